@@ -1,0 +1,33 @@
+#pragma once
+// Virtual time for tests and benchmarks: Advance() moves the clock forward and fires every due
+// timer in the order of its due time (ties in the order the timers were started). A timer
+// started or stopped from inside a timeout takes effect at once.
+
+#include "Platform_Clock.h"
+
+#include <QDateTime>
+#include <vector>
+
+class TFakeClock : public TClock {
+public:
+    explicit TFakeClock(const QDateTime& start = QDateTime(QDate(2026, 6, 6), QTime(10, 0)));
+    ~TFakeClock() override;
+
+    qint64 SteadyMs() const override;
+    QDateTime Now() const override;
+    std::unique_ptr<TTimer> CreateTimer() override;
+
+    void Advance(qint64 ms);
+    // Sets the wall time without moving steady time or firing timers (a clock set back or forward).
+    void SetNow(const QDateTime& now);
+    int ActiveTimerCount() const;
+
+private:
+    class TFakeTimer;
+    friend class TFakeTimer;
+    qint64 FSteadyMs = 0;
+    qint64 FWallOffsetMs = 0; // wall time = start + offset + steady
+    QDateTime FStart;
+    qint64 FSequence = 0;
+    std::vector<TFakeTimer*> FTimers;
+};

@@ -1,0 +1,22 @@
+# Copies every file of SRC to DST unless DST already holds a copy that is as new or newer
+# (so settings changed in the program folder survive a rebuild), then creates the database
+# file from the schema when it is missing.
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*)
+foreach(rel IN LISTS files)
+    set(from ${SRC}/${rel})
+    set(to ${DST}/${rel})
+    if(NOT EXISTS ${to} OR ${from} IS_NEWER_THAN ${to})
+        get_filename_component(dir ${to} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(COPY_FILE ${from} ${to})
+    endif()
+endforeach()
+set(db ${DST}/Database/KVX_DB.db)
+if(NOT EXISTS ${db} AND EXISTS ${SRC}/Database/schema.sql)
+    find_program(SQLITE3 sqlite3 REQUIRED)
+    execute_process(COMMAND ${SQLITE3} ${db} INPUT_FILE ${SRC}/Database/schema.sql RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        file(REMOVE ${db})
+        message(FATAL_ERROR "Creating ${db} from the schema failed")
+    endif()
+endif()

@@ -1,0 +1,56 @@
+#pragma once
+// The text table of one loaded language file: entries in loading order and a slot per text id
+// (0 to 65534) holding the entry's position, so a lookup is one index access.
+// Threads: built on one thread; once finished and published it is never changed, so any
+// thread may read it.
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct TLanguageTextEntry {
+    int Id = 0;
+    QString Text;
+};
+
+// Where the loader's messages go: Message is shown to the user as an information message,
+// Log goes to the main log when there is one. Unset handlers drop the text.
+struct TLanguageNotices {
+    std::function<void(const QString&)> Message;
+    std::function<void(const QString&)> Log;
+};
+
+class TCore_LanguageManager {
+public:
+    static constexpr int kSlotCount = 65535;
+
+    TCore_LanguageManager();
+    explicit TCore_LanguageManager(TLanguageNotices notices);
+
+    void Clear();
+    // Appends an entry; a second entry for the same id is reported and wins.
+    void AddText(int id, const QString& text);
+    // The id's text, or "0x%X" of the id when it is out of range or has no text.
+    QString GetText(int id) const;
+    bool HasText(int id) const;
+    // Replaces the table by the file's entries; false when the file does not exist.
+    bool LoadFromFile(const QString& path);
+
+    int Count() const { return int(FEntries.size()); }
+    const TLanguageTextEntry& Entry(int index) const { return FEntries[size_t(index)]; }
+
+    // The id of an entry line's id field: decimal, or hexadecimal after "0x" or "$";
+    // -1 when it is not a number from 0 to 65534.
+    static int ParseTextId(const QString& field);
+    static QString MissingText(int id);
+
+private:
+    std::vector<TLanguageTextEntry> FEntries;
+    std::vector<int> FIndex;
+    TLanguageNotices FNotices;
+};
+
+// Resolves the escapes of a language text: "\\" is one backslash, "\n" a line break (CR LF),
+// any other pair is dropped, and a backslash at the very end stays.
+QString UnescapeLanguageText(const QString& text);

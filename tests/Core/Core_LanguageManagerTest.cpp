@@ -1,0 +1,129 @@
+#include "Core_LanguageManager.h"
+
+#include "Platform_CodePage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TLanguageFileFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QStringList messages;
+    QStringList logLines;
+    TCore_LanguageManager table{TLanguageNotices{[this](const QString& m) { messages << m; },
+                                                 [this](const QString& l) { logLines << l; }}};
+
+    QString Write(const QString& content) {
+        const QString path = dir.filePath("Language_Test.lng");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TCodePage::Encode(content));
+        return path;
+    }
+};
+
+} // namespace
+
+TEST(LanguageTextUnescape, ResolvesEscapes) {
+    struct Case {
+        const char* raw;
+        const char* text;
+    };
+    const Case cases[] = {
+        {R"(Hello\nWorld)", "Hello\r\nWorld"},
+        {R"(a\\b)", R"(a\b)"},
+        {R"(a\tb)", "ab"},
+        {R"(end\)", R"(end\)"},
+        {R"(\\n)", R"(\n)"},
+        {R"(\\\n)", "\\\r\n"},
+        {"", ""},
+        {"100 %", "100 %"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UnescapeLanguageText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.text)) << c.raw;
+}
+
+TEST(LanguageTextIds, ParsesDecimalAndHexadecimalIdsInRange) {
+    struct Case {
+        const char* field;
+        int id;
+    };
+    const Case cases[] = {
+        {"0x3039", 12345}, {"0X3039", 12345}, {"$3039", 12345}, {"12345", 12345}, {"0", 0},
+        {"0xFFFE", 65534}, {"65534", 65534},  {"0xFFFF", -1},   {"65535", -1},   {"-1", -1},
+        {"abc", -1},       {"", -1},          {"0x", -1},       {"Version=1", -1}, {"$-2", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCore_LanguageManager::ParseTextId(QString::fromUtf8(c.field)), c.id) << c.field;
+}
+
+TEST(LanguageTextTable, MissingIdsReadAsUpperCaseHex) {
+    TCore_LanguageManager table;
+    table.AddText(0x2A, "Present");
+    struct Case {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {{0x2A, "Present"}, {0x2B, "0x2B"}, {65535, "0xFFFF"}, {0xABCD, "0xABCD"}, {70000, "0x11170"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(table.GetText(c.id), QString::fromUtf8(c.text)) << c.id;
+}
+
+TEST_F(TLanguageFileFixture, LoadsEntryLinesAndSkipsEverythingElse) {
+    const QString path = Write("[Metadata]\r\n"
+                               "Version=1\r\n"
+                               "Date=01.02.2026\r\n"
+                               "\r\n"
+                               "[General]\r\n"
+                               "0x3039|TXT_Hello=Hello\\nWorld\r\n"
+                               "$10|TXT_Dollar=Dollar id\r\n"
+                               "17|TXT_Decimal=Decimal id=with equals | and bar\r\n"
+                               "0x20|TXT_Umlaut=Grüße €\r\n"
+                               "\r\n");
+    ASSERT_TRUE(table.LoadFromFile(path));
+    EXPECT_EQ(table.Count(), 4);
+    EXPECT_EQ(table.GetText(12345), "Hello\r\nWorld");
+    EXPECT_EQ(table.GetText(16), "Dollar id");
+    EXPECT_EQ(table.GetText(17), "Decimal id=with equals | and bar");
+    EXPECT_EQ(table.GetText(32), QString::fromUtf8("Grüße €"));
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_TRUE(logLines.isEmpty());
+}
+
+TEST_F(TLanguageFileFixture, DuplicateIdIsReportedOnceAndTheLastTextWins) {
+    const QString path = Write("0x10|TXT_A=First\r\n0x10|TXT_B=Second\r\n");
+    ASSERT_TRUE(table.LoadFromFile(path));
+    EXPECT_EQ(table.GetText(16), "Second");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], "Duplicate text id: 0x10 / Second");
+}
+
+TEST_F(TLanguageFileFixture, BadIdLinesAreSkippedAndLoggedWhileTheRestLoads) {
+    const QString path = Write("0x1|TXT_A=Before\n"
+                               "0x10000|TXT_Big=Too large\n"
+                               "-1|TXT_Neg=Negative\n"
+                               "Name=Value|Other\n"
+                               "abc|TXT_Word=Not a number\n"
+                               "0x2|TXT_B=After\n");
+    ASSERT_TRUE(table.LoadFromFile(path));
+    EXPECT_EQ(table.Count(), 2);
+    EXPECT_EQ(table.GetText(1), "Before");
+    EXPECT_EQ(table.GetText(2), "After");
+    EXPECT_EQ(logLines.size(), 4);
+    EXPECT_TRUE(logLines[0].contains("0x10000|TXT_Big=Too large"));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(TLanguageFileFixture, MissingFileLogsShowsMessageAndLeavesTheTableEmpty) {
+    table.AddText(5, "Old");
+    const QString path = dir.filePath("Language_None.lng");
+    EXPECT_FALSE(table.LoadFromFile(path));
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.GetText(5), "0x5");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString("Language file %1 not found.").arg(path));
+    ASSERT_EQ(logLines.size(), 1);
+    EXPECT_EQ(logLines[0], QString("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));
+}

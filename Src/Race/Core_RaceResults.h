@@ -1,0 +1,193 @@
+#pragma once
+// The live counter of one participant in one heat: decides whether a passing is a lap, keeps
+// total, last, best and average lap, forecast, predicted lap and trend, blocks passings within
+// the minimum lap time, notices overdue laps, finishes by time or laps and stores every passing
+// as a row of table "laps" (keeping a copy for the best-n sums).
+//
+// Times are milliseconds on the decoder's time base. They are computed in signed 64 bits and
+// clamped at 0, so a passing older than the start passing or a late joiner never wraps into a
+// huge lap or total time. A passing is counted only once its row is written: when the write
+// fails, memory is left as it was before the passing and the failure is reported by the result.
+//
+// The counter reads the heat state, the time-over flag and the race time of the installed race
+// manager (Core->RaceManager()) and its settings from the race configuration; without them it
+// behaves as if no heat ran and takes the default settings.
+// Threads: window thread only (timers fire there, passings arrive through the race manager).
+
+#include "KVX_Result.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <vector>
+
+class TKVX_Lap;
+class TKVX_Track;
+class TTimer;
+
+class TCore_RaceResults : public TKVX_Result {
+public:
+    // Participant states.
+    enum : quint8 {
+        kWaiting = 0,
+        kRunning = 1,
+        kBlocked = 2,
+        kFinished = 4,
+        kOverdue = 5,
+        kBeforeStart = 6,
+    };
+    // Trends.
+    enum : quint8 { kSteady = 0, kFaster = 1, kSlower = 2 };
+    // End modes.
+    enum : quint8 { kEndByTime = 0, kEndByLaps = 1, kEndByTimeOrLaps = 2 };
+
+    TCore_RaceResults();
+    ~TCore_RaceResults() override;
+    TCore_RaceResults(const TCore_RaceResults&) = delete;
+    TCore_RaceResults& operator=(const TCore_RaceResults&) = delete;
+
+    void SetTrack(TKVX_Track* track) { FTrack = track; }
+    TKVX_Track* Track() const { return FTrack; }
+
+    // Prepares the counter for a heat; laps and times stay (RestartSession resets them).
+    void InitHeat(quint32 durationS, quint32 extraTimeS, int raceKind, quint8 endMode, quint16 targetLaps);
+    // InitHeat, then the start passing, and with startNow the participant's clock is started.
+    void InitHeatStarted(quint32 durationS, qint64 startPassing, bool startNow, quint16 targetLaps, quint8 endMode,
+                         int raceKind, quint32 extraTimeS);
+    // Clears the values and prepares a heat of the configured run length (no extra time, end by
+    // time) for the race kind; the stored passings are freed.
+    void RestartSession(int raceKind);
+    // Clears the values and prepares the counter again exactly as the heat prepared it (same
+    // length, extra time, end mode and target laps): an idle participant's next passing starts
+    // a new run of the same heat.
+    void RestartRun();
+    // Frees every stored passing and empties both lists.
+    void ClearPassings();
+
+    void StartClock(qint64 passingTime);
+    void StartClockWithRemaining(qint64 passingTime, qint64 remainingMs);
+
+    // A decoder passing (the caller keeps the lap; a copy is stored). False only when the
+    // passing had to be stored and its row could not be written; nothing was counted then.
+    bool AddPassingIndividualStart(TKVX_Lap& lap, int raceKind);
+    bool AddPassingCommonStart(TKVX_Lap& lap, int raceKind);
+    // A lap added by hand, passing time CurrentPassingTime(); the same result rule.
+    bool AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind);
+    bool AddManualLapCommonStart(TKVX_Lap& lap, int raceKind);
+
+    // Completes the lap (number, valid flag, lap and total time), writes its "laps" row and
+    // keeps a copy. False, with nothing kept, when the row could not be written.
+    bool StoreLap(TKVX_Lap& lap, bool counted);
+    // Sets the keys and inserts the "results" row; false when the insert failed.
+    bool InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber);
+
+    // Stored passings that counted as laps.
+    int ValidLapCount() const;
+    int PassingCount() const { return int(FPassings.size()); }
+    // The stored passing at the index, nullptr at or beyond the count.
+    const TKVX_Lap* PassingAt(int index) const;
+    // The same copies in an order that the best-n sums may change.
+    std::vector<TKVX_Lap*>& SortList() { return FSortList; }
+
+    quint32 PredictLapTime(qint64 lastLap, int variant) const;
+    int LapProgressPercent() const;
+    qint64 CurrentPassingTime(int variant) const;
+    QString InfoText() const;
+    // One character of the symbol font the grid uses for the trend: 0xE8 steady, 0xE9 faster,
+    // 0xEA slower.
+    QString TrendText() const;
+    QString ExtraText1() const { return {}; }
+    QString ExtraText2() const { return {}; }
+    void StopTimers();
+
+    // Base Assign; then the state follows the laps and the forecast, and the clock counts as
+    // started.
+    void Assign(const TKVX_Result& other) override;
+
+    // Marks the participant done: later passings are stored uncounted.
+    void MarkDone() { FDone = true; }
+
+    quint8 State() const { return FState; }
+    void SetState(quint8 state) { FState = state; }
+    quint8 Trend() const { return FTrend; }
+    bool ClockStarted() const { return FClockStarted; }
+    bool Blocked() const { return FBlocked; }
+    bool TimeOver() const { return FTimeOver; }
+    bool Finished() const { return FFinished; }
+    bool Done() const { return FDone; }
+    bool StartHandled() const { return FStartHandled; }
+    bool FirstPassingSeen() const { return FFirstPassingSeen; }
+    bool HasBestLap() const { return FHasBestLap; }
+    qint64 StartPassing() const { return FStartPassing; }
+    qint64 FirstLapOffset() const { return FFirstLapOffset; }
+    qint64 LapOffset() const { return FLapOffset; }
+    qint64 DurationMs() const { return FDurationMs; }
+    qint64 ExtraTimeMs() const { return FExtraTimeMs; }
+    quint8 EndMode() const { return FEndMode; }
+    quint16 TargetLaps() const { return FTargetLaps; }
+    int RaceKind() const { return FRaceKind; }
+    QDateTime StartTime() const { return FStartTime; }
+    // Wall time of the last passing handed in; invalid until the first.
+    QDateTime LastPassingStamp() const { return FLastPassingStamp; }
+    QDateTime LastLapStamp() const { return FLastLapStamp; }
+    bool BlockTimerActive() const;
+    bool RaceTimerActive() const;
+    bool OverdueTimerActive() const;
+
+    // Lap time of a passing (see the counting rules); never negative.
+    qint64 LapTimeOf(const TKVX_Lap& lap, qint64 offset, bool counted) const;
+
+private:
+    struct TSnapshot;
+    TSnapshot Snapshot() const;
+    void Restore(const TSnapshot& snapshot);
+
+    void StoreUncounted(TKVX_Lap& lap, bool& ok);
+    void CheckUnblock(qint64 passing);
+    void Block();
+    void TimeFinishCheck(qint64 total, bool manual);
+    void LapTargetCheck();
+    bool ExtraTimeCheck();
+    void RestartOverdueTimer();
+    void UpdateTrend(qint64 average, qint64 lastLap);
+    void UpdateForecast();
+    void SetBestLap();
+    void OnBlockTimer();
+    void OnRaceTimer();
+    void OnOverdueTimer();
+    void ClearRunValues();
+
+    TKVX_Track* FTrack = nullptr; // not owned
+    qint64 FDurationMs = 0;
+    qint64 FExtraTimeMs = 0;
+    quint8 FEndMode = kEndByTime;
+    quint16 FTargetLaps = 0;
+    int FRaceKind = 3;
+    // How the heat prepared the counter, for RestartRun.
+    bool FPreparedStarted = false;
+    std::unique_ptr<TTimer> FRaceTimer;
+    std::unique_ptr<TTimer> FBlockTimer;
+    std::unique_ptr<TTimer> FOverdueTimer;
+    qint64 FExtraTimeStartMs = -1; // steady ms when the race timer expired, -1 while not running
+    std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
+    std::vector<TKVX_Lap*> FSortList;
+    quint8 FState = kWaiting;
+    quint8 FTrend = kSteady;
+    QDateTime FStartTime;
+    qint64 FStartPassing = 0;
+    qint64 FFirstLapOffset = 0;
+    bool FHasBestLap = false;
+    bool FBlocked = false;
+    bool FClockStarted = false;
+    bool FTimeOver = false;
+    bool FFirstPassingSeen = false;
+    bool FFinished = false;
+    bool FDone = false;
+    bool FStartHandled = false;
+    qint64 FUncountedTime = 0;
+    qint64 FUncountedSinceStart = 0;
+    qint64 FLapOffset = 0;
+    QDateTime FLastPassingStamp;
+    QDateTime FLastLapStamp;
+};

@@ -6,6 +6,7 @@
 #include "Platform_Clock.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <vector>
 
 class TFakeClock : public TClock {
@@ -25,8 +26,9 @@ public:
 private:
     class TFakeTimer;
     friend class TFakeTimer;
-    qint64 FSteadyMs = 0;
-    qint64 FWallOffsetMs = 0; // wall time = start + offset + steady
+    // Atomic: other threads may read the time while the test thread advances it.
+    std::atomic<qint64> FSteadyMs{0};
+    std::atomic<qint64> FWallOffsetMs{0}; // wall time = start + offset + steady
     QDateTime FStart;
     qint64 FSequence = 0;
     std::vector<TFakeTimer*> FTimers;

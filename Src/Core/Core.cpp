@@ -1,8 +1,19 @@
 #include "Core.h"
 
+#include "Core_LogManager.h"
+#include "Core_Logfile.h"
+#include "Core_Parameter.h"
+#include "Core_RaceConfig.h"
+#include "Core_SecurityManager.h"
+#include "Core_StartupProgress.h"
+#include "Core_System.h"
+#include "Core_SystemMessage.h"
+#include "Platform_Format.h"
+#include "Platform_ProgramFolder.h"
+
 TCore* Core = nullptr;
 
-TCore::TCore(TGUI_SplashScreenDlg* splash) : FSplash(splash) { Core = this; }
+TCore::TCore(TCore_StartupProgress* splash) : FSplash(splash) { Core = this; }
 
 TCore::~TCore() {
     Finalize();
@@ -10,9 +21,180 @@ TCore::~TCore() {
         Core = nullptr;
 }
 
-bool TCore::Initialize() {
-    FStarted = true;
-    return FStarted;
+void TCore::Text(const QString& text) {
+    if (FSplash)
+        FSplash->SetActionText(text);
 }
 
-void TCore::Finalize() {}
+void TCore::Step() {
+    if (FSplash)
+        FSplash->Step();
+}
+
+bool TCore::Initialize() {
+    FStarted = true;
+    FCompleted = false;
+    FCurrentSection = nullptr;
+
+    // Stage 2: system information.
+    FSystem = std::make_unique<TCore_System>();
+    Text("Initializing Application");
+    Step(); // 1
+
+    // Stage 3: the language, built-in English first.
+    // FLanguage = std::make_unique<TCore_Language>();
+    Step(); // 2
+    // FLanguage->LoadBuiltIn();
+    Step(); // 3
+
+    // Stage 4: one instance only.
+    if (!FSystem->WaitForSingleInstance(FInstanceWaitMs)) {
+        FStarted = false;
+        if (FHooks)
+            FHooks->ShowError(SafeFormat("%s Server is already running !!!", {FSystem->FileDescription()}));
+        return false;
+    }
+
+    // Stage 5: logs.
+    FLogManager = std::make_unique<TCore_LogManager>();
+    Step(); // 4
+    FMainLog = FLogManager->GetLog(TCore_LogManager::kMainLog, 0);
+
+    // Stage 6: parameters.
+    FParameter = std::make_unique<TCore_Parameter>();
+    Step(); // 5
+    FParameter->LoadFromFile(TProgramFolder::File("Config/parameter.ini"));
+    Step(); // 6
+
+    // Stage 7: race configuration.
+    FRaceConfig = std::make_unique<TCore_RaceConfig>();
+    Step(); // 7
+    FRaceConfig->LoadFromFile(TProgramFolder::File("Config/Race/RaceConfig.ini"), FMainLog);
+    Step(); // 8
+
+    // Stage 8: database engine.
+    Text("Starting Database Engine");
+    // FEngineManager = std::make_unique<TFF_EngineManager>();
+    StartDatabaseEngine();
+    Step(); // 9
+
+    // Stage 9: database updater (kept until Finalize).
+    Text("Check for Database Updates");
+    // FDatabaseUpdate = std::make_unique<TCore_DatabaseUpdate>(FSplash); run it, disconnect it in every case.
+
+    // Stage 10: ini-file updater (lives only during its stage).
+    Text("Check for IniFile Updates");
+    // TCore_IniFileUpdate(FSplash).Run();
+
+    // Stage 11: language-file updater; a changed language file reloads the language.
+    Text("Check for Language Updates");
+    // if (TCore_LanguageUpdate(FSplash).Run()) FLanguage->Reload();
+
+    // Stage 12: database client, not yet connected.
+    Text("Starting Database Client");
+    // FClient = std::make_unique<TdmFFClient>();
+    Step(); // 10
+
+    // Stage 13: decoder session log on "AmbLogfile".
+    // FAMBLogfile = std::make_unique<TCore_AMBLogfile>(); FAMBLogfile->Open(...LogfileEnabled, MaxLogfileLines...);
+
+    // Stage 14: access manager, race manager, master data and the lookup managers.
+    FSecurityManager = std::make_unique<TCore_SecurityManager>([this](const QString& name, bool enabled) {
+        if (FHooks)
+            FHooks->SetActionEnabled(name, enabled);
+    });
+    // FRaceManager = std::make_unique<TCore_RaceManager>();
+    // FMasterData = std::make_unique<TCore_MasterData>();
+    // FTxManager = std::make_unique<TCore_TxManager>();
+    // FChannelManager = std::make_unique<TCore_ChannelManager>();
+    // FCarNumberManager = std::make_unique<TCore_CarNumberManager>();
+
+    // Stage 15: the hidden viewer used for printing (window side).
+    // FHtmlViewer = FHooks ? FHooks->CreateHtmlViewer() : nullptr;
+
+    // Stage 16: form setup, image library, notifications.
+    // FFormSetup = ...;
+    Step(); // 11
+    // FImageLibrary = std::make_unique<TCore_ImageLibrary>();
+    Step(); // 12
+    TSystemMessage::TPanelFactory panels;
+    if (FHooks)
+        panels = [hooks = FHooks](const TSystemMessage& m) { return hooks->CreateMessagePanel(m); };
+    FSystemMessage = std::make_unique<TCore_SystemMessage>(panels);
+    FSystemMessage->Start();
+
+    // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
+    Text("Initializing RC Decoder");
+    // FDecoderManager = std::make_unique<TCore_DecoderManager>(); FDecoderManager->StartDecoder();
+
+    // Stage 18: peer blackboard.
+    // FDataInterface = std::make_unique<TData_Interface>();
+    Step(); // 13
+
+    // Stage 19: running order, style sheets, report configurations, help, footer fields, overview.
+    // FRaceController = std::make_unique<TCore_RaceController>();
+    // FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
+    // FReportConfigManager = std::make_unique<TReport_ConfigManager>(); FReportConfigManager->LoadAll();
+    // FHelpManager = std::make_unique<TCore_HelpManager>(); FHelpManager->Load(...Config/Help/help.ini);
+    // FFooterManager = std::make_unique<TReport_FooterManager>(); FFooterManager->Load();
+    // FOverview = FHooks ? FHooks->CreateOverview() : nullptr;
+
+    FCompleted = true;
+    return true;
+}
+
+void TCore::Finalize() {
+    // FDecoderManager.reset();
+    // FFooterManager.reset(); FHelpManager.reset(); FStyleSheetManager.reset(); FReportConfigManager.reset();
+    // FOverview.reset(); FHtmlViewer.reset();
+    // FMasterData.reset();
+    // FDatabaseUpdate.reset();
+    DisconnectDatabase();
+    // FClient.reset();
+    StopDatabaseEngine();
+    // FEngineManager.reset();
+    // FAMBLogfile.reset();
+    // if (FDataInterface) FDataInterface->StopInterfaces(); FDataInterface.reset();
+    if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
+        FRaceConfig->Save();
+    FRaceConfig.reset();
+    if (FParameter && !FParameter->FileName().isEmpty())
+        FParameter->Save();
+    FParameter.reset();
+    FSecurityManager.reset();
+    FSystemMessage.reset();
+    // FCarNumberManager.reset(); FFormSetup.reset(); FImageLibrary.reset();
+    FMainLog = nullptr;
+    FLogManager.reset();
+    // FRaceManager.reset(); FTxManager.reset(); FChannelManager.reset(); FRaceController.reset();
+
+    // Last, in every case.
+    // FLanguage.reset();
+    FSystem.reset();
+    FStarted = false;
+    FCompleted = false;
+}
+
+bool TCore::StartDatabaseEngine() {
+    // Engine: FEngineManager->Start(); failures are handled (and logged) by the engine itself.
+    return true;
+}
+
+bool TCore::StopDatabaseEngine() { return true; }
+
+bool TCore::ConnectDatabase(QString* reason) {
+    // Client: return FClient->Connect(reason);
+    return true;
+}
+
+bool TCore::DisconnectDatabase() { return true; }
+
+void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s); }
+void TCore::SetLogManager(std::unique_ptr<TCore_LogManager> m) {
+    FLogManager = std::move(m);
+    FMainLog = FLogManager ? FLogManager->GetLog(TCore_LogManager::kMainLog, 0) : nullptr;
+}
+void TCore::SetParameter(std::unique_ptr<TCore_Parameter> p) { FParameter = std::move(p); }
+void TCore::SetRaceConfig(std::unique_ptr<TCore_RaceConfig> c) { FRaceConfig = std::move(c); }
+void TCore::SetSecurityManager(std::unique_ptr<TCore_SecurityManager> m) { FSecurityManager = std::move(m); }
+void TCore::SetSystemMessage(std::unique_ptr<TCore_SystemMessage> m) { FSystemMessage = std::move(m); }

@@ -5,28 +5,100 @@
 //
 // Every service is held here as an owning pointer with a getter named after it and a setter
 // that lets a test install a service of its own into a core that was never initialised.
-// The constructor only sets the global; Initialize() creates the services in their fixed order.
+// The constructor only sets the global; Initialize() creates the services in their fixed order,
+// each at its own numbered stage, and Finalize() frees whatever exists, in the reverse order
+// that the rest of the program relies on.
+//
+// Services that live in the window library (they need widgets) are created through the
+// TCore_WindowHooks that the main window installs, and are held in a TWindowPtr.
 
+#include <QString>
 #include <memory>
 
-class TGUI_SplashScreenDlg;
+#include "Core_WindowHooks.h"
+
+class TCore_StartupProgress;
+class TCore_System;
+class TCore_LogManager;
+class TCore_Logfile;
+class TCore_Parameter;
+class TCore_RaceConfig;
+class TCore_SecurityManager;
+class TCore_SystemMessage;
+class TApp_Config;
+class TKVX_Section;
 
 class TCore {
 public:
-    explicit TCore(TGUI_SplashScreenDlg* splash = nullptr);
-    ~TCore();
+    explicit TCore(TCore_StartupProgress* splash = nullptr);
+    virtual ~TCore();
     TCore(const TCore&) = delete;
     TCore& operator=(const TCore&) = delete;
 
+    // Runs every start-up stage; true only when all of them finished. False when another
+    // instance runs (the error has been shown then); an exception of a stage escapes.
     bool Initialize();
+    // Frees every service that exists, also after a failed or partial start.
     void Finalize();
+    // False only when the single-instance wait failed.
     bool Started() const { return FStarted; }
+    // True when Initialize ran through every stage.
+    bool Completed() const { return FCompleted; }
 
-    // Services (one getter and one setter each; added as the services are built):
+    virtual bool StartDatabaseEngine();
+    virtual bool StopDatabaseEngine();
+    // Connects the database client; on failure reason (when given) says why.
+    virtual bool ConnectDatabase(QString* reason = nullptr);
+    virtual bool DisconnectDatabase();
+    void SettingsChanged() {}
+
+    // Start-up settings (before Initialize).
+    void SetWindowHooks(TCore_WindowHooks* hooks) { FHooks = hooks; }
+    TCore_WindowHooks* WindowHooks() const { return FHooks; }
+    void SetInstanceWaitMs(int ms) { FInstanceWaitMs = ms; }
+
+    // Services (one getter and one setter each):
+    TCore_System* System() const { return FSystem.get(); }
+    void SetSystem(std::unique_ptr<TCore_System> s);
+    TCore_LogManager* LogManager() const { return FLogManager.get(); }
+    void SetLogManager(std::unique_ptr<TCore_LogManager> m);
+    // The main log (number 10000), owned by the log manager; nullptr before the log manager exists.
+    TCore_Logfile* MainLog() const { return FMainLog; }
+    TCore_Parameter* Parameter() const { return FParameter.get(); }
+    void SetParameter(std::unique_ptr<TCore_Parameter> p);
+    TCore_RaceConfig* RaceConfig() const { return FRaceConfig.get(); }
+    void SetRaceConfig(std::unique_ptr<TCore_RaceConfig> c);
+    TCore_SecurityManager* SecurityManager() const { return FSecurityManager.get(); }
+    void SetSecurityManager(std::unique_ptr<TCore_SecurityManager> m);
+    TCore_SystemMessage* SystemMessage() const { return FSystemMessage.get(); }
+    void SetSystemMessage(std::unique_ptr<TCore_SystemMessage> m);
+
+    // Not owned: the user configuration of the application object, while it exists.
+    TApp_Config* AppConfig() const { return FAppConfig; }
+    void SetAppConfig(TApp_Config* config) { FAppConfig = config; }
+    // Not owned: the section of the open race window; set once a race window prepared a heat.
+    TKVX_Section* CurrentSection() const { return FCurrentSection; }
+    void SetCurrentSection(TKVX_Section* section) { FCurrentSection = section; }
 
 private:
+    void Text(const QString& text);
+    void Step();
+
     bool FStarted = false;
-    TGUI_SplashScreenDlg* FSplash = nullptr; // not owned
+    bool FCompleted = false;
+    int FInstanceWaitMs = 30000;
+    TCore_StartupProgress* FSplash = nullptr; // not owned
+    TCore_WindowHooks* FHooks = nullptr;      // not owned
+    TApp_Config* FAppConfig = nullptr;        // not owned
+    TKVX_Section* FCurrentSection = nullptr;  // not owned
+    TCore_Logfile* FMainLog = nullptr;        // owned by the log manager
+
+    std::unique_ptr<TCore_System> FSystem;
+    std::unique_ptr<TCore_LogManager> FLogManager;
+    std::unique_ptr<TCore_Parameter> FParameter;
+    std::unique_ptr<TCore_RaceConfig> FRaceConfig;
+    std::unique_ptr<TCore_SecurityManager> FSecurityManager;
+    std::unique_ptr<TCore_SystemMessage> FSystemMessage;
 };
 
 // The global instance; set by the constructor, cleared by the destructor.

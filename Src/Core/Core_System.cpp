@@ -1,0 +1,89 @@
+#include "Core_System.h"
+
+#include "Platform_ProgramFolder.h"
+#include "Platform_VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <langinfo.h>
+#include <unistd.h>
+
+TCore_System::TCore_System() { ReadVersionData(); }
+
+TCore_System::~TCore_System() = default;
+
+void TCore_System::ReadVersionData() {
+    FApplicationDir = TProgramFolder::Path();
+    FFileDescription = QString::fromUtf8(VersionInfo::kFileDescription);
+    FFileVersion = QString::fromUtf8(VersionInfo::kFileVersion);
+    const int dot = FFileVersion.lastIndexOf('.');
+    FShortVersion = dot < 0 ? FFileVersion : FFileVersion.left(dot);
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QFileInfo info(exe);
+    FExeDate = info.exists() ? info.lastModified().toString("dd.MM.yyyy") : QString();
+}
+
+QString TCore_System::LockFileName() { return TProgramFolder::File("Quendra.lock"); }
+
+bool TCore_System::WaitForSingleInstance(int timeoutMs, int pollMs) {
+    if (FInstanceLock && FInstanceLock->isLocked())
+        return true;
+    FInstanceLock = std::make_unique<QLockFile>(LockFileName());
+    // A running instance's lock never goes stale by age; a dead owner's lock is taken over.
+    FInstanceLock->setStaleLockTime(0);
+    QElapsedTimer watch;
+    watch.start();
+    for (;;) {
+        if (FInstanceLock->tryLock(0))
+            return true;
+        if (FInstanceLock->error() == QLockFile::PermissionError || FInstanceLock->error() == QLockFile::UnknownError)
+            return true; // a read-only program folder cannot hold the guard; run rather than refuse
+        if (watch.elapsed() >= timeoutMs)
+            return false;
+        const int wait = int(std::min<qint64>(pollMs, timeoutMs - watch.elapsed()));
+        QEventLoop loop;
+        QTimer::singleShot(std::max(wait, 1), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+int TCore_System::GetMemoryUsage() {
+    QFile statm("/proc/self/statm");
+    if (statm.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = statm.readAll().simplified().split(' ');
+        bool ok = false;
+        const qint64 pages = parts.size() > 1 ? parts[1].toLongLong(&ok) : 0;
+        if (ok)
+            FWorkingSetKB = int(pages * sysconf(_SC_PAGESIZE) / 1024);
+    }
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:")) {
+                bool ok = false;
+                const int kb = line.mid(6).trimmed().split(' ').value(0).toInt(&ok);
+                if (ok)
+                    FPeakWorkingSetKB = kb;
+            }
+        }
+    }
+    return FWorkingSetKB;
+}
+
+int TCore_System::GetLocaleInteger(int item) {
+    if (item != kLocaleDefaultCodePage)
+        return 0;
+    // "CP1252", "WINDOWS-1252" or "ISO-8859-1" style code set names; only the first two carry
+    // a code page number.
+    const QString codeset = QString::fromLatin1(nl_langinfo(CODESET)).toUpper();
+    static const QRegularExpression number("^(?:CP|WINDOWS-|IBM)(\\d+)$");
+    const QRegularExpressionMatch m = number.match(codeset);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The window side of the core: the main window installs one of these into TCore before
+// Initialize, so that the core (which holds no widget header) can create the services that
+// need widgets, set menu states and show a start-up error. Threads: window thread.
+//
+// A service that lives in the window library is held by TCore in a TWindowPtr: the deleter is
+// bound where the type is complete (MakeWindowPtr in window code), so the logic library can
+// free it without knowing the type.
+
+#include <QString>
+#include <memory>
+
+#include "SystemMessage.h"
+
+template <class T> struct TWindowDeleter {
+    void (*Free)(T*) = nullptr;
+    void operator()(T* p) const {
+        if (Free)
+            Free(p);
+    }
+};
+template <class T> using TWindowPtr = std::unique_ptr<T, TWindowDeleter<T>>;
+template <class T> TWindowPtr<T> MakeWindowPtr(T* p) {
+    return TWindowPtr<T>(p, TWindowDeleter<T>{[](T* q) { delete q; }});
+}
+
+class TCore_WindowHooks {
+public:
+    virtual ~TCore_WindowHooks() = default;
+
+    // Enables or disables a main-menu entry or action by its name ("dxBsiRace", "actQualyRace" ...).
+    virtual void SetActionEnabled(const QString& name, bool enabled) = 0;
+    // An error the user must see before the program ends (already running, no database).
+    virtual void ShowError(const QString& text) = 0;
+    // The sliding panel of one notification; nullptr leaves notifications without a panel.
+    virtual std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) = 0;
+};

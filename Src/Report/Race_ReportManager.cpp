@@ -1,0 +1,273 @@
+#include "Race_ReportManager.h"
+
+#include "Platform_Clock.h"
+#include "Platform_CodePage.h"
+#include "Platform_ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcReportManager, "quendra.report.manager")
+
+namespace {
+const QString kFailed = QStringLiteral("-");
+const QString kReports = QStringLiteral("Reports");
+} // namespace
+
+TReport_PageSections TReport_PageSections::FromBuilder(const TReport_Base& builder) {
+    TReport_PageSections s;
+    s.Title = builder.Title;
+    s.EventName = builder.EventName;
+    s.CreditText = builder.CreditText.toHtmlEscaped();
+    s.HeaderHtml = builder.HeaderHtml;
+    s.InfoHtml = builder.InfoHtml;
+    return s;
+}
+
+TRace_ReportManager::TRace_ReportManager(const TReport_ConfigManager* templates, TReport_TextLookup texts)
+    : FTemplates(templates), FTexts(std::move(texts)) {
+    LoadTemplate(TProgramFolder::File(QStringLiteral("Template\\Report\\template.html")));
+}
+
+bool TRace_ReportManager::LoadTemplate(const QString& fileName) {
+    if (!FTemplate.Load(fileName)) {
+        qCWarning(lcReportManager).noquote() << "cannot read the page template" << fileName;
+        return false;
+    }
+    return true;
+}
+
+void TRace_ReportManager::SetLapListSize(int rows, int cols) {
+    FLapRows = rows;
+    FLapCols = cols;
+}
+
+QString TRace_ReportManager::RelativePrefix(int depth) { return QStringLiteral("../").repeated(std::max(depth, 0)); }
+
+QString TRace_ReportManager::SafeName(const QString& text) {
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case ' ':
+        case '.':
+        case '*':
+        case '|':
+        case '&':
+        case '\'':
+            s += QLatin1Char('_');
+            break;
+        case '\\':
+        case '/':
+        case ':':
+            s += QLatin1Char('-');
+            break;
+        case '"':
+            s += QLatin1Char(' ');
+            break;
+        case '<':
+            s += QLatin1Char('[');
+            break;
+        case '>':
+            s += QLatin1Char(']');
+            break;
+        default:
+            if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+                s += c;
+        }
+    }
+    return s.isEmpty() ? QStringLiteral("-") : s;
+}
+
+QString TRace_ReportManager::PageText(const TReport_PageSections& s, int depth) const {
+    const QString prefix = RelativePrefix(depth);
+    const TReport_PageTemplate::TPairs pairs = {
+        {QStringLiteral("[$CSS_REFERENZ]"), prefix + QStringLiteral("Template/Layout/CSS/kvx.css")},
+        {QStringLiteral("[$REPORT_ENCODING]"), FEncoding.toHtmlEscaped()},
+        {QStringLiteral("[$REPORT_TITLE]"), s.Title},
+        {QStringLiteral("[$EVEMT_NAME]"), s.EventName},
+        {QStringLiteral("[$KVX_INFO]"), s.CreditText},
+        {QStringLiteral("[$REPORT_HEADER]"), s.HeaderHtml},
+        {QStringLiteral("[$REPORT_LOGO]"),
+         prefix + QStringLiteral("Template/Layout/Images/") + FLogoFileName.toHtmlEscaped()},
+        {QStringLiteral("[$REPORT_INFO]"), s.InfoHtml},
+        {QStringLiteral("[$REPORT_DATA]"), s.Data},
+        {QStringLiteral("[$REPORT_ADDON_1]"), s.AddOn1},
+        {QStringLiteral("[$REPORT_ADDON_2]"), s.AddOn2},
+        {QStringLiteral("[$REPORT_ADDON_3]"), s.AddOn3},
+        {QStringLiteral("[$REPORT_ADDON_4]"), s.AddOn4},
+        {QStringLiteral("[$REPORT_FOOTER]"), QString()},
+    };
+    return FTemplate.Fill(pairs);
+}
+
+QByteArray TRace_ReportManager::EncodePage(const QString& page) const {
+    const QString charset = FEncoding.trimmed().toLower();
+    if (charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return page.toUtf8();
+    std::function<bool(QChar)> fits;
+    bool cp1252 = false;
+    if (charset == QLatin1String("windows-1252") || charset == QLatin1String("cp1252")) {
+        fits = [](QChar c) { return TCodePage::CanEncode(c); };
+        cp1252 = true;
+    } else if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1")) {
+        fits = [](QChar c) { return c.unicode() < 0x100; };
+    } else {
+        // Any other charset: ASCII, which every charset of the settings shares.
+        fits = [](QChar c) { return c.unicode() < 0x80; };
+    }
+    QString text;
+    text.reserve(page.size());
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const QChar c = page.at(i);
+        if (fits(c)) {
+            text += c;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < page.size() && page.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, page.at(i + 1));
+            ++i;
+        }
+        text += QStringLiteral("&#%1;").arg(quint32(code));
+    }
+    return cp1252 ? TCodePage::Encode(text) : text.toLatin1();
+}
+
+QString TRace_ReportManager::WritePage(const QStringList& folders, const QString& fileName,
+                                       const TReport_PageSections& sections, TWriteMode mode) const {
+    if (FTemplate.IsEmpty()) {
+        qCWarning(lcReportManager) << "no page template: the report is not written";
+        return kFailed;
+    }
+    QString folder = TProgramFolder::File(kReports);
+    const QString root = QDir::cleanPath(folder);
+    for (const QString& level : folders)
+        folder += QLatin1Char('/') + level;
+    folder = QDir::cleanPath(folder);
+    if (!folder.startsWith(root)) {
+        qCWarning(lcReportManager).noquote() << "report folder" << folder << "lies outside" << root;
+        return kFailed;
+    }
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcReportManager).noquote() << "cannot create the report folder" << folder;
+        return kFailed;
+    }
+    const QByteArray bytes = EncodePage(PageText(sections, 1 + int(folders.size())));
+    const QString base = folder + QLatin1Char('/') + fileName;
+
+    if (mode == TWriteMode::Replace) {
+        QSaveFile file(base + QStringLiteral(".html"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            qCWarning(lcReportManager).noquote() << "cannot write" << file.fileName() << ":" << file.errorString();
+            return kFailed;
+        }
+        return file.fileName();
+    }
+
+    // Claim a name that no report holds yet; the page is written whole or removed again.
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? base + QStringLiteral(".html") : base + QStringLiteral("_%1.html").arg(n);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;
+            qCWarning(lcReportManager).noquote() << "cannot create" << name << ":" << file.errorString();
+            return kFailed;
+        }
+        const bool ok = file.write(bytes) == bytes.size() && file.flush();
+        file.close();
+        if (!ok || file.error() != QFileDevice::NoError) {
+            qCWarning(lcReportManager).noquote() << "writing" << name << "failed:" << file.errorString();
+            QFile::remove(name);
+            return kFailed;
+        }
+        return name;
+    }
+    qCWarning(lcReportManager).noquote() << "no free report name for" << base;
+    return kFailed;
+}
+
+QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode) {
+    TReport_Heat builder(FTemplates, FTexts);
+    if (!builder.Build(heat, reportMode)) {
+        qCWarning(lcReportManager) << "the heat report could not be built";
+        return kFailed;
+    }
+    TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
+    s.Data = builder.DataHtml();
+    s.AddOn1 = builder.LapGridsHtml();
+    const QDateTime now = TClock::Current().Now();
+    return WritePage({}, now.toString(QStringLiteral("MMddyyyy_hhmmss")), s, TWriteMode::NewFile);
+}
+
+QString TRace_ReportManager::CreateLapListReport(const TReport_LapListInput& lapList) {
+    TReport_LapList builder(FTexts, FLapRows, FLapCols);
+    if (!builder.Build(lapList)) {
+        qCWarning(lcReportManager) << "the lap list could not be built";
+        return kFailed;
+    }
+    TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
+    s.Data = builder.TitleHtml();
+    s.AddOn1 = builder.GridSectionHtml();
+    const QDateTime now = TClock::Current().Now();
+    const QStringList folders = {SafeName(now.toString(QStringLiteral("dd.MM.yyyy"))),
+                                 SafeName(lapList.FullName.trimmed())};
+    return WritePage(folders, QStringLiteral("LapList [%1]").arg(now.toString(QStringLiteral("hhmmss"))), s,
+                     TWriteMode::NewFile);
+}
+
+QString TRace_ReportManager::CreatePracticeHeatReport(const TReport_HeatInput& heat, quint8 reportMode,
+                                                      const QString& reportBaseName, const QString& sectionShortText,
+                                                      int groupNumber, int heatNumber, const QString& topTenHtml) {
+    TReport_Heat builder(FTemplates, FTexts);
+    if (!builder.Build(heat, reportMode)) {
+        qCWarning(lcReportManager) << "the practice heat report could not be built";
+        return kFailed;
+    }
+    TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
+    s.Data = builder.DataHtml();
+    s.AddOn1 = builder.LapGridsHtml();
+    s.AddOn2 = topTenHtml;
+    s.AddOn3 = builder.AddOn3Html();
+    s.AddOn4 = builder.AddOn4Html();
+    const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Practice")};
+    return WritePage(folders, QStringLiteral("P_h%1_r%2").arg(groupNumber).arg(heatNumber), s, TWriteMode::NewFile);
+}
+
+QString TRace_ReportManager::CreateFinalHeatReport(const TReport_HeatInput& heat, quint8 reportMode,
+                                                   const QString& reportBaseName, const QString& sectionShortText,
+                                                   const QString& fileTag, int heatNumber) {
+    TReport_Heat builder(FTemplates, FTexts);
+    if (!builder.Build(heat, reportMode)) {
+        qCWarning(lcReportManager) << "the final heat report could not be built";
+        return kFailed;
+    }
+    TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
+    s.Data = builder.DataHtml();
+    s.AddOn1 = builder.LapGridsHtml();
+    s.AddOn3 = builder.AddOn3Html();
+    s.AddOn4 = builder.AddOn4Html();
+    const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Final")};
+    return WritePage(folders, QStringLiteral("F_%1_r%2").arg(SafeName(fileTag)).arg(heatNumber), s,
+                     TWriteMode::NewFile);
+}
+
+QString TRace_ReportManager::CreatePracticeRanking(const TReport_Base& ranking, const QString& rankingHtml,
+                                                   const QString& reportBaseName, const QString& sectionShortText) {
+    TReport_PageSections s = TReport_PageSections::FromBuilder(ranking);
+    s.Data = rankingHtml;
+    const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Ranking")};
+    return WritePage(folders, QStringLiteral("P_Ranking"), s, TWriteMode::Replace);
+}
+
+QString TRace_ReportManager::CreateFinalRanking(const TReport_Base& ranking, const QString& rankingHtml,
+                                                const QString& reportBaseName, const QString& sectionShortText) {
+    TReport_PageSections s = TReport_PageSections::FromBuilder(ranking);
+    s.Data = rankingHtml;
+    const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Ranking")};
+    return WritePage(folders, QStringLiteral("F_Ranking"), s, TWriteMode::Replace);
+}

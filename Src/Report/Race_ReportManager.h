@@ -1,0 +1,83 @@
+#pragma once
+// Writes the HTML report pages: each writer lets its builder make the sections of a page, puts
+// them into the page template in place of the placeholders (one pass, so no value is searched
+// again) and saves the page below "Reports" of the program folder. A writer returns the page's
+// full file name, or "-" when no complete page was written (the reason goes to the log).
+// Heat pages and lap lists never replace an existing file: a second page of the same second
+// gets a distinct name. Threads: window thread.
+
+#include "Report_Heat.h"
+#include "Report_LapList.h"
+#include "Report_PageTemplate.h"
+
+#include <QStringList>
+
+class TReport_ConfigManager;
+
+// The texts of one page that go in place of the placeholders; all HTML.
+struct TReport_PageSections {
+    QString Title, EventName, CreditText, HeaderHtml, InfoHtml;
+    QString Data, AddOn1, AddOn2, AddOn3, AddOn4;
+
+    static TReport_PageSections FromBuilder(const TReport_Base& builder);
+};
+
+class TRace_ReportManager {
+public:
+    // Loads Template/Report/template.html of the program folder.
+    TRace_ReportManager(const TReport_ConfigManager* templates, TReport_TextLookup texts);
+
+    bool LoadTemplate(const QString& fileName);
+    const TReport_PageTemplate& PageTemplate() const { return FTemplate; }
+
+    // The charset of the pages ("windows-1252" unless set) and the logo under Template/Layout/Images.
+    void SetEncoding(const QString& charset) { FEncoding = charset; }
+    QString Encoding() const { return FEncoding; }
+    void SetLogoFileName(const QString& name) { FLogoFileName = name; }
+    QString LogoFileName() const { return FLogoFileName; }
+    // The grid of the lap lists ([LapReport] Rows and Cols).
+    void SetLapListSize(int rows, int cols);
+
+    // Qualifying heat page: Reports/MMddyyyy_hhmmss.html.
+    QString CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode);
+    // Reports/<dd_mm_yyyy>/<driver>/LapList [hhmmss].html.
+    QString CreateLapListReport(const TReport_LapListInput& lapList);
+    // Reports/<event>/<section>/Practice/P_h<group>_r<heat>.html; topTenHtml is the practice
+    // ranking's top-ten section.
+    QString CreatePracticeHeatReport(const TReport_HeatInput& heat, quint8 reportMode, const QString& reportBaseName,
+                                     const QString& sectionShortText, int groupNumber, int heatNumber,
+                                     const QString& topTenHtml);
+    // Reports/<event>/<section>/Final/F_<fileTag>_r<heat>.html.
+    QString CreateFinalHeatReport(const TReport_HeatInput& heat, quint8 reportMode, const QString& reportBaseName,
+                                  const QString& sectionShortText, const QString& fileTag, int heatNumber);
+    // Reports/<event>/<section>/Ranking/P_Ranking.html and F_Ranking.html: the ranking builder's
+    // page texts with its ranking section as data. The current ranking replaces the last one.
+    QString CreatePracticeRanking(const TReport_Base& ranking, const QString& rankingHtml,
+                                  const QString& reportBaseName, const QString& sectionShortText);
+    QString CreateFinalRanking(const TReport_Base& ranking, const QString& rankingHtml, const QString& reportBaseName,
+                               const QString& sectionShortText);
+
+    // The page text for a page this many folder levels below the program folder.
+    QString PageText(const TReport_PageSections& sections, int depth) const;
+    // The page text in the configured charset; characters it lacks become character references.
+    QByteArray EncodePage(const QString& page) const;
+
+    // A file or folder name from outside text: the file-name cleaner's replacements, control
+    // characters dropped, never empty, never a path.
+    static QString SafeName(const QString& text);
+    static QString RelativePrefix(int depth);
+
+private:
+    enum class TWriteMode { NewFile, Replace };
+    // Creates Reports/<folders...>, writes the page and returns its file name, or "-".
+    QString WritePage(const QStringList& folders, const QString& fileName, const TReport_PageSections& sections,
+                      TWriteMode mode) const;
+
+    const TReport_ConfigManager* FTemplates; // not owned
+    TReport_TextLookup FTexts;
+    TReport_PageTemplate FTemplate;
+    QString FEncoding = QStringLiteral("windows-1252");
+    QString FLogoFileName = QStringLiteral("logo.gif");
+    int FLapRows = TReport_LapList::kDefaultRows;
+    int FLapCols = TReport_LapList::kDefaultCols;
+};

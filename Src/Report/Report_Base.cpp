@@ -1,0 +1,164 @@
+#include "Report_Base.h"
+
+namespace {
+constexpr int kTextSection = 12320;
+constexpr int kTextTrainingHeat = 12362;
+constexpr int kTextFinalHeat = 12374;
+constexpr int kTextHeatTime = 12380;
+constexpr int kTextHost = 12412;
+constexpr int kTextDate = 12413;
+constexpr int kTextTrack = 12415;
+constexpr int kTextHeatStart = 12418;
+
+const QString kNbsp = QStringLiteral("&nbsp;");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+} // namespace
+
+TReport_Base::TReport_Base(TReport_TextLookup texts) : FTexts(std::move(texts)) { Reset(); }
+
+void TReport_Base::Reset() {
+    HeaderHtml.clear();
+    BoxHeaderHtml.clear();
+    BoxRowsHtml.clear();
+    Title = GroupTitle = InfoHtml = EventName = HeatStartText = kNbsp;
+    CreditText = QStringLiteral("Powered by Trexlin");
+    SectionText.clear();
+}
+
+void TReport_Base::InitCommon(const TReport_PageInfo& page) {
+    EventName = page.EventName.toHtmlEscaped();
+    SectionText = page.SectionText.toHtmlEscaped();
+    HeatStartText = QStringLiteral("-");
+}
+
+void TReport_Base::SetHeatData(const std::optional<QDateTime>& heatStart) {
+    HeatStartText = HeatStartLine(heatStart).toHtmlEscaped();
+}
+
+QString TReport_Base::HeatStartLine(const std::optional<QDateTime>& heatStart) const {
+    if (!heatStart)
+        return {};
+    return Text(kTextHeatStart) + QLatin1Char(' ') + heatStart->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+QString TReport_Base::HeatTimeLine(qint64 elapsedSeconds) const {
+    return Text(kTextHeatTime) + QLatin1Char(' ') + FormatSeconds(elapsedSeconds);
+}
+
+QString TReport_Base::FormatSeconds(qint64 seconds) {
+    const qint64 ofDay = ((seconds % 86400) + 86400) % 86400;
+    return Pad(ofDay / 3600, 2) + QLatin1Char(':') + Pad(ofDay / 60 % 60, 2) + QLatin1Char(':') + Pad(ofDay % 60, 2);
+}
+
+bool TReport_Base::BuildHeaderTable(const TReport_PageInfo& page) {
+    HeaderHtml.clear();
+    const auto row = [this](const QString& label, const QString& value) {
+        AppendLine(QStringLiteral("<tr>"), HeaderHtml);
+        AppendLine(QStringLiteral("<td width=\"100\">") + label + QStringLiteral("</td>"), HeaderHtml);
+        AppendLine(QStringLiteral("<td>") + value + QStringLiteral("</td>"), HeaderHtml);
+        AppendLine(QStringLiteral("</tr>"), HeaderHtml);
+    };
+    AppendLine(
+        QStringLiteral("<table class=\"tabledata\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"),
+        HeaderHtml);
+    row(Text(kTextHost).toHtmlEscaped(), page.HostName.toHtmlEscaped());
+    row(Text(kTextDate).toHtmlEscaped(), HeatStartText);
+    row(Text(kTextTrack).toHtmlEscaped(), page.TrackName.toHtmlEscaped());
+    row(kNbsp, kNbsp);
+    AppendLine(QStringLiteral("</table>"), HeaderHtml);
+    return true;
+}
+
+bool TReport_Base::BuildHeatHeader(const TReport_PageInfo& page, const QString& groupTitleText) {
+    SetHeatData(page.HeatStart);
+    if (!BuildHeaderTable(page))
+        return false;
+    return BuildTitles(page, groupTitleText);
+}
+
+bool TReport_Base::BuildTitles(const TReport_PageInfo& page, const QString& groupTitleText) {
+    SetHeatData(page.HeatStart);
+    SectionText = page.SectionText.toHtmlEscaped();
+    GroupTitle = QStringLiteral("<b>") + groupTitleText.toHtmlEscaped() + QStringLiteral("</b>");
+    Title = EventName;
+    InfoHtml = QStringLiteral("<b>") + HeatTimeLine(page.HeatElapsedSeconds).toHtmlEscaped() + QStringLiteral(" - ") +
+               HeatStartText + QStringLiteral("</b><BR><BR>");
+    return true;
+}
+
+QString TReport_Base::GroupTitleText(const TReport_TextLookup& texts, int raceKind, const QString& displayName,
+                                     const QString& finalName, int finalType, int heatNumber) {
+    switch (raceKind) {
+    case 0:
+        return QStringLiteral("Online Report");
+    case 2:
+        return QStringLiteral("%1 - %2 %3").arg(displayName, ReportText(texts, kTextTrainingHeat)).arg(heatNumber);
+    case 3:
+        return displayName;
+    case 4:
+        if (finalType == 0 || finalType == 3)
+            return finalName;
+        if (finalType == 2)
+            return QStringLiteral("%1 - %2 %3").arg(finalName, ReportText(texts, kTextFinalHeat)).arg(heatNumber);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QString TReport_Base::SectionTitleText(const TReport_TextLookup& texts, const QString& name,
+                                       const QString& shortText) {
+    return ReportText(texts, kTextSection) + QLatin1Char(' ') + name + QStringLiteral(" [") + shortText +
+           QLatin1Char(']');
+}
+
+void TReport_Base::AppendLine(const QString& text, QString& buffer) {
+    buffer += text;
+    buffer += kCrLf;
+}
+
+QString TReport_Base::CellText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? kNbsp : trimmed;
+}
+
+QString TReport_Base::FormatLapTime(quint32 milliseconds) {
+    const quint32 s = milliseconds / 1000;
+    const quint32 m = (s / 60) % 60;
+    const quint32 sec = s % 60;
+    const quint32 t = milliseconds % 1000;
+    if (m == 0)
+        return Pad(sec, 2) + QLatin1Char('.') + Pad(t, 3);
+    if (m == 1)
+        return QStringLiteral("1:") + Pad(sec, 2) + QLatin1Char('.') + Pad(t, 3);
+    return Pad(m, 2) + QLatin1Char(':') + Pad(sec, 2) + QLatin1Char('.') + Pad(t, 3);
+}
+
+QString TReport_Base::BorderedBox(const QString& contentHtml) {
+    QString out;
+    AppendLine(QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"), out);
+    AppendLine(QStringLiteral("<tr>"), out);
+    AppendLine(QStringLiteral("<td class=\"tableborder\" width=\"100%\">"), out);
+    out += contentHtml;
+    if (!contentHtml.endsWith(kCrLf))
+        out += kCrLf;
+    AppendLine(QStringLiteral("</td>"), out);
+    AppendLine(QStringLiteral("</tr>"), out);
+    AppendLine(QStringLiteral("</table>"), out);
+    AppendLine(QStringLiteral("<br>"), out);
+    return out;
+}
+
+QString TReport_Base::TitledBox(const QString& titleHtml, const QString& contentHtml) {
+    QString out;
+    AppendLine(
+        QStringLiteral("<table class=\"tabledata\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"),
+        out);
+    AppendLine(QStringLiteral("<tr>"), out);
+    AppendLine(QStringLiteral("<td width=\"100%\"><b>") + titleHtml + QStringLiteral("</b></td>"), out);
+    AppendLine(QStringLiteral("</tr>"), out);
+    AppendLine(QStringLiteral("</table>"), out);
+    return out + BorderedBox(contentHtml);
+}

@@ -1,0 +1,337 @@
+#include "Report_Heat.h"
+
+#include "Report_ConfigManager.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <limits>
+
+Q_LOGGING_CATEGORY(lcReportHeat, "quendra.report.heat")
+
+namespace {
+constexpr int kTextLapTimes = 12338;
+constexpr int kTextAddOn4 = 12426;
+constexpr int kHeatTemplateKey = 1;
+constexpr int kGridColumns = 10;
+
+const QString kTableOpen = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+
+QString Pad(quint32 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+
+// "mm:ss.zzz" and "hh:mm:ss.zzz" of a time of day (hours wrap at 24, the short form drops them).
+QString ShortTime(quint32 ms) {
+    const quint32 s = ms / 1000;
+    return Pad(s / 60 % 60, 2) + QLatin1Char(':') + Pad(s % 60, 2) + QLatin1Char('.') + Pad(ms % 1000, 3);
+}
+
+QString LongTime(quint32 ms) {
+    const quint32 s = ms / 1000;
+    return Pad(s / 3600 % 24, 2) + QLatin1Char(':') + ShortTime(ms);
+}
+
+QString RowClass(int i) { return QStringLiteral("tabledata%1").arg(i % 2 + 1); }
+} // namespace
+
+TReport_Heat::TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts)
+    : TReport_Base(std::move(texts)), FTemplates(templates) {
+    Reset();
+}
+
+void TReport_Heat::Reset() {
+    ResultTableHtml.clear();
+    LapGrid1Html.clear();
+    LapGrid2Html.clear();
+    Grid1Built = Grid2Built = false;
+}
+
+bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
+    TReport_Base::Reset();
+    Reset();
+    InitCommon(input.Page);
+    if (!BuildHeatHeader(input.Page, input.GroupTitleText))
+        return false;
+    for (int index : input.DisplayOrder) {
+        if (index < 0 || index >= input.Members.size()) {
+            qCWarning(lcReportHeat) << "display order refers to member" << index << "of" << input.Members.size();
+            return false;
+        }
+    }
+    int n = 1;
+    int variant = 0;
+    if (input.RaceKind == 2 || input.RaceKind == 3) {
+        if (input.BestNCount < 0 || input.BestNCount > 255) {
+            qCWarning(lcReportHeat) << "best-n count" << input.BestNCount << "is out of range 0 to 255";
+            return false;
+        }
+        n = input.BestNCount;
+        variant = input.BestNVariant;
+    }
+
+    bool tableOk = true;
+    if (reportMode == 0)
+        tableOk = BuildBestLapTable(input);
+    else if (reportMode == 1)
+        tableOk = BuildBestNTable(input, n);
+    if (!tableOk)
+        return false;
+
+    // The grids are built completely or the page is not written: a half grid is no report.
+    TReport_HeatInput marked = input;
+    marked.BestNCount = n;
+    marked.BestNVariant = variant;
+    const QList<QList<TReport_HeatLap>> lists = MarkedLapLists(marked, reportMode);
+    QString grid1;
+    if (!BuildLapGrid(input, lists, 0, grid1))
+        return false;
+    LapGrid1Html = grid1;
+    Grid1Built = true;
+    if (input.Members.size() > kGridColumns) {
+        QString grid2;
+        if (!BuildLapGrid(input, lists, kGridColumns, grid2))
+            return false;
+        LapGrid2Html = grid2;
+        Grid2Built = true;
+    }
+    return true;
+}
+
+bool TReport_Heat::BuildBestLapTable(const TReport_HeatInput& input) { return BuildTable(input, false, 1); }
+
+bool TReport_Heat::BuildBestNTable(const TReport_HeatInput& input, int n) { return BuildTable(input, true, n); }
+
+bool TReport_Heat::BuildTable(const TReport_HeatInput& input, bool bestN, int n) {
+    const TReport_Configuration* layout = FTemplates ? FTemplates->Find(TReport_ConfigManager::kReports,
+                                                                        kHeatTemplateKey)
+                                                     : nullptr;
+    if (!layout) {
+        qCWarning(lcReportHeat) << "the column template of the heat results (reports, key 1) is missing";
+        return false;
+    }
+    const QStringList names = {QStringLiteral("Pos"),         QStringLiteral("Nr"),
+                               QStringLiteral("Liz"),         QStringLiteral("LizAddOn"),
+                               QStringLiteral("LizCountryCode"), QStringLiteral("LizLicenser"),
+                               QStringLiteral("Name"),        QStringLiteral("Rnd"),
+                               QStringLiteral("Bestzeit [N]"), QStringLiteral("Absolutzeit"),
+                               QStringLiteral("Bestzeit"),    QStringLiteral("Mediumzeit"),
+                               QStringLiteral("Korrektur")};
+    enum Column { Pos, Nr, Liz, LizAddOn, LizCountryCode, LizLicenser, Name, Rnd, BestN, Total, Best, Average, Corr };
+    QList<const TReport_ConfigItem*> columns;
+    for (const QString& name : names) {
+        const TReport_ConfigItem* item = layout->FindItem(name);
+        if (!item && (name != names[BestN] || bestN)) {
+            qCWarning(lcReportHeat).noquote() << "the heat result template lacks the column" << name;
+            return false;
+        }
+        columns.append(item);
+    }
+    if (!bestN)
+        columns[BestN] = nullptr;
+
+    QString table;
+    AppendLine(kTableOpen, table);
+    AppendLine(QStringLiteral("<tr>"), table);
+    for (int c = 0; c < columns.size(); ++c) {
+        const TReport_ConfigItem* item = columns[c];
+        if (item && item->Enabled)
+            AppendLine(c == BestN ? item->HeaderCellN(Texts(), n) : item->HeaderCell(Texts()), table);
+    }
+    AppendLine(QStringLiteral("</tr>"), table);
+
+    for (int i = 0; i < input.DisplayOrder.size(); ++i) {
+        const TReport_HeatDriver& d = input.Members.at(input.DisplayOrder.at(i));
+        if (!d.HasResults) {
+            qCWarning(lcReportHeat).noquote() << "no results for" << d.FullName;
+            return false;
+        }
+        const QString cls = RowClass(i);
+        AppendLine(QStringLiteral("<tr>"), table);
+        for (int c = 0; c < columns.size(); ++c) {
+            const TReport_ConfigItem* item = columns[c];
+            if (!item || !item->Enabled)
+                continue;
+            switch (c) {
+            case Pos:
+                AppendLine(item->IntCell(cls, i + 1), table);
+                break;
+            case Nr:
+                AppendLine(item->IntCell(cls, d.CarNumber), table);
+                break;
+            case Liz:
+                AppendLine(item->DataCell(cls, d.LicCode.toHtmlEscaped()), table);
+                break;
+            case LizAddOn:
+                AppendLine(item->DataCell(cls, d.LicAddOn.toHtmlEscaped()), table);
+                break;
+            case LizCountryCode:
+                AppendLine(item->DataCell(cls, d.LicCountryCode.toHtmlEscaped()), table);
+                break;
+            case LizLicenser:
+                AppendLine(item->DataCell(cls, d.LicLicenser.toHtmlEscaped()), table);
+                break;
+            case Name:
+                AppendLine(item->DataCell(cls, d.FullName.toHtmlEscaped()), table);
+                break;
+            case Rnd:
+                AppendLine(item->IntCell(cls, d.Laps), table);
+                break;
+            case BestN:
+                if (input.RaceKind == 4 || ((input.RaceKind == 2 || input.RaceKind == 3) && input.BestNColumn == 0))
+                    AppendLine(item->DataCell(cls, ShortTime(d.BestNMs)), table);
+                else if ((input.RaceKind == 2 || input.RaceKind == 3) && input.BestNColumn == 1)
+                    AppendLine(item->DataCell(cls, ShortTime(d.BestNAverageMs)), table);
+                break;
+            case Total:
+                AppendLine(item->DataCell(cls, LongTime(d.TotalMs)), table);
+                break;
+            case Best:
+                AppendLine(item->DataCell(cls, ShortTime(d.BestMs)), table);
+                break;
+            case Average:
+                AppendLine(item->DataCell(cls, ShortTime(d.AverageMs)), table);
+                break;
+            case Corr:
+                AppendLine(item->DataCell(cls, d.CorrectionText.toHtmlEscaped()), table);
+                break;
+            }
+        }
+        AppendLine(QStringLiteral("</tr>"), table);
+    }
+    AppendLine(QStringLiteral("</table>"), table);
+    ResultTableHtml = table;
+    return true;
+}
+
+QList<QList<TReport_HeatLap>> TReport_Heat::MarkedLapLists(const TReport_HeatInput& input, quint8 reportMode) const {
+    QList<QList<TReport_HeatLap>> lists;
+    lists.reserve(input.Members.size());
+    for (const TReport_HeatDriver& d : input.Members) {
+        QList<TReport_HeatLap> laps = d.LapList;
+        for (TReport_HeatLap& lap : laps)
+            lap.Marked = false;
+        if (reportMode == 0)
+            MarkBestLap(laps, input.RaceKind == 4 && input.FirstPassingIsLap);
+        else if (reportMode == 1)
+            MarkBestN(laps, input.BestNCount, input.BestNVariant);
+        lists.append(laps);
+    }
+    return lists;
+}
+
+void TReport_Heat::MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap) {
+    quint32 best = std::numeric_limits<quint32>::max();
+    qsizetype bestIndex = -1;
+    for (qsizetype i = skipFirstLap ? 1 : 0; i < laps.size(); ++i) {
+        if (laps[i].TimeMs < best) {
+            best = laps[i].TimeMs;
+            if (bestIndex >= 0)
+                laps[bestIndex].Marked = false;
+            laps[i].Marked = true;
+            bestIndex = i;
+        }
+    }
+}
+
+void TReport_Heat::MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant) {
+    if (laps.isEmpty() || n < 0)
+        return;
+    if (variant == 0) {
+        QList<qsizetype> order(laps.size());
+        for (qsizetype i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return laps[a].TimeMs < laps[b].TimeMs; });
+        for (qsizetype k = 0; k < order.size() && k < n; ++k)
+            laps[order[k]].Marked = true;
+    } else if (variant == 1) {
+        if (laps.size() <= n) {
+            for (TReport_HeatLap& lap : laps)
+                lap.Marked = true;
+            return;
+        }
+        // Sums in 64 bits: n long laps must not wrap into a small best sum.
+        quint64 bestSum = std::numeric_limits<quint32>::max();
+        qsizetype bestStart = -1;
+        for (qsizetype start = 0; start + n <= laps.size(); ++start) {
+            quint64 sum = 0;
+            for (qsizetype k = start; k < start + n; ++k)
+                sum += laps[k].TimeMs;
+            if (sum < bestSum) {
+                bestSum = sum;
+                bestStart = start;
+            }
+        }
+        if (bestStart >= 0) {
+            for (TReport_HeatLap& lap : laps)
+                lap.Marked = false;
+            for (qsizetype k = bestStart; k < bestStart + n; ++k)
+                laps[k].Marked = true;
+        }
+    }
+}
+
+bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QList<TReport_HeatLap>>& lists,
+                                int firstColumn, QString& html) const {
+    const qsizetype members = input.Members.size();
+    qsizetype rows = 0;
+    for (qsizetype m = 0; m < members; ++m) {
+        if (!input.Members[m].LapsLoaded) {
+            qCWarning(lcReportHeat).noquote() << "the laps of" << input.Members[m].FullName << "could not be read";
+            return false;
+        }
+        rows = std::max(rows, lists[m].size());
+    }
+    QString out;
+    AppendLine(kTableOpen, out);
+    AppendLine(QStringLiteral("<tr>"), out);
+    AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"40\" align=\"right\"># Nr.&nbsp;</td>"), out);
+    for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
+        if (c < members)
+            AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">Nr. %1&nbsp;</td>")
+                           .arg(c + 1),
+                       out);
+        else
+            AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">&nbsp;</td>"), out);
+    }
+    AppendLine(QStringLiteral("</tr>"), out);
+    for (qsizetype r = 0; r < rows; ++r) {
+        const QString cls = RowClass(int(r));
+        const QString open = QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"56\" align=\"right\">");
+        AppendLine(QStringLiteral("<tr>"), out);
+        AppendLine(QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"40\" align=\"right\">") +
+                       QString::number(r + 1) + QStringLiteral("&nbsp;</td>"),
+                   out);
+        for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
+            if (c >= members || r >= lists[c].size()) {
+                AppendLine(open + QStringLiteral("&nbsp;</td>"), out);
+                continue;
+            }
+            const TReport_HeatLap& lap = lists[c][r];
+            const QString t = FormatLapTime(lap.TimeMs);
+            if (lap.Marked && lap.Manual)
+                AppendLine(open + QStringLiteral("<b>(") + t + QStringLiteral(")&nbsp;</b></td>"), out);
+            else if (lap.Marked)
+                AppendLine(open + QStringLiteral("<b>") + t + QStringLiteral("&nbsp;</b></td>"), out);
+            else if (lap.Manual)
+                AppendLine(open + QLatin1Char('(') + t + QStringLiteral(")&nbsp;</td>"), out);
+            else
+                AppendLine(open + t + QStringLiteral("&nbsp;</td>"), out);
+        }
+        AppendLine(QStringLiteral("</tr>"), out);
+    }
+    AppendLine(QStringLiteral("</table>"), out);
+    html = out;
+    return true;
+}
+
+QString TReport_Heat::DataHtml() const { return TitledBox(GroupTitle, ResultTableHtml); }
+
+QString TReport_Heat::LapGridsHtml() const {
+    QString out;
+    if (Grid1Built)
+        out += TitledBox(Text(kTextLapTimes).toHtmlEscaped(), LapGrid1Html);
+    if (Grid2Built)
+        out += BorderedBox(LapGrid2Html);
+    return out;
+}
+
+QString TReport_Heat::AddOn4Html() const { return TitledBox(Text(kTextAddOn4).toHtmlEscaped(), QString()); }

@@ -1,0 +1,81 @@
+#pragma once
+// Builds the sections of one heat's report page: the result table of the group's current heat
+// and the lap grids of ten drivers each, with the fastest lap or the best n laps marked.
+// The builder works on plain rows gathered from the race data (TReport_HeatInput) and writes
+// nothing. Threads: window thread.
+
+#include "Report_Base.h"
+
+#include <QList>
+
+class TReport_ConfigManager;
+class TReport_Configuration;
+
+struct TReport_HeatLap {
+    quint32 TimeMs = 0;
+    bool Manual = false;
+    bool Marked = false; // set by the marking, in memory only
+};
+
+// One member of the group with his entry, person, current results and valid laps of the heat.
+struct TReport_HeatDriver {
+    int CarNumber = 0;
+    QString FullName; // last name, blank, first name
+    QString LicCode, LicAddOn, LicCountryCode, LicLicenser;
+    bool HasResults = true;
+    quint32 Laps = 0;
+    quint32 TotalMs = 0;
+    quint32 BestMs = 0;
+    quint32 BestNMs = 0;
+    quint32 BestNAverageMs = 0;
+    quint32 AverageMs = 0;
+    QString CorrectionText;
+    bool LapsLoaded = true;       // false when the laps could not be read: the grid fails
+    QList<TReport_HeatLap> LapList; // valid laps of the heat, in row-key order
+};
+
+struct TReport_HeatInput {
+    TReport_PageInfo Page;
+    int RaceKind = 3;
+    QString GroupTitleText;        // TReport_Base::GroupTitleText of the group
+    int BestNCount = 1;            // n of the best-n table and marking
+    int BestNVariant = 0;          // 0 best n laps, 1 n consecutive laps
+    int BestNColumn = 0;           // best-n column: 0 best-n time, 1 best-n average, other none
+    bool FirstPassingIsLap = false; // final groups: the first lap is never marked
+    QList<TReport_HeatDriver> Members; // the group's member list (grid order)
+    QList<int> DisplayOrder;           // indexes into Members, result table order
+};
+
+class TReport_Heat : public TReport_Base {
+public:
+    TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts);
+
+    QString ResultTableHtml;
+    QString LapGrid1Html;
+    QString LapGrid2Html;
+    bool Grid1Built = false;
+    bool Grid2Built = false;
+
+    void Reset();
+    // Report mode 0 the best-lap table, 1 the best-n table. False, with nothing usable, when the
+    // column template or a column is missing, a driver has no results, or a lap grid fails.
+    bool Build(const TReport_HeatInput& input, quint8 reportMode);
+
+    QString DataHtml() const;
+    QString LapGridsHtml() const;
+    QString AddOn3Html() const { return {}; }
+    QString AddOn4Html() const;
+
+    static void MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap);
+    static void MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant);
+
+private:
+    bool BuildBestLapTable(const TReport_HeatInput& input);
+    bool BuildBestNTable(const TReport_HeatInput& input, int n);
+    bool BuildTable(const TReport_HeatInput& input, bool bestN, int n);
+    bool BuildLapGrid(const TReport_HeatInput& input, const QList<QList<TReport_HeatLap>>& lists, int firstColumn,
+                      QString& html) const;
+    QList<QList<TReport_HeatLap>> MarkedLapLists(const TReport_HeatInput& input, quint8 reportMode) const;
+
+    const TReport_ConfigManager* FTemplates; // not owned
+};

@@ -1,0 +1,61 @@
+#pragma once
+// Small report fixtures: a fixed text table and heat inputs.
+
+#include "Report_Heat.h"
+#include "Report_TextLookup.h"
+
+#include <QHash>
+
+inline QString FixtureText(int id) {
+    static const QHash<int, QString> texts = {
+        {12303, "Transponder"}, {12320, "Class"},      {12321, "Group"},      {12338, "Lap times"},
+        {12362, "Heat"},        {12374, "Run"},        {12380, "Heat time"},  {12412, "Host"},
+        {12413, "Date"},        {12415, "Track"},      {12418, "Start"},      {12426, "Remarks"},
+        {12450, "Pos."},        {12451, "No."},        {12452, "Name"},       {12453, "Licence"},
+        {12454, "Add-on"},      {12455, "Country"},    {12456, "Licenser"},   {12457, "Laps"},
+        {12458, "Total time"},  {12459, "Best lap"},   {12460, "Best %d"},    {12461, "Average"},
+        {12462, "Corr."},
+    };
+    return texts.value(id, QStringLiteral("T%1").arg(id));
+}
+
+inline TReport_HeatDriver FixtureDriver(int car, const QString& name, std::initializer_list<quint32> laps) {
+    TReport_HeatDriver d;
+    d.CarNumber = car;
+    d.FullName = name;
+    quint32 total = 0;
+    quint32 best = laps.size() ? UINT32_MAX : 0;
+    for (quint32 t : laps) {
+        d.LapList.append({t, false, false});
+        total += t;
+        best = std::min(best, t);
+    }
+    d.Laps = quint32(laps.size());
+    d.TotalMs = total;
+    d.BestMs = best;
+    d.AverageMs = laps.size() ? total / quint32(laps.size()) : 0;
+    return d;
+}
+
+inline TReport_HeatInput FixtureHeat(int drivers, int lapsEach) {
+    TReport_HeatInput in;
+    in.Page.EventName = "Spring Cup 2026";
+    in.Page.HostName = "RC Club Hochrhein";
+    in.Page.TrackName = "Outdoor track";
+    in.Page.SectionText = "Class Buggy [B]";
+    in.Page.HeatStart = QDateTime(QDate(2026, 3, 7), QTime(14, 20, 0));
+    in.Page.HeatElapsedSeconds = 300;
+    in.RaceKind = 3;
+    in.GroupTitleText = "Group 1";
+    for (int i = 0; i < drivers; ++i) {
+        TReport_HeatDriver d;
+        d.CarNumber = i + 1;
+        d.FullName = QStringLiteral("Driver%1 First").arg(i + 1);
+        for (int l = 0; l < lapsEach; ++l)
+            d.LapList.append({quint32(20000 + (i * 37 + l * 53) % 3000), false, false});
+        d.Laps = quint32(lapsEach);
+        in.Members.append(d);
+        in.DisplayOrder.append(i);
+    }
+    return in;
+}

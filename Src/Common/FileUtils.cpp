@@ -1,0 +1,82 @@
+#include "FileUtils.h"
+
+#include "Platform_ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+void ListFiles(const QString& folder, bool recursive, QStringList& list, int mode) {
+    const QDir dir(folder);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            // Symbolic links to folders are not followed, so a loop of links cannot recurse forever.
+            if (recursive && !entry.isSymLink())
+                ListFiles(folder + entry.fileName() + "/", recursive, list, mode);
+        } else if (mode == 0) {
+            list.append(entry.fileName());
+        } else if (mode == 1) {
+            list.append(folder + entry.fileName());
+        }
+    }
+}
+
+// The extension with its dot, as the last "." after the last separator starts it; empty when none.
+QString ExtensionOf(const QString& path) {
+    const QString mapped = TProgramFolder::MapSeparators(path);
+    const qsizetype slash = mapped.lastIndexOf('/');
+    const qsizetype dot = mapped.lastIndexOf('.');
+    return dot > slash ? mapped.mid(dot) : QString();
+}
+} // namespace
+
+void GetFileList(const QString& folder, bool recursive, QStringList* list, int mode) {
+    if (!list)
+        return;
+    QString path = TProgramFolder::MapSeparators(folder);
+    if (!path.endsWith('/'))
+        path += '/';
+    list->clear();
+    ListFiles(path, recursive, *list, mode);
+}
+
+void FilterByExtension(QStringList* list, const QString& extension) {
+    FilterByExtensions(list, QStringList{extension});
+}
+
+void FilterByExtensions(QStringList* list, const QStringList& extensions) {
+    if (!list)
+        return;
+    QStringList wanted;
+    for (const QString& extension : extensions)
+        wanted.append("." + extension.toUpper());
+    for (qsizetype i = list->size() - 1; i >= 0; --i)
+        if (!wanted.contains(ExtensionOf(list->at(i)).toUpper()))
+            list->removeAt(i);
+}
+
+bool CopyFileTo(const QString& source, const QString& target, bool overwrite) {
+    const QString from = TProgramFolder::MapSeparators(source);
+    const QString to = TProgramFolder::MapSeparators(target);
+    if (!QFileInfo(from).isFile())
+        return false;
+    if (QFileInfo::exists(to)) {
+        if (!overwrite)
+            return false;
+        if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+            return true; // removing the target would remove the source
+        if (!QFile::remove(to))
+            return false;
+    }
+    return QFile::copy(from, to);
+}
+
+qint64 GetFileSizeOf(const QString& fileName) {
+    QFile file(TProgramFolder::MapSeparators(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.size();
+}

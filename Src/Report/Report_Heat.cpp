@@ -206,8 +206,6 @@ QList<QList<TReport_HeatLap>> TReport_Heat::MarkedLapLists(const TReport_HeatInp
     lists.reserve(input.Members.size());
     for (const TReport_HeatDriver& d : input.Members) {
         QList<TReport_HeatLap> laps = d.LapList;
-        for (TReport_HeatLap& lap : laps)
-            lap.Marked = false;
         if (reportMode == 0)
             MarkBestLap(laps, input.RaceKind == 4 && input.FirstPassingIsLap);
         else if (reportMode == 1)
@@ -218,6 +216,8 @@ QList<QList<TReport_HeatLap>> TReport_Heat::MarkedLapLists(const TReport_HeatInp
 }
 
 void TReport_Heat::MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap) {
+    for (TReport_HeatLap& lap : laps)
+        lap.Marked = false;
     quint32 best = std::numeric_limits<quint32>::max();
     qsizetype bestIndex = -1;
     for (qsizetype i = skipFirstLap ? 1 : 0; i < laps.size(); ++i) {
@@ -232,6 +232,8 @@ void TReport_Heat::MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap) 
 }
 
 void TReport_Heat::MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant) {
+    for (TReport_HeatLap& lap : laps)
+        lap.Marked = false;
     if (laps.isEmpty() || n < 0)
         return;
     if (variant == 0) {
@@ -261,8 +263,6 @@ void TReport_Heat::MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant) {
             }
         }
         if (bestStart >= 0) {
-            for (TReport_HeatLap& lap : laps)
-                lap.Marked = false;
             for (qsizetype k = bestStart; k < bestStart + n; ++k)
                 laps[k].Marked = true;
         }

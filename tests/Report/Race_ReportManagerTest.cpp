@@ -1,0 +1,182 @@
+#include "GoldenFile.h"
+#include "Platform_FakeClock.h"
+#include "Race_ReportManager.h"
+#include "ReportFixtures.h"
+#include "Report_ConfigManager.h"
+#include "TempProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+const char* kAllPlaceholders = "css=[$CSS_REFERENZ] enc=[$REPORT_ENCODING]\r\n"
+                               "title=[$REPORT_TITLE] event=[$EVEMT_NAME] credit=[$KVX_INFO]\r\n"
+                               "logo=[$REPORT_LOGO] twice=[$REPORT_LOGO]\r\n"
+                               "header=[$REPORT_HEADER]\r\ninfo=[$REPORT_INFO]\r\n"
+                               "data=[$REPORT_DATA]|1=[$REPORT_ADDON_1]|2=[$REPORT_ADDON_2]|3=[$REPORT_ADDON_3]|"
+                               "4=[$REPORT_ADDON_4]|footer=[$REPORT_FOOTER]|[$UNKNOWN] [$REPORT\r\n";
+} // namespace
+
+class Race_ReportManagerTest : public ::testing::Test {
+protected:
+    TTempProgramFolder folder{false};
+    TFakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30))};
+    TClockScope scope{clock};
+    TReport_ConfigManager templates;
+    void SetUp() override { templates.LoadAll(); }
+
+    TReport_HeatInput Heat() {
+        TReport_HeatInput in = FixtureHeat(3, 2);
+        in.Page.EventName = "Cup <2026> & [$REPORT_DATA]";
+        in.Members[0].FullName = "[$CSS_REFERENZ] <script>x</script>";
+        return in;
+    }
+};
+
+TEST_F(Race_ReportManagerTest, PlaceholdersAreReplacedInOnePassWithEscapedValues) {
+    TRace_ReportManager manager(&templates, FixtureText);
+    TReport_PageSections s;
+    s.Title = "T &amp; [$REPORT_INFO]";
+    s.EventName = "E";
+    s.CreditText = "C";
+    s.HeaderHtml = "H[$REPORT_DATA]";
+    s.InfoHtml = "I";
+    s.Data = "D[$REPORT_FOOTER]";
+    s.AddOn1 = "A1";
+    s.AddOn4 = "A4";
+    const QString file = folder.File("t.html");
+    WriteFile(file, kAllPlaceholders);
+    ASSERT_TRUE(manager.LoadTemplate(file));
+    manager.SetLogoFileName("my logo&.gif");
+    EXPECT_TRUE(MatchesGolden("Report/golden/page_placeholders.txt", manager.PageText(s, 3)));
+}
+
+TEST_F(Race_ReportManagerTest, OnlineReportIsWrittenUnderReportsAndNeverOverwritten) {
+    TRace_ReportManager manager(&templates, FixtureText);
+    const QString first = manager.CreateOnlineReport(Heat(), 0);
+    EXPECT_EQ(first, folder.File("Reports/03072026_142530.html"));
+    const QString second = manager.CreateOnlineReport(Heat(), 0); // the same second
+    EXPECT_EQ(second, folder.File("Reports/03072026_142530_2.html"));
+    const QByteArray page = ReadAll(first);
+    EXPECT_EQ(ReadAll(second), page);
+    EXPECT_TRUE(page.contains(R"(href="../Template/Layout/CSS/kvx.css")"));
+    EXPECT_TRUE(page.contains(R"(src="../Template/Layout/Images/logo.gif")"));
+    EXPECT_TRUE(page.contains("charset=windows-1252"));
+    EXPECT_TRUE(page.contains("&lt;script&gt;"));
+    EXPECT_FALSE(page.contains("<script>"));
+    EXPECT_TRUE(page.contains("[$CSS_REFERENZ] &lt;script"));
+    EXPECT_TRUE(page.contains("<h1>Cup &lt;2026&gt; &amp; [$REPORT_DATA]</h1>"));
+    EXPECT_FALSE(page.contains("[$REPORT_ADDON_2]"));
+    EXPECT_TRUE(page.endsWith("</html>\r\n"));
+}
+
+TEST_F(Race_ReportManagerTest, WritersReturnDashWhenNoWholePageCanBeWritten) {
+    struct Case {
+        const char* what;
+        std::function<QString(TRace_ReportManager&, TReport_HeatInput&)> run;
+    };
+    const Case cases[] = {
+        {"template missing", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+             m.LoadTemplate(folder.File("Template/Report/none.html"));
+             return m.CreateOnlineReport(in, 0);
+         }},
+        {"grid fails", [](TRace_ReportManager& m, TReport_HeatInput& in) {
+             in.Members[2].LapsLoaded = false;
+             return m.CreateOnlineReport(in, 0);
+         }},
+        {"reports folder is a file", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+             QDir(folder.File("Reports")).removeRecursively();
+             WriteFile(folder.File("Reports"), "x");
+             return m.CreateOnlineReport(in, 0);
+         }},
+        {"folder cannot be made", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+             QDir().mkpath(folder.File("Reports/EV/B"));
+             WriteFile(folder.File("Reports/EV/B/Practice"), "x");
+             return m.CreatePracticeHeatReport(in, 0, "EV", "B", 1, 2, QString());
+         }},
+    };
+    for (const Case& c : cases) {
+        TRace_ReportManager manager(&templates, FixtureText);
+        TReport_HeatInput in = Heat();
+        EXPECT_EQ(c.run(manager, in), "-") << c.what;
+        EXPECT_FALSE(QFile::exists(folder.File("Reports/03072026_142530.html"))) << c.what;
+        QFile::remove(folder.File("Reports"));
+    }
+}
+
+TEST_F(Race_ReportManagerTest, LapListFolderIsCleanedAndStaysInReports) {
+    struct Case {
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {" Meier Hans ", "Reports/07_03_2026/Meier_Hans"},
+        {"../../etc", "Reports/07_03_2026/__-__-etc"},
+        {"a/b\\c:d", "Reports/07_03_2026/a-b-c-d"},
+        {"", "Reports/07_03_2026/-"},
+        {"..", "Reports/07_03_2026/__"},
+    };
+    TRace_ReportManager manager(&templates, FixtureText);
+    for (const Case& c : cases) {
+        TReport_LapListInput in;
+        in.Transponder = "4711";
+        in.FullName = c.name;
+        in.LapTimes = {20000, 21000};
+        const QString file = manager.CreateLapListReport(in);
+        EXPECT_EQ(file, folder.File(QString(c.folder) + "/LapList [142530].html")) << c.name;
+        EXPECT_TRUE(ReadAll(file).contains(R"(href="../../../Template/Layout/CSS/kvx.css")"));
+    }
+    TReport_LapListInput again;
+    again.FullName = "Meier Hans";
+    EXPECT_EQ(manager.CreateLapListReport(again), folder.File("Reports/07_03_2026/Meier_Hans/LapList [142530]_2.html"));
+}
+
+TEST_F(Race_ReportManagerTest, PracticeFinalAndRankingPagesLieFourLevelsDown) {
+    TRace_ReportManager manager(&templates, FixtureText);
+    const QString practice = manager.CreatePracticeHeatReport(Heat(), 0, "AB_C_05032024", "-", 2, 3, "<p>top</p>");
+    EXPECT_EQ(practice, folder.File("Reports/AB_C_05032024/-/Practice/P_h2_r3.html"));
+    const QByteArray page = ReadAll(practice);
+    EXPECT_TRUE(page.contains(R"(href="../../../../Template/Layout/CSS/kvx.css")"));
+    EXPECT_TRUE(page.contains("<p>top</p>"));
+    EXPECT_TRUE(page.contains("<b>Remarks</b>"));
+    EXPECT_EQ(manager.CreateFinalHeatReport(Heat(), 0, "EV", "B", "A/1", 1),
+              folder.File("Reports/EV/B/Final/F_A-1_r1.html"));
+    TReport_Base ranking(FixtureText);
+    const QString r1 = manager.CreatePracticeRanking(ranking, "<p>one</p>", "EV", "B");
+    EXPECT_EQ(r1, folder.File("Reports/EV/B/Ranking/P_Ranking.html"));
+    EXPECT_EQ(manager.CreatePracticeRanking(ranking, "<p>two</p>", "EV", "B"), r1); // the ranking is kept current
+    EXPECT_TRUE(ReadAll(r1).contains("<p>two</p>"));
+    EXPECT_EQ(manager.CreateFinalRanking(ranking, "<p>f</p>", "EV", "B"),
+              folder.File("Reports/EV/B/Ranking/F_Ranking.html"));
+}
+
+TEST_F(Race_ReportManagerTest, PageUsesTheConfiguredCharset) {
+    struct Case {
+        const char* charset;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"windows-1252", QByteArray("\x80 M\xfcller &#321;&#128512;")},
+        {"ISO-8859-1", QByteArray("&#8364; M\xfcller &#321;&#128512;")},
+        {"UTF-8", QString::fromUtf8("€ Müller Ł😀").toUtf8()},
+        {"windows-1250", QByteArray("&#8364; M&#252;ller &#321;&#128512;")},
+    };
+    for (const Case& c : cases) {
+        TRace_ReportManager manager(&templates, FixtureText);
+        manager.SetEncoding(c.charset);
+        EXPECT_EQ(manager.EncodePage(QString::fromUtf8("€ Müller Ł😀")), c.expected) << c.charset;
+    }
+    EXPECT_EQ(TRace_ReportManager::RelativePrefix(3), "../../../");
+}

@@ -1,0 +1,220 @@
+#include "GoldenFile.h"
+#include "ReportFixtures.h"
+#include "Report_ConfigManager.h"
+#include "TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QList<bool> Marks(const QList<TReport_HeatLap>& laps) {
+    QList<bool> marks;
+    for (const TReport_HeatLap& lap : laps)
+        marks.append(lap.Marked);
+    return marks;
+}
+
+QList<TReport_HeatLap> Laps(std::initializer_list<quint32> times) {
+    QList<TReport_HeatLap> laps;
+    for (quint32 t : times)
+        laps.append({t, false, true}); // stale marks must not survive
+    return laps;
+}
+
+// Three drivers: a name that tries markup and a placeholder, a manual fastest lap, equal
+// fastest laps, a driver without laps, corrections.
+TReport_HeatInput SmallHeat() {
+    TReport_HeatInput in = FixtureHeat(0, 0);
+    TReport_HeatDriver a = FixtureDriver(7, "Meier <b>Hans</b> [$REPORT_INFO]", {65123, 21500, 20900, 20900});
+    a.CorrectionText = "L, P";
+    TReport_HeatDriver b = FixtureDriver(3, "Rossi & Figli", {125123, 22000, 19950, 23000});
+    b.LapList[2].Manual = true; // the fastest lap was added by hand
+    b.LapList[3].Manual = true;
+    TReport_HeatDriver c = FixtureDriver(12, "Dupont Luc", {});
+    in.Members = {a, b, c};
+    in.DisplayOrder = {1, 0, 2};
+    return in;
+}
+} // namespace
+
+class Report_HeatTest : public ::testing::Test {
+protected:
+    TTempProgramFolder folder{false};
+    TReport_ConfigManager templates;
+    void SetUp() override { templates.LoadAll(); }
+    TReport_Heat Builder() { return TReport_Heat(&templates, FixtureText); }
+};
+
+TEST(Report_HeatMarkTest, BestLapMarksTheFirstOfEqualFastestLaps) {
+    struct Case {
+        std::initializer_list<quint32> times;
+        bool skipFirst;
+        QList<bool> marks;
+    };
+    const Case cases[] = {
+        {{30000, 29000, 29000, 31000}, false, {false, true, false, false}},
+        {{20000, 25000, 24000}, false, {true, false, false}},
+        {{20000, 25000, 24000}, true, {false, false, true}}, // final: the first passing is no lap
+        {{}, false, {}},
+        {{4294967295u}, false, {false}},
+    };
+    for (const Case& c : cases) {
+        QList<TReport_HeatLap> laps = Laps(c.times);
+        TReport_Heat::MarkBestLap(laps, c.skipFirst);
+        EXPECT_EQ(Marks(laps), c.marks);
+    }
+}
+
+TEST(Report_HeatMarkTest, BestNMarksFastestOrConsecutiveLaps) {
+    struct Case {
+        std::initializer_list<quint32> times;
+        int n;
+        int variant;
+        QList<bool> marks;
+    };
+    const Case cases[] = {
+        {{30000, 29000, 31000, 28000, 28000}, 3, 1, {false, false, true, true, true}}, // 87 s beats 88 s
+        {{30000, 29000, 31000, 28000, 28000}, 3, 0, {false, true, false, true, true}},
+        {{30000, 29000, 29000, 30000}, 2, 1, {false, true, true, false}},
+        {{30000, 30000, 30000}, 2, 1, {true, true, false}}, // the earliest window wins ties
+        {{30000, 29000}, 3, 1, {true, true}},               // fewer laps than n: all
+        {{30000, 29000}, 3, 0, {true, true}},
+        {{30000, 29000}, 2, 7, {false, false}},             // unknown variant: none
+        // sums of long laps do not wrap into a small best
+        {{4000000000u, 4000000000u, 1000, 1000}, 2, 1, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        QList<TReport_HeatLap> laps = Laps(c.times);
+        TReport_Heat::MarkBestN(laps, c.n, c.variant);
+        EXPECT_EQ(Marks(laps), c.marks) << c.n << "/" << c.variant;
+    }
+}
+
+TEST_F(Report_HeatTest, SmallHeatSectionsMatchGolden) {
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(SmallHeat(), 0));
+    EXPECT_TRUE(heat.Grid1Built);
+    EXPECT_FALSE(heat.Grid2Built);
+    EXPECT_TRUE(MatchesGolden("Report/golden/heat_small_sections.html",
+                              heat.HeaderHtml + heat.InfoHtml + heat.DataHtml() + heat.LapGridsHtml()));
+    // the markup and the placeholder of the name arrive as text
+    EXPECT_TRUE(heat.DataHtml().contains("Meier &lt;b&gt;Hans&lt;/b&gt; [$REPORT_INFO]"));
+    EXPECT_EQ(heat.Title, "Spring Cup 2026");
+    EXPECT_EQ(heat.GroupTitle, "<b>Group 1</b>");
+}
+
+TEST_F(Report_HeatTest, BestNTableWithConsecutiveMarkingMatchesGolden) {
+    TReport_HeatInput in = SmallHeat();
+    in.BestNCount = 2;
+    in.BestNVariant = 1;
+    in.Members[0].BestNMs = 41800;
+    in.Members[1].BestNMs = 41950;
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(in, 1));
+    EXPECT_TRUE(MatchesGolden("Report/golden/heat_bestn_sections.html", heat.DataHtml() + heat.LapGridsHtml()));
+    EXPECT_TRUE(heat.ResultTableHtml.contains(">Best 2&nbsp;</td>"));
+}
+
+TEST_F(Report_HeatTest, ElevenDriversMakeSecondGridWithOneColumnAndAllRows) {
+    TReport_HeatInput in = FixtureHeat(11, 2);
+    in.Members[10].LapList.append({18000, false, false}); // the longest list is the 11th driver's
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(in, 0));
+    ASSERT_TRUE(heat.Grid2Built);
+    EXPECT_TRUE(MatchesGolden("Report/golden/heat_grid_11_drivers.html", heat.LapGridsHtml()));
+    EXPECT_EQ(heat.LapGrid1Html.count("<tr>"), 4); // header and three rows in both grids
+    EXPECT_EQ(heat.LapGrid2Html.count("<tr>"), 4);
+    EXPECT_EQ(heat.LapGrid2Html.count("Nr. "), 1);
+    EXPECT_EQ(heat.LapGrid2Html.count(R"(<td class="tableheader" width="56" align="right">&nbsp;</td>)"), 9);
+    EXPECT_TRUE(heat.LapGrid2Html.contains("<b>18.000&nbsp;</b></td>"));
+}
+
+TEST_F(Report_HeatTest, TenDriversMakeOneGrid) {
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(FixtureHeat(10, 3), 0));
+    EXPECT_TRUE(heat.Grid1Built);
+    EXPECT_FALSE(heat.Grid2Built);
+    EXPECT_EQ(heat.LapGrid1Html.count("Nr. "), 10);
+    EXPECT_TRUE(MatchesGolden("Report/golden/heat_grid_10_drivers.html", heat.LapGridsHtml()));
+}
+
+TEST_F(Report_HeatTest, DisabledColumnLeavesHeaderAndRows) {
+    templates.Find(TReport_ConfigManager::kReports, 1)->FindItem("Mediumzeit")->Enabled = false;
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(SmallHeat(), 0));
+    EXPECT_FALSE(heat.ResultTableHtml.contains("Average"));
+    // the rows have as many cells as the header
+    const QStringList rows = heat.ResultTableHtml.split("<tr>");
+    const qsizetype headerCells = rows[1].count("<td");
+    for (qsizetype i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].count("<td"), headerCells);
+}
+
+TEST_F(Report_HeatTest, BuildFailsWithoutUsablePage) {
+    struct Case {
+        const char* what;
+        std::function<void(TReport_HeatInput&, TReport_ConfigManager&)> spoil;
+    };
+    const Case cases[] = {
+        {"missing column", [](TReport_HeatInput&, TReport_ConfigManager& t) {
+             t.Find(TReport_ConfigManager::kReports, 1)->FindItem("Korrektur")->Name = "Other";
+         }},
+        {"missing template", [](TReport_HeatInput&, TReport_ConfigManager& t) { t.Clear(); }},
+        {"driver without results", [](TReport_HeatInput& in, TReport_ConfigManager&) {
+             in.Members[1].HasResults = false;
+         }},
+        {"laps not readable", [](TReport_HeatInput& in, TReport_ConfigManager&) { in.Members[2].LapsLoaded = false; }},
+        {"best-n count out of range", [](TReport_HeatInput& in, TReport_ConfigManager&) {
+             in.RaceKind = 2;
+             in.BestNCount = 256;
+         }},
+        {"display order out of range", [](TReport_HeatInput& in, TReport_ConfigManager&) { in.DisplayOrder << 3; }},
+    };
+    for (const Case& c : cases) {
+        TReport_ConfigManager local;
+        local.LoadAll();
+        TReport_HeatInput in = SmallHeat();
+        c.spoil(in, local);
+        TReport_Heat heat(&local, FixtureText);
+        EXPECT_FALSE(heat.Build(in, 0)) << c.what;
+    }
+}
+
+TEST(Report_BaseTest, LapTimeTexts) {
+    struct Case {
+        quint32 ms;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5123, "05.123"},     {65123, "1:05.123"},   {125123, "02:05.123"}, {3605123, "05.123"},
+        {0, "00.000"},        {3599999, "59:59.999"}, {60000, "1:00.000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TReport_Base::FormatLapTime(c.ms), c.text) << c.ms;
+}
+
+TEST(Report_BaseTest, TitlesByRaceKind) {
+    struct Case {
+        int kind;
+        int finalType;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 0, "Online Report"}, {2, 0, "Group 2 - Heat 3"}, {3, 0, "Group 2"}, {4, 0, "A-Final"},
+        {4, 2, "A-Final - Run 3"}, {4, 1, ""},             {9, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TReport_Base::GroupTitleText(FixtureText, c.kind, "Group 2", "A-Final", c.finalType, 3), c.text);
+    EXPECT_EQ(TReport_Base::SectionTitleText(FixtureText, "Buggy", "B"), "Class Buggy [B]");
+}
+
+TEST(Report_BaseTest, HeaderWithoutHeatShowsDashAndEscapesSettings) {
+    TReport_Base base(FixtureText);
+    TReport_PageInfo page;
+    page.HostName = "Club <Nord> & Süd";
+    page.TrackName = "Track 1";
+    base.InitCommon(page);
+    ASSERT_TRUE(base.BuildHeaderTable(page));
+    EXPECT_TRUE(base.HeaderHtml.contains("<td>-</td>"));
+    EXPECT_TRUE(base.HeaderHtml.contains("<td>Club &lt;Nord&gt; &amp; Süd</td>"));
+    EXPECT_EQ(base.HeaderHtml.count("\r\n"), 18);
+}

@@ -1,0 +1,253 @@
+#include "Base_ComDecoder.h"
+
+#include "Decoder.h"
+#include "Platform_Clock.h"
+
+#include <QCoreApplication>
+#include <QSerialPort>
+
+namespace {
+QSerialPort::DataBits ToDataBits(quint8 code) {
+    switch (code) {
+    case TDecoder::dbFive: return QSerialPort::Data5;
+    case TDecoder::dbSix: return QSerialPort::Data6;
+    case TDecoder::dbSeven: return QSerialPort::Data7;
+    default: return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::StopBits ToStopBits(quint8 code) {
+    switch (code) {
+    case TDecoder::sbOneAndHalf: return QSerialPort::OneAndHalfStop;
+    case TDecoder::sbTwo: return QSerialPort::TwoStop;
+    default: return QSerialPort::OneStop;
+    }
+}
+
+QSerialPort::Parity ToParity(quint8 code) {
+    switch (code) {
+    case TDecoder::prOdd: return QSerialPort::OddParity;
+    case TDecoder::prEven: return QSerialPort::EvenParity;
+    case TDecoder::prMark: return QSerialPort::MarkParity;
+    case TDecoder::prSpace: return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+} // namespace
+
+TBase_ComDecoder::TBase_ComDecoder(TDecoderHost& host) : TBase_Decoder(host) {
+    FPortThread.setObjectName(QStringLiteral("SerialPort"));
+    FPortContext = new QObject;
+    FPortContext->moveToThread(&FPortThread);
+    QObject::connect(&FPortThread, &QThread::finished, FPortContext, &QObject::deleteLater);
+    FPortThread.start();
+}
+
+TBase_ComDecoder::~TBase_ComDecoder() { ShutdownPort(); }
+
+void TBase_ComDecoder::ShutdownPort() {
+    Stop();
+    if (!FPortThread.isRunning())
+        return;
+    RunOnPort([this] {
+        delete FPort; // closes it
+        FPort = nullptr;
+        FOpen = false;
+        return true;
+    });
+    FPortThread.quit();
+    FPortThread.wait();
+    FPortContext = nullptr;
+}
+
+bool TBase_ComDecoder::RunOnPort(const std::function<bool()>& work) {
+    if (!FPortThread.isRunning() || !FPortContext)
+        return false;
+    if (QThread::currentThread() == &FPortThread)
+        return work();
+    // The port thread may be waiting for the window thread with a passing; let it go while we wait.
+    TDecoder_HandOver& handOver = HandOver();
+    const bool wasCancelled = handOver.Cancelled();
+    const bool windowThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (windowThread)
+        handOver.Cancel();
+    bool result = false;
+    QMetaObject::invokeMethod(FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    if (windowThread && !wasCancelled)
+        handOver.Resume();
+    return result;
+}
+
+TBase_ComDecoder::TLineSettings TBase_ComDecoder::WantedSettings() const {
+    TLineSettings s;
+    if (!Config)
+        return s;
+    s.Name = Config->SerialPortName();
+    s.BaudRate = Config->BaudRate;
+    s.DataBits = Config->DataBits;
+    s.StopBits = Config->StopBits;
+    s.Parity = Config->Parity;
+    s.SWFlow = Config->SWFlow;
+    s.WFlow = Config->WFlow;
+    return s;
+}
+
+QString TBase_ComDecoder::PortName() const {
+    QMutexLocker lock(&FSettingsLock);
+    return FLive.Name;
+}
+
+bool TBase_ComDecoder::Connect() {
+    const TLineSettings wanted = WantedSettings();
+    const bool ok = RunOnPort([this, wanted] { return OpenPort(wanted); });
+    SetConnected(ok);
+    return ok;
+}
+
+bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
+    {
+        QMutexLocker lock(&FSettingsLock);
+        FLive = s;
+    }
+    FLost = false;
+    if (FPort) {
+        FPort->close();
+    } else {
+        FPort = new QSerialPort(FPortContext);
+        QObject::connect(FPort, &QSerialPort::readyRead, FPortContext, [this] {
+            if (!FPort)
+                return;
+            const QByteArray bytes = FPort->readAll();
+            if (!bytes.isEmpty())
+                DoRxChar(bytes);
+        });
+        QObject::connect(FPort, &QSerialPort::errorOccurred, FPortContext, [this](QSerialPort::SerialPortError error) {
+            if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
+                error == QSerialPort::WriteError)
+                PortFailed();
+        });
+    }
+    FPort->setPortName(s.Name);
+    FOpen = false;
+    if (!FPort->open(QIODevice::ReadWrite))
+        return false;
+    const QSerialPort::FlowControl flow = s.WFlow    ? QSerialPort::HardwareControl
+                                          : s.SWFlow ? QSerialPort::SoftwareControl
+                                                     : QSerialPort::NoFlowControl;
+    if (!FPort->setBaudRate(s.BaudRate) || !FPort->setDataBits(ToDataBits(s.DataBits)) ||
+        !FPort->setParity(ToParity(s.Parity)) || !FPort->setStopBits(ToStopBits(s.StopBits)) ||
+        !FPort->setFlowControl(flow)) {
+        FPort->close();
+        return false;
+    }
+    FPort->clear();
+    FPort->clearError();
+    // Not every line has modem control (a pseudo-terminal has none); the port works without it.
+    FPort->setDataTerminalReady(true);
+    if (!s.WFlow)
+        FPort->setRequestToSend(true);
+    FPort->clearError();
+    FOpen = true;
+    return true;
+}
+
+void TBase_ComDecoder::PortFailed() {
+    if (!FPort || !FOpen)
+        return;
+    FPort->close();
+    FOpen = false;
+    FLost = true;
+    SetConnected(false);
+    OnTransportLost();
+}
+
+bool TBase_ComDecoder::ReopenIfLost() {
+    if (!FLost || Terminated())
+        return false;
+    const qint64 now = TClock::Current().SteadyMs();
+    if (now - FLastReopenMs < kReopenPeriodMs)
+        return false;
+    FLastReopenMs = now;
+    TLineSettings live;
+    {
+        QMutexLocker lock(&FSettingsLock);
+        live = FLive;
+    }
+    if (!RunOnPort([this, live] { return OpenPort(live); })) {
+        FLost = true;
+        return false;
+    }
+    SetConnected(true);
+    OnTransportReopened();
+    return true;
+}
+
+bool TBase_ComDecoder::ClosePort() {
+    const bool ok = RunOnPort([this] {
+        if (FPort)
+            FPort->close();
+        FOpen = false;
+        FLost = false;
+        return true;
+    });
+    SetConnected(false);
+    return ok || !FPortThread.isRunning();
+}
+
+bool TBase_ComDecoder::SettingsChanged() const {
+    const TLineSettings wanted = WantedSettings();
+    QMutexLocker lock(&FSettingsLock);
+    return !(wanted == FLive);
+}
+
+bool TBase_ComDecoder::SendBytes(const QByteArray& bytes) {
+    if (!FOpen || !FPortContext)
+        return false;
+    return QMetaObject::invokeMethod(
+        FPortContext,
+        [this, bytes] {
+            if (FPort && FOpen)
+                FPort->write(bytes);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TBase_ComDecoder::SendText(const QString& text) {
+    LogData(text.toLatin1(), 0, TDecoderHost::lkSent);
+    return SendBytes(text.toLatin1());
+}
+
+void TBase_ComDecoder::SetLines(bool on) {
+    if (!FPortContext)
+        return;
+    QMetaObject::invokeMethod(
+        FPortContext,
+        [this, on] {
+            if (!FPort || !FOpen)
+                return;
+            FPort->setDataTerminalReady(on);
+            FPort->setRequestToSend(on);
+            FPort->clearError();
+        },
+        Qt::QueuedConnection);
+}
+
+void TBase_ComDecoder::RaiseLines() { SetLines(true); }
+
+void TBase_ComDecoder::LowerLines() { SetLines(false); }
+
+void TBase_ComDecoder::Execute() {
+    qint64 lastCheck = TClock::Current().SteadyMs();
+    while (!Terminated()) {
+        const qint64 now = TClock::Current().SteadyMs();
+        if (now - lastCheck > kWatchdogPeriodMs) {
+            CheckWatchdog();
+            lastCheck = now;
+        }
+        ReopenIfLost();
+        QThread::msleep(10);
+    }
+}
+
+void TBase_ComDecoder::Delay(int ms) { TBase_Decoder::Delay(ms); }

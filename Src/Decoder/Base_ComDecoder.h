@@ -1,0 +1,81 @@
+#pragma once
+// Serial-port transport. The port lives in a thread of its own with an event loop: received bytes
+// reach DoRxChar there, as they arrive; writes from any thread are queued to it, so sending and
+// receiving run at the same time. A port that fails under the decoder (adapter pulled, device
+// gone) is closed, reported offline and reopened by the decoder thread once a second.
+// Threads: Connect/ClosePort on the window thread; SendBytes/SendText from any thread; DoRxChar
+// and OnTransportLost on the port thread; ReopenIfLost and Execute on the decoder thread.
+
+#include "Base_Decoder.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+
+class QSerialPort;
+
+class TBase_ComDecoder : public TBase_Decoder {
+public:
+    static constexpr int kReopenPeriodMs = 1000;
+
+    explicit TBase_ComDecoder(TDecoderHost& host);
+    ~TBase_ComDecoder() override;
+
+    bool Connect() override;
+    bool SettingsChanged() const override;
+
+    // Queues bytes for the port; false when it is not open.
+    bool SendBytes(const QByteArray& bytes);
+    // Logs the text as sent, then queues it.
+    bool SendText(const QString& text);
+    void RaiseLines();
+    void LowerLines();
+    bool PortOpen() const { return FOpen; }
+    bool TransportLost() const { return FLost; }
+    QString PortName() const;
+
+protected:
+    // Received bytes, on the port thread.
+    virtual void DoRxChar(const QByteArray& bytes) = 0;
+    // The port failed and was closed; on the port thread.
+    virtual void OnTransportLost() {}
+    // A lost port was opened again; on the decoder thread.
+    virtual void OnTransportReopened() {}
+    void Execute() override;
+    void Delay(int ms) override;
+    // Opens a lost port again, at most once per kReopenPeriodMs; decoder thread.
+    bool ReopenIfLost();
+    bool ClosePort();
+    // Stops the port thread; device classes call it first in their destructor, so that no
+    // receive reaches a half-destroyed object.
+    void ShutdownPort();
+
+private:
+    struct TLineSettings {
+        QString Name;
+        qint32 BaudRate = 0;
+        quint8 DataBits = 0;
+        quint8 StopBits = 0;
+        quint8 Parity = 0;
+        bool SWFlow = false;
+        bool WFlow = false;
+        bool operator==(const TLineSettings&) const = default;
+    };
+    TLineSettings WantedSettings() const;
+    bool OpenPort(const TLineSettings& settings); // port thread
+    void PortFailed();                            // port thread
+    bool RunOnPort(const std::function<bool()>& work);
+    void SetLines(bool on);
+
+    QThread FPortThread;
+    QObject* FPortContext = nullptr; // lives in FPortThread
+    QSerialPort* FPort = nullptr;    // lives in FPortThread
+    mutable QMutex FSettingsLock;
+    TLineSettings FLive;
+    std::atomic<bool> FOpen{false};
+    std::atomic<bool> FLost{false};
+    std::atomic<qint64> FLastReopenMs{0};
+};

@@ -1,0 +1,246 @@
+#include "Base_Decoder.h"
+
+#include "Core_TextIds.h"
+#include "Decoder.h"
+#include "Platform_Clock.h"
+#include "Platform_Format.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+struct TCrc16Table {
+    quint16 T[256];
+    constexpr TCrc16Table() : T{} {
+        for (int i = 0; i < 256; ++i) {
+            quint16 crc = quint16(i << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 0x8000) ? quint16((crc << 1) ^ 0x1021) : quint16(crc << 1);
+            T[i] = crc;
+        }
+    }
+};
+constexpr TCrc16Table kCrc16;
+constexpr quint32 kMaxRelative = 0xFFFFFFFFu;
+
+QString DecoderFolderName(const QString& name) {
+    QString s = name;
+    const std::pair<QChar, QChar> steps[] = {{' ', '_'}, {'.', '_'}, {'\\', '-'}, {'/', '-'}, {':', '-'}, {'*', '_'},
+                                             {'"', ' '}, {'<', '['}, {'>', ']'}, {'|', '_'}, {'&', '_'}, {'\'', '_'}};
+    for (const auto& [from, to] : steps)
+        s.replace(from, to);
+    return s;
+}
+} // namespace
+
+const QString TBase_Decoder::kTitle = QStringLiteral("Decoder Manager");
+const QString TBase_Decoder::kTitleManager = QStringLiteral("DecoderManager");
+
+TBase_Decoder::TBase_Decoder(TDecoderHost& host) : FHost(host) {}
+
+TBase_Decoder::~TBase_Decoder() {
+    // The owner stops the thread before; this only guards against a thread left running.
+    Stop();
+}
+
+void TBase_Decoder::run() {
+    try {
+        Execute();
+    } catch (...) {
+        // A fault inside a device loop ends the loop, never the program.
+    }
+}
+
+void TBase_Decoder::Stop() {
+    requestInterruption();
+    FHandOver.Cancel();
+    if (isRunning())
+        wait();
+}
+
+QString TBase_Decoder::CommLogFolder() const {
+    return QStringLiteral("Logfile\\") + DecoderFolderName(GetDecoderName()) + QStringLiteral("\\");
+}
+
+void TBase_Decoder::ResetState() {
+    FDecoderID = 0;
+    {
+        QMutexLocker lock(&FTimeLock);
+        FTimeBase = 0;
+        FTimeBaseTaken = TClock::Current().Now();
+    }
+    FLastHeard = TClock::Current().SteadyMs();
+    FConnected = false;
+    FSynchronised = false;
+    FReportOffline = true;
+    FOnline = false;
+    DoStatusChange();
+    FCommLog = FHost.CreateCommLog(CommLogFolder());
+}
+
+bool TBase_Decoder::Reconnect() {
+    try {
+        if (!SettingsChanged())
+            return true;
+        ResetState();
+        if (!Disconnect()) {
+            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderDisconnectFailed), 10000);
+            return true;
+        }
+        if (!Connect()) {
+            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderSerialOpenFailed), 10000);
+            return true;
+        }
+        if (!InitDecoder())
+            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderNoActive), 10000);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+quint32 TBase_Decoder::RelativeTime(qint64 t) {
+    const quint8 state = FHost.HeatState();
+    qint64 base;
+    {
+        QMutexLocker lock(&FTimeLock);
+        base = FTimeBase;
+    }
+    quint32 result = 0;
+    if (base < 0) {
+        Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
+    } else if (base < t) {
+        const qint64 diff = t - base;
+        result = diff <= qint64(kMaxRelative) ? quint32(diff) : 0;
+    } else if (state == 0) {
+        // Posted for every such passing; one open notice is enough.
+        const QString text = FHost.Text(TextId::kDecoderTimeNotAfterBase);
+        if (!FHost.NoticeOpen(kTitle, text))
+            Notify(TDecoderHost::nkWarning, kTitle, text, 0);
+    }
+    if (state == 3 || state == 5)
+        SetTimeBase(t);
+    return result;
+}
+
+void TBase_Decoder::SetTimeBase(qint64 t) {
+    QMutexLocker lock(&FTimeLock);
+    if (FTimeBase == 0) {
+        FTimeBaseTaken = TClock::Current().Now();
+        FTimeBase = t;
+    }
+}
+
+void TBase_Decoder::DropTimeBase() {
+    QMutexLocker lock(&FTimeLock);
+    FTimeBase = 0;
+    FTimeBaseTaken = TClock::Current().Now();
+}
+
+qint64 TBase_Decoder::TimeBase() const {
+    QMutexLocker lock(&FTimeLock);
+    return FTimeBase;
+}
+
+QDateTime TBase_Decoder::TimeBaseTaken() const {
+    QMutexLocker lock(&FTimeLock);
+    return FTimeBaseTaken;
+}
+
+quint16 TBase_Decoder::Crc16Bytes(const quint8* bytes, int highestIndex) {
+    quint16 crc = 0xFFFF;
+    for (int i = 0; i <= highestIndex; ++i)
+        crc = quint16(kCrc16.T[crc >> 8] ^ ((crc & 0xFF) << 8) ^ bytes[i]);
+    return crc;
+}
+
+quint16 TBase_Decoder::Crc16Str(const QByteArray& text) {
+    return Crc16Bytes(reinterpret_cast<const quint8*>(text.constData()), int(text.size()) - 1);
+}
+
+quint8 TBase_Decoder::GetByte(const QByteArray& bytes, int pos) {
+    if (pos < 0 || pos + 1 > bytes.size())
+        return 0;
+    return quint8(bytes[pos]);
+}
+
+quint16 TBase_Decoder::GetWord(const QByteArray& bytes, int pos) {
+    if (pos < 0 || pos + 2 > bytes.size())
+        return 0;
+    return quint16(quint8(bytes[pos]) | (quint8(bytes[pos + 1]) << 8));
+}
+
+quint32 TBase_Decoder::GetDWord(const QByteArray& bytes, int pos) {
+    if (pos < 0 || pos + 4 > bytes.size())
+        return 0;
+    return quint32(GetWord(bytes, pos)) | (quint32(GetWord(bytes, pos + 2)) << 16);
+}
+
+void TBase_Decoder::AddStatusValue(quint16 value) {
+    QMutexLocker lock(&FStatusLock);
+    if (FStatusValues.size() >= size_t(kStatusValueCapacity))
+        FStatusValues.pop_front();
+    FStatusValues.push_back(value);
+}
+
+std::deque<quint16> TBase_Decoder::StatusValues() const {
+    QMutexLocker lock(&FStatusLock);
+    return FStatusValues;
+}
+
+void TBase_Decoder::MarkAlive() {
+    FLastHeard = TClock::Current().SteadyMs();
+    if (!FOnline) {
+        FReportOffline = true;
+        FOnline = true;
+        DoStatusChange();
+    }
+}
+
+void TBase_Decoder::CheckWatchdog() {
+    if (!Config || !Config->WatchDog)
+        return;
+    if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
+        return;
+    FOnline = false;
+    DoStatusChange();
+    if (FReportOffline.exchange(false))
+        Notify(TDecoderHost::nkError, kTitle, SafeFormat(FHost.Text(TextId::kDecoderOffline), {GetDecoderName()}), 0);
+}
+
+void TBase_Decoder::DoStatusChange() {
+    if (OnStatusChange)
+        OnStatusChange(this, FOnline);
+}
+
+void TBase_Decoder::SetDecoderId(quint32 id) {
+    FDecoderID = id;
+    if (Config)
+        Config->DecoderID = id;
+}
+
+void TBase_Decoder::Delay(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    const bool windowThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    do {
+        if (windowThread)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(windowThread ? 5 : 10);
+    } while (timer.elapsed() < ms);
+}
+
+void TBase_Decoder::HandOverPassing(const TDecoderPassing& passing) {
+    FHandOver.Run([this, passing] { FHost.ProcessPassing(passing); });
+}
+
+void TBase_Decoder::LogData(const QByteArray& bytes, int mode, int kind) {
+    if (!Config || !Config->LogCommunication)
+        return;
+    if (TDecoderCommLog* log = FCommLog)
+        log->WriteData(bytes, mode, kind);
+}
+
+void TBase_Decoder::Notify(int kind, const QString& title, const QString& text, int durationMs) {
+    FHost.Notify(kind, title, text, durationMs);
+}

@@ -1,0 +1,137 @@
+#include "Decoder.h"
+
+TDecoder::TDecoder() { Init(); }
+
+void TDecoder::Init() {
+    {
+        QMutexLocker lock(&FTextLock);
+        FName.clear();
+        FAddress = QStringLiteral("127.0.0.1");
+        FComDevice.clear();
+    }
+    FActive = false;
+    DecoderID = 0;
+    DecoderType = kNoDecoderType;
+    InterfaceType = kNoInterface;
+    ComInterface = true;
+    UsbInterface = false;
+    TcpIpInterface = false;
+    Port = 5403;
+    ComPort = 1;
+    BaudRate = 9600;
+    DataBits = dbEight;
+    StopBits = sbOne;
+    Parity = prNone;
+    SWFlow = false;
+    WFlow = false;
+    WatchDog = true;
+    IgnoreWrongCRC = true;
+    ShowSystemMessage = true;
+    LogCommunication = false;
+}
+
+void TDecoder::AttachNode(TNodeImage node) {
+    FNode = std::move(node);
+    ApplyNodeImage();
+}
+
+void TDecoder::SetActive(bool value) {
+    FActive = value;
+    ApplyNodeImage();
+}
+
+void TDecoder::ApplyNodeImage() {
+    if (FNode)
+        FNode(FActive ? kImageActive : kImageInactive);
+}
+
+QString TDecoder::Name() const {
+    QMutexLocker lock(&FTextLock);
+    return FName;
+}
+
+void TDecoder::SetName(const QString& name) {
+    QMutexLocker lock(&FTextLock);
+    FName = name;
+}
+
+QString TDecoder::Address() const {
+    QMutexLocker lock(&FTextLock);
+    return FAddress;
+}
+
+void TDecoder::SetAddress(const QString& address) {
+    QMutexLocker lock(&FTextLock);
+    FAddress = address;
+}
+
+QString TDecoder::ComDevice() const {
+    QMutexLocker lock(&FTextLock);
+    return FComDevice;
+}
+
+void TDecoder::SetComDevice(const QString& device) {
+    QMutexLocker lock(&FTextLock);
+    FComDevice = device;
+}
+
+QString TDecoder::SerialPortName() const {
+    const QString device = ComDevice();
+    if (!device.isEmpty())
+        return device;
+    return QStringLiteral("/dev/ttyS%1").arg(qMax(0, ComPort.load() - 1));
+}
+
+void TDecoder::SetParityFromIni(int n) {
+    switch (n) {
+    case 0: Parity = prEven; break;
+    case 1: Parity = prMark; break;
+    case 3: Parity = prOdd; break;
+    case 4: Parity = prSpace; break;
+    default: Parity = prNone; break;
+    }
+}
+
+void TDecoder::SetDataBitsFromIni(int n) {
+    switch (n) {
+    case 5: DataBits = dbFive; break;
+    case 6: DataBits = dbSix; break;
+    case 7: DataBits = dbSeven; break;
+    default: DataBits = dbEight; break;
+    }
+}
+
+void TDecoder::SetStopBitsFromIni(int n) {
+    switch (n) {
+    case 0: StopBits = sbOneAndHalf; break;
+    case 2: StopBits = sbTwo; break;
+    default: StopBits = sbOne; break;
+    }
+}
+
+int TDecoder::ParityToIni() const {
+    switch (Parity.load()) {
+    case prOdd: return 3;
+    case prEven: return 0;
+    case prMark: return 1;
+    case prSpace: return 4;
+    default: return 2;
+    }
+}
+
+int TDecoder::DataBitsToIni() const {
+    switch (DataBits.load()) {
+    case dbFive: return 5;
+    case dbSix: return 6;
+    case dbSeven: return 7;
+    default: return 8;
+    }
+}
+
+int TDecoder::StopBitsToIni() const {
+    switch (StopBits.load()) {
+    case sbOneAndHalf: return 0;
+    case sbTwo: return 2;
+    default: return 1;
+    }
+}

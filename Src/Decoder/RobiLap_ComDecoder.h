@@ -1,0 +1,36 @@
+#pragma once
+// The RobiLap decoder on a serial port. Frames are parsed on the port thread as they arrive; the
+// decoder thread sends the status requests while no heat runs, watches the answer time-out and
+// the heartbeat, and reopens a lost port.
+// Threads: see TBase_ComDecoder and TRobiLap_Link.
+
+#include "Base_ComDecoder.h"
+#include "RobiLap_Link.h"
+
+class TRobiLap_ComDecoder : public TBase_ComDecoder {
+public:
+    static constexpr int kAnswerTimeoutMs = 400;
+    static constexpr int kProbeMs = 1500;
+
+    explicit TRobiLap_ComDecoder(TDecoderHost& host);
+    ~TRobiLap_ComDecoder() override;
+
+    QString GetDecoderName() const override;
+    bool Disconnect() override;
+    bool InitDecoder() override;
+    bool ResetDecoderTime() override;
+
+    TRobiLap_Link& Link() { return FLink; }
+    // One turn of the thread loop at steady time now.
+    void Turn(qint64 now);
+
+protected:
+    void DoRxChar(const QByteArray& bytes) override;
+    void OnTransportLost() override;
+    void OnTransportReopened() override;
+    void Execute() override;
+
+private:
+    TRobiLap_Link FLink;
+    std::atomic<bool> FResync{false};
+};

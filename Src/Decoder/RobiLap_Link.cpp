@@ -1,0 +1,144 @@
+#include "RobiLap_Link.h"
+
+#include "Base_Decoder.h"
+#include "Core_TextIds.h"
+#include "Platform_Clock.h"
+
+#include <QElapsedTimer>
+
+TRobiLap_Link::TRobiLap_Link(TBase_Decoder& decoder, int answerTimeoutMs, TSender send)
+    : FDecoder(decoder), FAnswerTimeoutMs(answerTimeoutMs), FSend(std::move(send)) {}
+
+void TRobiLap_Link::Receive(const QByteArray& bytes) {
+    std::vector<TDecoderPassing> passings;
+    {
+        QMutexLocker lock(&FLock);
+        FRxBuffer.Append(bytes);
+        if (!FDecoder.Synchronised()) {
+            FRxBuffer.Cap(kMaxBuffered);
+            return;
+        }
+        FPending = &passings;
+        FFramesSeen += quint32(TRobiLap_Protocol::Parse(FRxBuffer, *this));
+        FPending = nullptr;
+        FRxBuffer.Cap(kMaxBuffered);
+    }
+    for (const TDecoderPassing& passing : passings)
+        FDecoder.HandOverPassing(passing);
+}
+
+void TRobiLap_Link::ClearBuffer() {
+    QMutexLocker lock(&FLock);
+    FRxBuffer.Clear();
+}
+
+int TRobiLap_Link::Buffered() const {
+    QMutexLocker lock(&FLock);
+    return FRxBuffer.Count();
+}
+
+bool TRobiLap_Link::Synchronise(const TWait& wait) {
+    FDecoder.SetSynchronised(false);
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < kSyncLimitMs && !FDecoder.Terminated()) {
+        const int before = Buffered();
+        wait(kQuietMs);
+        QMutexLocker lock(&FLock);
+        if (FRxBuffer.Count() == before) {
+            FRxBuffer.Clear();
+            FDecoder.SetSynchronised(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
+    if (code == TRobiLap_Protocol::kAnswerStatus) {
+        FStatusAnswered = true;
+        FAnswerDeadline = 0;
+        if (flag != 0)
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"), 0);
+    } else if (code == TRobiLap_Protocol::kAnswerResetTime && flag != 0) {
+        FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
+                        QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
+    }
+}
+
+void TRobiLap_Link::OnIdentification(quint16 decoderId) {
+    FLastHeartbeat = TClock::Current().SteadyMs();
+    if (FIdentified.exchange(true))
+        return;
+    FDecoder.SetDecoderId(decoderId);
+    FDecoder.SetOnline(true);
+    FDecoder.DoStatusChange();
+}
+
+void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) {
+    TDecoderPassing passing;
+    passing.Source = 2;
+    passing.SeqNr = FPassingCounter.fetch_add(1);
+    passing.TxNr = QString::number(transponder);
+    passing.Time = FDecoder.RelativeTime(qint64(timeMs));
+    passing.Hits = hits;
+    passing.Strength = strength;
+    if (FPending)
+        FPending->push_back(passing);
+}
+
+bool TRobiLap_Link::SendStatusRequest() {
+    FStatusAnswered = false;
+    const bool sent = FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus));
+    FAnswerDeadline = TClock::Current().SteadyMs() + FAnswerTimeoutMs;
+    return sent;
+}
+
+bool TRobiLap_Link::SendResetTime() { return FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdResetTime)); }
+
+void TRobiLap_Link::MarkOffline() {
+    FIdentified = false;
+    FAnswerDeadline = 0;
+    if (FDecoder.Online()) {
+        FDecoder.SetOnline(false);
+        FDecoder.DoStatusChange();
+    }
+}
+
+void TRobiLap_Link::StartTicking(qint64 now) { FLastStatusTurn = now; }
+
+bool TRobiLap_Link::Tick(qint64 now) {
+    const qint64 deadline = FAnswerDeadline;
+    if (deadline != 0 && now >= deadline && !FStatusAnswered) {
+        FAnswerDeadline = 0;
+        FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitleManager,
+                        FDecoder.Host().Text(TextId::kDecoderStatusTimeout), 5000);
+    }
+    if (now - FLastStatusTurn <= kStatusPeriodMs)
+        return false;
+    FLastStatusTurn = now;
+    if (!FDecoder.Online())
+        return true;
+    if (now - FLastHeartbeat > kHeartbeatMs) {
+        MarkOffline();
+        return false;
+    }
+    const quint8 state = FDecoder.Host().HeatState();
+    if (state == 3 || state == 5)
+        SendStatusRequest();
+    return false;
+}
+
+bool TRobiLap_Link::Probe(const TWait& wait, int timeoutMs) {
+    const quint32 before = FFramesSeen;
+    if (!FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus)))
+        return false;
+    QElapsedTimer limit;
+    limit.start();
+    while (FFramesSeen == before) {
+        if (limit.elapsed() >= timeoutMs || FDecoder.Terminated())
+            return false;
+        wait(20);
+    }
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What both RobiLap decoders share over their different transports: the receive buffer and its
+// synchronisation, the handling of each frame, the passing counter, the status requests every
+// 6 s while no heat runs with their answer time-out, and the heartbeat that tells a silent
+// decoder. Threads: Receive on the receiving thread, Synchronise on the window thread or the
+// decoder thread, Tick on the decoder thread; the buffer is guarded, and passings are handed over
+// outside the guard.
+
+#include "ByteBuffer.h"
+#include "RobiLap_Protocol.h"
+
+#include <QMutex>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class TBase_Decoder;
+struct TDecoderPassing;
+
+class TRobiLap_Link : private TRobiLap_FrameHandler {
+public:
+    static constexpr int kStatusPeriodMs = 6000;
+    static constexpr int kHeartbeatMs = 7500;
+    static constexpr int kQuietMs = 250;
+    static constexpr int kSyncLimitMs = 5000;
+    static constexpr int kMaxBuffered = 64 * 1024;
+
+    using TSender = std::function<bool(const QByteArray& frame)>;
+    using TWait = std::function<void(int ms)>;
+
+    TRobiLap_Link(TBase_Decoder& decoder, int answerTimeoutMs, TSender send);
+
+    // Bytes from the transport; parsed once the stream is synchronised.
+    void Receive(const QByteArray& bytes);
+    void ClearBuffer();
+    // Waits, for at most 5 s, for the line to fall quiet for 250 ms; then the next byte starts a
+    // frame. False when it never fell quiet.
+    bool Synchronise(const TWait& wait);
+    // One turn of the decoder thread's loop at steady time now: the answer time-out, and every 6 s
+    // the heartbeat check (a decoder that sent no identification for 7.5 s goes offline) or the
+    // status request. True when a 6 s turn found the decoder offline.
+    bool Tick(qint64 now);
+    // Asks the device for its status and waits up to timeoutMs for any good frame, so that a quiet
+    // line with nothing on it does not pass for a decoder. Needs a synchronised stream.
+    bool Probe(const TWait& wait, int timeoutMs);
+    bool SendStatusRequest();
+    bool SendResetTime();
+    // The decoder went offline (silence or a lost transport): the next identification frame
+    // brings it back.
+    void MarkOffline();
+    void StartTicking(qint64 now);
+
+    bool Identified() const { return FIdentified; }
+    bool StatusAnswered() const { return FStatusAnswered; }
+    quint32 PassingCounter() const { return FPassingCounter; }
+    qint64 LastHeartbeat() const { return FLastHeartbeat; }
+    int Buffered() const;
+
+private:
+    void OnAnswer(quint8 code, quint8 flag) override;
+    void OnIdentification(quint16 decoderId) override;
+    void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
+
+    TBase_Decoder& FDecoder;
+    const int FAnswerTimeoutMs;
+    TSender FSend;
+    mutable QMutex FLock;
+    TByteBuffer FRxBuffer;
+    std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
+    std::atomic<bool> FIdentified{false};
+    std::atomic<bool> FStatusAnswered{false};
+    std::atomic<quint32> FPassingCounter{1};
+    std::atomic<qint64> FLastHeartbeat{0};
+    std::atomic<qint64> FAnswerDeadline{0}; // 0: no answer awaited
+    std::atomic<quint32> FFramesSeen{0};
+    qint64 FLastStatusTurn = 0;
+};

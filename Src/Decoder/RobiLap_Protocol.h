@@ -1,0 +1,47 @@
+#pragma once
+// The RobiLap wire format: length-prefixed frames [length, CRC-8, code, data...] and the parser
+// that cuts them from a receive stream. Threads: whichever thread receives; no shared state.
+
+#include "ByteBuffer.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class TRobiLap_FrameHandler {
+public:
+    virtual ~TRobiLap_FrameHandler() = default;
+    // A 4-byte answer: code 0x81 status, 0x82 time reset; flag 0 = good.
+    virtual void OnAnswer(quint8 code, quint8 flag) = 0;
+    // The identification and heartbeat frame.
+    virtual void OnIdentification(quint16 decoderId) = 0;
+    virtual void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) = 0;
+};
+
+class TRobiLap_Protocol {
+public:
+    static constexpr quint8 kCmdStatus = 0x01;
+    static constexpr quint8 kCmdResetTime = 0x02;
+    static constexpr quint8 kAnswerStatus = 0x81;
+    static constexpr quint8 kAnswerResetTime = 0x82;
+    static constexpr int kLenAnswer = 4;
+    static constexpr int kLenIdentification = 11;
+    static constexpr int kLenPassing = 13;
+    static constexpr int kLenRecord = 35;
+    static constexpr int kMaxFrame = 35;
+
+    static bool IsFrameLength(quint8 n) {
+        return n == kLenAnswer || n == kLenIdentification || n == kLenPassing || n == kLenRecord;
+    }
+    // CRC-8 (polynomial 0x07, start 0, MSB first) over n bytes with byte 1 taken as 0x14.
+    static quint8 Crc8(const quint8* frame, int n);
+    // Stores the CRC into byte 1 of a complete frame.
+    static void SealFrame(QByteArray& frame);
+    static bool CheckCrc(const quint8* frame, int n) { return n >= 2 && Crc8(frame, n) == frame[1]; }
+    // A 3-byte command frame.
+    static QByteArray Command(quint8 command);
+
+    // Handles every complete frame at the front of buffer and consumes it. A byte that cannot start
+    // a frame, or a frame whose CRC does not match, drops one byte and the search goes on from the
+    // next one. Returns the number of frames handled.
+    static int Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler);
+};

@@ -1,0 +1,141 @@
+#include "RobiLapSimulator.h"
+#include "RobiLap_Protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder : TRobiLap_FrameHandler {
+    QStringList Events;
+    void OnAnswer(quint8 code, quint8 flag) override { Events << QStringLiteral("A%1/%2").arg(code, 0, 16).arg(flag); }
+    void OnIdentification(quint16 id) override { Events << QStringLiteral("I%1").arg(id); }
+    void OnPassing(quint32 tx, quint32 time, quint8 hits, quint8 strength) override {
+        Events << QStringLiteral("P%1@%2h%3s%4").arg(tx).arg(time).arg(hits).arg(strength);
+    }
+};
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray b;
+    for (int v : values)
+        b.append(char(v));
+    return b;
+}
+
+QStringList ParseAll(const QByteArray& stream) {
+    TByteBuffer buffer;
+    TRecorder recorder;
+    buffer.Append(stream);
+    TRobiLap_Protocol::Parse(buffer, recorder);
+    return recorder.Events;
+}
+
+} // namespace
+
+TEST(RobiLap_ProtocolTest, Crc8MatchesCheckValues) {
+    struct Case {
+        QByteArray Frame;
+        quint8 Crc;
+    };
+    // Byte 1 counts as 0x14 whatever it holds.
+    const Case cases[] = {
+        {Bytes({3, 0x00, 1}), 0xB9},
+        {Bytes({3, 0x77, 1}), 0xB9},
+        {Bytes({3, 0x00, 2}), 0xB0},
+        {Bytes({4, 0x00, 0x81, 0}), 0xF2},
+        {Bytes({13, 0, 0x10, 0x39, 0x30, 0, 0, 0x10, 0x27, 0, 0, 5, 99}), 0x9D},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TRobiLap_Protocol::Crc8(reinterpret_cast<const quint8*>(c.Frame.constData()), int(c.Frame.size())), c.Crc)
+            << c.Frame.toHex().constData();
+    EXPECT_EQ(TRobiLap_Protocol::Command(1), Bytes({3, 0xB9, 1}));
+    EXPECT_EQ(TRobiLap_Protocol::Command(2), Bytes({3, 0xB0, 2}));
+}
+
+TEST(RobiLap_ProtocolTest, ParsesEveryFrameKindWithItsFields) {
+    const QByteArray stream = TRobiLapSimulator::Identification(4711) + TRobiLapSimulator::Passing(12345, 10000, 5, 99) +
+                              TRobiLapSimulator::Answer(0x81, 0) + TRobiLapSimulator::LongRecord() +
+                              TRobiLapSimulator::Answer(0x82, 1) + TRobiLapSimulator::Passing(0xFFFFFFFF, 0xFFFFFFFE, 255, 0);
+    EXPECT_EQ(ParseAll(stream), QStringList({"I4711", "P12345@10000h5s99", "A81/0", "A82/1", "P4294967295@4294967294h255s0"}));
+}
+
+TEST(RobiLap_ProtocolTest, StreamCutAtEveryBoundaryGivesTheSameFrames) {
+    const QByteArray stream = TRobiLapSimulator::Identification(7) + TRobiLapSimulator::Passing(1, 100, 1, 2) +
+                              TRobiLapSimulator::LongRecord() + TRobiLapSimulator::Passing(2, 200, 3, 4) +
+                              TRobiLapSimulator::Answer(0x81, 0);
+    const QStringList whole = ParseAll(stream);
+    ASSERT_EQ(whole.size(), 4);
+    for (int cut = 1; cut < stream.size(); ++cut) {
+        for (int cut2 = cut; cut2 < stream.size(); cut2 += 7) {
+            TByteBuffer buffer;
+            TRecorder recorder;
+            for (const QByteArray& piece : {stream.left(cut), stream.mid(cut, cut2 - cut), stream.mid(cut2)}) {
+                buffer.Append(piece);
+                TRobiLap_Protocol::Parse(buffer, recorder);
+            }
+            EXPECT_EQ(recorder.Events, whole) << "cut at " << cut << " and " << cut2;
+            EXPECT_EQ(buffer.Count(), 0);
+        }
+    }
+}
+
+TEST(RobiLap_ProtocolTest, BadBytesAndBadCrcDropOneByteAndKeepTheGoodFramesBehind) {
+    QByteArray badCrc = TRobiLapSimulator::Passing(9, 900, 1, 1);
+    badCrc[1] = char(badCrc[1] ^ 0x01);
+    QByteArray badAnswer = TRobiLapSimulator::Answer(0x81, 1);
+    badAnswer[3] = 0;
+    QByteArray badId = TRobiLapSimulator::Identification(99);
+    badId[8] = 1;
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        QStringList Events;
+    };
+    const Case cases[] = {
+        {"unknown length 12 before frames", Bytes({12}) + TRobiLapSimulator::Passing(1, 10, 1, 1) + TRobiLapSimulator::Identification(5),
+         {"P1@10h1s1", "I5"}},
+        {"garbage run", Bytes({0, 0xFF, 0x20, 7}) + TRobiLapSimulator::Answer(0x81, 0), {"A81/0"}},
+        {"passing with wrong CRC", badCrc + TRobiLapSimulator::Passing(2, 20, 1, 1), {"P2@20h1s1"}},
+        {"answer with wrong CRC", badAnswer + TRobiLapSimulator::Identification(6), {"I6"}},
+        {"identification with wrong CRC", badId + TRobiLapSimulator::Passing(3, 30, 1, 1), {"P3@30h1s1"}},
+        // A stray length byte holds the frames back only until its claimed length has arrived.
+        {"length byte inside garbage announces a long frame",
+         Bytes({35, 1, 2}) + TRobiLapSimulator::Passing(4, 40, 1, 1) + TRobiLapSimulator::Identification(1) +
+             TRobiLapSimulator::Identification(2),
+         {"P4@40h1s1", "I1", "I2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseAll(c.Stream), c.Events) << c.Name;
+}
+
+TEST(RobiLap_ProtocolTest, IncompleteFrameWaitsForTheRest) {
+    const QByteArray frame = TRobiLapSimulator::Passing(1, 10, 1, 1);
+    TByteBuffer buffer;
+    TRecorder recorder;
+    buffer.Append(frame.left(12));
+    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder), 0);
+    EXPECT_EQ(buffer.Count(), 12);
+    buffer.Append(frame.mid(12));
+    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder), 1);
+}
+
+TEST(ByteBufferTest, OperationsAtTheirEdges) {
+    TByteBuffer b;
+    EXPECT_EQ(b.FindWord(0x1234, 0), -1);
+    b.Append(Bytes({0x34}));
+    EXPECT_EQ(b.FindWord(0x1234, 0), -1);
+    EXPECT_EQ(b.PeekWord(0), 0);
+    b.Append(Bytes({0x12, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(b.FindWord(0x1234, 0), 2);
+    EXPECT_EQ(b.FindWord(0x1234, 1), 5);
+    EXPECT_EQ(b.PeekWord(1), 0x5612);
+    EXPECT_EQ(b.PeekByte(5), 0);
+    b.Consume(6);
+    EXPECT_EQ(b.Count(), 5);
+    b.Consume(2);
+    EXPECT_EQ(b.PeekByte(0), 0x56);
+    char out[3];
+    EXPECT_TRUE(b.Peek(out, 3));
+    EXPECT_FALSE(b.Peek(out, 4));
+    b.Consume(3);
+    EXPECT_EQ(b.Count(), 0);
+}

@@ -1,0 +1,78 @@
+#include "FakeDecoderHost.h"
+
+void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
+    QMutexLocker lock(&Lock);
+    Lines << QStringLiteral("%1:%2").arg(kind).arg(mode == 1 ? QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromLatin1(bytes));
+}
+
+QString TFakeDecoderHost::Text(int id) const {
+    if (id == 11033 || id == 21028)
+        return QStringLiteral("T%1 %s").arg(id);
+    return QStringLiteral("T%1").arg(id);
+}
+
+void TFakeDecoderHost::Notify(int kind, const QString& title, const QString& text, int durationMs) {
+    QMutexLocker lock(&FLock);
+    // A timed notice closes by itself; the tests look at what was posted.
+    FNotices.append({kind, title, text, durationMs, durationMs == 0});
+}
+
+bool TFakeDecoderHost::NoticeOpen(const QString& title, const QString& text) const {
+    QMutexLocker lock(&FLock);
+    for (const TFakeNotice& n : FNotices)
+        if (n.Open && n.Title == title && n.Text == text)
+            return true;
+    return false;
+}
+
+TDecoderCommLog* TFakeDecoderHost::CreateCommLog(const QString& folder) {
+    QMutexLocker lock(&FLock);
+    FLogs.push_back(std::make_unique<TFakeCommLog>(folder));
+    return FLogs.back().get();
+}
+
+void TFakeDecoderHost::ProcessPassing(const TDecoderPassing& passing) {
+    {
+        QMutexLocker lock(&FLock);
+        FPassings.push_back(passing);
+    }
+    if (OnPassing)
+        OnPassing(passing);
+}
+
+QList<TFakeNotice> TFakeDecoderHost::Notices() const {
+    QMutexLocker lock(&FLock);
+    return FNotices;
+}
+
+int TFakeDecoderHost::CountNotices(const QString& text) const {
+    QMutexLocker lock(&FLock);
+    int n = 0;
+    for (const TFakeNotice& notice : FNotices)
+        n += notice.Text == text ? 1 : 0;
+    return n;
+}
+
+void TFakeDecoderHost::CloseNotices() {
+    QMutexLocker lock(&FLock);
+    for (TFakeNotice& n : FNotices)
+        n.Open = false;
+}
+
+std::vector<TDecoderPassing> TFakeDecoderHost::Passings() const {
+    QMutexLocker lock(&FLock);
+    return FPassings;
+}
+
+int TFakeDecoderHost::PassingCount() const {
+    QMutexLocker lock(&FLock);
+    return int(FPassings.size());
+}
+
+QStringList TFakeDecoderHost::LogFolders() const {
+    QMutexLocker lock(&FLock);
+    QStringList folders;
+    for (const auto& log : FLogs)
+        folders << log->Folder;
+    return folders;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A decoder host for tests: a settable heat state, texts "T<id>" (with "%s" for the ids that take
+// a name), recorded notices, communication-log lines and passings, and notices that stay open
+// until a test closes them.
+
+#include "Decoder_Host.h"
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+struct TFakeNotice {
+    int Kind = 0;
+    QString Title;
+    QString Text;
+    int DurationMs = 0;
+    bool Open = true;
+};
+
+class TFakeCommLog : public TDecoderCommLog {
+public:
+    explicit TFakeCommLog(const QString& folder) : Folder(folder) {}
+    void WriteData(const QByteArray& bytes, int mode, int kind) override;
+    QString Folder;
+    QStringList Lines; // "<kind>:<text>" with the bytes as hex in mode 1
+    mutable QMutex Lock;
+};
+
+class TFakeDecoderHost : public TDecoderHost {
+public:
+    quint8 HeatState() const override { return State; }
+    QString Text(int id) const override;
+    void Notify(int kind, const QString& title, const QString& text, int durationMs) override;
+    bool NoticeOpen(const QString& title, const QString& text) const override;
+    TDecoderCommLog* CreateCommLog(const QString& folder) override;
+    void ProcessPassing(const TDecoderPassing& passing) override;
+
+    QList<TFakeNotice> Notices() const;
+    int CountNotices(const QString& text) const;
+    void CloseNotices();
+    std::vector<TDecoderPassing> Passings() const;
+    int PassingCount() const;
+    QStringList LogFolders() const;
+
+    std::atomic<quint8> State{5};
+    // Runs inside ProcessPassing on the window thread (a test's hook).
+    std::function<void(const TDecoderPassing&)> OnPassing;
+
+private:
+    mutable QMutex FLock;
+    QList<TFakeNotice> FNotices;
+    std::vector<TDecoderPassing> FPassings;
+    std::vector<std::unique_ptr<TFakeCommLog>> FLogs;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// A RobiLap timing decoder for tests, built from the frame layouts: it answers status requests
+// (0x81) and clock resets (0x82), sends identification frames and passings, and counts the
+// commands it got. It sits on the master side of a pseudo-terminal whose slave is reached through
+// a stable link path (PortPath), so Unplug() and Plug() can pull the device and bring it back under
+// the same name. Bytes are read on the test's thread while events are processed.
+// The frame builders serve the fake HID bridge as well.
+
+#include <QByteArray>
+#include <QList>
+#include <QSocketNotifier>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TRobiLapSimulator {
+public:
+    static QByteArray Identification(quint16 decoderId);
+    static QByteArray Passing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength);
+    static QByteArray Answer(quint8 code, quint8 flag);
+    static QByteArray LongRecord();
+
+    TRobiLapSimulator();
+    ~TRobiLapSimulator();
+
+    bool Plug();
+    void Unplug();
+    bool Plugged() const { return FMaster >= 0; }
+    QString PortPath() const;
+
+    void Send(const QByteArray& bytes);
+    // Feeds the device's own processing with bytes the host sent (used by the HID bridge too).
+    void HandleHostBytes(const QByteArray& bytes);
+    // Where the device's output goes; the pseudo-terminal by default.
+    std::function<void(const QByteArray&)> Output;
+
+    int StatusRequests = 0;
+    int ResetRequests = 0;
+    bool AnswerStatus = true;
+    quint8 StatusFlag = 0;
+    quint8 ResetFlag = 0;
+    QByteArray Received;
+
+private:
+    void ReadMaster();
+
+    QTemporaryDir FDir;
+    int FMaster = -1;
+    int FSlave = -1;
+    std::unique_ptr<QSocketNotifier> FNotifier;
+    QByteArray FPending;
+};
+
+// Processes events until the condition holds or timeoutMs of real time passed.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);

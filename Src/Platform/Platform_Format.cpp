@@ -66,7 +66,15 @@ std::string CFormat(const std::string& spec, auto value) {
 }
 
 std::string Spec(const TDirective& d, const char* length, char conversion) {
-    std::string spec = "%" + d.flags.toStdString();
+    std::string spec = "%";
+    for (const QChar flag : d.flags) {
+        // Flags that C leaves undefined for a conversion are dropped: "#" for decimals, sign flags for unsigned.
+        const bool decimal = conversion == 'd' || conversion == 'u';
+        const bool isUnsigned = conversion == 'u' || conversion == 'X';
+        if ((flag == '#' && decimal) || ((flag == '+' || flag == ' ') && isUnsigned))
+            continue;
+        spec += char(flag.unicode());
+    }
     if (d.width >= 0)
         spec += std::to_string(d.width);
     if (d.precision >= 0)

@@ -73,6 +73,7 @@ struct TIniFile::TData {
     QString fileName;
     std::vector<TSection> sections; // sections[0] holds the lines before the first header
     bool modified = false;
+    bool utf8 = false; // a file that starts with a UTF-8 byte-order mark is read and written as UTF-8
 
     // Index over the sections: folded section name -> section positions in file order, and per
     // section the folded key -> position of its first line with that key. Rebuilt after lines
@@ -104,7 +105,9 @@ void TIniFile::TData::Load() {
         qWarning().noquote() << "Ini file" << fileName << "cannot be read:" << file.errorString();
         return;
     }
-    const QString text = TCodePage::Decode(file.readAll());
+    const QByteArray bytes = file.readAll();
+    utf8 = bytes.startsWith("\xEF\xBB\xBF");
+    const QString text = utf8 ? QString::fromUtf8(bytes.mid(3)) : TCodePage::Decode(bytes);
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the end of the last line, not a line of its own
@@ -141,7 +144,7 @@ QByteArray TIniFile::TData::Serialize() const {
         for (const TLine& line : section.lines)
             text += line.raw + "\r\n";
     }
-    return TCodePage::Encode(text);
+    return utf8 ? "\xEF\xBB\xBF" + text.toUtf8() : TCodePage::Encode(text);
 }
 
 void TIniFile::TData::BuildIndex() const {

@@ -37,6 +37,7 @@ const Case cases[] = {
     {"%e", {1234.5}, "1.234500e+03"},
     {"%g", {0.0001}, "0.0001"},
     {"%#x", {255}, "0XFF"},
+    {"%+u|%#d|% x", {5, 6, 7}, "5|6|7"},
     {"%s|%s", {"", "x"}, "|x"},
     // A missing argument leaves the directive as it stands; the ones before it are filled.
     {"%s and %s", {"one"}, "one and %s"},

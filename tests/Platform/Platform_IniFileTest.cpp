@@ -53,6 +53,7 @@ const LoadCase loadCases[] = {
      {{"S\xc3\xa4tze", "k", "\xe2\x82\xac 5 \xc3\x9f\xc2\x81"},
       {"S\xc3\x84TZE", "K", "\xe2\x82\xac 5 \xc3\x9f\xc2\x81"}}},
     {"empty file", "", {{"A", "k", nullptr}}},
+    {"UTF-8 with byte-order mark", "\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\n", {{"A", "k", "\xc3\xa4"}}},
     {"binary junk", QByteArray("\x00\xff[A]\x00\r\n\r\r\n[A]\r\nk=v", 19), {{"A", "k", "v"}}},
 };
 } // namespace
@@ -94,6 +95,14 @@ TEST_F(IniFileTest, SaveKeepsEverythingItDidNotChangeByteForByte) {
     expected.replace("  Key = old  ", "Key=new");
     expected += "\r\n";
     EXPECT_EQ(Get(), expected);
+}
+
+TEST_F(IniFileTest, FileWithUtf8MarkStaysUtf8) {
+    Put("\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\n");
+    TIniFile ini(Path());
+    ini.WriteString("A", "j", QString::fromUtf8("\xe2\x82\xac"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), QByteArray("\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\nj=\xe2\x82\xac\r\n"));
 }
 
 TEST_F(IniFileTest, NewKeysAndSectionsGoInPlace) {

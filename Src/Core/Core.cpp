@@ -1,6 +1,12 @@
 #include "Core.h"
 
+#include "Core_CarNumberManager.h"
+#include "Core_ChannelManager.h"
 #include "Core_LogManager.h"
+#include "Core_MasterData.h"
+#include "Core_TxManager.h"
+#include "FlashFiler_DataModule.h"
+#include "FlashFiler_EngineManager.h"
 #include "Core_Logfile.h"
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
@@ -74,7 +80,7 @@ bool TCore::Initialize() {
 
     // Stage 8: database engine.
     Text("Starting Database Engine");
-    // FEngineManager = std::make_unique<TFF_EngineManager>();
+    FEngineManager = std::make_unique<TFF_EngineManager>();
     StartDatabaseEngine();
     Step(); // 9
 
@@ -92,7 +98,7 @@ bool TCore::Initialize() {
 
     // Stage 12: database client, not yet connected.
     Text("Starting Database Client");
-    // FClient = std::make_unique<TdmFFClient>();
+    FClient = std::make_unique<TdmFFClient>();
     Step(); // 10
 
     // Stage 13: decoder session log on "AmbLogfile".
@@ -104,10 +110,10 @@ bool TCore::Initialize() {
             FHooks->SetActionEnabled(name, enabled);
     });
     // FRaceManager = std::make_unique<TCore_RaceManager>();
-    // FMasterData = std::make_unique<TCore_MasterData>();
-    // FTxManager = std::make_unique<TCore_TxManager>();
-    // FChannelManager = std::make_unique<TCore_ChannelManager>();
-    // FCarNumberManager = std::make_unique<TCore_CarNumberManager>();
+    FMasterData = std::make_unique<TCore_MasterData>();
+    FTxManager = std::make_unique<TCore_TxManager>();
+    FChannelManager = std::make_unique<TCore_ChannelManager>();
+    FCarNumberManager = std::make_unique<TCore_CarNumberManager>();
 
     // Stage 15: the hidden viewer used for printing (window side).
     // FHtmlViewer = FHooks ? FHooks->CreateHtmlViewer() : nullptr;
@@ -147,12 +153,12 @@ void TCore::Finalize() {
     // FDecoderManager.reset();
     // FFooterManager.reset(); FHelpManager.reset(); FStyleSheetManager.reset(); FReportConfigManager.reset();
     // FOverview.reset(); FHtmlViewer.reset();
-    // FMasterData.reset();
+    FMasterData.reset();
     // FDatabaseUpdate.reset();
     DisconnectDatabase();
-    // FClient.reset();
+    FClient.reset();
     StopDatabaseEngine();
-    // FEngineManager.reset();
+    FEngineManager.reset();
     // FAMBLogfile.reset();
     // if (FDataInterface) FDataInterface->StopInterfaces(); FDataInterface.reset();
     if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
@@ -163,10 +169,14 @@ void TCore::Finalize() {
     FParameter.reset();
     FSecurityManager.reset();
     FSystemMessage.reset();
-    // FCarNumberManager.reset(); FFormSetup.reset(); FImageLibrary.reset();
+    FCarNumberManager.reset();
+    // FFormSetup.reset(); FImageLibrary.reset();
     FMainLog = nullptr;
     FLogManager.reset();
-    // FRaceManager.reset(); FTxManager.reset(); FChannelManager.reset(); FRaceController.reset();
+    // FRaceManager.reset();
+    FTxManager.reset();
+    FChannelManager.reset();
+    // FRaceController.reset();
 
     // Last, in every case.
     // FLanguage.reset();
@@ -176,20 +186,38 @@ void TCore::Finalize() {
 }
 
 bool TCore::StartDatabaseEngine() {
-    // Engine: FEngineManager->Start(); failures are handled (and logged) by the engine itself.
+    // A failing engine shows itself when the client connects (the engine logs why).
+    if (FEngineManager)
+        FEngineManager->Startup();
     return true;
 }
 
-bool TCore::StopDatabaseEngine() { return true; }
+bool TCore::StopDatabaseEngine() {
+    if (FEngineManager)
+        FEngineManager->Shutdown();
+    return true;
+}
 
 bool TCore::ConnectDatabase(QString* reason) {
-    // Client: return FClient->Connect(reason);
+    const bool ok = FClient && FClient->Connect(FEngineManager.get());
+    if (!ok && reason)
+        *reason = FClient ? FClient->LastError() : QString("no database client");
+    return ok;
+}
+
+bool TCore::DisconnectDatabase() {
+    if (FClient)
+        FClient->Disconnect();
     return true;
 }
 
-bool TCore::DisconnectDatabase() { return true; }
-
 void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s); }
+void TCore::SetEngine(std::unique_ptr<TFF_EngineManager> e) { FEngineManager = std::move(e); }
+void TCore::SetClient(std::unique_ptr<TdmFFClient> c) { FClient = std::move(c); }
+void TCore::SetMasterData(std::unique_ptr<TCore_MasterData> m) { FMasterData = std::move(m); }
+void TCore::SetTxManager(std::unique_ptr<TCore_TxManager> m) { FTxManager = std::move(m); }
+void TCore::SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m) { FCarNumberManager = std::move(m); }
+void TCore::SetChannelManager(std::unique_ptr<TCore_ChannelManager> m) { FChannelManager = std::move(m); }
 void TCore::SetLogManager(std::unique_ptr<TCore_LogManager> m) {
     FLogManager = std::move(m);
     FMainLog = FLogManager ? FLogManager->GetLog(TCore_LogManager::kMainLog, 0) : nullptr;

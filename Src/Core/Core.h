@@ -27,6 +27,12 @@ class TCore_SecurityManager;
 class TCore_SystemMessage;
 class TApp_Config;
 class TKVX_Section;
+class TFF_EngineManager;
+class TdmFFClient;
+class TCore_MasterData;
+class TCore_TxManager;
+class TCore_CarNumberManager;
+class TCore_ChannelManager;
 
 class TCore {
 public:
@@ -72,6 +78,19 @@ public:
     void SetSecurityManager(std::unique_ptr<TCore_SecurityManager> m);
     TCore_SystemMessage* SystemMessage() const { return FSystemMessage.get(); }
     void SetSystemMessage(std::unique_ptr<TCore_SystemMessage> m);
+    TFF_EngineManager* Engine() const { return FEngineManager.get(); }
+    void SetEngine(std::unique_ptr<TFF_EngineManager> e);
+    // The database client every record writes through (see BaseObject.h).
+    TdmFFClient* Client() const { return FClient.get(); }
+    void SetClient(std::unique_ptr<TdmFFClient> c);
+    TCore_MasterData* MasterData() const { return FMasterData.get(); }
+    void SetMasterData(std::unique_ptr<TCore_MasterData> m);
+    TCore_TxManager* TxManager() const { return FTxManager.get(); }
+    void SetTxManager(std::unique_ptr<TCore_TxManager> m);
+    TCore_CarNumberManager* CarNumberManager() const { return FCarNumberManager.get(); }
+    void SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m);
+    TCore_ChannelManager* ChannelManager() const { return FChannelManager.get(); }
+    void SetChannelManager(std::unique_ptr<TCore_ChannelManager> m);
 
     // Not owned: the user configuration of the application object, while it exists.
     TApp_Config* AppConfig() const { return FAppConfig; }
@@ -99,6 +118,12 @@ private:
     std::unique_ptr<TCore_RaceConfig> FRaceConfig;
     std::unique_ptr<TCore_SecurityManager> FSecurityManager;
     std::unique_ptr<TCore_SystemMessage> FSystemMessage;
+    std::unique_ptr<TFF_EngineManager> FEngineManager;
+    std::unique_ptr<TdmFFClient> FClient;
+    std::unique_ptr<TCore_MasterData> FMasterData;
+    std::unique_ptr<TCore_TxManager> FTxManager;
+    std::unique_ptr<TCore_CarNumberManager> FCarNumberManager;
+    std::unique_ptr<TCore_ChannelManager> FChannelManager;
 };
 
 // The global instance; set by the constructor, cleared by the destructor.

@@ -1,0 +1,6 @@
+#include "KVX_Club.h"
+
+void TKVX_Club::Clear() {
+    TBaseObject::Clear();
+    Name.clear();
+}

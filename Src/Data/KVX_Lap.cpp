@@ -1,0 +1,68 @@
+#include "KVX_Lap.h"
+
+TKVX_Lap::TKVX_Lap() { Clear(); }
+
+void TKVX_Lap::Clear() {
+    TBaseObject::Clear();
+    GroupId = 0;
+    PilotId = 0;
+    HNr = 0;
+    LapNr = 0;
+    SeqNr = 0;
+    TxNr.clear();
+    LTimeAbs = 0;
+    HitNr = 0;
+    StrengthNr = 0;
+    BatteryLoop = 0;
+    AMBID_Source = 0;
+    Classification = 0;
+    TrackCondition = 0;
+    ValidLap = false;
+    LTime = 0;
+    ManualLap = false;
+}
+
+TDbColumns TKVX_Lap::Columns() const {
+    TDbColumns columns = {{"group_id", GroupId},       {"pilot_id", PilotId},
+                          {"h_nr", HNr},               {"lap_nr", LapNr},
+                          {"seq_nr", SeqNr},           {"tx_nr", TxNr},
+                          {"l_time_abs", LTimeAbs},    {"l_time", LTime},
+                          {"hit_nr", HitNr},           {"strength_nr", StrengthNr},
+                          {"battery_loop", BatteryLoop}, {"AMBID_Source", AMBID_Source},
+                          {"track_condition", TrackCondition}, {"valid_lap", ValidLap},
+                          {"manual_lap", ManualLap}};
+    if (Classification <= 4)
+        columns.append({"lap_classify", Classification + 1});
+    return columns;
+}
+
+quint32 TKVX_Lap::Insert() {
+    TdmFFClient* client = Client();
+    FStored = client && client->Connected() && client->InsertRow(kTable, Columns()).has_value();
+    return 0;
+}
+
+bool TKVX_Lap::Update() { return UpdateRow(kTable, Columns(), false); }
+
+bool TKVX_Lap::Delete() { return DeleteRow(kTable); }
+
+std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
+    auto lap = std::make_unique<TKVX_Lap>();
+    lap->Key = Key;
+    lap->GroupId = GroupId;
+    lap->PilotId = PilotId;
+    lap->HNr = HNr;
+    lap->LapNr = LapNr;
+    lap->SeqNr = SeqNr;
+    lap->TxNr = TxNr;
+    lap->LTimeAbs = LTimeAbs;
+    lap->HitNr = HitNr;
+    lap->StrengthNr = StrengthNr;
+    lap->BatteryLoop = BatteryLoop;
+    lap->AMBID_Source = AMBID_Source;
+    lap->Classification = Classification;
+    lap->ValidLap = ValidLap;
+    lap->LTime = LTime;
+    lap->ManualLap = ManualLap;
+    return lap;
+}

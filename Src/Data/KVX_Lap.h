@@ -1,0 +1,53 @@
+#pragma once
+// One transponder passing, and once stored one row of the table "laps".
+// Threads: a decoder thread creates and fills a lap, then hands it to the window thread,
+// which alone touches it from then on.
+//
+// A lap writes no stamp and keeps Key 0 after Insert: its rows are removed by the race
+// logic's statements. Update does nothing for a lap with Key 0.
+
+#include "BaseObject.h"
+
+#include <QString>
+#include <memory>
+
+class TKVX_Lap : public TBaseObject {
+public:
+    static constexpr const char* kTable = "laps";
+
+    TKVX_Lap();
+
+    // Every field 0, false or empty.
+    void Clear() override;
+    void Reset() override { Clear(); }
+    // Appends the row; returns 0 (also when the database failed, which is logged: see Stored()).
+    quint32 Insert() override;
+    bool Update() override;
+    bool Delete() override;
+    // Whether the last Insert reached the database.
+    bool Stored() const { return FStored; }
+
+    // A new lap with the same Key and fields; stamp, locked flag and track condition cleared.
+    std::unique_ptr<TKVX_Lap> Clone() const;
+
+    quint32 GroupId = 0;
+    quint32 PilotId = 0;
+    quint32 HNr = 0;          // heat number
+    quint32 LapNr = 0;        // counted laps when stored
+    quint32 SeqNr = 0;        // passing number of the decoder
+    QString TxNr;             // transponder number as the decoder gives it
+    quint32 LTimeAbs = 0;     // total time (ms) once stored
+    qint32 HitNr = 0;
+    qint32 StrengthNr = 0;
+    qint32 BatteryLoop = 0;
+    quint16 AMBID_Source = 0; // device protocol code
+    quint8 Classification = 0; // 0..4, stored as 1..5 in "lap_classify"
+    quint8 TrackCondition = 0;
+    bool ValidLap = false;
+    quint32 LTime = 0;        // passing time on the decoder time base; the lap time once stored
+    bool ManualLap = false;
+
+private:
+    TDbColumns Columns() const;
+    bool FStored = false;
+};

@@ -15,7 +15,9 @@ TCore_StyleSheetManager::TCore_StyleSheetManager(std::unique_ptr<TStyleSheetLoad
     LoadAll();
 }
 
-TCore_StyleSheetManager::~TCore_StyleSheetManager() { Clear(); }
+TCore_StyleSheetManager::~TCore_StyleSheetManager() {
+    Clear();
+}
 
 void TCore_StyleSheetManager::LoadAll() {
     const int count = FLoader->ReadSections();
@@ -49,7 +51,9 @@ bool TCore_StyleSheetManager::ExportCss(const QString& fileName) const {
     return true;
 }
 
-bool TCore_StyleSheetManager::Save(const TStyleSheet& style) const { return FLoader->SaveClass(style); }
+bool TCore_StyleSheetManager::Save(const TStyleSheet& style) const {
+    return FLoader->SaveClass(style);
+}
 
 TStyleSheet* TCore_StyleSheetManager::Item(int index) const {
     return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;

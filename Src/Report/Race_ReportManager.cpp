@@ -1,5 +1,6 @@
 #include "Race_ReportManager.h"
 
+#include "Conversions.h"
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
@@ -45,40 +46,14 @@ void TRace_ReportManager::SetLapListSize(int rows, int cols) {
     FLapCols = cols;
 }
 
-QString TRace_ReportManager::RelativePrefix(int depth) { return QStringLiteral("../").repeated(std::max(depth, 0)); }
+QString TRace_ReportManager::RelativePrefix(int depth) {
+    return QStringLiteral("../").repeated(std::max(depth, 0));
+}
 
 QString TRace_ReportManager::SafeName(const QString& text) {
-    QString s;
-    s.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case ' ':
-        case '.':
-        case '*':
-        case '|':
-        case '&':
-        case '\'':
-            s += QLatin1Char('_');
-            break;
-        case '\\':
-        case '/':
-        case ':':
-            s += QLatin1Char('-');
-            break;
-        case '"':
-            s += QLatin1Char(' ');
-            break;
-        case '<':
-            s += QLatin1Char('[');
-            break;
-        case '>':
-            s += QLatin1Char(']');
-            break;
-        default:
-            if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
-                s += c;
-        }
-    }
+    // After the cleaner no separator or dot is left, so no name can climb out of its folder.
+    QString s = MakeFileName(text);
+    s.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
     return s.isEmpty() ? QStringLiteral("-") : s;
 }
 

@@ -1,22 +1,18 @@
 #include "Report_Base.h"
 
+#include "Core_TextIds.h"
 namespace {
-constexpr int kTextSection = 12320;
-constexpr int kTextTrainingHeat = 12362;
-constexpr int kTextFinalHeat = 12374;
-constexpr int kTextHeatTime = 12380;
-constexpr int kTextHost = 12412;
-constexpr int kTextDate = 12413;
-constexpr int kTextTrack = 12415;
-constexpr int kTextHeatStart = 12418;
-
 const QString kNbsp = QStringLiteral("&nbsp;");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Pad(qint64 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString Pad(qint64 v, int width) {
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
 } // namespace
 
-TReport_Base::TReport_Base(TReport_TextLookup texts) : FTexts(std::move(texts)) { Reset(); }
+TReport_Base::TReport_Base(TReport_TextLookup texts) : FTexts(std::move(texts)) {
+    Reset();
+}
 
 void TReport_Base::Reset() {
     HeaderHtml.clear();
@@ -40,11 +36,12 @@ void TReport_Base::SetHeatData(const std::optional<QDateTime>& heatStart) {
 QString TReport_Base::HeatStartLine(const std::optional<QDateTime>& heatStart) const {
     if (!heatStart)
         return {};
-    return Text(kTextHeatStart) + QLatin1Char(' ') + heatStart->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    return Text(TextId::kReportHeatStart) + QLatin1Char(' ') +
+           heatStart->toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
 QString TReport_Base::HeatTimeLine(qint64 elapsedSeconds) const {
-    return Text(kTextHeatTime) + QLatin1Char(' ') + FormatSeconds(elapsedSeconds);
+    return Text(TextId::kReportHeatTime) + QLatin1Char(' ') + FormatSeconds(elapsedSeconds);
 }
 
 QString TReport_Base::FormatSeconds(qint64 seconds) {
@@ -63,9 +60,9 @@ bool TReport_Base::BuildHeaderTable(const TReport_PageInfo& page) {
     AppendLine(
         QStringLiteral("<table class=\"tabledata\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"),
         HeaderHtml);
-    row(Text(kTextHost).toHtmlEscaped(), page.HostName.toHtmlEscaped());
-    row(Text(kTextDate).toHtmlEscaped(), HeatStartText);
-    row(Text(kTextTrack).toHtmlEscaped(), page.TrackName.toHtmlEscaped());
+    row(Text(TextId::kReportHost).toHtmlEscaped(), page.HostName.toHtmlEscaped());
+    row(Text(TextId::kReportDate).toHtmlEscaped(), HeatStartText);
+    row(Text(TextId::kReportTrack).toHtmlEscaped(), page.TrackName.toHtmlEscaped());
     row(kNbsp, kNbsp);
     AppendLine(QStringLiteral("</table>"), HeaderHtml);
     return true;
@@ -94,23 +91,22 @@ QString TReport_Base::GroupTitleText(const TReport_TextLookup& texts, int raceKi
     case 0:
         return QStringLiteral("Online Report");
     case 2:
-        return QStringLiteral("%1 - %2 %3").arg(displayName, ReportText(texts, kTextTrainingHeat)).arg(heatNumber);
+        return QStringLiteral("%1 - %2 %3").arg(displayName, ReportText(texts, TextId::kReportHeat)).arg(heatNumber);
     case 3:
         return displayName;
     case 4:
         if (finalType == 0 || finalType == 3)
             return finalName;
         if (finalType == 2)
-            return QStringLiteral("%1 - %2 %3").arg(finalName, ReportText(texts, kTextFinalHeat)).arg(heatNumber);
+            return QStringLiteral("%1 - %2 %3").arg(finalName, ReportText(texts, TextId::kReportFinal)).arg(heatNumber);
         return {};
     default:
         return {};
     }
 }
 
-QString TReport_Base::SectionTitleText(const TReport_TextLookup& texts, const QString& name,
-                                       const QString& shortText) {
-    return ReportText(texts, kTextSection) + QLatin1Char(' ') + name + QStringLiteral(" [") + shortText +
+QString TReport_Base::SectionTitleText(const TReport_TextLookup& texts, const QString& name, const QString& shortText) {
+    return ReportText(texts, TextId::kReportClass) + QLatin1Char(' ') + name + QStringLiteral(" [") + shortText +
            QLatin1Char(']');
 }
 

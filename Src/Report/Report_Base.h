@@ -12,10 +12,10 @@
 
 // What a page shows above its data, as plain values gathered from the race data.
 struct TReport_PageInfo {
-    QString EventName;   // the event's name
-    QString HostName;    // the report host name of the race configuration
-    QString TrackName;   // the report track name of the race configuration
-    QString SectionText; // the section's caption (SectionTitleText), plain text
+    QString EventName;                  // the event's name
+    QString HostName;                   // the report host name of the race configuration
+    QString TrackName;                  // the report track name of the race configuration
+    QString SectionText;                // the section's caption (SectionTitleText), plain text
     std::optional<QDateTime> HeatStart; // the start of the group's current heat; none without a heat
     qint64 HeatElapsedSeconds = 0;      // the race manager's elapsed heat time
 };
@@ -24,11 +24,11 @@ class TReport_Base {
 public:
     explicit TReport_Base(TReport_TextLookup texts);
 
-    QString Title;       // HTML
+    QString Title; // HTML
     QString HeaderHtml;
-    QString GroupTitle;  // HTML, "<b>..</b>"
+    QString GroupTitle; // HTML, "<b>..</b>"
     QString InfoHtml;
-    QString EventName;   // HTML
+    QString EventName; // HTML
     QString CreditText;
     QString SectionText; // HTML
     QString HeatStartText;

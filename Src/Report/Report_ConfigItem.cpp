@@ -1,17 +1,7 @@
 #include "Report_ConfigItem.h"
 
+#include "Core_TextIds.h"
 #include "Platform_Format.h"
-
-namespace {
-constexpr int kTextYes = 104;
-constexpr int kTextNo = 105;
-constexpr int kTextModeAuto = 4808;
-constexpr int kTextModePixel = 4809;
-constexpr int kTextModePercent = 4810;
-constexpr int kTextAlignLeft = 4811;
-constexpr int kTextAlignCenter = 4812;
-constexpr int kTextAlignRight = 4813;
-} // namespace
 
 QString TReport_ConfigItem::Cell(const QString& cssClass, const QString& content) const {
     QString width;
@@ -60,17 +50,17 @@ QString TReport_ConfigItem::IntCell(const QString& rowClass, qint64 value) const
 }
 
 QString TReport_ConfigItem::EnabledText(const TReport_TextLookup& texts) const {
-    return ReportText(texts, Enabled ? kTextYes : kTextNo);
+    return ReportText(texts, Enabled ? TextId::kButtonYes : TextId::kButtonNo);
 }
 
 QString TReport_ConfigItem::ModeText(const TReport_TextLookup& texts) const {
     switch (Mode) {
     case 0:
-        return ReportText(texts, kTextModeAuto);
+        return ReportText(texts, TextId::kWidthModeAuto);
     case 1:
-        return ReportText(texts, kTextModePixel);
+        return ReportText(texts, TextId::kWidthModePixels);
     case 2:
-        return ReportText(texts, kTextModePercent);
+        return ReportText(texts, TextId::kWidthModePercent);
     default:
         return {};
     }
@@ -79,11 +69,11 @@ QString TReport_ConfigItem::ModeText(const TReport_TextLookup& texts) const {
 QString TReport_ConfigItem::AlignText(const TReport_TextLookup& texts) const {
     switch (Align) {
     case 0:
-        return ReportText(texts, kTextAlignLeft);
+        return ReportText(texts, TextId::kAlignLeft);
     case 1:
-        return ReportText(texts, kTextAlignCenter);
+        return ReportText(texts, TextId::kAlignCenter);
     case 2:
-        return ReportText(texts, kTextAlignRight);
+        return ReportText(texts, TextId::kAlignRight);
     default:
         return {};
     }
@@ -94,7 +84,7 @@ QString TReport_ConfigItem::WidthText(const TReport_TextLookup& texts) const {
     case 0:
         return QStringLiteral("-");
     case 1:
-        return QStringLiteral("%1 %2").arg(Width).arg(ReportText(texts, kTextModePixel));
+        return QStringLiteral("%1 %2").arg(Width).arg(ReportText(texts, TextId::kWidthModePixels));
     case 2:
         return QStringLiteral("%1 %").arg(Width);
     default:

@@ -8,9 +8,9 @@
 
 class TReport_ConfigItem {
 public:
-    QString Name;     // the name builders look the column up by, e.g. "Pos", "Bestzeit [N]"
-    int TextKey = 0;  // language text id of the caption
-    quint8 Mode = 0;  // width mode: 0 automatic, 1 pixels, 2 percent
+    QString Name;    // the name builders look the column up by, e.g. "Pos", "Bestzeit [N]"
+    int TextKey = 0; // language text id of the caption
+    quint8 Mode = 0; // width mode: 0 automatic, 1 pixels, 2 percent
     quint16 Width = 0;
     quint8 Align = 0; // 0 left, 1 centre, 2 right
     quint8 Pos = 0;

@@ -4,7 +4,9 @@
 
 #include <QDir>
 
-TReport_ConfigManager::~TReport_ConfigManager() { Clear(); }
+TReport_ConfigManager::~TReport_ConfigManager() {
+    Clear();
+}
 
 void TReport_ConfigManager::LoadAll() {
     LoadFolder(TProgramFolder::File(QStringLiteral("Config\\Template\\Participants")), kParticipants);

@@ -37,7 +37,9 @@ TReport_ConfigItem* TReport_Configuration::AddItem() {
     return FItems.back().get();
 }
 
-QString TReport_Configuration::Caption(const TReport_TextLookup& texts) const { return ReportText(texts, TextKey); }
+QString TReport_Configuration::Caption(const TReport_TextLookup& texts) const {
+    return ReportText(texts, TextKey);
+}
 
 void TReport_Configuration::LoadFromFile(const QString& fileName) {
     FFileName = fileName;

@@ -1,14 +1,13 @@
 #include "Report_Footer.h"
 
+#include "Core_TextIds.h"
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
 
 namespace {
-constexpr int kTextAlignLeft = 4811;
-constexpr int kTextAlignCenter = 4812;
-constexpr int kTextAlignRight = 4813;
-
-QString TwoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString TwoDigits(int v) {
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
 
 QString DateText(const QDate& d) {
     return TwoDigits(d.day()) + QLatin1Char(':') + TwoDigits(d.month()) + QLatin1Char(':') +
@@ -20,7 +19,9 @@ QString TimeText(const QTime& t) {
 }
 } // namespace
 
-QString TReport_Footer::ValueText() const { return ValueText(TClock::Current().Now()); }
+QString TReport_Footer::ValueText() const {
+    return ValueText(TClock::Current().Now());
+}
 
 QString TReport_Footer::ValueText(const QDateTime& now) const {
     if (FieldName.contains(QLatin1String("%s")))
@@ -42,7 +43,9 @@ QString TReport_Footer::ValueText(const QDateTime& now) const {
     return joined;
 }
 
-QString TReport_Footer::CellHtml() const { return CellHtml(TClock::Current().Now()); }
+QString TReport_Footer::CellHtml() const {
+    return CellHtml(TClock::Current().Now());
+}
 
 QString TReport_Footer::CellHtml(const QDateTime& now) const {
     const QString text = ValueText(now).trimmed();
@@ -60,16 +63,18 @@ QString TReport_Footer::CellHtml(const QDateTime& now) const {
     }
 }
 
-QString TReport_Footer::WidthText() const { return QStringLiteral("%1 %").arg(FieldWidth); }
+QString TReport_Footer::WidthText() const {
+    return QStringLiteral("%1 %").arg(FieldWidth);
+}
 
 QString TReport_Footer::AlignText(const TReport_TextLookup& texts) const {
     switch (AlignMode) {
     case 0:
-        return ReportText(texts, kTextAlignLeft);
+        return ReportText(texts, TextId::kAlignLeft);
     case 1:
-        return ReportText(texts, kTextAlignCenter);
+        return ReportText(texts, TextId::kAlignCenter);
     case 2:
-        return ReportText(texts, kTextAlignRight);
+        return ReportText(texts, TextId::kAlignRight);
     default:
         return {};
     }

@@ -13,7 +13,9 @@ TReport_FooterManager::TReport_FooterManager()
 
 TReport_FooterManager::TReport_FooterManager(const QString& fileName) : FFileName(fileName) {}
 
-TReport_FooterManager::~TReport_FooterManager() { Clear(); }
+TReport_FooterManager::~TReport_FooterManager() {
+    Clear();
+}
 
 void TReport_FooterManager::Load() {
     const TIniFile ini(FFileName);

@@ -9,7 +9,7 @@
 
 class TReport_FooterManager {
 public:
-    TReport_FooterManager();                             // Config/Report/Footer.ini of the program folder
+    TReport_FooterManager(); // Config/Report/Footer.ini of the program folder
     explicit TReport_FooterManager(const QString& fileName);
     ~TReport_FooterManager();
 

@@ -1,5 +1,6 @@
 #include "Report_Heat.h"
 
+#include "Core_TextIds.h"
 #include "Report_ConfigManager.h"
 
 #include <QLoggingCategory>
@@ -9,14 +10,14 @@
 Q_LOGGING_CATEGORY(lcReportHeat, "quendra.report.heat")
 
 namespace {
-constexpr int kTextLapTimes = 12338;
-constexpr int kTextAddOn4 = 12426;
 constexpr int kHeatTemplateKey = 1;
 constexpr int kGridColumns = 10;
 
 const QString kTableOpen = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
 
-QString Pad(quint32 v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+QString Pad(quint32 v, int width) {
+    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+}
 
 // "mm:ss.zzz" and "hh:mm:ss.zzz" of a time of day (hours wrap at 24, the short form drops them).
 QString ShortTime(quint32 ms) {
@@ -29,7 +30,9 @@ QString LongTime(quint32 ms) {
     return Pad(s / 3600 % 24, 2) + QLatin1Char(':') + ShortTime(ms);
 }
 
-QString RowClass(int i) { return QStringLiteral("tabledata%1").arg(i % 2 + 1); }
+QString RowClass(int i) {
+    return QStringLiteral("tabledata%1").arg(i % 2 + 1);
+}
 } // namespace
 
 TReport_Heat::TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts)
@@ -95,24 +98,33 @@ bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
     return true;
 }
 
-bool TReport_Heat::BuildBestLapTable(const TReport_HeatInput& input) { return BuildTable(input, false, 1); }
+bool TReport_Heat::BuildBestLapTable(const TReport_HeatInput& input) {
+    return BuildTable(input, false, 1);
+}
 
-bool TReport_Heat::BuildBestNTable(const TReport_HeatInput& input, int n) { return BuildTable(input, true, n); }
+bool TReport_Heat::BuildBestNTable(const TReport_HeatInput& input, int n) {
+    return BuildTable(input, true, n);
+}
 
 bool TReport_Heat::BuildTable(const TReport_HeatInput& input, bool bestN, int n) {
-    const TReport_Configuration* layout = FTemplates ? FTemplates->Find(TReport_ConfigManager::kReports,
-                                                                        kHeatTemplateKey)
-                                                     : nullptr;
+    const TReport_Configuration* layout =
+        FTemplates ? FTemplates->Find(TReport_ConfigManager::kReports, kHeatTemplateKey) : nullptr;
     if (!layout) {
         qCWarning(lcReportHeat) << "the column template of the heat results (reports, key 1) is missing";
         return false;
     }
-    const QStringList names = {QStringLiteral("Pos"),         QStringLiteral("Nr"),
-                               QStringLiteral("Liz"),         QStringLiteral("LizAddOn"),
-                               QStringLiteral("LizCountryCode"), QStringLiteral("LizLicenser"),
-                               QStringLiteral("Name"),        QStringLiteral("Rnd"),
-                               QStringLiteral("Bestzeit [N]"), QStringLiteral("Absolutzeit"),
-                               QStringLiteral("Bestzeit"),    QStringLiteral("Mediumzeit"),
+    const QStringList names = {QStringLiteral("Pos"),
+                               QStringLiteral("Nr"),
+                               QStringLiteral("Liz"),
+                               QStringLiteral("LizAddOn"),
+                               QStringLiteral("LizCountryCode"),
+                               QStringLiteral("LizLicenser"),
+                               QStringLiteral("Name"),
+                               QStringLiteral("Rnd"),
+                               QStringLiteral("Bestzeit [N]"),
+                               QStringLiteral("Absolutzeit"),
+                               QStringLiteral("Bestzeit"),
+                               QStringLiteral("Mediumzeit"),
                                QStringLiteral("Korrektur")};
     enum Column { Pos, Nr, Liz, LizAddOn, LizCountryCode, LizLicenser, Name, Rnd, BestN, Total, Best, Average, Corr };
     QList<const TReport_ConfigItem*> columns;
@@ -286,9 +298,9 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"40\" align=\"right\"># Nr.&nbsp;</td>"), out);
     for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
         if (c < members)
-            AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">Nr. %1&nbsp;</td>")
-                           .arg(c + 1),
-                       out);
+            AppendLine(
+                QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">Nr. %1&nbsp;</td>").arg(c + 1),
+                out);
         else
             AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">&nbsp;</td>"), out);
     }
@@ -323,15 +335,19 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     return true;
 }
 
-QString TReport_Heat::DataHtml() const { return TitledBox(GroupTitle, ResultTableHtml); }
+QString TReport_Heat::DataHtml() const {
+    return TitledBox(GroupTitle, ResultTableHtml);
+}
 
 QString TReport_Heat::LapGridsHtml() const {
     QString out;
     if (Grid1Built)
-        out += TitledBox(Text(kTextLapTimes).toHtmlEscaped(), LapGrid1Html);
+        out += TitledBox(Text(TextId::kColumnLapTime).toHtmlEscaped(), LapGrid1Html);
     if (Grid2Built)
         out += BorderedBox(LapGrid2Html);
     return out;
 }
 
-QString TReport_Heat::AddOn4Html() const { return TitledBox(Text(kTextAddOn4).toHtmlEscaped(), QString()); }
+QString TReport_Heat::AddOn4Html() const {
+    return TitledBox(Text(TextId::kReportNotes).toHtmlEscaped(), QString());
+}

@@ -30,18 +30,18 @@ struct TReport_HeatDriver {
     quint32 BestNAverageMs = 0;
     quint32 AverageMs = 0;
     QString CorrectionText;
-    bool LapsLoaded = true;       // false when the laps could not be read: the grid fails
+    bool LapsLoaded = true;         // false when the laps could not be read: the grid fails
     QList<TReport_HeatLap> LapList; // valid laps of the heat, in row-key order
 };
 
 struct TReport_HeatInput {
     TReport_PageInfo Page;
     int RaceKind = 3;
-    QString GroupTitleText;        // TReport_Base::GroupTitleText of the group
-    int BestNCount = 1;            // n of the best-n table and marking
-    int BestNVariant = 0;          // 0 best n laps, 1 n consecutive laps
-    int BestNColumn = 0;           // best-n column: 0 best-n time, 1 best-n average, other none
-    bool FirstPassingIsLap = false; // final groups: the first lap is never marked
+    QString GroupTitleText;            // TReport_Base::GroupTitleText of the group
+    int BestNCount = 1;                // n of the best-n table and marking
+    int BestNVariant = 0;              // 0 best n laps, 1 n consecutive laps
+    int BestNColumn = 0;               // best-n column: 0 best-n time, 1 best-n average, other none
+    bool FirstPassingIsLap = false;    // final groups: the first lap is never marked
     QList<TReport_HeatDriver> Members; // the group's member list (grid order)
     QList<int> DisplayOrder;           // indexes into Members, result table order
 };

@@ -1,11 +1,7 @@
 #include "Report_LapList.h"
 
+#include "Core_TextIds.h"
 #include <algorithm>
-
-namespace {
-constexpr int kTextTransponder = 12303;
-constexpr int kTextLapTimes = 12338;
-} // namespace
 
 TReport_LapList::TReport_LapList(TReport_TextLookup texts, int rows, int cols)
     : TReport_Base(std::move(texts)), FRows(std::max(rows, 0)), FCols(std::max(cols, 0)) {}
@@ -26,7 +22,8 @@ bool TReport_LapList::Build(const TReport_LapListInput& input) {
         FTitleHtml);
     AppendLine(QStringLiteral("<tr>"), FTitleHtml);
     AppendLine(QStringLiteral("<td width=\"100%\"><b>") +
-                   (Text(kTextTransponder) + QStringLiteral(" : ") + title).toHtmlEscaped() + QStringLiteral("</b></td>"),
+                   (Text(TextId::kColumnTransponder) + QStringLiteral(" : ") + title).toHtmlEscaped() +
+                   QStringLiteral("</b></td>"),
                FTitleHtml);
     AppendLine(QStringLiteral("</tr>"), FTitleHtml);
     AppendLine(QStringLiteral("</table>"), FTitleHtml);
@@ -43,8 +40,10 @@ bool TReport_LapList::Build(const TReport_LapListInput& input) {
     AppendLine(QStringLiteral("</tr>"), grid);
     for (int i = 1; i <= FRows; ++i) {
         const QString cls = i == FRows ? QStringLiteral("tabledata3") : QStringLiteral("tabledata%1").arg(i % 2 + 1);
-        const QString numberCell = QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"6%\" align=\"right\">");
-        const QString timeCell = QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"10%\" align=\"right\">");
+        const QString numberCell =
+            QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"6%\" align=\"right\">");
+        const QString timeCell =
+            QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"10%\" align=\"right\">");
         AppendLine(QStringLiteral("<tr>"), grid);
         for (int c = 1; c <= FCols; ++c) {
             const qint64 h = qint64(c - 1) * FRows + i;
@@ -64,4 +63,6 @@ bool TReport_LapList::Build(const TReport_LapListInput& input) {
     return true;
 }
 
-QString TReport_LapList::GridSectionHtml() const { return TitledBox(Text(kTextLapTimes).toHtmlEscaped(), FGridHtml); }
+QString TReport_LapList::GridSectionHtml() const {
+    return TitledBox(Text(TextId::kColumnLapTime).toHtmlEscaped(), FGridHtml);
+}

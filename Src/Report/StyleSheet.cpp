@@ -1,6 +1,8 @@
 #include "StyleSheet.h"
 
-QString TStyleSheet::DisplayName(const TReport_TextLookup& texts) const { return ReportText(texts, TextKey); }
+QString TStyleSheet::DisplayName(const TReport_TextLookup& texts) const {
+    return ReportText(texts, TextKey);
+}
 
 QString TStyleSheet::RuleText() const {
     const QString crlf = QStringLiteral("\r\n");

@@ -1,6 +1,6 @@
+#include "Race_ReportManager.h"
 #include "GoldenFile.h"
 #include "Platform_FakeClock.h"
-#include "Race_ReportManager.h"
 #include "ReportFixtures.h"
 #include "Report_ConfigManager.h"
 #include "TempProgramFolder.h"
@@ -88,20 +88,24 @@ TEST_F(Race_ReportManagerTest, WritersReturnDashWhenNoWholePageCanBeWritten) {
         std::function<QString(TRace_ReportManager&, TReport_HeatInput&)> run;
     };
     const Case cases[] = {
-        {"template missing", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+        {"template missing",
+         [this](TRace_ReportManager& m, TReport_HeatInput& in) {
              m.LoadTemplate(folder.File("Template/Report/none.html"));
              return m.CreateOnlineReport(in, 0);
          }},
-        {"grid fails", [](TRace_ReportManager& m, TReport_HeatInput& in) {
+        {"grid fails",
+         [](TRace_ReportManager& m, TReport_HeatInput& in) {
              in.Members[2].LapsLoaded = false;
              return m.CreateOnlineReport(in, 0);
          }},
-        {"reports folder is a file", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+        {"reports folder is a file",
+         [this](TRace_ReportManager& m, TReport_HeatInput& in) {
              QDir(folder.File("Reports")).removeRecursively();
              WriteFile(folder.File("Reports"), "x");
              return m.CreateOnlineReport(in, 0);
          }},
-        {"folder cannot be made", [this](TRace_ReportManager& m, TReport_HeatInput& in) {
+        {"folder cannot be made",
+         [this](TRace_ReportManager& m, TReport_HeatInput& in) {
              QDir().mkpath(folder.File("Reports/EV/B"));
              WriteFile(folder.File("Reports/EV/B/Practice"), "x");
              return m.CreatePracticeHeatReport(in, 0, "EV", "B", 1, 2, QString());

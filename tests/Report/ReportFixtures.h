@@ -8,13 +8,11 @@
 
 inline QString FixtureText(int id) {
     static const QHash<int, QString> texts = {
-        {12303, "Transponder"}, {12320, "Class"},      {12321, "Group"},      {12338, "Lap times"},
-        {12362, "Heat"},        {12374, "Run"},        {12380, "Heat time"},  {12412, "Host"},
-        {12413, "Date"},        {12415, "Track"},      {12418, "Start"},      {12426, "Remarks"},
-        {12450, "Pos."},        {12451, "No."},        {12452, "Name"},       {12453, "Licence"},
-        {12454, "Add-on"},      {12455, "Country"},    {12456, "Licenser"},   {12457, "Laps"},
-        {12458, "Total time"},  {12459, "Best lap"},   {12460, "Best %d"},    {12461, "Average"},
-        {12462, "Corr."},
+        {12303, "Transponder"}, {12320, "Class"},     {12321, "Group"},  {12338, "Lap times"}, {12362, "Heat"},
+        {12374, "Run"},         {12380, "Heat time"}, {12412, "Host"},   {12413, "Date"},      {12415, "Track"},
+        {12418, "Start"},       {12426, "Remarks"},   {4830, "Pos."},    {4831, "No."},        {4832, "Name"},
+        {4833, "Licence"},      {4834, "Add-on"},     {4835, "Country"}, {4836, "Licenser"},   {4837, "Laps"},
+        {4838, "Total time"},   {4839, "Best lap"},   {4840, "Best %d"}, {4841, "Average"},    {4842, "Corr."},
     };
     return texts.value(id, QStringLiteral("T%1").arg(id));
 }

@@ -1,5 +1,5 @@
-#include "Platform_IniFile.h"
 #include "Report_ConfigManager.h"
+#include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
 #include <QDir>
@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Captions(int id) { return QStringLiteral("C%1").arg(id); }
+QString Captions(int id) {
+    return QStringLiteral("C%1").arg(id);
+}
 
 void WriteFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -36,7 +38,8 @@ TEST(Report_ConfigItemTest, CellFormsFollowWidthModeAndAlignment) {
     };
     const Case cases[] = {
         {0, 0, 0, R"(<td class="tableheader">C7</td>)", R"(<td class="tabledata2">7</td>)"},
-        {0, 0, 1, R"(<td class="tableheader" align="center">C7</td>)", R"(<td class="tabledata2" align="center">7</td>)"},
+        {0, 0, 1, R"(<td class="tableheader" align="center">C7</td>)",
+         R"(<td class="tabledata2" align="center">7</td>)"},
         {0, 0, 2, R"(<td class="tableheader" align="right">C7&nbsp;</td>)",
          R"(<td class="tabledata2" align="right">7&nbsp;</td>)"},
         {1, 56, 1, R"(<td class="tableheader" width="56" align="center">C7</td>)",

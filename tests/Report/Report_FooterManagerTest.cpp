@@ -1,6 +1,6 @@
+#include "Report_FooterManager.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
-#include "Report_FooterManager.h"
 #include "TempProgramFolder.h"
 
 #include <QFile>
@@ -50,9 +50,11 @@ TEST(Report_FooterTest, CellByAlignmentTrimmedAndEscaped) {
     };
     const Case cases[] = {
         {Field("Organiser", "RC Club", 0, 30), R"(<td class="footer" width="30%">Organiser RC Club</td>)"},
-        {Field("Printed at [TIME]", "", 1, 40), R"(<td class="footer" width="40%" align="center">Printed at 14:25:30</td>)"},
+        {Field("Printed at [TIME]", "", 1, 40),
+         R"(<td class="footer" width="40%" align="center">Printed at 14:25:30</td>)"},
         {Field("", "", 2, 20), R"(<td class="footer" width="20%" align="right">&nbsp;&nbsp;</td>)"},
-        {Field("<b>Club</b> & Co", "", 0, 10), R"(<td class="footer" width="10%">&lt;b&gt;Club&lt;/b&gt; &amp; Co</td>)"},
+        {Field("<b>Club</b> & Co", "", 0, 10),
+         R"(<td class="footer" width="10%">&lt;b&gt;Club&lt;/b&gt; &amp; Co</td>)"},
         {Field("x", "", 3, 10), ""},
     };
     for (const Case& c : cases)

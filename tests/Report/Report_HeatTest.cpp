@@ -78,7 +78,7 @@ TEST(Report_HeatMarkTest, BestNMarksFastestOrConsecutiveLaps) {
         {{30000, 30000, 30000}, 2, 1, {true, true, false}}, // the earliest window wins ties
         {{30000, 29000}, 3, 1, {true, true}},               // fewer laps than n: all
         {{30000, 29000}, 3, 0, {true, true}},
-        {{30000, 29000}, 2, 7, {false, false}},             // unknown variant: none
+        {{30000, 29000}, 2, 7, {false, false}}, // unknown variant: none
         // sums of long laps do not wrap into a small best
         {{4000000000u, 4000000000u, 1000, 1000}, 2, 1, {false, false, true, true}},
     };
@@ -155,15 +155,16 @@ TEST_F(Report_HeatTest, BuildFailsWithoutUsablePage) {
         std::function<void(TReport_HeatInput&, TReport_ConfigManager&)> spoil;
     };
     const Case cases[] = {
-        {"missing column", [](TReport_HeatInput&, TReport_ConfigManager& t) {
+        {"missing column",
+         [](TReport_HeatInput&, TReport_ConfigManager& t) {
              t.Find(TReport_ConfigManager::kReports, 1)->FindItem("Korrektur")->Name = "Other";
          }},
         {"missing template", [](TReport_HeatInput&, TReport_ConfigManager& t) { t.Clear(); }},
-        {"driver without results", [](TReport_HeatInput& in, TReport_ConfigManager&) {
-             in.Members[1].HasResults = false;
-         }},
+        {"driver without results",
+         [](TReport_HeatInput& in, TReport_ConfigManager&) { in.Members[1].HasResults = false; }},
         {"laps not readable", [](TReport_HeatInput& in, TReport_ConfigManager&) { in.Members[2].LapsLoaded = false; }},
-        {"best-n count out of range", [](TReport_HeatInput& in, TReport_ConfigManager&) {
+        {"best-n count out of range",
+         [](TReport_HeatInput& in, TReport_ConfigManager&) {
              in.RaceKind = 2;
              in.BestNCount = 256;
          }},
@@ -185,8 +186,8 @@ TEST(Report_BaseTest, LapTimeTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {5123, "05.123"},     {65123, "1:05.123"},   {125123, "02:05.123"}, {3605123, "05.123"},
-        {0, "00.000"},        {3599999, "59:59.999"}, {60000, "1:00.000"},
+        {5123, "05.123"}, {65123, "1:05.123"},    {125123, "02:05.123"}, {3605123, "05.123"},
+        {0, "00.000"},    {3599999, "59:59.999"}, {60000, "1:00.000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TReport_Base::FormatLapTime(c.ms), c.text) << c.ms;
@@ -199,8 +200,13 @@ TEST(Report_BaseTest, TitlesByRaceKind) {
         const char* text;
     };
     const Case cases[] = {
-        {0, 0, "Online Report"}, {2, 0, "Group 2 - Heat 3"}, {3, 0, "Group 2"}, {4, 0, "A-Final"},
-        {4, 2, "A-Final - Run 3"}, {4, 1, ""},             {9, 0, ""},
+        {0, 0, "Online Report"},
+        {2, 0, "Group 2 - Heat 3"},
+        {3, 0, "Group 2"},
+        {4, 0, "A-Final"},
+        {4, 2, "A-Final - Run 3"},
+        {4, 1, ""},
+        {9, 0, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TReport_Base::GroupTitleText(FixtureText, c.kind, "Group 2", "A-Final", c.finalType, 3), c.text);

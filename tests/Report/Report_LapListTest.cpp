@@ -1,6 +1,6 @@
+#include "Report_LapList.h"
 #include "GoldenFile.h"
 #include "ReportFixtures.h"
-#include "Report_LapList.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TReport_LapListInput Input(int laps) {
 TEST(Report_LapListTest, SmallGridMatchesGolden) {
     TReport_LapList list(FixtureText, 3, 2);
     ASSERT_TRUE(list.Build(Input(4)));
-    EXPECT_TRUE(MatchesGolden("Report/golden/laplist_3x2.html",
-                              list.HeaderHtml + list.TitleHtml() + list.GridSectionHtml()));
+    EXPECT_TRUE(
+        MatchesGolden("Report/golden/laplist_3x2.html", list.HeaderHtml + list.TitleHtml() + list.GridSectionHtml()));
     EXPECT_EQ(list.Title, "&nbsp;");
     EXPECT_EQ(list.InfoHtml, "&nbsp;");
 }

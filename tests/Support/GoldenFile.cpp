@@ -26,9 +26,9 @@
         const QByteArray el = i < e.size() ? e[i] : QByteArray("<end>");
         const QByteArray al = i < a.size() ? a[i] : QByteArray("<end>");
         if (el != al)
-            return ::testing::AssertionFailure() << relativePath.toStdString() << " differs at line " << i + 1
-                                                 << "\n  expected: " << el.toStdString()
-                                                 << "\n  actual:   " << al.toStdString();
+            return ::testing::AssertionFailure()
+                   << relativePath.toStdString() << " differs at line " << i + 1 << "\n  expected: " << el.toStdString()
+                   << "\n  actual:   " << al.toStdString();
     }
     return ::testing::AssertionFailure() << relativePath.toStdString() << " differs";
 }

@@ -23,39 +23,39 @@ def write_ini(rel, sections):
 
 # name, caption text id, mode, width, align, enabled
 HEAT = [
-    ("Pos", 12450, 1, 36, 2, 1),
-    ("Nr", 12451, 1, 36, 2, 1),
-    ("Liz", 12453, 1, 70, 0, 0),
-    ("LizAddOn", 12454, 1, 50, 0, 0),
-    ("LizCountryCode", 12455, 1, 40, 1, 0),
-    ("LizLicenser", 12456, 1, 60, 0, 0),
-    ("Name", 12452, 0, 0, 0, 1),
-    ("Rnd", 12457, 1, 44, 2, 1),
-    ("Bestzeit [N]", 12460, 1, 80, 2, 1),
-    ("Absolutzeit", 12458, 1, 96, 2, 1),
-    ("Bestzeit", 12459, 1, 80, 2, 1),
-    ("Mediumzeit", 12461, 1, 80, 2, 1),
-    ("Korrektur", 12462, 1, 60, 1, 1),
+    ("Pos", 4830, 1, 36, 2, 1),
+    ("Nr", 4831, 1, 36, 2, 1),
+    ("Liz", 4833, 1, 70, 0, 0),
+    ("LizAddOn", 4834, 1, 50, 0, 0),
+    ("LizCountryCode", 4835, 1, 40, 1, 0),
+    ("LizLicenser", 4836, 1, 60, 0, 0),
+    ("Name", 4832, 0, 0, 0, 1),
+    ("Rnd", 4837, 1, 44, 2, 1),
+    ("Bestzeit [N]", 4840, 1, 80, 2, 1),
+    ("Absolutzeit", 4838, 1, 96, 2, 1),
+    ("Bestzeit", 4839, 1, 80, 2, 1),
+    ("Mediumzeit", 4841, 1, 80, 2, 1),
+    ("Korrektur", 4842, 1, 60, 1, 1),
 ]
 
 RANKING = [
-    ("Rank", 12463, 1, 40, 2, 1),
-    ("Liz", 12453, 1, 70, 0, 0),
-    ("LizAddOn", 12454, 1, 50, 0, 0),
-    ("LizCountryCode", 12455, 1, 40, 1, 0),
-    ("LizLicenser", 12456, 1, 60, 0, 0),
-    ("Name", 12452, 0, 0, 0, 1),
-    ("Club", 12464, 0, 0, 0, 1),
-    ("Sponsor", 12465, 0, 0, 0, 0),
-    ("Nat", 12466, 1, 36, 1, 1),
-    ("Rnd", 12457, 1, 44, 2, 1),
-    ("EndTime", 12458, 1, 96, 2, 1),
-    ("BestTimeN", 12460, 1, 80, 2, 1),
-    ("HeatInfo", 12469, 1, 60, 1, 1),
-    ("HeatCondition", 12470, 1, 60, 1, 0),
+    ("Rank", 4830, 1, 40, 2, 1),
+    ("Liz", 4833, 1, 70, 0, 0),
+    ("LizAddOn", 4834, 1, 50, 0, 0),
+    ("LizCountryCode", 4835, 1, 40, 1, 0),
+    ("LizLicenser", 4836, 1, 60, 0, 0),
+    ("Name", 4832, 0, 0, 0, 1),
+    ("Club", 12298, 0, 0, 0, 1),
+    ("Sponsor", 4846, 0, 0, 0, 0),
+    ("Nat", 12295, 1, 36, 1, 1),
+    ("Rnd", 4837, 1, 44, 2, 1),
+    ("EndTime", 4838, 1, 96, 2, 1),
+    ("BestTimeN", 4840, 1, 80, 2, 1),
+    ("HeatInfo", 4844, 1, 60, 1, 1),
+    ("HeatCondition", 4847, 1, 60, 1, 0),
 ]
 
-POINTS = RANKING[:12] + [("Poits", 12467, 1, 50, 2, 1), ("PoitsInfo", 12468, 1, 80, 0, 1)] + RANKING[12:]
+POINTS = RANKING[:12] + [("Poits", 4843, 1, 50, 2, 1), ("PoitsInfo", 12334, 1, 80, 0, 1)] + RANKING[12:]
 
 
 def template(rel, name, text_key, key, fields):
@@ -69,14 +69,14 @@ def template(rel, name, text_key, key, fields):
 
 STYLES = [
     # section, class, text id, color, weight, size, top, bottom, left, right, background, indent, line height
-    ("Data", "tabledata", 12471, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#FFFFFF", 0, 13),
-    ("Row1", "tabledata1", 12472, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#FFFFFF", 0, 13),
-    ("Row2", "tabledata2", 12473, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#EAF0F7", 0, 13),
-    ("Row3", "tabledata3", 12474, "#1A1A1A", 0, 9, 0, 1, 0, 0, "#FFFFFF", 0, 13),
-    ("Header", "tableheader", 12475, "#FFFFFF", 1, 9, 0, 1, 0, 0, "#1F3A5F", 0, 14),
-    ("Border", "tableborder", 12476, "#1A1A1A", 0, 9, 1, 1, 1, 1, "#FFFFFF", 0, 13),
-    ("PageHeader", "report_header", 12477, "#1F3A5F", 1, 12, 0, 1, 0, 0, "#FFFFFF", 0, 16),
-    ("Footer", "footer", 12478, "#404040", 0, 8, 1, 0, 0, 0, "#FFFFFF", 0, 11),
+    ("Data", "tabledata", 4920, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#FFFFFF", 0, 13),
+    ("Row1", "tabledata1", 4924, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#FFFFFF", 0, 13),
+    ("Row2", "tabledata2", 4925, "#1A1A1A", 0, 9, 0, 0, 0, 0, "#EAF0F7", 0, 13),
+    ("Row3", "tabledata3", 4923, "#1A1A1A", 0, 9, 0, 1, 0, 0, "#FFFFFF", 0, 13),
+    ("Header", "tableheader", 4921, "#FFFFFF", 1, 9, 0, 1, 0, 0, "#1F3A5F", 0, 14),
+    ("Border", "tableborder", 4922, "#1A1A1A", 0, 9, 1, 1, 1, 1, "#FFFFFF", 0, 13),
+    ("PageHeader", "report_header", 4926, "#1F3A5F", 1, 12, 0, 1, 0, 0, "#FFFFFF", 0, 16),
+    ("Footer", "footer", 4927, "#404040", 0, 8, 1, 0, 0, 0, "#FFFFFF", 0, 11),
 ]
 FONT = "Arial, Helvetica, Geneva, Swiss, SunSans-Regular"
 
@@ -239,10 +239,10 @@ def logo():
 
 
 if __name__ == "__main__":
-    template("Config/Template/Reports/01_HeatResult.ini", "Heat result", 12440, 1, HEAT)
-    template("Config/Template/Reports/02_FinalPoints.ini", "Final with points", 12441, 2, POINTS)
-    template("Config/Template/Reports/03_Ranking.ini", "Ranking", 12442, 3, RANKING)
-    template("Config/Template/Reports/04_RankingBestN.ini", "Ranking best n", 12443, 4, RANKING)
+    template("Config/Template/Reports/01_HeatResult.ini", "Heat result", 4850, 1, HEAT)
+    template("Config/Template/Reports/02_FinalPoints.ini", "Final with points", 4851, 2, POINTS)
+    template("Config/Template/Reports/03_Ranking.ini", "Ranking", 4852, 3, RANKING)
+    template("Config/Template/Reports/04_RankingBestN.ini", "Ranking best n", 4853, 4, RANKING)
     styles()
     footer()
     logo()

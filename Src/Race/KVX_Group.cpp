@@ -1,0 +1,410 @@
+#include "KVX_Group.h"
+
+#include "Core.h"
+#include "Core_Language.h"
+#include "Core_RaceResults.h"
+#include "Core_TextIds.h"
+#include "KVX_DbValue.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Rule.h"
+#include "KVX_UserAdds.h"
+#include "Platform_Clock.h"
+#include "Platform_Format.h"
+#include "Race_Utils.h"
+
+#include <algorithm>
+
+namespace {
+const char* const kTable = "groups";
+
+QString Text(int id) {
+    TCore_Language* language = Core ? Core->Language() : nullptr;
+    return language ? language->GetText(id) : SafeFormat("0x%x", {id});
+}
+
+// Repeats passes over neighbouring pairs until a pass swaps nothing; a pair is swapped only
+// when bFirst says its second entry goes first, so equal entries keep their order.
+template <class BFirst>
+void BubbleSort(std::vector<TKVX_UserAdds*>& order, BFirst bFirst) {
+    if (order.size() < 2)
+        return;
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < order.size(); ++i) {
+            if (bFirst(order[i], order[i + 1])) {
+                std::swap(order[i], order[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+quint32 BestLapOf(const TKVX_UserAdds* entry) {
+    const TCore_RaceResults* results = entry->CurrentResults();
+    return results ? results->BestLap.Value() : 0;
+}
+} // namespace
+
+TKVX_Group::TKVX_Group() { Clear(); }
+
+TKVX_Group::~TKVX_Group() {
+    // Members' heats are not ours; drop the references before the owned entries go.
+    FCurrentHeat = nullptr;
+    FOrder.clear();
+    FMembers.Clear();
+}
+
+void TKVX_Group::Clear() {
+    RaceKind = 6;
+    Number = 0;
+    FinalLetterIndex = 26;
+    FinalLevel = 1;
+    FinalNumber = 1;
+}
+
+void TKVX_Group::Reset() {
+    FCurrentHeat = nullptr;
+    FTrainingHeats.FreeAll();
+    FQualyHeats.FreeAll();
+    FFinalHeats.FreeAll();
+    FMembers.Clear();
+    FOrder.clear();
+    // Provisional entries belong to no one else: they go with the line-up.
+    FProvisional.clear();
+}
+
+TDbColumns TKVX_Group::Columns() const {
+    TDbColumns columns;
+    switch (RaceKind) {
+    case 2:
+        columns.append({"g_type", 0});
+        break;
+    case 3:
+        columns.append({"g_type", 1});
+        break;
+    case 4:
+        columns.append({"g_type", 2});
+        break;
+    default:
+        break;
+    }
+    columns.append(UnsignedColumn(kTable, "g_nr", Number));
+    columns.append({"g_f_char", FinalLetter(FinalLetterIndex)});
+    columns.append({"g_sf_nr", int(FinalLevel)});
+    columns.append({"g_f_nr", int(FinalNumber)});
+    return columns;
+}
+
+quint32 TKVX_Group::Insert() { return InsertRow(kTable, Columns()); }
+
+bool TKVX_Group::Update() { return UpdateRow(kTable, Columns(), true); }
+
+bool TKVX_Group::Delete() { return DeleteRow(kTable); }
+
+bool TKVX_Group::ReadKey() { return ReadKeyByFKey(kTable); }
+
+bool TKVX_Group::AddParticipant(int index, TKVX_UserAdds* entry) {
+    if (!entry || Contains(entry))
+        return false;
+    if (index < 0) {
+        const int firstProvisional = FirstAutoCreatedIndex();
+        if (firstProvisional < 0)
+            Append(entry);
+        else
+            InsertAt(firstProvisional, entry);
+    } else {
+        InsertAt(index, entry);
+    }
+    return true;
+}
+
+int TKVX_Group::FirstAutoCreatedIndex() const {
+    for (int i = 0; i < FMembers.Count(); ++i)
+        if (FMembers.GetItem(i)->AutoCreated)
+            return i;
+    return -1;
+}
+
+int TKVX_Group::Append(TKVX_UserAdds* entry) {
+    entry->SetTrack(FTrack);
+    const int index = FMembers.Add(entry);
+    entry->SetCarNumberInGroup(quint32(index + 1), RaceKind);
+    FOrder.push_back(entry);
+    return index;
+}
+
+int TKVX_Group::AppendProvisional(std::unique_ptr<TKVX_UserAdds> entry) {
+    TKVX_UserAdds* raw = entry.get();
+    FProvisional.push_back(std::move(entry));
+    return Append(raw);
+}
+
+void TKVX_Group::InsertAt(int index, TKVX_UserAdds* entry) {
+    entry->SetTrack(FTrack);
+    FMembers.Insert(index, entry);
+    FOrder.push_back(entry);
+    Renumber();
+}
+
+bool TKVX_Group::Renumber() {
+    for (int i = 0; i < FMembers.Count(); ++i)
+        if (!FMembers.GetItem(i)->SetCarNumberInGroup(quint32(i + 1), RaceKind))
+            return false;
+    return true;
+}
+
+std::unique_ptr<TKVX_UserAdds> TKVX_Group::TakeOwned(TKVX_UserAdds* entry) {
+    const auto it = std::find_if(FProvisional.begin(), FProvisional.end(),
+                                 [entry](const std::unique_ptr<TKVX_UserAdds>& owned) { return owned.get() == entry; });
+    if (it == FProvisional.end())
+        return nullptr;
+    std::unique_ptr<TKVX_UserAdds> owned = std::move(*it);
+    FProvisional.erase(it);
+    return owned;
+}
+
+std::unique_ptr<TKVX_UserAdds> TKVX_Group::RemoveAt(int index) {
+    TKVX_UserAdds* entry = FMembers.GetItem(index);
+    if (!entry)
+        return nullptr;
+    entry->SetCarNumberInGroup(0, RaceKind);
+    const auto inOrder = std::find(FOrder.begin(), FOrder.end(), entry);
+    if (inOrder != FOrder.end())
+        FOrder.erase(inOrder);
+    FMembers.Delete(index);
+    return TakeOwned(entry);
+}
+
+std::unique_ptr<TKVX_UserAdds> TKVX_Group::Remove(TKVX_UserAdds* entry) { return RemoveAt(FMembers.IndexOf(entry)); }
+
+bool TKVX_Group::RemoveAutoCreated(TKVX_UserAdds* entry) {
+    if (!entry || !entry->AutoCreated || !Contains(entry))
+        return false;
+    if (!DeletePilotLaps(Key, PilotIdOf(entry)))
+        return false;
+    std::unique_ptr<TKVX_UserAdds> owned = Remove(entry);
+    entry->AutoCreated = false;
+    // Dropping the owned entry frees its person and its heats with their live results.
+    return owned != nullptr;
+}
+
+bool TKVX_Group::Contains(const TKVX_UserAdds* entry) const { return FMembers.IndexOf(entry) >= 0; }
+
+TKVX_UserAdds* TKVX_Group::OrderItem(int index) const {
+    return index >= 0 && index < OrderCount() ? FOrder[size_t(index)] : nullptr;
+}
+
+void TKVX_Group::MoveInOrder(int from, int to) {
+    if (from < 0 || from >= OrderCount() || to < 0 || to >= OrderCount() || from == to)
+        return;
+    TKVX_UserAdds* entry = FOrder[size_t(from)];
+    FOrder.erase(FOrder.begin() + from);
+    FOrder.insert(FOrder.begin() + to, entry);
+}
+
+quint32 TKVX_Group::PilotIdOf(const TKVX_UserAdds* entry) const {
+    return RaceKind == 4 ? entry->PilotIdFor(FinalLevel, 4) : entry->PilotId(RaceKind);
+}
+
+bool TKVX_Group::StorePositions() const {
+    TdmFFClient* client = Client();
+    if (!client)
+        return false;
+    bool ok = true;
+    for (const TKVX_UserAdds* entry : FMembers)
+        ok = client->ExecSql("update pilot set p_pos = ? where key = ?;",
+                             {qint64(entry->CarNumberInGroup(RaceKind)), qint64(PilotIdOf(entry))}) &&
+             ok;
+    return ok;
+}
+
+bool TKVX_Group::DeletePilotLaps(quint32 groupKey, quint32 pilotId) {
+    TdmFFClient* client = Client();
+    return client && client->ExecSql("DELETE from laps where group_id = ? and pilot_id = ?;",
+                                     {qint64(groupKey), qint64(pilotId)});
+}
+
+void TKVX_Group::EnsureTrainingHeats(int n) {
+    while (FTrainingHeats.Count() < n) {
+        auto heat = std::make_unique<TKVX_Heat>();
+        heat->SetTrack(FTrack);
+        heat->CreateHeatData();
+        heat->Number = FTrainingHeats.Count() + 1;
+        FTrainingHeats.Add(heat.release());
+    }
+    for (TKVX_UserAdds* entry : FMembers)
+        entry->EnsureTrainingHeats(n);
+}
+
+void TKVX_Group::EnsureQualyHeats(int n) {
+    while (FQualyHeats.Count() < n) {
+        auto heat = std::make_unique<TKVX_Heat>();
+        heat->SetTrack(FTrack);
+        heat->CreateHeatData();
+        heat->Number = FQualyHeats.Count() + 1;
+        FQualyHeats.Add(heat.release());
+    }
+    for (TKVX_UserAdds* entry : FMembers)
+        entry->EnsureQualyHeats(n);
+}
+
+void TKVX_Group::SelectHeat(TKVX_HeatList& heats, int n, int kind) {
+    FCurrentHeat = n >= 1 ? heats.Get(n - 1) : nullptr;
+    for (TKVX_UserAdds* entry : FMembers) {
+        switch (kind) {
+        case 2:
+            entry->SelectTrainingHeat(n);
+            break;
+        case 3:
+            entry->SelectQualyHeat(n);
+            break;
+        default:
+            entry->SelectFinalHeat(n);
+            break;
+        }
+    }
+}
+
+void TKVX_Group::SelectTrainingHeat(int n) { SelectHeat(FTrainingHeats, n, 2); }
+void TKVX_Group::SelectQualyHeat(int n) { SelectHeat(FQualyHeats, n, 3); }
+void TKVX_Group::SelectFinalHeat(int n) { SelectHeat(FFinalHeats, n, 4); }
+
+TKVX_Heat* TKVX_Group::MemberHeatOfRound(const TKVX_UserAdds* entry) const {
+    // Finals run as a ladder: the final level picks the heat.
+    if (RaceKind == 4)
+        return entry->FinalHeat(FinalSizeIndex(FinalLevel) - 1);
+    if (!FCurrentHeat)
+        return nullptr;
+    const int index = FCurrentHeat->Number - 1;
+    if (RaceKind == 2)
+        return entry->TrainingHeat(index);
+    if (RaceKind == 3)
+        return entry->QualyHeat(index);
+    return nullptr;
+}
+
+void TKVX_Group::MarkHeatRun() {
+    if (FCurrentHeat && FCurrentHeat->HeatData()) {
+        FCurrentHeat->HeatData()->Started = true;
+        FCurrentHeat->HeatData()->EndTime = TClock::Current().Now();
+    }
+    for (const TKVX_UserAdds* entry : FMembers)
+        if (TKVX_Heat* heat = MemberHeatOfRound(entry))
+            heat->HasRun = true;
+}
+
+void TKVX_Group::ClearActiveTransponders() {
+    for (TKVX_UserAdds* entry : FMembers)
+        entry->SetActiveTransponder(QString());
+}
+
+void TKVX_Group::SortLive(int mode, bool recompute) {
+    switch (mode) {
+    case kSortByCarNumber:
+        SortByCarNumber();
+        break;
+    case kSortByBestLap:
+        SortByBestLap();
+        break;
+    case kSortByBestN:
+        SortByBestN(recompute);
+        break;
+    default:
+        break;
+    }
+}
+
+void TKVX_Group::SortByCarNumber() {
+    const int kind = RaceKind;
+    BubbleSort(FOrder, [kind](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+        return b->CarNumberInGroup(kind) < a->CarNumberInGroup(kind);
+    });
+}
+
+void TKVX_Group::SortByBestLap() {
+    BubbleSort(FOrder, [](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+        const quint32 ta = BestLapOf(a);
+        const quint32 tb = BestLapOf(b);
+        return (ta > 0 && tb > 0 && ta > tb) || (ta == 0 && tb > 0);
+    });
+}
+
+void TKVX_Group::SortByBestN(bool recompute) {
+    // n and variant of the scheme of the group's race kind; only qualifying has a scheme.
+    quint32 n = 0;
+    int variant = 0;
+    if (RaceKind == 3 && FRule && FRule->QualyScheme()) {
+        n = FRule->QualyScheme()->BestN;
+        variant = FRule->QualyScheme()->BestNVariant;
+    }
+    n = std::max<quint32>(n, 1);
+
+    for (TKVX_UserAdds* entry : FOrder) {
+        const TKVX_Heat* heat = MemberHeatOfRound(entry);
+        TCore_RaceResults* results = heat ? heat->Results() : nullptr;
+        if (!results || results->ValidLapCount() == 0)
+            continue;
+        if (recompute)
+            results->BestNTime.SetValue(SumBestLaps(results, n, variant));
+        else if (RaceKind == 4)
+            continue;
+        const quint32 divisor = results->Laps > n ? n : quint32(results->ValidLapCount());
+        results->BestNAverage.SetValue(results->BestNTime.Value() / divisor);
+    }
+
+    BubbleSort(FOrder, [this, n](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+        const TKVX_Heat* ha = MemberHeatOfRound(a);
+        const TKVX_Heat* hb = MemberHeatOfRound(b);
+        const TCore_RaceResults* ra = ha ? ha->Results() : nullptr;
+        const TCore_RaceResults* rb = hb ? hb->Results() : nullptr;
+        if (!ra || !rb)
+            return false;
+        const quint32 la = ra->Laps;
+        const quint32 lb = rb->Laps;
+        const quint32 ta = ra->BestNTime.Value();
+        const quint32 tb = rb->BestNTime.Value();
+        if (la < n && lb >= n)
+            return true;
+        if (la >= n && lb >= n)
+            return ta > tb;
+        if (la < n && lb < n) {
+            if (la == 0)
+                return lb > 0;
+            if (lb == 0)
+                return false;
+            return la == lb ? ta > tb : la < lb;
+        }
+        return false;
+    });
+}
+
+QString TKVX_Group::DisplayName() const {
+    switch (RaceKind) {
+    case 2:
+    case 3:
+        return SafeFormat("%s %d", {Text(TextId::kGroup), Number});
+    case 4:
+        return FinalName();
+    default:
+        return QString();
+    }
+}
+
+QString TKVX_Group::FinalName() const {
+    return SafeFormat("%s - %s", {FinalStageName(FinalLevel), FinalLetter(FinalLetterIndex)});
+}
+
+QString TKVX_Group::FileTag(int mode) const {
+    switch (mode) {
+    case 0:
+        return IsMainFinal() ? QString("Main")
+                             : SafeFormat("h%s_s%d", {FinalLetter(FinalLetterIndex), int(FinalLevel)});
+    case 2:
+        return SafeFormat("h%s", {FinalLetter(FinalLetterIndex)});
+    default:
+        return QString();
+    }
+}

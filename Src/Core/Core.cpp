@@ -12,10 +12,13 @@
 #include "Core_RaceConfig.h"
 #include "Core_SecurityManager.h"
 #include "Core_StartupProgress.h"
+#include "Core_StyleSheetManager.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
+#include "Report_ConfigManager.h"
+#include "Report_FooterManager.h"
 
 TCore* Core = nullptr;
 
@@ -139,10 +142,12 @@ bool TCore::Initialize() {
 
     // Stage 19: running order, style sheets, report configurations, help, footer fields, overview.
     // FRaceController = std::make_unique<TCore_RaceController>();
-    // FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
-    // FReportConfigManager = std::make_unique<TReport_ConfigManager>(); FReportConfigManager->LoadAll();
+    FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
+    FReportConfigManager = std::make_unique<TReport_ConfigManager>();
+    FReportConfigManager->LoadAll();
     // FHelpManager = std::make_unique<TCore_HelpManager>(); FHelpManager->Load(...Config/Help/help.ini);
-    // FFooterManager = std::make_unique<TReport_FooterManager>(); FFooterManager->Load();
+    FFooterManager = std::make_unique<TReport_FooterManager>();
+    FFooterManager->Load();
     // FOverview = FHooks ? FHooks->CreateOverview() : nullptr;
 
     FCompleted = true;
@@ -151,7 +156,10 @@ bool TCore::Initialize() {
 
 void TCore::Finalize() {
     // FDecoderManager.reset();
-    // FFooterManager.reset(); FHelpManager.reset(); FStyleSheetManager.reset(); FReportConfigManager.reset();
+    FFooterManager.reset();
+    // FHelpManager.reset();
+    FStyleSheetManager.reset();
+    FReportConfigManager.reset();
     // FOverview.reset(); FHtmlViewer.reset();
     FMasterData.reset();
     // FDatabaseUpdate.reset();
@@ -212,6 +220,9 @@ bool TCore::DisconnectDatabase() {
 }
 
 void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s); }
+void TCore::SetStyleSheetManager(std::unique_ptr<TCore_StyleSheetManager> m) { FStyleSheetManager = std::move(m); }
+void TCore::SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m) { FReportConfigManager = std::move(m); }
+void TCore::SetFooterManager(std::unique_ptr<TReport_FooterManager> m) { FFooterManager = std::move(m); }
 void TCore::SetEngine(std::unique_ptr<TFF_EngineManager> e) { FEngineManager = std::move(e); }
 void TCore::SetClient(std::unique_ptr<TdmFFClient> c) { FClient = std::move(c); }
 void TCore::SetMasterData(std::unique_ptr<TCore_MasterData> m) { FMasterData = std::move(m); }

@@ -19,6 +19,9 @@
 
 class TCore_StartupProgress;
 class TCore_System;
+class TCore_StyleSheetManager;
+class TReport_ConfigManager;
+class TReport_FooterManager;
 class TCore_LogManager;
 class TCore_Logfile;
 class TCore_Parameter;
@@ -66,6 +69,12 @@ public:
     // Services (one getter and one setter each):
     TCore_System* System() const { return FSystem.get(); }
     void SetSystem(std::unique_ptr<TCore_System> s);
+    TCore_StyleSheetManager* StyleSheetManager() const { return FStyleSheetManager.get(); }
+    void SetStyleSheetManager(std::unique_ptr<TCore_StyleSheetManager> m);
+    TReport_ConfigManager* ReportConfigManager() const { return FReportConfigManager.get(); }
+    void SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m);
+    TReport_FooterManager* FooterManager() const { return FFooterManager.get(); }
+    void SetFooterManager(std::unique_ptr<TReport_FooterManager> m);
     TCore_LogManager* LogManager() const { return FLogManager.get(); }
     void SetLogManager(std::unique_ptr<TCore_LogManager> m);
     // The main log (number 10000), owned by the log manager; nullptr before the log manager exists.
@@ -113,6 +122,9 @@ private:
     TCore_Logfile* FMainLog = nullptr;        // owned by the log manager
 
     std::unique_ptr<TCore_System> FSystem;
+    std::unique_ptr<TCore_StyleSheetManager> FStyleSheetManager;
+    std::unique_ptr<TReport_ConfigManager> FReportConfigManager;
+    std::unique_ptr<TReport_FooterManager> FFooterManager;
     std::unique_ptr<TCore_LogManager> FLogManager;
     std::unique_ptr<TCore_Parameter> FParameter;
     std::unique_ptr<TCore_RaceConfig> FRaceConfig;

@@ -231,7 +231,7 @@ void TBase_Decoder::Delay(int ms) {
 }
 
 void TBase_Decoder::HandOverPassing(const TDecoderPassing& passing) {
-    FHandOver.Run([this, passing] { FHost.ProcessPassing(passing); });
+    FHandOver.Run([host = &FHost, passing] { host->ProcessPassing(passing); });
 }
 
 void TBase_Decoder::LogData(const QByteArray& bytes, int mode, int kind) {

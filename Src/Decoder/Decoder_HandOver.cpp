@@ -1,57 +1,51 @@
 #include "Decoder_HandOver.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
-struct TDecoder_HandOver::TCall {
-    std::function<void()> Work;
-    bool Done = false;
-};
-
-TDecoder_HandOver::TDecoder_HandOver() = default;
+TDecoder_HandOver::TDecoder_HandOver() : FState(std::make_shared<TState>()) {}
 
 TDecoder_HandOver::~TDecoder_HandOver() { Cancel(); }
 
 bool TDecoder_HandOver::Run(std::function<void()> work) {
-    if (QThread::currentThread() == FContext.thread()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
         work();
         return true;
     }
+    struct TCall {
+        std::function<void()> Work;
+        bool Done = false;
+    };
     auto call = std::make_shared<TCall>();
     call->Work = std::move(work);
-    {
-        std::lock_guard lock(FLock);
-        if (FCancelled) {
-            // Nobody may wait now; the work still runs when the window thread gets to it.
-            QMetaObject::invokeMethod(&FContext, [call] { call->Work(); }, Qt::QueuedConnection);
-            return false;
-        }
-    }
+    std::shared_ptr<TState> state = FState;
     QMetaObject::invokeMethod(
-        &FContext,
-        [this, call] {
+        app,
+        [call, state] {
             call->Work();
-            std::lock_guard lock(FLock);
+            std::lock_guard lock(state->Lock);
             call->Done = true;
-            FDone.notify_all();
+            state->Done.notify_all();
         },
         Qt::QueuedConnection);
-    std::unique_lock lock(FLock);
-    FDone.wait(lock, [&] { return call->Done || FCancelled; });
+    std::unique_lock lock(state->Lock);
+    state->Done.wait(lock, [&] { return call->Done || state->Cancelled; });
     return call->Done;
 }
 
 void TDecoder_HandOver::Cancel() {
-    std::lock_guard lock(FLock);
-    FCancelled = true;
-    FDone.notify_all();
+    std::lock_guard lock(FState->Lock);
+    FState->Cancelled = true;
+    FState->Done.notify_all();
 }
 
 void TDecoder_HandOver::Resume() {
-    std::lock_guard lock(FLock);
-    FCancelled = false;
+    std::lock_guard lock(FState->Lock);
+    FState->Cancelled = false;
 }
 
 bool TDecoder_HandOver::Cancelled() const {
-    std::lock_guard lock(FLock);
-    return FCancelled;
+    std::lock_guard lock(FState->Lock);
+    return FState->Cancelled;
 }

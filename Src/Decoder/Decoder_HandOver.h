@@ -1,11 +1,11 @@
 #pragma once
-// Runs work on the thread that created the hand-over (the window thread) and waits until it ran,
-// the way a decoder hands each passing to the race logic. Cancel() releases every caller that
-// waits and lets later calls post without waiting, so a thread that stops its decoder never
-// deadlocks with a passing that waits for it; work already posted still runs.
-// Threads: Run from any thread; Cancel, Resume and destruction on the creating thread.
+// Runs work on the window thread (the application's thread) and waits until it ran, the way a
+// decoder hands each passing to the race logic. Cancel() releases every caller that waits and
+// lets later calls post without waiting, so a thread that stops its decoder never deadlocks with
+// a passing that waits for it. Work once posted always runs, even after the hand-over is gone:
+// no passing is lost.
+// Threads: Run from any thread; Cancel and Resume on the window thread.
 
-#include <QObject>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -25,9 +25,10 @@ public:
     bool Cancelled() const;
 
 private:
-    struct TCall;
-    QObject FContext;
-    mutable std::mutex FLock;
-    std::condition_variable FDone;
-    bool FCancelled = false;
+    struct TState {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Cancelled = false;
+    };
+    std::shared_ptr<TState> FState;
 };

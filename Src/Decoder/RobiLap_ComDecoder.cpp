@@ -24,8 +24,10 @@ bool TRobiLap_ComDecoder::InitDecoder() {
     const auto wait = [this](int ms) { Delay(ms); };
     if (!FLink.Synchronise(wait) || !FLink.Probe(wait, kProbeMs))
         return false;
-    if (!isRunning())
+    if (!isRunning()) {
+        FLink.StartTicking(TClock::Current().SteadyMs());
         start();
+    }
     return true;
 }
 
@@ -56,7 +58,6 @@ void TRobiLap_ComDecoder::Turn(qint64 now) {
 }
 
 void TRobiLap_ComDecoder::Execute() {
-    FLink.StartTicking(TClock::Current().SteadyMs());
     while (!Terminated()) {
         Turn(TClock::Current().SteadyMs());
         QThread::msleep(20);

@@ -108,6 +108,20 @@ void TRobiLapSimulator::Unplug() {
     FPending.clear();
 }
 
+unsigned TRobiLapSimulator::LineControlFlags() const {
+    termios tio{};
+    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
+        return 0;
+    return unsigned(tio.c_cflag);
+}
+
+unsigned TRobiLapSimulator::LineInputFlags() const {
+    termios tio{};
+    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
+        return 0;
+    return unsigned(tio.c_iflag);
+}
+
 void TRobiLapSimulator::Send(const QByteArray& bytes) { Output(bytes); }
 
 void TRobiLapSimulator::ReadMaster() {

@@ -28,8 +28,14 @@ public:
     void Unplug();
     bool Plugged() const { return FMaster >= 0; }
     QString PortPath() const;
+    // The line settings the host side applied (parity, flow control ...), as termios c_cflag and
+    // c_iflag; 0 when unplugged.
+    unsigned LineControlFlags() const;
+    unsigned LineInputFlags() const;
 
     void Send(const QByteArray& bytes);
+    // Reads what the host sent without running the event loop.
+    void ReadPending() { ReadMaster(); }
     // Feeds the device's own processing with bytes the host sent (used by the HID bridge too).
     void HandleHostBytes(const QByteArray& bytes);
     // Where the device's output goes; the pseudo-terminal by default.

@@ -1,0 +1,161 @@
+#include "Core_DecoderManager.h"
+#include "FakeDecoderHost.h"
+#include "RobiLapSimulator.h"
+#include "RobiLap_ComDecoder.h"
+#include "TempProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct DecoderManagerTest : ::testing::Test {
+    TTempProgramFolder folder{false};
+    TFakeDecoderHost host;
+    TRobiLapSimulator sim;
+    QStringList statusTexts;
+
+    void WriteIni(const QString& text) {
+        const QString path = TDecoderList::FilePath();
+        QFile::remove(path);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toLatin1());
+    }
+    QString RobiLapSection(const QString& port, int baud = 38400) {
+        return QStringLiteral("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=0\r\nComPort=%1\r\nBaudRate=%2\r\n")
+            .arg(port)
+            .arg(baud);
+    }
+    std::unique_ptr<TCore_DecoderManager> MakeManager() {
+        auto manager = std::make_unique<TCore_DecoderManager>(host);
+        manager->OnStatusText = [this](const QString& text) { statusTexts << text; };
+        return manager;
+    }
+    QStringList ManagerNotices() const {
+        QStringList texts;
+        for (const TFakeNotice& n : host.Notices()) {
+            EXPECT_EQ(n.Title, "DecoderManager");
+            EXPECT_EQ(n.DurationMs, 10000);
+            texts << n.Text;
+        }
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(DecoderManagerTest, StartsTheActiveRobiLapAndShowsItsState) {
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_NE(manager->Decoder(), nullptr);
+    EXPECT_EQ(manager->CurrentType(), 4);
+    EXPECT_EQ(manager->CurrentInterface(), 0);
+    EXPECT_TRUE(ManagerNotices().isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; })); // the start resets the device clock once
+    sim.Send(TRobiLapSimulator::Identification(3));
+    ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16532 : Online"); }));
+    EXPECT_EQ(statusTexts.first(), "  T16532 : Offline");
+    manager->ResetDecoderTime();
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 2; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return statusTexts.last() == " T16532 : Offline"; }));
+}
+
+TEST_F(DecoderManagerTest, FailuresAreReportedAndLeaveNoCurrentType) {
+    struct Case {
+        const char* Name;
+        QString Ini;
+        bool Silent;
+        QStringList Notices;
+        bool HasDecoder;
+    };
+    const Case cases[] = {
+        {"no active section", "[A]\r\nDecoderType=1\r\n", false, {"T11016"}, false},
+        {"port cannot be opened", RobiLapSection("/nonexistent/ttyX"), false, {"T11017"}, true},
+        {"silent device", RobiLapSection(sim.PortPath()), true, {"T11033 T16532"}, true},
+    };
+    for (const Case& c : cases) {
+        host.CloseNotices();
+        const int before = host.Notices().size();
+        WriteIni(c.Ini);
+        sim.AnswerStatus = !c.Silent;
+        auto manager = MakeManager();
+        manager->StartDecoder();
+        EXPECT_EQ(ManagerNotices().mid(before), c.Notices) << c.Name;
+        EXPECT_EQ(manager->Decoder() != nullptr, c.HasDecoder) << c.Name;
+        EXPECT_EQ(manager->CurrentType(), 8) << c.Name;
+        EXPECT_EQ(manager->CurrentInterface(), 3) << c.Name;
+    }
+}
+
+TEST_F(DecoderManagerTest, EmptyClassCellsStartNothingAndSayNothing) {
+    const QString inis[] = {"[X]\r\nActive=1\r\nDecoderType=7\r\n", "[A]\r\nActive=1\r\nDecoderType=0\r\nInterfaceType=1\r\n"};
+    for (const QString& ini : inis) {
+        WriteIni(ini);
+        auto manager = MakeManager();
+        manager->StartDecoder();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(manager->Decoder(), nullptr);
+        EXPECT_TRUE(host.Notices().isEmpty());
+        EXPECT_TRUE(statusTexts.isEmpty());
+    }
+}
+
+TEST_F(DecoderManagerTest, RestartReconnectsChangedPortSettingsOnTheSameObject) {
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    TBase_Decoder* first = manager->Decoder();
+    ASSERT_NE(first, nullptr);
+    const int resets = sim.ResetRequests;
+    manager->DecoderList().FirstActive()->BaudRate = 19200;
+    manager->RestartDecoder();
+    EXPECT_EQ(manager->Decoder(), first);
+    EXPECT_FALSE(first->SettingsChanged());
+    EXPECT_TRUE(first->Connected());
+    EXPECT_EQ(sim.ResetRequests, resets); // a reconnect does not reset the clock
+
+    manager->DecoderList().FirstActive()->SetActive(false);
+    manager->RestartDecoder(); // nothing active: the running decoder stays
+    EXPECT_EQ(manager->Decoder(), first);
+}
+
+TEST_F(DecoderManagerTest, RestartAskedDuringAStartRunsAfterIt) {
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    bool askedWhileStarting = false;
+    // The start's waits let events run: this one arrives in the middle of the synchronisation.
+    QTimer::singleShot(100, [&] {
+        askedWhileStarting = manager->Starting();
+        manager->DecoderList().FirstActive()->InterfaceType = 1; // another class: a full restart
+        manager->RestartDecoder();
+    });
+    manager->StartDecoder();
+    EXPECT_TRUE(askedWhileStarting);
+    EXPECT_FALSE(manager->Starting());
+    // The pending restart ran after the start: the serial decoder made way for the bridge class.
+    EXPECT_EQ(dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder()), nullptr);
+}
+
+TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread) {
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_EQ(manager->CurrentType(), 4);
+    sim.Send(TRobiLapSimulator::Identification(1));
+    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); }));
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(9, 100, 1, 1));
+    // Only the simulator reads here, so the port thread is left waiting for this thread.
+    sim.ReadPending();
+    QThread::msleep(100);
+    manager->StopDecoder();
+    EXPECT_EQ(manager->Decoder(), nullptr);
+    WaitUntil([&] { return host.PassingCount() == 1; }, 500);
+    EXPECT_EQ(host.PassingCount(), 1);
+}

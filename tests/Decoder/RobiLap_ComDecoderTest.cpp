@@ -1,0 +1,244 @@
+#include "Decoder.h"
+#include "FakeDecoderHost.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+#include "RobiLap_ComDecoder.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <termios.h>
+
+namespace {
+
+struct RobiLapComTest : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TDecoder config;
+    TRobiLapSimulator sim;
+    std::unique_ptr<TRobiLap_ComDecoder> decoder;
+    std::vector<bool> statusEvents;
+    QMutex statusLock;
+
+    RobiLapComTest() {
+        config.SetComDevice(sim.PortPath());
+        config.BaudRate = 38400;
+        config.DecoderType = 4;
+        config.InterfaceType = 0;
+        decoder = std::make_unique<TRobiLap_ComDecoder>(host);
+        decoder->Config = &config;
+        decoder->OnStatusChange = [this](TBase_Decoder*, bool online) {
+            QMutexLocker lock(&statusLock);
+            statusEvents.push_back(online);
+        };
+    }
+    ~RobiLapComTest() override {
+        decoder->Stop();
+        decoder->Disconnect();
+    }
+    // Connects, synchronises and brings the decoder online with one identification frame.
+    void StartOnline(quint16 id = 4711) {
+        ASSERT_TRUE(decoder->Connect());
+        ASSERT_TRUE(decoder->InitDecoder());
+        sim.Send(TRobiLapSimulator::Identification(id));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    }
+    std::vector<bool> Events() {
+        QMutexLocker lock(&statusLock);
+        return statusEvents;
+    }
+    // Lets the decoder thread run a few turns at the current virtual time.
+    static void Settle() { WaitUntil([] { return false; }, 120); }
+};
+
+} // namespace
+
+TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
+    ASSERT_TRUE(decoder->Connect());
+    sim.Send(TRobiLapSimulator::Passing(1, 1, 1, 1)); // before synchronisation: discarded
+    Settle();
+    ASSERT_TRUE(decoder->InitDecoder());
+    EXPECT_TRUE(decoder->Synchronised());
+    EXPECT_TRUE(decoder->isRunning());
+    EXPECT_FALSE(decoder->Online());
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(decoder->DecoderID(), 4711u);
+    EXPECT_EQ(config.DecoderID, 4711u);
+    EXPECT_EQ(Events().back(), true);
+
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 103250, 2, 3));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    const auto p = host.Passings();
+    EXPECT_EQ(p[0].Source, 2);
+    EXPECT_EQ(p[0].SeqNr, 1u);
+    EXPECT_EQ(p[0].TxNr, "12345");
+    EXPECT_EQ(p[0].Time, 100000u); // the first passing without a heat takes the base
+    EXPECT_EQ(p[0].Hits, 7);
+    EXPECT_EQ(p[0].Strength, 88);
+    EXPECT_EQ(p[1].SeqNr, 2u);
+    EXPECT_EQ(p[1].Time, 3250u);
+}
+
+TEST_F(RobiLapComTest, PassingWithWrongCrcIsDroppedWithoutCounting) {
+    StartOnline();
+    QByteArray bad = TRobiLapSimulator::Passing(5, 500, 1, 1);
+    bad[12] = char(bad[12] ^ 0x40);
+    sim.Send(bad + TRobiLapSimulator::Passing(6, 600, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    EXPECT_EQ(host.Passings()[0].TxNr, "6");
+    EXPECT_EQ(host.Passings()[0].SeqNr, 1u);
+}
+
+TEST_F(RobiLapComTest, SilentDeviceFailsToInitialise) {
+    sim.AnswerStatus = false;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_FALSE(decoder->InitDecoder());
+    EXPECT_FALSE(decoder->isRunning());
+}
+
+TEST_F(RobiLapComTest, LineThatNeverFallsQuietFailsToSynchronise) {
+    ASSERT_TRUE(decoder->Connect());
+    QTimer chatter;
+    QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
+    chatter.start(40);
+    EXPECT_FALSE(decoder->InitDecoder());
+    EXPECT_FALSE(decoder->Synchronised());
+}
+
+TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
+    StartOnline();
+    struct Case {
+        quint8 State;
+        bool Sends;
+    };
+    const Case cases[] = {{5, true}, {0, false}, {3, true}, {4, false}, {2, false}};
+    for (const Case& c : cases) {
+        host.State = c.State;
+        sim.Send(TRobiLapSimulator::Identification(4711)); // heartbeat
+        Settle();
+        const int before = sim.StatusRequests;
+        clock.Advance(5990);
+        Settle();
+        EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
+        clock.Advance(20);
+        if (c.Sends)
+            EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
+        else
+            Settle();
+        EXPECT_EQ(sim.StatusRequests, before + (c.Sends ? 1 : 0)) << int(c.State);
+    }
+    EXPECT_EQ(host.CountNotices("T21022"), 0); // every request was answered in time
+}
+
+TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
+    StartOnline();
+    sim.AnswerStatus = false;
+    host.State = 5;
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })); // the probe of the start was the first
+    clock.Advance(399);
+    Settle();
+    EXPECT_EQ(host.CountNotices("T21022"), 0);
+    clock.Advance(2);
+    ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));
+    const TFakeNotice notice = host.Notices().last();
+    EXPECT_EQ(notice.Title, "DecoderManager");
+    EXPECT_EQ(notice.DurationMs, 5000);
+    EXPECT_EQ(notice.Kind, TDecoderHost::nkError);
+}
+
+TEST_F(RobiLapComTest, AnswerFlagsAreReportedByTheirTexts) {
+    StartOnline();
+    sim.Send(TRobiLapSimulator::Answer(0x81, 1) + TRobiLapSimulator::Answer(0x82, 2) + TRobiLapSimulator::Answer(0x82, 0));
+    ASSERT_TRUE(WaitUntil([&] { return host.Notices().size() == 2; }));
+    EXPECT_EQ(host.Notices()[0].Text, "Status Flag <> 0 !");
+    EXPECT_EQ(host.Notices()[1].Text, "Could not Reset Time of Decoder for Groupstart !");
+    EXPECT_EQ(host.Notices()[1].Kind, TDecoderHost::nkWarning);
+}
+
+TEST_F(RobiLapComTest, SilentDecoderGoesOfflineAndComesBackWithItsNextIdentification) {
+    StartOnline(17);
+    host.State = 5;
+    clock.Advance(6001); // heartbeat 6 s old: still online
+    Settle();
+    EXPECT_TRUE(decoder->Online());
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    EXPECT_EQ(Events().back(), false);
+    sim.Send(TRobiLapSimulator::Identification(18));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(decoder->DecoderID(), 18u);
+}
+
+TEST_F(RobiLapComTest, HeatStartResetsTheDeviceClockAndLaterPassingsCountFromIt) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1)); // takes the base while no heat runs
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    host.State = 0;
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    sim.Send(TRobiLapSimulator::Passing(1, 1500, 1, 1) + TRobiLapSimulator::Passing(1, 31500, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_EQ(host.Passings()[1].Time, 1500u);
+    EXPECT_EQ(host.Passings()[2].Time, 31500u);
+    EXPECT_EQ(host.CountNotices("T11019"), 0);
+}
+
+TEST_F(RobiLapComTest, PulledDeviceGoesOfflineAndIsReopenedWhenItComesBack) {
+    StartOnline();
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    EXPECT_FALSE(decoder->Connected());
+    EXPECT_TRUE(decoder->TransportLost());
+    clock.Advance(1001);
+    Settle(); // the port is still gone: the attempt fails and is repeated later
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(42, 1000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    EXPECT_EQ(host.Passings()[0].TxNr, "42");
+}
+
+TEST_F(RobiLapComTest, EveryPortSettingIsComparedAndApplied) {
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_FALSE(decoder->SettingsChanged());
+    struct Case {
+        const char* Name;
+        std::function<void(TDecoder&)> Change;
+        std::function<bool(unsigned cflag, unsigned iflag)> Applied;
+    };
+    const Case cases[] = {
+        {"hardware flow", [](TDecoder& d) { d.WFlow = true; }, [](unsigned c, unsigned) { return (c & CRTSCTS) != 0; }},
+        {"software flow", [](TDecoder& d) { d.SWFlow = true; }, [](unsigned c, unsigned i) { return !(c & CRTSCTS) && (i & IXON); }},
+        {"two stop bits", [](TDecoder& d) { d.StopBits = TDecoder::sbTwo; }, [](unsigned c, unsigned) { return (c & CSTOPB) != 0; }},
+        {"baud rate", [](TDecoder& d) { d.BaudRate = 19200; }, [](unsigned c, unsigned) { return (c & CBAUD) == B19200; }},
+    };
+    for (const Case& c : cases) {
+        c.Change(config);
+        EXPECT_TRUE(decoder->SettingsChanged()) << c.Name;
+        EXPECT_TRUE(decoder->Reconnect()) << c.Name;
+        EXPECT_FALSE(decoder->SettingsChanged()) << c.Name;
+        EXPECT_TRUE(decoder->PortOpen()) << c.Name;
+        EXPECT_TRUE(c.Applied(sim.LineControlFlags(), sim.LineInputFlags())) << c.Name;
+        config.WFlow = false;
+        config.SWFlow = false;
+        config.StopBits = TDecoder::sbOne;
+        config.BaudRate = 38400;
+        decoder->Reconnect();
+    }
+    // A pseudo-terminal refuses parity: that the reconnect fails shows the change reached the port.
+    config.Parity = TDecoder::prEven;
+    EXPECT_TRUE(decoder->SettingsChanged());
+    decoder->Reconnect();
+    EXPECT_FALSE(decoder->PortOpen());
+    EXPECT_EQ(host.CountNotices("T11017"), 1);
+}

@@ -1,10 +1,461 @@
 #include "MAIN.h"
 
-#include <QMdiArea>
+#include "App.h"
+#include "App_WindowMessage.h"
+#include "Core.h"
+#include "Core_Language.h"
+#include "Core_Logfile.h"
+#include "Core_RaceConfig.h"
+#include "Core_TextIds.h"
+#include "GUI_SplashScreen.h"
+#include "GUI_SystemMessagePanel.h"
+#include "Platform_Clock.h"
 
-TMainDlg::TMainDlg(QWidget* parent) : QMainWindow(parent) {
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TMainDlg* MainDlg = nullptr;
+
+namespace {
+// Status panel 0: red while its text says the decoder is offline.
+class TDecoderPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool Alarm() const { return text().contains("Offline"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Alarm() ? QColor(255, 0, 0) : palette().color(QPalette::Button));
+        QFont f("Segoe UI");
+        f.setPointSize(9);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text());
+    }
+};
+
+const char* const kTag = "Tag";
+} // namespace
+
+TMainDlg::TMainDlg(QWidget* parent) : TMainDlg(TOptions(), parent) {}
+
+TMainDlg::TMainDlg(TOptions options, QWidget* parent) : QMainWindow(parent), FOptions(std::move(options)) {
+    MainDlg = this;
+    setObjectName("TMainDlg");
     setWindowTitle("Quendra");
     FMdiArea = new QMdiArea(this);
-    setCentralWidget(FMdiArea);
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildPrintMenu();
+    pnlPrintMenu->setParent(central);
+    layout->addWidget(pnlPrintMenu);
+    auto* right = new QWidget(central);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    rightLayout->addWidget(FMdiArea, 1);
+    pnlMessage = new QWidget(right);
+    pnlMessage->setObjectName("pnlMessage");
+    rightLayout->addWidget(pnlMessage);
+    layout->addWidget(right, 1);
+    setCentralWidget(central);
+    BuildMenus();
+    BuildStatusBar();
     resize(1079, 583);
+    FClockTimer = TClock::Current().CreateTimer();
+    FClockTimer->SetInterval(1000);
+    FClockTimer->OnTimeout = [this] { ClockTimerTimer(); };
+}
+
+TMainDlg::~TMainDlg() {
+    FormDestroy();
+    if (MainDlg == this)
+        MainDlg = nullptr;
+}
+
+QAction* TMainDlg::MakeAction(const char* name, int textId, const char* designed) {
+    auto* action = new QAction(QString::fromUtf8(designed), this);
+    action->setObjectName(name);
+    action->setProperty(kTag, textId);
+    FActions[name] = action;
+    return action;
+}
+
+QMenu* TMainDlg::MakeMenu(const char* name, int textId, const char* designed) {
+    auto* menu = new QMenu(QString::fromUtf8(designed), this);
+    menu->setObjectName(name);
+    menu->setProperty(kTag, textId);
+    menu->menuAction()->setObjectName(name);
+    menu->menuAction()->setProperty(kTag, textId);
+    FMenus[name] = menu;
+    return menu;
+}
+
+void TMainDlg::BuildMenus() {
+    using namespace TextId;
+    QMenuBar* bar = menuBar();
+
+    QMenu* file = MakeMenu("dxBsiFile", kMenuFile, "&File");
+    file->addAction(MakeAction("actClose", kMenuClose, "Close"));
+
+    QMenu* race = MakeMenu("dxBsiRace", kMenuRace, "&Race");
+    race->addAction(MakeAction("actOnlineRace", kMenuOnlineRace, "Online race"));
+    race->addAction(MakeAction("actQualyRace", kMenuQualifyingHeats, "Qualifying heats"));
+    race->addSeparator();
+    race->addAction(MakeAction("actEditParticipants", kMenuParticipants, "Participants"));
+    Action("actOnlineRace")->setVisible(false);
+    Action("actEditParticipants")->setVisible(false);
+
+    QMenu* mainData = MakeMenu("dxBsiMainData", kMenuMasterData, "&Master data");
+    mainData->addAction(MakeAction("actClubAdministration", kMenuClubs, "Clubs"));
+    mainData->addAction(MakeAction("actEventAdministration", kMenuEvents, "Events"));
+    mainData->addAction(MakeAction("actUserAdministration", kMenuPersons, "Persons"));
+    Action("actClubAdministration")->setVisible(false);
+
+    QMenu* configuration = MakeMenu("dxBsiConfiguration", kMenuConfiguration, "&Configuration");
+    configuration->addAction(MakeAction("actLanguage", kMenuLanguage, "Language"));
+    configuration->addSeparator();
+    configuration->addAction(MakeAction("actOptions", kMenuOptions, "Options"));
+
+    QMenu* tools = MakeMenu("dxBsiTools", kMenuTools, "&Tools");
+    tools->addAction(MakeAction("actLanguageEditor", kMenuLanguageEditor, "Language editor"));
+    tools->addSeparator();
+    QMenu* templates = MakeMenu("dxBsiTemplates", kMenuTemplates, "Templates");
+    templates->addAction(MakeAction("actReportEditor", kMenuReportEditor, "Report editor"));
+    templates->addAction(MakeAction("actStyleSheetEditor", kMenuStyleSheetEditor, "Style sheet editor"));
+    templates->addAction(MakeAction("actTemplateEditor", kMenuTemplateEditor, "Template editor"));
+    tools->addMenu(templates);
+
+    QMenu* help = MakeMenu("dxBsiHelp", kMenuHelp, "&Help");
+    help->addAction(MakeAction("actHelp", kMenuHelpTopics, "Help"));
+    help->addAction(MakeAction("actReleaseHistory", kMenuReleaseHistory, "Release history"));
+    help->addSeparator();
+    help->addAction(MakeAction("actAbout", kMenuAbout, "Info"));
+    Action("actHelp")->setVisible(false);
+
+    for (QMenu* menu : {file, race, mainData, configuration, tools, help})
+        bar->addMenu(menu);
+
+    // Bar items with text ids that are not linked into the menu bar.
+    MakeMenu("dxBsiClassification", kMenuClassification, "Classification");
+    MakeMenu("dxBsiPrint", kMenuPrint, "Print");
+    QMenu* windows = MakeMenu("dxBsiWindows", kMenuWindow, "Window");
+    windows->addAction(MakeAction("actWindowClose", kMenuWindowClose, "Close"));
+    windows->addAction(MakeAction("actWindowCascade", kMenuWindowCascade, "Cascade"));
+    windows->addAction(MakeAction("actWindowTileHorizontal", kMenuWindowTileHorizontal, "Tile horizontally"));
+    windows->addAction(MakeAction("actWindowTileVertical", kMenuWindowTileVertical, "Tile vertically"));
+    windows->addAction(MakeAction("actWindowMinimizeAll", kMenuWindowMinimizeAll, "Minimise all"));
+    windows->addAction(MakeAction("actWindowArrange", kMenuWindowArrange, "Arrange"));
+    connect(Action("actWindowClose"), &QAction::triggered, FMdiArea, &QMdiArea::closeActiveSubWindow);
+    connect(Action("actWindowCascade"), &QAction::triggered, FMdiArea, &QMdiArea::cascadeSubWindows);
+    connect(Action("actWindowTileHorizontal"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    connect(Action("actWindowTileVertical"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    connect(Action("actWindowMinimizeAll"), &QAction::triggered, this, [this] {
+        for (QMdiSubWindow* w : FMdiArea->subWindowList())
+            w->showMinimized();
+    });
+    connect(Action("actWindowArrange"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    QMenu* view = MakeMenu("dxBsiView", kMenuView, "View");
+    view->addAction(MakeAction("actShowTxLogFile", kMenuTransponderLog, "Transponder log"));
+    MakeMenu("dxBsiDatabase", kMenuDatabase, "Database");
+    MakeMenu("dxBsiDecoder", kMenuDecoder, "Decoder");
+
+    // Actions with a handler but no visible menu entry.
+    MakeAction("actRCDecoderSettings", kMenuDecoderSettings, "Decoder settings");
+    MakeAction("actInitRCDecoder", kMenuInitDecoder, "Initialise decoder");
+    Action("actShowTxLogFile")->setShortcut(QKeySequence(Qt::Key_F4));
+    Action("actShowTxLogFile")->setEnabled(false);
+    MakeAction("actRemoveTempTX", 0, "Remove temporary transponders");
+    MakeAction("actClubTransponderEnabled", 0, "Club transponders");
+    MakeAction("actTrainingRace", 0, "Training");
+    MakeAction("actFinalRace", 0, "Final");
+    QAction* showPrintMenu = MakeAction("actShowPrintMenu", 0, "Overview");
+    showPrintMenu->setShortcut(QKeySequence(Qt::Key_F2));
+    showPrintMenu->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(showPrintMenu);
+    addAction(Action("actShowTxLogFile"));
+}
+
+void TMainDlg::BuildPrintMenu() {
+    using namespace TextId;
+    pnlPrintMenu = new QWidget(this);
+    pnlPrintMenu->setObjectName("pnlPrintMenu");
+    pnlPrintMenu->setFixedWidth(241);
+    auto* layout = new QVBoxLayout(pnlPrintMenu);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new QWidget(pnlPrintMenu);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(4, 2, 2, 2);
+    auto* pnlHeader = new QLabel("Participants", header);
+    pnlHeader->setObjectName("pnlHeader");
+    pnlHeader->setProperty(kTag, kPrintPanelHeader);
+    headerLayout->addWidget(pnlHeader, 1);
+    auto* btnHidePrintMenu = new QPushButton(header);
+    btnHidePrintMenu->setObjectName("btnHidePrintMenu");
+    btnHidePrintMenu->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    btnHidePrintMenu->setFlat(true);
+    btnHidePrintMenu->setFixedSize(18, 18);
+    connect(btnHidePrintMenu, &QPushButton::clicked, this, [this] { ShowPrintMenuExecute(); });
+    headerLayout->addWidget(btnHidePrintMenu);
+    layout->addWidget(header);
+    lbPilots = new QListWidget(pnlPrintMenu);
+    lbPilots->setObjectName("lbPilots");
+    layout->addWidget(lbPilots, 1);
+    pnlPrintMenu->hide();
+
+    // The overview's popup actions, and the print actions that carry text ids only.
+    MakeAction("actPrint", kActionPrint, "Print");
+    MakeAction("actPrintPreview", kActionPrintPreview, "Print preview");
+    MakeAction("actRemovePilot", kActionRemovePilot, "Remove");
+    MakeAction("actPrintGroup", kActionPrintGroup, "Print group");
+    MakeAction("actPrintPreviewGroup", kActionPrintGroup, "Print group");
+    MakeAction("actPrintGroup_Frequency", kActionPrintGroupFrequency, "Frequencies");
+    MakeAction("actPrintPreviewGroup_Frequency", kActionPrintGroupFrequency, "Frequencies");
+    MakeAction("actPrintGroup_Conflicts", kActionPrintGroupConflicts, "Conflicts");
+    MakeAction("actPrintPreviewGroup_Conflicts", kActionPrintGroupConflicts, "Conflicts");
+    MakeAction("actPrintGroup_Country", kActionPrintGroupCountry, "Countries");
+    MakeAction("actPrintPreviewGroup_Country", kActionPrintGroupCountry, "Countries");
+    for (const char* name :
+         {"actPrint_GroupArrangement", "actPrint_TrainingTable", "actPrint_QualyTable", "actPrint_FinalTable"})
+        MakeAction(name, kActionPrint, "Print");
+    for (const char* name : {"actPrintPreview_GroupArrangement", "actPrintPreview_TrainingTable",
+                             "actPrintPreview_QualyTable", "actPrintPreview_FinalTable"})
+        MakeAction(name, kActionPrintPreview, "Print preview");
+}
+
+void TMainDlg::BuildStatusBar() {
+    const int widths[kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
+    QStatusBar* bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < kStatusPanels; ++i) {
+        FPanels[i] = i == 0 ? new TDecoderPanel(bar) : new QLabel(bar);
+        FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i < kStatusPanels - 1)
+            FPanels[i]->setFixedWidth(widths[i]);
+        else
+            FPanels[i]->setMinimumWidth(widths[i]);
+        bar->addWidget(FPanels[i], i == kStatusPanels - 1 ? 1 : 0);
+    }
+}
+
+QAction* TMainDlg::Action(const QString& name) const {
+    const auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
+}
+
+QMenu* TMainDlg::Menu(const QString& name) const {
+    const auto it = FMenus.find(name);
+    return it == FMenus.end() ? nullptr : it->second;
+}
+
+bool TMainDlg::ClockRunning() const { return FClockTimer && FClockTimer->IsActive(); }
+
+void TMainDlg::SetStatusText(int panel, const QString& text) {
+    if (panel < 0 || panel >= kStatusPanels)
+        return;
+    FPanels[panel]->setText(text);
+    FPanels[panel]->update();
+}
+
+QString TMainDlg::StatusText(int panel) const {
+    return panel >= 0 && panel < kStatusPanels ? FPanels[panel]->text() : QString();
+}
+
+bool TMainDlg::DecoderPanelAlarm() const { return static_cast<TDecoderPanel*>(FPanels[0])->Alarm(); }
+
+void TMainDlg::SetActionEnabled(const QString& name, bool enabled) {
+    if (QMenu* menu = Menu(name))
+        menu->menuAction()->setEnabled(enabled);
+    else if (QAction* action = Action(name))
+        action->setEnabled(enabled);
+}
+
+void TMainDlg::ShowError(const QString& text) {
+    if (FOptions.ShowError) {
+        FOptions.ShowError(text);
+        return;
+    }
+    const QString title = Core && Core->Language() ? Core->Language()->GetText(TextId::kMessageTitleError) : "Error";
+    QMessageBox::critical(isVisible() ? this : nullptr, title, text);
+}
+
+std::unique_ptr<TSystemMessage::TPanel> TMainDlg::CreateMessagePanel(const TSystemMessage& message) {
+    return std::make_unique<TGUI_SystemMessagePanel>(message, this, statusBar());
+}
+
+void TMainDlg::FormCreate() {
+    pnlMessage->hide();
+    FSplash = new TGUI_SplashScreenDlg(this, FOptions.SplashPauseMs);
+    FSplash->Start();
+    try {
+        FCore = std::make_unique<TCore>(FSplash);
+        FCore->SetWindowHooks(this);
+        FCore->SetInstanceWaitMs(FOptions.InstanceWaitMs);
+        bool started = FCore->Initialize();
+        if (started) {
+            FApp = std::make_unique<TApp>(this, FSplash);
+            FApp->Start();
+            started = !FApp->StartFailed();
+        }
+        if (!started) {
+            FSplash->Finish();
+            TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
+        } else {
+            InitMainWindow(FSplash);
+            FClockTimer->Start();
+            FSplash->Finish();
+            FStartCompleted = true;
+        }
+    } catch (const std::exception& e) {
+        // The remaining stages do not run: no bindings, no clock; the user sees why.
+        const QString text = QString("The start-up failed: %1").arg(QString::fromLocal8Bit(e.what()));
+        if (Core && Core->MainLog())
+            Core->MainLog()->Error(text);
+        FSplash->Finish();
+        ShowError(text);
+    }
+    qApp->installEventFilter(this);
+}
+
+void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
+    splash->SetActionText("Starting Application");
+    splash->Step(); // 18
+    FDayStamp = TClock::Current().Now();
+    TApp* app = FApp.get();
+    Bind("actClose", [app] { app->CloseExecute(); });
+    // Bound as their windows are built:
+    // actQualyRace -> app->OpenRaceWindow(); actEditParticipants -> app->OpenParticipants();
+    // actEventAdministration -> app->OpenEventAdministration(); actUserAdministration -> app->OpenUserAdministration();
+    // actLanguage -> app->SelectLanguage(); actOptions -> app->OpenConfiguration();
+    // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
+    // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
+    // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout();
+    // actRCDecoderSettings -> app->OpenDecoderConfig(); actInitRCDecoder -> app->InitDecoder();
+    // actShowTxLogFile -> app->ToggleTxLog(); actRemoveTempTX -> app->RemoveTempTransponders();
+    // actClubTransponderEnabled -> app->ClubTransponderEnabled().
+    Bind("actShowPrintMenu", [this] { ShowPrintMenuExecute(); });
+    AssignTextIds();
+}
+
+void TMainDlg::Bind(const char* action, std::function<void()> handler) {
+    if (QAction* a = Action(action)) {
+        connect(a, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+        ++FBoundActions;
+    }
+}
+
+void TMainDlg::AssignTextIds() {
+    // Text ids sit in the "Tag" property of every action, menu and labelled panel; the texts
+    // come from the current language.
+    const TCore_Language* language = Core ? Core->Language() : nullptr;
+    if (!language)
+        return;
+    for (const auto& [name, action] : FActions) {
+        const int id = action->property(kTag).toInt();
+        if (id > 0)
+            action->setText(language->GetText(id));
+    }
+    for (const auto& [name, menu] : FMenus) {
+        const int id = menu->property(kTag).toInt();
+        if (id > 0)
+            menu->setTitle(language->GetText(id));
+    }
+    if (auto* header = pnlPrintMenu->findChild<QLabel*>("pnlHeader"))
+        header->setText(language->GetText(header->property(kTag).toInt()));
+}
+
+void TMainDlg::ShowPrintMenuExecute() { pnlPrintMenu->setVisible(!pnlPrintMenu->isVisible()); }
+
+void TMainDlg::ClockTimerTimer() {
+    const QDateTime now = TClock::Current().Now();
+    if (now.date() != FDayStamp.date()) {
+        FDayStamp = now;
+        // Every person's presence starts afresh: Core->MasterData()->Users()->ResetAllStates();
+    }
+}
+
+bool TMainDlg::HeatRunning() const {
+    // A heat runs while the race manager's state is 0: Core->RaceManager()->RaceState() == 0.
+    return false;
+}
+
+void TMainDlg::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    setWindowTitle("Quendra");
+    if (!FStartCompleted)
+        return;
+    ShowPrintMenuExecute(); // the overview panel starts hidden, so it shows now
+    // With AutoStart the race window opens at once: if (Core->RaceConfig()->AutoStart) FApp->OpenRaceWindow();
+}
+
+void TMainDlg::closeEvent(QCloseEvent* event) {
+    FMdiArea->closeAllSubWindows();
+    if (!FMdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    FClockTimer->Stop();
+    event->accept();
+}
+
+bool TMainDlg::event(QEvent* event) {
+    const auto type = event->type();
+    if (type == WM_FLOW_CLOSED) {
+        if (FApp)
+            FApp->FlowClosed(static_cast<TApp_WindowMessage*>(event)->WParam);
+        return true;
+    }
+    if (type == WM_CLOSE_APPLICATION) {
+        close();
+        return true;
+    }
+    if (type == WM_DECODERS_RESTART) {
+        // Core->DecoderManager()->RestartDecoder();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down) && HeatRunning() && !lbPilots->hasFocus())
+            lbPilots->setFocus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainDlg::FormDestroy() {
+    qApp->removeEventFilter(this);
+    if (FApp) {
+        FApp->Stop();
+        FApp.reset();
+    }
+    if (FCore) {
+        FCore->Finalize();
+        FCore.reset();
+    }
 }

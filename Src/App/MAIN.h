@@ -1,15 +1,105 @@
 #pragma once
-// The main window: MDI parent of every other window. Threads: window thread.
+// The main window: MDI parent of every other window. Its FormCreate drives the start-up (splash,
+// core, application object, menu bindings, day clock) and its destruction the shutdown.
+// It is also the window side of the core (TCore_WindowHooks). Threads: window thread.
 
+#include "Core_WindowHooks.h"
+
+#include <QDateTime>
 #include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
 
+class QLabel;
+class QListWidget;
 class QMdiArea;
+class QMenu;
+class QAction;
+class TApp;
+class TCore;
+class TGUI_SplashScreenDlg;
+class TTimer;
 
-class TMainDlg : public QMainWindow {
+class TMainDlg : public QMainWindow, public TCore_WindowHooks {
     Q_OBJECT
 public:
+    struct TOptions {
+        int SplashPauseMs = 140;
+        int InstanceWaitMs = 30000;
+        // Shows an error box; the default is a modal message box.
+        std::function<void(const QString& text)> ShowError;
+    };
+    static constexpr int kStatusPanels = 7;
+
     explicit TMainDlg(QWidget* parent = nullptr);
+    explicit TMainDlg(TOptions options, QWidget* parent = nullptr);
+    ~TMainDlg() override;
+
+    // The start-up: splash, core, application object, menu bindings, clock. A failed start posts
+    // WM_CLOSE_APPLICATION to the window itself.
+    void FormCreate();
+    // Every step of FormCreate finished without failure.
+    bool StartCompleted() const { return FStartCompleted; }
+
+    TGUI_SplashScreenDlg* Splash() const { return FSplash; }
+    QMdiArea* MdiArea() const { return FMdiArea; }
+    QListWidget* PilotList() const { return lbPilots; }
+    QWidget* PrintMenuPanel() const { return pnlPrintMenu; }
+    QAction* Action(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+    int BoundActionCount() const { return FBoundActions; }
+    bool ClockRunning() const;
+    QDateTime DayStamp() const { return FDayStamp; }
+
+    // The status bar's panels: 0 decoder, 1 to 4 peer clients, 5 empty, 6 memory.
+    void SetStatusText(int panel, const QString& text);
+    QString StatusText(int panel) const;
+    // True while panel 0 is drawn red.
+    bool DecoderPanelAlarm() const;
+
+    void SetActionEnabled(const QString& name, bool enabled) override;
+    void ShowError(const QString& text) override;
+    std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMenus();
+    void BuildStatusBar();
+    void BuildPrintMenu();
+    QAction* MakeAction(const char* name, int textId, const char* designed);
+    QMenu* MakeMenu(const char* name, int textId, const char* designed);
+    void InitMainWindow(TGUI_SplashScreenDlg* splash);
+    void AssignTextIds();
+    void Bind(const char* action, std::function<void()> handler);
+    void ClockTimerTimer();
+    void FormDestroy();
+    void ShowPrintMenuExecute();
+    bool HeatRunning() const;
+
+    TOptions FOptions;
     QMdiArea* FMdiArea = nullptr;
+    QWidget* pnlPrintMenu = nullptr;
+    QListWidget* lbPilots = nullptr;
+    QWidget* pnlMessage = nullptr;
+    QLabel* FPanels[kStatusPanels] = {};
+    std::map<QString, QAction*> FActions;
+    std::map<QString, QMenu*> FMenus;
+    TGUI_SplashScreenDlg* FSplash = nullptr; // child of this window
+    std::unique_ptr<TTimer> FClockTimer;
+    QDateTime FDayStamp;
+    bool FStartCompleted = false;
+    bool FShownOnce = false;
+    int FBoundActions = 0;
+
+    std::unique_ptr<TCore> FCore;
+    std::unique_ptr<TApp> FApp;
 };
+
+// The one main window, while it exists.
+extern TMainDlg* MainDlg;

@@ -22,12 +22,16 @@ class TCore_System;
 class TCore_StyleSheetManager;
 class TReport_ConfigManager;
 class TReport_FooterManager;
+class TCore_Language;
 class TCore_LogManager;
 class TCore_Logfile;
 class TCore_Parameter;
 class TCore_RaceConfig;
 class TCore_SecurityManager;
 class TCore_SystemMessage;
+class TCore_RaceManager;
+class TCore_RaceController;
+class TData_Interface;
 class TApp_Config;
 class TKVX_Section;
 class TFF_EngineManager;
@@ -75,6 +79,8 @@ public:
     void SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m);
     TReport_FooterManager* FooterManager() const { return FFooterManager.get(); }
     void SetFooterManager(std::unique_ptr<TReport_FooterManager> m);
+    TCore_Language* Language() const { return FLanguage.get(); }
+    void SetLanguage(std::unique_ptr<TCore_Language> l);
     TCore_LogManager* LogManager() const { return FLogManager.get(); }
     void SetLogManager(std::unique_ptr<TCore_LogManager> m);
     // The main log (number 10000), owned by the log manager; nullptr before the log manager exists.
@@ -87,6 +93,12 @@ public:
     void SetSecurityManager(std::unique_ptr<TCore_SecurityManager> m);
     TCore_SystemMessage* SystemMessage() const { return FSystemMessage.get(); }
     void SetSystemMessage(std::unique_ptr<TCore_SystemMessage> m);
+    TCore_RaceManager* RaceManager() const { return FRaceManager.get(); }
+    void SetRaceManager(std::unique_ptr<TCore_RaceManager> m);
+    TData_Interface* DataInterface() const { return FDataInterface.get(); }
+    void SetDataInterface(std::unique_ptr<TData_Interface> d);
+    TCore_RaceController* RaceController() const { return FRaceController.get(); }
+    void SetRaceController(std::unique_ptr<TCore_RaceController> c);
     TFF_EngineManager* Engine() const { return FEngineManager.get(); }
     void SetEngine(std::unique_ptr<TFF_EngineManager> e);
     // The database client every record writes through (see BaseObject.h).
@@ -125,11 +137,15 @@ private:
     std::unique_ptr<TCore_StyleSheetManager> FStyleSheetManager;
     std::unique_ptr<TReport_ConfigManager> FReportConfigManager;
     std::unique_ptr<TReport_FooterManager> FFooterManager;
+    std::unique_ptr<TCore_Language> FLanguage;
     std::unique_ptr<TCore_LogManager> FLogManager;
     std::unique_ptr<TCore_Parameter> FParameter;
     std::unique_ptr<TCore_RaceConfig> FRaceConfig;
     std::unique_ptr<TCore_SecurityManager> FSecurityManager;
     std::unique_ptr<TCore_SystemMessage> FSystemMessage;
+    std::unique_ptr<TCore_RaceManager> FRaceManager;
+    std::unique_ptr<TData_Interface> FDataInterface;
+    std::unique_ptr<TCore_RaceController> FRaceController;
     std::unique_ptr<TFF_EngineManager> FEngineManager;
     std::unique_ptr<TdmFFClient> FClient;
     std::unique_ptr<TCore_MasterData> FMasterData;

@@ -1,0 +1,141 @@
+#include "App.h"
+
+#include "App_Config.h"
+#include "Core.h"
+#include "Core_Language.h"
+#include "Core_Logfile.h"
+#include "Core_StartupProgress.h"
+#include "Core_System.h"
+#include "MAIN.h"
+#include "Platform_Format.h"
+#include "Platform_ProgramFolder.h"
+
+#include <QTimer>
+
+TApp* App = nullptr;
+
+TApp::TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash) : FMain(mainWindow), FSplash(splash) {
+    FStatusTimer = new QTimer(this);
+    FStatusTimer->setInterval(500);
+    connect(FStatusTimer, &QTimer::timeout, this, &TApp::StatusTimer);
+    FStatusTimer->start();
+    App = this;
+    FConfig = std::make_unique<TApp_Config>(Core ? Core->Language() : nullptr);
+    if (FMain) {
+        FConfig->OnApplyPlacement = [main = FMain](const TApp_Config::TPlacement& p) {
+            main->setGeometry(p.Left, p.Top, p.Width, p.Height);
+            if (p.State == 0)
+                main->setWindowState(main->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            else if (p.State == 1)
+                main->setWindowState((main->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        };
+        FConfig->OnReadPlacement = [main = FMain] {
+            TApp_Config::TPlacement p;
+            const bool minimized = main->isMinimized();
+            const QRect bounds = minimized ? main->normalGeometry() : main->geometry();
+            p.Left = bounds.left();
+            p.Top = bounds.top();
+            p.Width = bounds.width();
+            p.Height = bounds.height();
+            p.State = minimized ? 2 : main->isMaximized() ? 1 : 0;
+            return p;
+        };
+    }
+    if (Core) {
+        Core->SetAppConfig(FConfig.get());
+        if (Core->Language())
+            Core->Language()->SetLanguageListSource([config = FConfig.get()] { return config->LanguageList(); });
+    }
+    Step(); // 14
+}
+
+TApp::~TApp() {
+    FStatusTimer->stop();
+    if (Core) {
+        if (Core->Language())
+            Core->Language()->SetLanguageListSource({});
+        if (Core->AppConfig() == FConfig.get())
+            Core->SetAppConfig(nullptr);
+    }
+    FConfig.reset();
+    if (App == this)
+        App = nullptr;
+}
+
+void TApp::Text(const QString& text) {
+    if (FSplash)
+        FSplash->SetActionText(text);
+}
+
+void TApp::Step() {
+    if (FSplash)
+        FSplash->Step();
+}
+
+void TApp::Start() {
+    FStartFailed = true; // an exception leaves the start failed, so Stop never saves half-loaded values
+    FStartFailed = !LoadConfiguration();
+}
+
+bool TApp::LoadConfiguration() {
+    TCore_Logfile* log = Core ? Core->MainLog() : nullptr;
+    Text("Loading Configuration");
+    FConfig->LoadFromFile(TProgramFolder::File("Config/config.ini"), log);
+    Step(); // 15
+
+    Text("Loading Languages");
+    if (Core && Core->Language())
+        Core->Language()->Select(FConfig->Program, false);
+    Step(); // 16
+
+    Text("Connection Client to Database Engine");
+    QString reason;
+    if (Core && !Core->ConnectDatabase(&reason)) {
+        const QString text = "Connecting to the database failed: " + (reason.isEmpty() ? "unknown reason" : reason);
+        if (log)
+            log->Error(text);
+        if (Core->WindowHooks())
+            Core->WindowHooks()->ShowError(text);
+        return false;
+    }
+    // Master data: Core->MasterData()->LoadAll();
+    Step(); // 17
+
+    // Peer servers: Core->DataInterface()->StartInterfaces();
+    return true;
+}
+
+void TApp::Stop() {
+    if (!FStartFailed)
+        FConfig->SaveToFile(TProgramFolder::File("Config/config.ini"));
+}
+
+void TApp::CloseApplication() {
+    if (FMain)
+        FMain->close();
+}
+
+void TApp::FlowClosed(int windowId) {
+    // The single-instance controllers are freed here by their window id (3 race window, 5
+    // participants, 11 decoder settings, 12 persons, 24 configuration, 32 translation editor,
+    // 34 event data, 35 help, 39 template editor, 40 style sheet editor, 41 report page editor);
+    // 17 switches the transponder log off when it is on. Other ids change nothing.
+    switch (windowId) {
+    default:
+        break;
+    }
+}
+
+void TApp::StatusTimer() {
+    if (!FMain || !Core || !Core->System())
+        return;
+    FMain->SetStatusText(6, SafeFormat(" Memory Size : %d KB", {Core->System()->GetMemoryUsage()}));
+}
+
+void TApp::ApplicationException(const QObject* sender, const QString& message, quintptr address) {
+    const QString className = sender ? QString::fromLatin1(sender->metaObject()->className()) : QString();
+    const QString line = "Global Exception Handler: " +
+                         SafeFormat("%s (by class %s at address 0x%.8x)", {message, className, qulonglong(address)});
+    if (Core && Core->MainLog())
+        Core->MainLog()->Info(line);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The application object: finishes the start-up (user configuration, language, database
+// connection, master data, peer servers), owns the user configuration and the single-instance
+// dialog controllers that the main menu opens, logs uncaught exceptions and shows the memory
+// use. Threads: window thread.
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QTimer;
+class TApp_Config;
+class TCore_StartupProgress;
+class TMainDlg;
+
+class TApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTxLogWindowId = 17;
+
+    // Becomes the global App; the splash (not owned) advances one step.
+    TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash);
+    ~TApp() override;
+    TApp(const TApp&) = delete;
+    TApp& operator=(const TApp&) = delete;
+
+    void Start();
+    // Saves "Config/config.ini", unless the start failed.
+    void Stop();
+    // True until every step of the start finished.
+    bool StartFailed() const { return FStartFailed; }
+
+    TApp_Config* Config() const { return FConfig.get(); }
+
+    void CloseApplication();
+    void CloseExecute() { CloseApplication(); }
+    // A single-instance window closed: frees its controller.
+    void FlowClosed(int windowId);
+    // Writes the memory readout into the last status panel.
+    void StatusTimer();
+    // Logs an exception that no code caught; nothing is shown.
+    void ApplicationException(const QObject* sender, const QString& message, quintptr address = 0);
+
+private:
+    bool LoadConfiguration();
+    void Text(const QString& text);
+    void Step();
+
+    TMainDlg* FMain = nullptr;                 // not owned
+    TCore_StartupProgress* FSplash = nullptr;  // not owned
+    QTimer* FStatusTimer = nullptr;            // child
+    std::unique_ptr<TApp_Config> FConfig;
+    bool FStartFailed = true;
+};
+
+// The one application object, while it exists.
+extern TApp* App;

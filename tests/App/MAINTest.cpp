@@ -1,0 +1,254 @@
+#include "MAIN.h"
+
+#include "App.h"
+#include "App_Config.h"
+#include "App_WindowMessage.h"
+#include "Core.h"
+#include "Core_System.h"
+#include "GUI_SplashScreen.h"
+#include "GUI_SystemMessagePanel.h"
+#include "Platform_IniFile.h"
+#include "TempProgramFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer watch;
+    watch.start();
+    while (!done() && watch.elapsed() < timeoutMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+TMainDlg::TOptions TestOptions(std::vector<QString>* errors) {
+    TMainDlg::TOptions options;
+    options.SplashPauseMs = 0;
+    options.InstanceWaitMs = 200;
+    options.ShowError = [errors](const QString& text) { errors->push_back(text); };
+    return options;
+}
+} // namespace
+
+TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
+    TTempProgramFolder folder;
+    std::vector<QString> errors;
+    auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+    main->FormCreate();
+    EXPECT_TRUE(main->StartCompleted());
+    EXPECT_EQ(main->Splash()->Position(), 18);
+    EXPECT_EQ(main->Splash()->Maximum(), 20);
+    EXPECT_EQ(main->Splash()->ActionText(), "... Starting Application ...");
+    EXPECT_FALSE(main->Splash()->isVisible());
+    EXPECT_TRUE(main->ClockRunning());
+    EXPECT_GT(main->BoundActionCount(), 0);
+    EXPECT_TRUE(errors.empty());
+    ASSERT_NE(App, nullptr);
+    EXPECT_FALSE(App->StartFailed());
+    main->show();
+    EXPECT_EQ(main->windowTitle(), "Quendra");
+    EXPECT_TRUE(main->PrintMenuPanel()->isVisible());
+}
+
+TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    struct Case {
+        const char* Menu;
+        int TextId;
+        std::vector<std::pair<const char*, int>> Entries; // action, text id
+    };
+    const Case cases[] = {
+        {"dxBsiFile", 60, {{"actClose", 9}}},
+        {"dxBsiRace", 2, {{"actOnlineRace", 20}, {"actQualyRace", 18}, {"", 0}, {"actEditParticipants", 12}}},
+        {"dxBsiMainData", 3, {{"actClubAdministration", 23}, {"actEventAdministration", 55}, {"actUserAdministration", 25}}},
+        {"dxBsiConfiguration", 4, {{"actLanguage", 30}, {"", 0}, {"actOptions", 52}}},
+        {"dxBsiTools", 5, {{"actLanguageEditor", 36}, {"", 0}, {"dxBsiTemplates", 80}}},
+        {"dxBsiHelp", 8, {{"actHelp", 59}, {"actReleaseHistory", 39}, {"", 0}, {"actAbout", 40}}},
+    };
+    const QList<QAction*> bar = main.menuBar()->actions();
+    ASSERT_EQ(bar.size(), int(std::size(cases)));
+    for (int i = 0; i < bar.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(bar[i]->objectName(), c.Menu);
+        EXPECT_EQ(bar[i]->property("Tag").toInt(), c.TextId) << c.Menu;
+        const QList<QAction*> entries = bar[i]->menu()->actions();
+        ASSERT_EQ(entries.size(), int(c.Entries.size())) << c.Menu;
+        for (size_t j = 0; j < c.Entries.size(); ++j) {
+            if (c.Entries[j].second == 0) {
+                EXPECT_TRUE(entries[int(j)]->isSeparator()) << c.Menu << " " << j;
+                continue;
+            }
+            EXPECT_EQ(entries[int(j)]->objectName(), c.Entries[j].first);
+            EXPECT_EQ(entries[int(j)]->property("Tag").toInt(), c.Entries[j].second) << c.Entries[j].first;
+        }
+    }
+    const char* hidden[] = {"actOnlineRace", "actEditParticipants", "actClubAdministration", "actHelp"};
+    for (const char* name : hidden)
+        EXPECT_FALSE(main.Action(name)->isVisible()) << name;
+    const std::vector<std::pair<const char*, int>> templates = {
+        {"actReportEditor", 81}, {"actStyleSheetEditor", 82}, {"actTemplateEditor", 83}};
+    for (size_t j = 0; j < templates.size(); ++j)
+        EXPECT_EQ(main.Menu("dxBsiTemplates")->actions()[int(j)]->objectName(), templates[j].first);
+    EXPECT_EQ(main.Action("actShowPrintMenu")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_FALSE(main.Action("actShowTxLogFile")->isEnabled());
+}
+
+TEST(MAINTest, SecondInstanceFailsTheStartWithoutBindingsClockOrConfigWrite) {
+    TTempProgramFolder folder;
+    const QByteArray configBefore = ReadAll(folder.File("Config/config.ini"));
+    QLockFile other(TCore_System::LockFileName());
+    ASSERT_TRUE(other.tryLock(0));
+    std::vector<QString> errors;
+    {
+        auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+        main->FormCreate();
+        EXPECT_FALSE(main->StartCompleted());
+        EXPECT_EQ(main->BoundActionCount(), 0);
+        EXPECT_FALSE(main->ClockRunning());
+        EXPECT_EQ(App, nullptr);
+        EXPECT_FALSE(main->Splash()->isVisible());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].endsWith(" Server is already running !!!"));
+        main->show();
+        EXPECT_FALSE(main->PrintMenuPanel()->isVisible());
+        // The posted close message ends the window once events run.
+        EXPECT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 2000));
+    }
+    EXPECT_EQ(ReadAll(folder.File("Config/config.ini")), configBefore);
+}
+
+TEST(MAINTest, ClosingAfterAGoodStartWritesTheConfigurationBack) {
+    TTempProgramFolder folder;
+    const QString path = folder.File("Config/config.ini");
+    QFile::remove(path);
+    std::vector<QString> errors;
+    {
+        TMainDlg main(TestOptions(&errors));
+        main.FormCreate();
+        ASSERT_TRUE(main.StartCompleted());
+        main.show();
+        App->Config()->DefaultCopies = 4;
+        main.Action("actClose")->trigger();
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(main.ClockRunning());
+    }
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("Printer", "DefaultCopies", -1), 4);
+    EXPECT_EQ(ini.ReadInteger("Windos", "State", -1), 1);
+    EXPECT_EQ(ini.ReadString("TableColors", "Line2", ""), "#D9E9FF");
+}
+
+TEST(MAINTest, StatusPanelZeroIsRedWhileItSaysOffline) {
+    struct Case {
+        const char* Text;
+        bool Red;
+    };
+    const Case cases[] = {{"  RobiLap : Offline", true}, {" RobiLap : Online", false}, {" Undefined : Offline", true},
+                          {"", false}};
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.show();
+    for (const Case& c : cases) {
+        main.SetStatusText(0, c.Text);
+        EXPECT_EQ(main.DecoderPanelAlarm(), c.Red) << c.Text;
+        QWidget* panel = main.findChild<QWidget*>("StatusPanel0");
+        ASSERT_NE(panel, nullptr);
+        const QImage image = panel->grab().toImage();
+        const QColor corner = image.pixelColor(image.width() - 2, image.height() - 2);
+        EXPECT_EQ(corner == QColor(255, 0, 0), c.Red) << c.Text;
+    }
+}
+
+TEST(MAINTest, MemoryReadoutAppearsInTheLastPanel) {
+    TTempProgramFolder folder;
+    std::vector<QString> errors;
+    TMainDlg main(TestOptions(&errors));
+    main.FormCreate();
+    ASSERT_TRUE(main.StartCompleted());
+    EXPECT_TRUE(WaitUntil([&] { return !main.StatusText(6).isEmpty(); }, 2000));
+    const QString text = main.StatusText(6);
+    EXPECT_TRUE(text.startsWith(" Memory Size : ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" KB")) << text.toStdString();
+    EXPECT_GT(text.mid(15).chopped(3).toInt(), 1000);
+}
+
+TEST(MAINTest, ClosedWindowIdsAreHandedOverAndUnknownIdsIgnored) {
+    TTempProgramFolder folder;
+    std::vector<QString> errors;
+    TMainDlg main(TestOptions(&errors));
+    main.FormCreate();
+    ASSERT_TRUE(main.StartCompleted());
+    main.show();
+    for (int id : {0, 17, 99})
+        TApp_WindowMessage::Post(&main, WM_FLOW_CLOSED, id);
+    TApp_WindowMessage::Post(&main, WM_DECODERS_RESTART);
+    QApplication::processEvents();
+    EXPECT_TRUE(main.isVisible());
+    TApp_WindowMessage::Post(&main, WM_CLOSE_APPLICATION);
+    EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 2000));
+}
+
+TEST(MAINTest, SplashCannotBeClosedDuringTheStart) {
+    TGUI_SplashScreenDlg splash(nullptr, 0);
+    splash.Start();
+    splash.SetActionText("Loading Configuration");
+    EXPECT_EQ(splash.ActionText(), "... Loading Configuration ...");
+    EXPECT_FALSE(splash.close());
+    EXPECT_TRUE(splash.isVisible());
+    for (int i = 0; i < 25; ++i)
+        splash.Step();
+    EXPECT_EQ(splash.Position(), 20);
+    splash.Finish();
+    EXPECT_FALSE(splash.isVisible());
+}
+
+TEST(MAINTest, NotificationPanelSlidesUpFromBehindTheStatusBarAndBack) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.resize(900, 600);
+    main.show();
+    TSystemMessage message(TSystemMessage::kError, "Decoder Manager", "No decoder");
+    auto panel = main.CreateMessagePanel(message);
+    auto* widget = dynamic_cast<TGUI_SystemMessagePanel*>(panel.get());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(main.width() - 300 - 18, main.height(), 300, 130));
+    EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(255, 89, 89));
+    panel->SlideIn();
+    EXPECT_TRUE(panel->IsMoving());
+    EXPECT_TRUE(WaitUntil([&] { return !panel->IsMoving(); }, 3000));
+    EXPECT_EQ(widget->y(), main.height() - 188);
+    bool finished = false;
+    panel->SlideOut([&] { finished = true; });
+    EXPECT_TRUE(WaitUntil([&] { return finished; }, 3000));
+    EXPECT_EQ(widget->y(), main.height());
+}
+
+TEST(MAINTest, FailedDatabaseConnectShowsTheReasonLogsItAndLeavesTheConfiguration) {
+    TTempProgramFolder folder(false); // no database file: the connect fails
+    const QByteArray configBefore = ReadAll(folder.File("Config/config.ini"));
+    std::vector<QString> errors;
+    {
+        TMainDlg main(TestOptions(&errors));
+        main.FormCreate();
+        EXPECT_FALSE(main.StartCompleted());
+        EXPECT_EQ(main.BoundActionCount(), 0);
+        EXPECT_FALSE(main.ClockRunning());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].startsWith("Connecting to the database failed: ")) << errors[0].toStdString();
+        EXPECT_GT(errors[0].size(), int(strlen("Connecting to the database failed: ")));
+        main.show();
+        EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 2000));
+    }
+    EXPECT_TRUE(ReadAll(folder.File("Logfile/LogFile.txt")).contains("[E] Connecting to the database failed: "));
+    EXPECT_EQ(ReadAll(folder.File("Config/config.ini")), configBefore);
+}

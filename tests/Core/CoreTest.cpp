@@ -1,0 +1,149 @@
+#include "Core.h"
+#include "Core_LogManager.h"
+#include "Core_Logfile.h"
+#include "Core_Parameter.h"
+#include "Core_RaceConfig.h"
+#include "Core_SecurityManager.h"
+#include "Core_StartupProgress.h"
+#include "Core_System.h"
+#include "Core_SystemMessage.h"
+#include "TempProgramFolder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLockFile>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+// Records the splash calls and the window-side calls in one sequence.
+class TRecorder : public TCore_StartupProgress, public TCore_WindowHooks {
+public:
+    void SetActionText(const QString& text) override { Events.push_back("text " + text); }
+    void Step() override { Events.push_back("step " + QString::number(++Steps)); }
+    void SetActionEnabled(const QString& name, bool enabled) override {
+        Events.push_back(QString("%1 %2").arg(enabled ? "enable" : "disable", name));
+    }
+    void ShowError(const QString& text) override { Errors.push_back(text); }
+    std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage&) override { return nullptr; }
+
+    std::vector<QString> Events;
+    std::vector<QString> Errors;
+    int Steps = 0;
+};
+
+std::vector<QString> SplashOnly(const std::vector<QString>& events) {
+    std::vector<QString> out;
+    for (const QString& e : events)
+        if (e.startsWith("text ") || e.startsWith("step "))
+            out.push_back(e);
+    return out;
+}
+} // namespace
+
+TEST(CoreTest, StagesRunInTheirOrderAndAdvanceTheBarThirteenSteps) {
+    TTempProgramFolder folder;
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    ASSERT_TRUE(core.Initialize());
+    EXPECT_TRUE(core.Started());
+    EXPECT_TRUE(core.Completed());
+    const std::vector<QString> expected = {
+        "text Initializing Application", "step 1", "step 2", "step 3", "step 4", "step 5", "step 6", "step 7",
+        "step 8", "text Starting Database Engine", "step 9", "text Check for Database Updates",
+        "text Check for IniFile Updates", "text Check for Language Updates", "text Starting Database Client",
+        "step 10", "step 11", "step 12", "text Initializing RC Decoder", "step 13",
+    };
+    const std::vector<QString> splash = SplashOnly(recorder.Events);
+    // Updaters may add their own texts between the fixed ones; the fixed ones keep their order.
+    size_t next = 0;
+    for (const QString& e : splash)
+        if (next < expected.size() && e == expected[next])
+            ++next;
+    EXPECT_EQ(next, expected.size());
+    EXPECT_EQ(recorder.Steps, 13);
+
+    // The access manager set the menus after the database client and before the form setup.
+    const auto pos = [&](const QString& e) {
+        return std::find(recorder.Events.begin(), recorder.Events.end(), e) - recorder.Events.begin();
+    };
+    EXPECT_LT(pos("step 10"), pos("enable actQualyRace"));
+    EXPECT_LT(pos("disable actFinalRace"), pos("step 11"));
+    ASSERT_NE(core.MainLog(), nullptr);
+    EXPECT_EQ(core.MainLog()->FileName(), folder.File("Logfile/LogFile.txt"));
+    EXPECT_EQ(core.RaceConfig()->FileName(), folder.File("Config/Race/RaceConfig.ini"));
+    EXPECT_EQ(core.Parameter()->FileName(), folder.File("Config/parameter.ini"));
+    EXPECT_NE(core.SystemMessage(), nullptr);
+    EXPECT_TRUE(recorder.Errors.empty());
+}
+
+TEST(CoreTest, SecondInstanceShowsAlreadyRunningAndCreatesNothingMore) {
+    TTempProgramFolder folder;
+    QLockFile other(TCore_System::LockFileName());
+    ASSERT_TRUE(other.tryLock(0));
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    core.SetInstanceWaitMs(200);
+    EXPECT_FALSE(core.Initialize());
+    EXPECT_FALSE(core.Started());
+    EXPECT_FALSE(core.Completed());
+    ASSERT_EQ(recorder.Errors.size(), 1u);
+    EXPECT_EQ(recorder.Errors[0], core.System()->FileDescription() + " Server is already running !!!");
+    EXPECT_EQ(recorder.Steps, 3);
+    EXPECT_EQ(core.LogManager(), nullptr);
+    EXPECT_EQ(core.Parameter(), nullptr);
+    EXPECT_EQ(core.RaceConfig(), nullptr);
+    EXPECT_EQ(core.SystemMessage(), nullptr);
+    core.Finalize();
+    EXPECT_EQ(core.System(), nullptr);
+    EXPECT_FALSE(QFile::exists(folder.File("Logfile/LogFile.txt")));
+}
+
+TEST(CoreTest, SingleInstanceWaitEndsAsSoonAsTheOtherInstanceQuits) {
+    TTempProgramFolder folder;
+    auto other = std::make_unique<QLockFile>(TCore_System::LockFileName());
+    ASSERT_TRUE(other->tryLock(0));
+    QTimer::singleShot(150, [&] { other->unlock(); });
+    TCore_System system;
+    QElapsedTimer watch;
+    watch.start();
+    EXPECT_TRUE(system.WaitForSingleInstance(5000, 50));
+    EXPECT_LT(watch.elapsed(), 3000);
+    // Now this one holds the guard.
+    QLockFile third(TCore_System::LockFileName());
+    EXPECT_FALSE(third.tryLock(0));
+}
+
+TEST(CoreTest, FinalizeSavesTheSettingsThatWereLoaded) {
+    TTempProgramFolder folder;
+    QFile::remove(folder.File("Config/parameter.ini"));
+    QFile::remove(folder.File("Config/Race/RaceConfig.ini"));
+    {
+        TCore core;
+        ASSERT_TRUE(core.Initialize());
+        core.RaceConfig()->HostName = "Saved at exit";
+    }
+    EXPECT_TRUE(QFile::exists(folder.File("Config/parameter.ini")));
+    TCore_RaceConfig loaded;
+    loaded.LoadFromFile(folder.File("Config/Race/RaceConfig.ini"));
+    EXPECT_EQ(loaded.HostName, "Saved at exit");
+}
+
+TEST(CoreTest, ServicesInstalledIntoAnUninitialisedCoreAreFreedWithIt) {
+    TTempProgramFolder folder(false);
+    TCore core;
+    EXPECT_EQ(Core, &core);
+    core.SetLogManager(std::make_unique<TCore_LogManager>());
+    core.SetRaceConfig(std::make_unique<TCore_RaceConfig>());
+    core.SetSecurityManager(std::make_unique<TCore_SecurityManager>());
+    ASSERT_NE(core.MainLog(), nullptr);
+    core.MainLog()->Info("installed");
+    EXPECT_EQ(core.RaceConfig()->GetOffTime(), 0);
+    core.Finalize();
+    EXPECT_EQ(core.LogManager(), nullptr);
+    EXPECT_EQ(core.MainLog(), nullptr);
+    // Never loaded, so nothing was saved.
+    EXPECT_TRUE(QFile::exists(folder.File("Logfile/LogFile.txt")));
+}

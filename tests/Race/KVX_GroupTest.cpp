@@ -7,6 +7,7 @@
 #include "KVX_H_Scheme.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
+#include "KVX_Lap.h"
 #include "KVX_Rule.h"
 #include "KVX_Track.h"
 #include "KVX_User.h"
@@ -210,6 +211,7 @@ public:
         }
     }
     TKVX_Group& Group() { return FGroup; }
+    TKVX_H_Scheme& Scheme() { return FScheme; }
 
 private:
     TKVX_H_Scheme FScheme;
@@ -263,6 +265,46 @@ TEST(KVX_GroupTest, SortByBestNRanksFullRunsThenFewerLapsThenNone) {
         TSortFixture fixture(c.drivers, c.n);
         fixture.Group().SortLive(TKVX_Group::kSortByBestN, false);
         EXPECT_EQ(Names(fixture.Group().DisplayOrder()), c.order) << "n = " << int(c.n);
+    }
+}
+
+// Counted laps stored as the live counter stores them (each row written).
+void AddCountedLaps(TCore_RaceResults* results, const std::vector<quint32>& lapTimes) {
+    for (quint32 time : lapTimes) {
+        results->Laps += 1;
+        results->LastLap.SetValue(time);
+        TKVX_Lap lap;
+        ASSERT_TRUE(results->StoreLap(lap, true));
+    }
+}
+
+TEST(KVX_GroupTest, SortByBestNRecomputesTimesAndAveragesWithNAtLeastOne) {
+    TDatabaseFixture db;
+    struct Case {
+        quint8 n;
+        quint8 variant;
+        std::vector<quint32> laps;
+        quint32 bestN, average;
+    };
+    const Case cases[] = {
+        {3, 0, {20100, 19800, 21000, 19900}, 59800, 19933}, // 4 laps > n: divided by n
+        {2, 1, {20100, 19800, 21000}, 39900, 19950},
+        {3, 0, {20100, 19800}, 39900, 19950}, // fewer laps than n: divided by the counted laps
+        {0, 0, {20100, 19800, 21000}, 19800, 19800}, // n = 0 counts as 1
+    };
+    for (const Case& c : cases) {
+        TSortFixture fixture({{"slow", 0, 0}, {"fast", 0, 0}, {"none", 0, 0}}, c.n);
+        fixture.Scheme().BestNVariant = c.variant;
+        TKVX_Group& group = fixture.Group();
+        AddCountedLaps(group.GetParticipant(0)->CurrentResults(), {30000, 30000, 30000, 30000});
+        TCore_RaceResults* fast = group.GetParticipant(1)->CurrentResults();
+        AddCountedLaps(fast, c.laps);
+        group.SortLive(TKVX_Group::kSortByBestN, true);
+        EXPECT_EQ(fast->BestNTime.Value(), c.bestN) << "n = " << int(c.n);
+        EXPECT_EQ(fast->BestNAverage.Value(), c.average) << "n = " << int(c.n);
+        EXPECT_EQ(group.GetParticipant(2)->CurrentResults()->BestNAverage.Value(), 0u);
+        const bool fastReachedN = c.laps.size() >= std::max<size_t>(c.n, 1);
+        EXPECT_EQ(Names(group.DisplayOrder()), fastReachedN ? "fast slow none" : "slow fast none");
     }
 }
 

@@ -1,0 +1,146 @@
+#include "GUI_Dialog.h"
+
+#include "Core_TextIds.h"
+#include "GUI_BaseForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+std::function<void(int)>& HelpHandler() {
+    static std::function<void(int)> handler;
+    return handler;
+}
+
+struct TButtonDef {
+    quint16 bit;
+    int textId;
+    int code;
+};
+const TButtonDef kButtons[] = {
+    {MessageButton::kOk, TextId::kButtonOk, 0},         {MessageButton::kCancel, TextId::kButtonCancel, 1},
+    {MessageButton::kYes, TextId::kButtonYes, 2},       {MessageButton::kNo, TextId::kButtonNo, 3},
+    {MessageButton::kAbort, TextId::kButtonAbort, 4},   {MessageButton::kRetry, TextId::kButtonRetry, 5},
+    {MessageButton::kIgnore, TextId::kButtonIgnore, 6}, {MessageButton::kAll, TextId::kButtonAll, 7},
+};
+constexpr quint16 kClosingButtons = 0x00FF;
+const char* const kCodeProperty = "code";
+
+} // namespace
+
+TGUI_MessageDlg::TGUI_MessageDlg(QWidget* parent) : QDialog(parent), FPanel(new QWidget(this)) {
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+}
+
+void TGUI_MessageDlg::SetHelpHandler(std::function<void(int)> handler) { HelpHandler() = std::move(handler); }
+
+void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quint16 buttonMask) {
+    FHelpId = helpId;
+    QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
+    int title = TextId::kMessageTitleWarning;
+    switch (kind) {
+    case MessageKind::kInformation:
+        icon = QStyle::SP_MessageBoxInformation;
+        title = TextId::kMessageTitleInformation;
+        break;
+    case MessageKind::kError:
+        icon = QStyle::SP_MessageBoxCritical;
+        title = TextId::kMessageTitleError;
+        break;
+    case MessageKind::kConfirmation:
+        icon = QStyle::SP_MessageBoxQuestion;
+        title = TextId::kMessageTitleConfirmation;
+        break;
+    default:
+        break;
+    }
+    setWindowTitle(TGUI_BaseFormDlg::LanguageText(title));
+
+    const QPixmap picture = style()->standardIcon(icon).pixmap(32, 32);
+    FIcon = new QLabel(FPanel);
+    FIcon->setPixmap(picture);
+    FIcon->setGeometry(8, 8, picture.width(), picture.height());
+
+    FText = new QLabel(text, FPanel);
+    FText->setTextFormat(Qt::PlainText);
+    FText->adjustSize();
+    FText->move(FIcon->width() + 18, 8);
+
+    if (!(buttonMask & kClosingButtons))
+        buttonMask |= MessageButton::kOk;
+    for (const TButtonDef& def : kButtons)
+        if (buttonMask & def.bit)
+            AddButton(TGUI_BaseFormDlg::LanguageText(def.textId), def.code);
+    if (buttonMask & MessageButton::kHelp)
+        AddButton(TGUI_BaseFormDlg::LanguageText(TextId::kButtonHelp), kHelpCode);
+
+    const int buttonsWidth = int(FButtons.size()) * 90 + 6;
+    const int textWidth = FIcon->width() + FText->width() + 26;
+    int shift = 0;
+    int clientWidth = buttonsWidth;
+    if (buttonsWidth < textWidth) {
+        clientWidth = textWidth;
+        shift = (textWidth - buttonsWidth) / 2;
+    }
+    const int top = std::max(FText->height() + 18, 60);
+    for (int i = 0; i < FButtons.size(); ++i)
+        FButtons[i]->move(shift + 8 + 90 * i, top);
+    setFixedSize(clientWidth, top + 33);
+    FPanel->setGeometry(0, 0, clientWidth, top + 33);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QPushButton* TGUI_MessageDlg::AddButton(const QString& caption, int code) {
+    auto* button = new QPushButton(caption, FPanel);
+    button->setObjectName(QStringLiteral("bButton%1").arg(FButtons.size()));
+    button->setProperty(kCodeProperty, code);
+    button->resize(80, 25);
+    button->setAutoDefault(false);
+    button->setDefault(code == 0);
+    connect(button, &QPushButton::clicked, this, [this, button] { ButtonClick(button); });
+    FButtons.append(button);
+    return button;
+}
+
+void TGUI_MessageDlg::ButtonClick(QPushButton* button) {
+    const int code = button->property(kCodeProperty).toInt();
+    if (code == kHelpCode) {
+        if (HelpHandler())
+            HelpHandler()(FHelpId);
+        return;
+    }
+    if (code < 0 || code > 9)
+        return;
+    FResult = quint8(code);
+    FClosed = true;
+    done(code);
+}
+
+void TGUI_MessageDlg::closeEvent(QCloseEvent* event) {
+    if (FClosed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+quint8 TGUI_MessageDlg::Execute() {
+    exec();
+    return FResult;
+}
+
+quint8 ShowMessageDlg(const QString& text, quint8 kind, quint16 buttonMask, int helpId) {
+    TGUI_MessageDlg box(QApplication::activeWindow());
+    box.Prepare(text, kind, helpId, buttonMask);
+    return box.Execute();
+}

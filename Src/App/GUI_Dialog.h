@@ -1,0 +1,70 @@
+#pragma once
+// The program's message box: an icon and a title by kind, a text, a row of buttons chosen by
+// a bit mask, and an optional help button that opens a help topic and leaves the box open.
+// Only a button closes the box (not Escape, not the close box). Threads: window thread only.
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace MessageKind {
+constexpr quint8 kWarning = 0;
+constexpr quint8 kInformation = 1;
+constexpr quint8 kError = 2;
+constexpr quint8 kConfirmation = 3;
+} // namespace MessageKind
+
+namespace MessageButton {
+constexpr quint16 kOk = 0x0001;     // result 0, the default button
+constexpr quint16 kCancel = 0x0002; // result 1
+constexpr quint16 kYes = 0x0004;    // result 2
+constexpr quint16 kNo = 0x0008;     // result 3
+constexpr quint16 kAbort = 0x0010;  // result 4
+constexpr quint16 kRetry = 0x0020;  // result 5
+constexpr quint16 kIgnore = 0x0040; // result 6
+constexpr quint16 kAll = 0x0080;    // result 7
+constexpr quint16 kHelp = 0x0400;   // opens the help topic, the box stays open
+} // namespace MessageButton
+
+class TGUI_MessageDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kHelpCode = 10;
+
+    explicit TGUI_MessageDlg(QWidget* parent = nullptr);
+
+    void Prepare(const QString& text, quint8 kind, int helpId, quint16 buttonMask);
+    QPushButton* AddButton(const QString& caption, int code);
+    void ButtonClick(QPushButton* button);
+    quint8 Execute();
+
+    const QList<QPushButton*>& Buttons() const { return FButtons; }
+    QLabel* TextLabel() const { return FText; }
+    QLabel* Icon() const { return FIcon; }
+    bool Closed() const { return FClosed; }
+    quint8 Result() const { return FResult; }
+
+    // Opens a help topic by its id; the help window installs it.
+    static void SetHelpHandler(std::function<void(int)> handler);
+
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* FPanel;
+    QLabel* FText = nullptr;
+    QLabel* FIcon = nullptr;
+    QList<QPushButton*> FButtons;
+    bool FClosed = false;
+    quint8 FResult = 0;
+    int FHelpId = 0;
+};
+
+// Shows the box modally and returns the result code of the button pressed. A mask without any
+// closing button gets the OK button, so the box can always be closed.
+quint8 ShowMessageDlg(const QString& text, quint8 kind, quint16 buttonMask, int helpId);

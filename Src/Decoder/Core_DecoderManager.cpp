@@ -3,6 +3,7 @@
 #include "Core_TextIds.h"
 #include "Platform_Format.h"
 #include "RobiLap_ComDecoder.h"
+#include "RobiLap_HidDecoder.h"
 
 TCore_DecoderManager::TCore_DecoderManager(TDecoderHost& host) : FHost(host) { FDecoderList.Load(); }
 
@@ -16,6 +17,8 @@ std::unique_ptr<TBase_Decoder> TCore_DecoderManager::CreateDecoder(quint8 type, 
                                                                    TDecoderHost& host) {
     if (type == 4 && interfaceType == 0)
         return std::make_unique<TRobiLap_ComDecoder>(host);
+    if (type == 4 && interfaceType == 1)
+        return std::make_unique<TRobiLap_HidDecoder>(host);
     // The other device families have no class here yet: their cells stay empty.
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "Core_DecoderManager.h"
 #include "FakeDecoderHost.h"
+#include "FakeHidUart.h"
+#include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
 #include "TempProgramFolder.h"
@@ -126,6 +128,8 @@ TEST_F(DecoderManagerTest, RestartReconnectsChangedPortSettingsOnTheSameObject) 
 }
 
 TEST_F(DecoderManagerTest, RestartAskedDuringAStartRunsAfterIt) {
+    TFakeHidBackend noBridge;
+    THidBackendScope hidScope(noBridge);
     WriteIni(RobiLapSection(sim.PortPath()));
     auto manager = MakeManager();
     bool askedWhileStarting = false;
@@ -158,4 +162,26 @@ TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread)
     EXPECT_EQ(manager->Decoder(), nullptr);
     WaitUntil([&] { return host.PassingCount() == 1; }, 500);
     EXPECT_EQ(host.PassingCount(), 1);
+}
+
+TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugged) {
+    TFakeClock clock;
+    TClockScope clockScope(clock);
+    TFakeHidBackend backend;
+    THidBackendScope hidScope(backend);
+    auto bridge = std::make_shared<TFakeHidBridge>();
+    sim.Output = [&](const QByteArray& bytes) { bridge->DeviceSends(bytes); };
+    bridge->OnHostBytes = [&](const QByteArray& bytes) { sim.HandleHostBytes(bytes); };
+    WriteIni("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=1\r\n");
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    EXPECT_EQ(ManagerNotices(), QStringList({"T11031"}));
+    EXPECT_EQ(manager->CurrentType(), 8);
+    ASSERT_NE(manager->Decoder(), nullptr);
+    backend.Bridges << bridge; // plugged in later: the decoder finds it by itself
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Synchronised(); }, 5000));
+    sim.Send(TRobiLapSimulator::Identification(5));
+    ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16532 : Online"); }));
+    manager->StopDecoder();
 }

@@ -135,6 +135,7 @@ void TRobiLapSimulator::ReadMaster() {
 }
 
 void TRobiLapSimulator::HandleHostBytes(const QByteArray& bytes) {
+    QMutexLocker lock(&FHostLock);
     Received += bytes;
     FPending += bytes;
     while (FPending.size() >= 3) {

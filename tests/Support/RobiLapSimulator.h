@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -41,11 +43,11 @@ public:
     // Where the device's output goes; the pseudo-terminal by default.
     std::function<void(const QByteArray&)> Output;
 
-    int StatusRequests = 0;
-    int ResetRequests = 0;
-    bool AnswerStatus = true;
-    quint8 StatusFlag = 0;
-    quint8 ResetFlag = 0;
+    std::atomic<int> StatusRequests{0};
+    std::atomic<int> ResetRequests{0};
+    std::atomic<bool> AnswerStatus{true};
+    std::atomic<quint8> StatusFlag{0};
+    std::atomic<quint8> ResetFlag{0};
     QByteArray Received;
 
 private:
@@ -56,6 +58,7 @@ private:
     int FSlave = -1;
     std::unique_ptr<QSocketNotifier> FNotifier;
     QByteArray FPending;
+    QMutex FHostLock;
 };
 
 // Processes events until the condition holds or timeoutMs of real time passed.

@@ -227,26 +227,24 @@ bool TKVX_Group::DeletePilotLaps(quint32 groupKey, quint32 pilotId) {
                                      {qint64(groupKey), qint64(pilotId)});
 }
 
-void TKVX_Group::EnsureTrainingHeats(int n) {
-    while (FTrainingHeats.Count() < n) {
+void TKVX_Group::EnsureHeats(TKVX_HeatList& heats, int n) {
+    while (heats.Count() < n) {
         auto heat = std::make_unique<TKVX_Heat>();
         heat->SetTrack(FTrack);
         heat->CreateHeatData();
-        heat->Number = FTrainingHeats.Count() + 1;
-        FTrainingHeats.Add(heat.release());
+        heat->Number = heats.Count() + 1;
+        heats.Add(heat.release());
     }
+}
+
+void TKVX_Group::EnsureTrainingHeats(int n) {
+    EnsureHeats(FTrainingHeats, n);
     for (TKVX_UserAdds* entry : FMembers)
         entry->EnsureTrainingHeats(n);
 }
 
 void TKVX_Group::EnsureQualyHeats(int n) {
-    while (FQualyHeats.Count() < n) {
-        auto heat = std::make_unique<TKVX_Heat>();
-        heat->SetTrack(FTrack);
-        heat->CreateHeatData();
-        heat->Number = FQualyHeats.Count() + 1;
-        FQualyHeats.Add(heat.release());
-    }
+    EnsureHeats(FQualyHeats, n);
     for (TKVX_UserAdds* entry : FMembers)
         entry->EnsureQualyHeats(n);
 }

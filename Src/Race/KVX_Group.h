@@ -138,9 +138,9 @@ public:
 
 private:
     TDbColumns Columns() const;
+    // Group heats numbered count + 1 ... n, with the group's track and heat data.
+    void EnsureHeats(TKVX_HeatList& heats, int n);
     void SelectHeat(TKVX_HeatList& heats, int n, int kind);
-    // Whether the group runs letter finals (else ladder finals).
-    bool LetterFinals() const;
     std::unique_ptr<TKVX_UserAdds> TakeOwned(TKVX_UserAdds* entry);
 
     TKVX_Rule* FRule = nullptr;

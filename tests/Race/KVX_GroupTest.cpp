@@ -396,8 +396,9 @@ TEST(KVX_GroupTest, InsertWritesRaceKindMappingAndLetter) {
         db.Client().SelectSql("SELECT * FROM groups WHERE key = ?", {qint64(key)},
                               [&](const QSqlRecord& r) { row = r; });
         EXPECT_EQ(row.value("g_type").isNull(), !c.type.isValid()) << int(c.kind);
-        if (c.type.isValid())
+        if (c.type.isValid()) {
             EXPECT_EQ(row.value("g_type").toInt(), c.type.toInt());
+        }
         EXPECT_EQ(row.value("g_nr").toInt(), 2);
         EXPECT_EQ(row.value("g_f_char").toString(), "B");
         EXPECT_EQ(row.value("g_sf_nr").toInt(), 4);

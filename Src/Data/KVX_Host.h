@@ -31,6 +31,7 @@ public:
     TKVX_Track* GetTrack(int index) const { return FTracks.GetItem(index); }
     TKVX_Track* FindTrack(quint32 key) const { return FTracks.FindByKey(key); }
     TKVX_TrackList& Tracks() { return FTracks; }
+    const TKVX_TrackList& Tracks() const { return FTracks; }
 
     std::array<QString, kTextCount> Texts;
 

@@ -407,6 +407,26 @@ TEST(KVX_GroupTest, InsertWritesRaceKindMappingAndLetter) {
     }
 }
 
+TEST(KVX_GroupTest, StorePositionsWritesCarNumbersIntoPilotRows) {
+    TDatabaseFixture db;
+    TDrivers drivers;
+    TKVX_Group group;
+    group.RaceKind = 3;
+    std::vector<qint64> pilotKeys;
+    for (const char* name : {"a", "b", "c"}) {
+        const std::optional<qint64> key = db.Client().InsertRow("pilot", {{"p_pos", 0}});
+        ASSERT_TRUE(key);
+        pilotKeys.push_back(*key);
+        TKVX_UserAdds* entry = drivers.Make(name);
+        entry->SetPilotId(quint32(*key), 3);
+        group.Append(entry);
+    }
+    EXPECT_TRUE(group.AddParticipant(0, drivers.Make("new"))); // no pilot row: nothing to update
+    EXPECT_TRUE(group.StorePositions());
+    for (size_t i = 0; i < pilotKeys.size(); ++i)
+        EXPECT_EQ(db.Scalar("SELECT p_pos FROM pilot WHERE key = ?", {pilotKeys[i]}).toInt(), int(i + 2));
+}
+
 TEST(KVX_GroupTest, FileTagsOfFinals) {
     struct Case {
         quint16 level;

@@ -186,17 +186,18 @@ TEST(Conversions, LocalIpListHoldsOwnIpv4AddressesOnly) {
 }
 
 TEST(Conversions, DelayProcessesEventsMeanwhile) {
-    bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
+    // Shared flags: a posted call that runs after this test must not touch a dead stack frame.
+    const auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [fired] { *fired = true; });
     QElapsedTimer waited;
     waited.start();
     Delay(30);
-    EXPECT_TRUE(fired);
+    EXPECT_TRUE(*fired);
     EXPECT_GE(waited.elapsed(), 25);
 
-    bool early = false;
-    QTimer::singleShot(0, [&] { early = true; });
+    const auto early = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [early] { *early = true; });
     Delay(4); // below one step: returns at once
-    EXPECT_FALSE(early);
+    EXPECT_FALSE(*early);
     QCoreApplication::processEvents();
 }

@@ -11,7 +11,7 @@ bool TReport_LapList::Build(const TReport_LapListInput& input) {
     InitCommon(input.Page);
     FTitleHtml.clear();
     FGridHtml.clear();
-    if (!BuildHeaderTable(input.Page))
+    if (!BuildHeaderTable(input.Page) || !input.LapsLoaded)
         return false;
 
     const QString t = input.Transponder;

@@ -11,6 +11,7 @@ struct TReport_LapListInput {
     QString Transponder;     // the entry's first transponder number
     QString FullName;        // the person's full name
     QList<quint32> LapTimes; // valid laps of the group's current heat, in row-key order
+    bool LapsLoaded = true;  // false when the laps could not be read: no page
 };
 
 class TReport_LapList : public TReport_Base {

@@ -1,0 +1,137 @@
+#include "Report_RaceData.h"
+
+#include "Core_RaceResults.h"
+#include "KVX_G_Scheme.h"
+#include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_LapList.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_Track.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcReportData, "quendra.report.data")
+
+namespace {
+QString FullName(const TKVX_UserAdds& entry) {
+    return entry.User() ? entry.User()->FullName() : QString();
+}
+
+// The valid laps of the pilot in the group's heat; false when they could not be read.
+bool LoadLaps(quint32 groupKey, quint32 heatNumber, quint32 pilotId, QList<TReport_HeatLap>& laps) {
+    TKVX_LapList list;
+    if (!list.LoadLaps(groupKey, heatNumber, pilotId, false))
+        return false;
+    laps.reserve(list.Count());
+    for (int i = 0; i < list.Count(); ++i) {
+        const TKVX_Lap* lap = list.GetItem(i);
+        laps.append({lap->LTime, lap->ManualLap, false});
+    }
+    return true;
+}
+} // namespace
+
+quint32 TReport_RaceData::CurrentHeatNumber(const TKVX_Group& group) {
+    const TKVX_Heat* heat = group.CurrentHeat();
+    return heat && heat->Number > 0 ? quint32(heat->Number) : 0;
+}
+
+TReport_HeatInput TReport_RaceData::HeatInput(const TKVX_Section* section, const TKVX_Group& group,
+                                              const TReport_PageInfo& page, const TReport_TextLookup& texts,
+                                              int finalType) {
+    TReport_HeatInput in;
+    in.Page = page;
+    const TKVX_Heat* heat = group.CurrentHeat();
+    const TKVX_HeatData* heatData = heat ? heat->HeatData() : nullptr;
+    in.Page.HeatStart.reset();
+    if (heatData)
+        in.Page.HeatStart = heatData->StartTime;
+    in.Page.SectionText =
+        section ? TReport_Base::SectionTitleText(texts, section->Name, section->ShortText) : QString();
+    in.RaceKind = group.RaceKind;
+    const quint32 heatNumber = CurrentHeatNumber(group);
+    in.GroupTitleText = TReport_Base::GroupTitleText(texts, group.RaceKind, group.DisplayName(), group.FinalName(),
+                                                     finalType, int(heatNumber));
+
+    const TKVX_Rule* rule = section ? section->Rule() : nullptr;
+    if (group.RaceKind == 3 && rule && rule->QualyScheme()) {
+        in.BestNCount = rule->QualyScheme()->BestN;
+        in.BestNVariant = rule->QualyScheme()->BestNVariant;
+        in.BestNColumn = rule->QualyScheme()->BestNColumn;
+    }
+    const TKVX_G_Scheme* timing = group.Track() ? group.Track()->TimingScheme() : nullptr;
+    in.FirstPassingIsLap = group.RaceKind == 4 && timing && timing->FirstPassingCountsFinal;
+
+    // Laps of the heat: kinds 2 and 3 and a final of type 2 by the current heat's number;
+    // kind 0 and a final of type 0 are stored under heat 0; other kinds have no laps.
+    bool withLaps = true;
+    quint32 lapHeat = heatNumber;
+    if (group.RaceKind == 0 || (group.RaceKind == 4 && finalType == 0))
+        lapHeat = 0;
+    else if (group.RaceKind == 4 && finalType != 2)
+        withLaps = false;
+    else if (group.RaceKind != 2 && group.RaceKind != 3 && group.RaceKind != 4)
+        withLaps = false;
+
+    for (int i = 0; i < group.ParticipantCount(); ++i) {
+        const TKVX_UserAdds* entry = group.GetParticipant(i);
+        TReport_HeatDriver d;
+        if (!entry) {
+            d.HasResults = false;
+            in.Members.append(d);
+            continue;
+        }
+        d.CarNumber = int(entry->CarNumberInGroup(group.RaceKind));
+        d.FullName = FullName(*entry);
+        d.LicCode = entry->LicenceCode;
+        d.LicAddOn = entry->LicenceAddOn;
+        d.LicCountryCode = entry->LicenceCountryCode;
+        d.LicLicenser = entry->Licenser;
+        const TCore_RaceResults* results = entry->CurrentResults();
+        d.HasResults = results != nullptr;
+        if (results) {
+            d.Laps = results->Laps;
+            d.TotalMs = results->TotalTime.Value();
+            d.BestMs = results->BestLap.Value();
+            d.BestNMs = results->BestNTime.Value();
+            d.BestNAverageMs = results->BestNAverage.Value();
+            d.AverageMs = results->AverageLap.Value();
+            d.CorrectionText = results->CorrectionText();
+        }
+        if (withLaps && !LoadLaps(group.Key, lapHeat, group.PilotIdOf(entry), d.LapList)) {
+            qCWarning(lcReportData).noquote() << "the laps of" << d.FullName << "could not be read";
+            d.LapsLoaded = false;
+        }
+        in.Members.append(d);
+    }
+    for (const TKVX_UserAdds* entry : group.DisplayOrder()) {
+        for (int i = 0; i < group.ParticipantCount(); ++i) {
+            if (group.GetParticipant(i) == entry) {
+                in.DisplayOrder.append(i);
+                break;
+            }
+        }
+    }
+    return in;
+}
+
+TReport_LapListInput TReport_RaceData::LapListInput(const TKVX_Group& group, const TKVX_UserAdds& entry,
+                                                    const TReport_PageInfo& page) {
+    TReport_LapListInput in;
+    in.Page = page;
+    in.Page.HeatStart.reset();
+    in.Transponder = entry.Transponder1;
+    in.FullName = FullName(entry);
+    QList<TReport_HeatLap> laps;
+    in.LapsLoaded = LoadLaps(group.Key, CurrentHeatNumber(group), group.PilotIdOf(&entry), laps);
+    if (!in.LapsLoaded)
+        qCWarning(lcReportData).noquote() << "the laps of" << in.FullName << "could not be read";
+    for (const TReport_HeatLap& lap : laps)
+        in.LapTimes.append(lap.TimeMs);
+    return in;
+}

@@ -1,0 +1,99 @@
+#include "Report_RaceData.h"
+#include "Core_RaceResults.h"
+#include "DatabaseFixture.h"
+#include "KVX_Group.h"
+#include "KVX_Lap.h"
+#include "KVX_Section.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "ReportFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+void StoreLap(quint32 group, quint32 heat, quint32 pilot, quint32 ms, bool valid, bool manual = false) {
+    TKVX_Lap lap;
+    lap.GroupId = group;
+    lap.HNr = heat;
+    lap.PilotId = pilot;
+    lap.LTime = ms;
+    lap.ValidLap = valid;
+    lap.ManualLap = manual;
+    lap.TxNr = "4711";
+    lap.Insert();
+}
+} // namespace
+
+class Report_RaceDataTest : public ::testing::Test {
+protected:
+    TDatabaseFixture db;
+    TKVX_Group group;
+    TKVX_UserAdds hans;
+    TKVX_UserAdds anna;
+    TKVX_User hansPerson;
+    TKVX_User annaPerson;
+
+    void SetUp() override {
+        ASSERT_TRUE(db.Connected());
+        hansPerson.LastName = "Meier";
+        hansPerson.FirstName = "Hans";
+        annaPerson.LastName = "Fischer";
+        annaPerson.FirstName = "Anna";
+        hans.SetUser(&hansPerson);
+        anna.SetUser(&annaPerson);
+        hans.Transponder1 = "4711";
+        hans.SetPilotId(11, 3);
+        anna.SetPilotId(12, 3);
+        // keys of a later start: group 5, second heat
+        group.Key = 5;
+        group.RaceKind = 3;
+        group.Number = 2;
+        group.Append(&hans);
+        group.Append(&anna);
+        group.EnsureQualyHeats(2);
+        group.SelectQualyHeat(2);
+        StoreLap(5, 2, 11, 21000, true);
+        StoreLap(5, 2, 11, 3000, false); // not counted
+        StoreLap(5, 2, 11, 20500, true, true);
+        StoreLap(5, 2, 12, 22000, true);
+        StoreLap(1, 1, 11, 19000, true); // another group and heat
+        StoreLap(5, 1, 11, 18000, true); // the group's first heat
+    }
+    void TearDown() override { group.Reset(); }
+};
+
+TEST_F(Report_RaceDataTest, HeatRowsComeFromTheGroupsCurrentHeat) {
+    group.MoveInOrder(1, 0); // Anna leads the grid
+    hans.CurrentResults()->Laps = 2;
+    hans.CurrentResults()->BestLap.SetValue(20500);
+    TReport_PageInfo page;
+    page.EventName = "Cup";
+    TKVX_Section section;
+    section.Name = "Buggy";
+    section.ShortText = "B";
+    const TReport_HeatInput in = TReport_RaceData::HeatInput(&section, group, page, FixtureText);
+    ASSERT_EQ(in.Members.size(), 2);
+    EXPECT_EQ(in.Members[0].FullName, "Meier Hans");
+    EXPECT_EQ(in.Members[0].Laps, 2u);
+    EXPECT_EQ(in.Members[0].BestMs, 20500u);
+    ASSERT_EQ(in.Members[0].LapList.size(), 2);
+    EXPECT_EQ(in.Members[0].LapList[0].TimeMs, 21000u);
+    EXPECT_FALSE(in.Members[0].LapList[0].Manual);
+    EXPECT_EQ(in.Members[0].LapList[1].TimeMs, 20500u);
+    EXPECT_TRUE(in.Members[0].LapList[1].Manual);
+    ASSERT_EQ(in.Members[1].LapList.size(), 1);
+    EXPECT_EQ(in.DisplayOrder, (QList<int>{1, 0}));
+    EXPECT_EQ(in.GroupTitleText, group.DisplayName());
+    EXPECT_EQ(in.Page.SectionText, "Class Buggy [B]");
+    EXPECT_TRUE(in.Members[0].HasResults);
+}
+
+TEST_F(Report_RaceDataTest, LapListUsesTheGroupsKeyAndCurrentHeat) {
+    const TReport_LapListInput in = TReport_RaceData::LapListInput(group, hans, TReport_PageInfo{});
+    EXPECT_EQ(in.Transponder, "4711");
+    EXPECT_EQ(in.FullName, "Meier Hans");
+    EXPECT_TRUE(in.LapsLoaded);
+    EXPECT_EQ(in.LapTimes, (QList<quint32>{21000, 20500}));
+    group.SelectQualyHeat(1);
+    EXPECT_EQ(TReport_RaceData::LapListInput(group, hans, TReport_PageInfo{}).LapTimes, (QList<quint32>{18000}));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// TCP client transport. The socket lives in the decoder thread, which connects it when asked,
+// pumps it every 10 ms (reads what is there, lets the device class parse, writes what the socket
+// takes at once and keeps the rest queued), checks the watchdog every 5 s and reconnects a socket
+// that the peer closed. Nothing in the pump waits on the network.
+// Threads: Connect/CloseSocket on the window thread (they wait for the decoder thread to do it);
+// SendBytes from any thread; Pump, ProcessRxBuffer on the decoder thread.
+
+#include "Base_Decoder.h"
+#include "ByteBuffer.h"
+
+#include <QByteArray>
+#include <QMutex>
+#include <QString>
+#include <QWaitCondition>
+#include <atomic>
+#include <memory>
+
+class QTcpSocket;
+
+class TBase_NetDecoder : public TBase_Decoder {
+public:
+    static constexpr int kPumpPeriodMs = 10;
+    static constexpr int kConnectTimeoutMs = 3000;
+    static constexpr int kReconnectPeriodMs = 1000;
+    static constexpr int kReconnectWaitMs = 500;
+    // Bytes handed to the socket but not yet on the wire; beyond it the rest waits in the queue.
+    static constexpr qint64 kMaxInFlight = 64 * 1024;
+    static constexpr int kMaxRxBuffer = 1024 * 1024;
+
+    explicit TBase_NetDecoder(TDecoderHost& host);
+    ~TBase_NetDecoder() override;
+
+    bool Connect() override;
+    bool SettingsChanged() const override;
+    // Queues bytes for the device; they go out with the next pumps, never dropped.
+    void SendBytes(const QByteArray& bytes);
+    int QueuedBytes() const;
+    QString Address() const;
+    int Port() const { return FPort; }
+
+protected:
+    // Parses the received bytes; decoder thread.
+    virtual void ProcessRxBuffer(TByteBuffer& buffer) = 0;
+    // The peer closed or the connection broke; decoder thread.
+    virtual void OnTransportLost() {}
+    void Execute() override;
+    void Pump();
+    bool CloseSocket();
+    // Stops the decoder thread and closes the socket; device classes call it first in their
+    // destructor.
+    void ShutdownSocket();
+
+private:
+    enum TRequest { rqNone, rqConnect, rqClose };
+    bool Request(TRequest request);
+    void ServeRequest();
+    void OpenSocket(int timeoutMs);
+    void SocketLost();
+
+    mutable QMutex FLock; // guards the requests, the address and the send queue
+    QWaitCondition FServed;
+    TRequest FRequest = rqNone;
+    bool FRequestResult = false;
+    QString FAddress = QStringLiteral("127.0.0.1");
+    std::atomic<int> FPort{5403};
+    QByteArray FTxQueue;
+    TByteBuffer FRxBuffer;
+    std::unique_ptr<QTcpSocket> FSocket; // decoder thread only
+    std::atomic<bool> FLost{false};
+    qint64 FLastReconnectMs = 0;
+};

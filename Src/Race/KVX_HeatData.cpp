@@ -21,7 +21,6 @@ QString DateTimeText(const QDateTime& time) { return time.toString(Qt::ISODateWi
 TKVX_HeatData::TKVX_HeatData() { Clear(); }
 
 void TKVX_HeatData::Clear() {
-    TBaseObject::Clear();
     GroupKey = 0;
     HeatNumber = 0;
     EndMode = 0;

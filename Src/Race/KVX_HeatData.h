@@ -13,7 +13,8 @@ class TKVX_HeatData : public TBaseObject {
 public:
     TKVX_HeatData();
 
-    // Keys and modes 0, both times now, rating dry, not started, not confirmed, counted.
+    // Group key, heat number and modes 0, both times now, rating dry, not started, not
+    // confirmed, counted. The row key and stamp stay.
     void Clear() override;
     void Reset() override;
     // Rewrites the row; a record without a row first gets a minimal one (Store).

@@ -4,6 +4,7 @@
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Report_RaceData.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,16 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
     }
     qCWarning(lcReportManager).noquote() << "no free report name for" << base;
     return kFailed;
+}
+
+QString TRace_ReportManager::CreateOnlineReport(const TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                                                const TReport_PageInfo& page) {
+    return CreateOnlineReport(TReport_RaceData::HeatInput(section, group, page, FTexts), reportMode);
+}
+
+QString TRace_ReportManager::CreateLapListReport(const TKVX_Group& group, const TKVX_UserAdds& entry,
+                                                 const TReport_PageInfo& page) {
+    return CreateLapListReport(TReport_RaceData::LapListInput(group, entry, page));
 }
 
 QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode) {

@@ -12,6 +12,9 @@
 
 #include <QStringList>
 
+class TKVX_Group;
+class TKVX_Section;
+class TKVX_UserAdds;
 class TReport_ConfigManager;
 
 // The texts of one page that go in place of the placeholders; all HTML.
@@ -37,6 +40,12 @@ public:
     QString LogoFileName() const { return FLogoFileName; }
     // The grid of the lap lists ([LapReport] Rows and Cols).
     void SetLapListSize(int rows, int cols);
+
+    // The writers on the race structures: the group's current heat, read from its members and
+    // table "laps". page: event name, host and track names and the elapsed heat time.
+    QString CreateOnlineReport(const TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                               const TReport_PageInfo& page);
+    QString CreateLapListReport(const TKVX_Group& group, const TKVX_UserAdds& entry, const TReport_PageInfo& page);
 
     // Qualifying heat page: Reports/MMddyyyy_hhmmss.html.
     QString CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode);

@@ -6,7 +6,10 @@
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "Platform_FakeClock.h"
+#include "Race_ReportManager.h"
 #include "ReportFixtures.h"
+#include "Report_ConfigManager.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +99,25 @@ TEST_F(Report_RaceDataTest, LapListUsesTheGroupsKeyAndCurrentHeat) {
     EXPECT_EQ(in.LapTimes, (QList<quint32>{21000, 20500}));
     group.SelectQualyHeat(1);
     EXPECT_EQ(TReport_RaceData::LapListInput(group, hans, TReport_PageInfo{}).LapTimes, (QList<quint32>{18000}));
+}
+
+TEST_F(Report_RaceDataTest, WritersOnTheRaceStructuresWriteTheCurrentHeat) {
+    TFakeClock clock(QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30)));
+    TClockScope scope(clock);
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager manager(&templates, FixtureText);
+    TReport_PageInfo page;
+    page.EventName = "Cup";
+    const QString heat = manager.CreateOnlineReport(nullptr, group, 0, page);
+    ASSERT_EQ(heat, db.Folder().File("Reports/03072026_142530.html"));
+    QFile file(heat);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray html = file.readAll();
+    EXPECT_TRUE(html.contains("(20.500)"));
+    EXPECT_TRUE(html.contains("22.000"));
+    EXPECT_FALSE(html.contains("19.000"));
+    EXPECT_FALSE(html.contains("18.000"));
+    const QString laps = manager.CreateLapListReport(group, hans, page);
+    EXPECT_EQ(laps, db.Folder().File("Reports/07_03_2026/Meier_Hans/LapList [142530].html"));
 }

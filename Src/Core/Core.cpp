@@ -1,5 +1,9 @@
 #include "Core.h"
 
+#include "Core_RaceController.h"
+#include "Core_RaceManager.h"
+#include "Data_Interface.h"
+
 #include "Core_CarNumberManager.h"
 #include "Core_ChannelManager.h"
 #include "Core_LogManager.h"
@@ -112,7 +116,7 @@ bool TCore::Initialize() {
         if (FHooks)
             FHooks->SetActionEnabled(name, enabled);
     });
-    // FRaceManager = std::make_unique<TCore_RaceManager>();
+    FRaceManager = std::make_unique<TCore_RaceManager>();
     FMasterData = std::make_unique<TCore_MasterData>();
     FTxManager = std::make_unique<TCore_TxManager>();
     FChannelManager = std::make_unique<TCore_ChannelManager>();
@@ -137,11 +141,11 @@ bool TCore::Initialize() {
     // FDecoderManager = std::make_unique<TCore_DecoderManager>(); FDecoderManager->StartDecoder();
 
     // Stage 18: peer blackboard.
-    // FDataInterface = std::make_unique<TData_Interface>();
+    FDataInterface = std::make_unique<TData_Interface>();
     Step(); // 13
 
     // Stage 19: running order, style sheets, report configurations, help, footer fields, overview.
-    // FRaceController = std::make_unique<TCore_RaceController>();
+    FRaceController = std::make_unique<TCore_RaceController>();
     FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
     FReportConfigManager = std::make_unique<TReport_ConfigManager>();
     FReportConfigManager->LoadAll();
@@ -168,7 +172,8 @@ void TCore::Finalize() {
     StopDatabaseEngine();
     FEngineManager.reset();
     // FAMBLogfile.reset();
-    // if (FDataInterface) FDataInterface->StopInterfaces(); FDataInterface.reset();
+    // if (FDataInterface) FDataInterface->StopInterfaces();
+    FDataInterface.reset();
     if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
         FRaceConfig->Save();
     FRaceConfig.reset();
@@ -181,10 +186,10 @@ void TCore::Finalize() {
     // FFormSetup.reset(); FImageLibrary.reset();
     FMainLog = nullptr;
     FLogManager.reset();
-    // FRaceManager.reset();
+    FRaceManager.reset();
     FTxManager.reset();
     FChannelManager.reset();
-    // FRaceController.reset();
+    FRaceController.reset();
 
     // Last, in every case.
     // FLanguage.reset();
@@ -220,6 +225,9 @@ bool TCore::DisconnectDatabase() {
 }
 
 void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s); }
+void TCore::SetRaceManager(std::unique_ptr<TCore_RaceManager> m) { FRaceManager = std::move(m); }
+void TCore::SetDataInterface(std::unique_ptr<TData_Interface> d) { FDataInterface = std::move(d); }
+void TCore::SetRaceController(std::unique_ptr<TCore_RaceController> c) { FRaceController = std::move(c); }
 void TCore::SetStyleSheetManager(std::unique_ptr<TCore_StyleSheetManager> m) { FStyleSheetManager = std::move(m); }
 void TCore::SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m) { FReportConfigManager = std::move(m); }
 void TCore::SetFooterManager(std::unique_ptr<TReport_FooterManager> m) { FFooterManager = std::move(m); }

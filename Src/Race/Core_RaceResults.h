@@ -156,7 +156,6 @@ private:
     void OnBlockTimer();
     void OnRaceTimer();
     void OnOverdueTimer();
-    void ClearRunValues();
 
     TKVX_Track* FTrack = nullptr; // not owned
     qint64 FDurationMs = 0;

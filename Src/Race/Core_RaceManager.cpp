@@ -1,0 +1,531 @@
+#include "Core_RaceManager.h"
+
+#include "Core.h"
+#include "Core_Logfile.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceResults.h"
+#include "Core_SystemMessage.h"
+#include "SystemMessage.h"
+#include "Data_Interface.h"
+#include "FlashFiler_DataModule.h"
+#include "KVX_Event.h"
+#include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Lap.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "Platform_Clock.h"
+#include "Race_GroupManager.h"
+#include "Race_QualyRaceManager.h"
+#include "Race_SectionManager.h"
+#include "Race_TableManager.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr int kQualifying = 3;
+
+TCore_RaceConfig* Config() { return Core ? Core->RaceConfig() : nullptr; }
+
+TdmFFClient* Client() { return Core ? Core->Client() : nullptr; }
+
+// Runs one statement with bound values; false when there is no database or it failed.
+bool RunSql(const QString& sql, const QVariantList& values) {
+    TdmFFClient* client = Client();
+    return client && client->ExecSql(sql, values);
+}
+
+} // namespace
+
+TCore_RaceManager::TCore_RaceManager()
+    : FSectionManager(std::make_unique<TRace_SectionManager>()),
+      FQualyRaceManager(std::make_unique<TRace_QualyRaceManager>()),
+      FTableManager(std::make_unique<TRace_TableManager>()), FEvent(std::make_unique<TKVX_Event>()),
+      FClockTimer(TClock::Current().CreateTimer()), FAfterTimeTimer(TClock::Current().CreateTimer()),
+      FIdleTimer(TClock::Current().CreateTimer()), FRefreshTimer(TClock::Current().CreateTimer()),
+      FHandOverContext(std::make_unique<QObject>()), FAlive(std::make_shared<std::atomic<bool>>(true)) {
+    FEvent->Name = QStringLiteral("Quendra");
+    Init();
+}
+
+TCore_RaceManager::~TCore_RaceManager() {
+    FAlive->store(false);
+    for (TTimer* timer : {FClockTimer.get(), FAfterTimeTimer.get(), FIdleTimer.get(), FRefreshTimer.get()})
+        timer->Stop();
+    FHeldPassings.clear();
+    FSectionManager->Clear();
+}
+
+void TCore_RaceManager::Init() {
+    FTrackCondition = 0;
+    FAllDry = true;
+    FState.store(kNoHeat);
+    FStartMode = 1;
+    const struct {
+        TTimer* timer;
+        int interval;
+        std::function<void()> handler;
+    } timers[] = {
+        {FClockTimer.get(), 1000, [this] { TickClock(); }},
+        {FAfterTimeTimer.get(), 1000, [this] { TickAfterTime(); }},
+        {FIdleTimer.get(), 1000, [this] { CheckIdle(); }},
+        {FRefreshTimer.get(), 500, [this] { RefreshDisplay(true); }},
+    };
+    for (const auto& t : timers) {
+        t.timer->Stop();
+        t.timer->SetSingleShot(false);
+        t.timer->SetInterval(t.interval);
+        t.timer->OnTimeout = t.handler;
+    }
+    FEvent->Key = 1;
+}
+
+quint32 TCore_RaceManager::OffTimeMs() {
+    TCore_RaceConfig* config = Config();
+    return config ? quint32(std::max(config->GetOffTime(), 0)) : 3000;
+}
+
+quint32 TCore_RaceManager::MediumTimeMs() {
+    const TCore_RaceConfig* config = Config();
+    return config ? config->MediumTime : 3000;
+}
+
+quint32 TCore_RaceManager::TrendOffsetMs() {
+    const TCore_RaceConfig* config = Config();
+    return config ? config->TrendOffset : 150;
+}
+
+quint32 TCore_RaceManager::ConfiguredRaceTimeS() {
+    const TCore_RaceConfig* config = Config();
+    return config ? config->RaceTime : 3000;
+}
+
+qint32 TCore_RaceManager::MaxIdleTimeS() {
+    const TCore_RaceConfig* config = Config();
+    return config ? config->MaxIdleTime : 300;
+}
+
+void TCore_RaceManager::ReportError(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
+    else
+        qWarning("%s", qPrintable(text));
+    if (Core && Core->SystemMessage())
+        Core->SystemMessage()->Add(TSystemMessage::kError, QStringLiteral("Race"), text);
+    if (FHooks.ReportError)
+        FHooks.ReportError(text);
+}
+
+void TCore_RaceManager::SetRaceDialog(QObject* form) {
+    FRaceForm = form;
+    FQualyRaceManager->SetRaceDialog(form);
+}
+
+void TCore_RaceManager::SelectSection(int index) {
+    FSectionManager->SelectSection(index);
+    FQualyRaceManager->SetSection(FSectionManager->CurrentSection());
+    if (FHooks.SectionChanged)
+        FHooks.SectionChanged();
+}
+
+TKVX_Section* TCore_RaceManager::GetCurrentSection() const { return FSectionManager->CurrentSection(); }
+
+TKVX_Group* TCore_RaceManager::CurrentGroupOfKind(int raceKind) const {
+    const TKVX_Section* section = GetCurrentSection();
+    if (!section || raceKind != kQualifying || !section->QualyGroupManager())
+        return nullptr;
+    return section->QualyGroupManager()->CurrentGroup();
+}
+
+void TCore_RaceManager::SetRaceTime(quint32 seconds) {
+    FElapsed = 0;
+    FTimeOver = false;
+    FRaceTime = seconds;
+    FRemaining = qint32(std::min<quint32>(seconds, std::numeric_limits<qint32>::max()));
+}
+
+void TCore_RaceManager::StartRace() {
+    // Passings held by the last finish belong before this start.
+    FFinishing = false;
+    ReleaseHeldPassings();
+    FAllDry = true;
+    TKVX_Section* section = GetCurrentSection();
+    if (!section)
+        return;
+    FState.store(kRunning);
+    FIdleTimer->Start();
+    StartClock();
+    FCountMode = 0;
+    if (section->RaceKind == kQualifying) {
+        const TKVX_H_Scheme* scheme = FQualyRaceManager->Scheme();
+        FCountMode = scheme ? quint8(scheme->EndMode()) : 0;
+        FQualyRaceManager->ClearCommonStart();
+        FQualyRaceManager->InitHeat(FRaceTime, FCountMode);
+        const TKVX_Group* group = CurrentGroupOfKind(kQualifying);
+        TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
+        if (heat && heat->HeatData()) {
+            heat->HeatData()->StartTime = TClock::Current().Now();
+            heat->HeatData()->SetModes(FStartMode, FHeatDataEndMode);
+        }
+    }
+    FClockTimer->Start();
+    FRefreshTimer->Start();
+    if (FStartMode == 1 && FHooks.ResetDecoderTime)
+        FHooks.ResetDecoderTime();
+    RefreshDisplay(true);
+}
+
+void TCore_RaceManager::TickClock() {
+    FElapsed += 1;
+    if (Core && Core->DataInterface())
+        Core->DataInterface()->UpdateClock(0, quint32(std::max(FElapsed, 0)), 0);
+    bool over = false;
+    if (FCountMode == 0 || FCountMode == 2) {
+        FRemaining -= 1;
+        if (FRemaining == 0) {
+            FTimeOver = true;
+            over = true;
+        }
+    }
+    if (over) {
+        FClockTimer->Stop();
+        StartAfterTime();
+    }
+    DoClockTick();
+}
+
+void TCore_RaceManager::StartAfterTime() {
+    if (FHooks.OnTimeUp)
+        FHooks.OnTimeUp();
+    FAfterTime = 0;
+    const TKVX_Section* section = GetCurrentSection();
+    if (section && section->RaceKind == kQualifying) {
+        const TKVX_H_Scheme* scheme = FQualyRaceManager->Scheme();
+        FAfterTime = scheme ? scheme->ExtraTimeSeconds() : 0;
+    }
+    if (FAfterTime > 0) {
+        FAfterTimeTimer->Start();
+        DoClockTick();
+    } else {
+        FState.store(kTimeOver);
+    }
+}
+
+void TCore_RaceManager::TickAfterTime() {
+    FAfterTime -= 1;
+    DoClockTick();
+    if (FAfterTime <= 0) {
+        FAfterTime = 0;
+        FAfterTimeTimer->Stop();
+        FState.store(kTimeOver);
+        const TKVX_Section* section = GetCurrentSection();
+        if (section && section->RaceKind == kQualifying)
+            FQualyRaceManager->FinishAll();
+    }
+}
+
+void TCore_RaceManager::EndRaceTime() {
+    FClockTimer->Stop();
+    StartAfterTime();
+    DoClockTick();
+}
+
+void TCore_RaceManager::StopAfterTime() { FAfterTimeTimer->Stop(); }
+
+void TCore_RaceManager::RestartCountdown() {
+    if (FCountMode == 0 || FCountMode == 2) {
+        FElapsed = 0;
+        FRemaining = qint32(std::min<quint32>(FRaceTime, std::numeric_limits<qint32>::max()));
+    }
+}
+
+void TCore_RaceManager::ResetStartTime() {
+    FClockStarted = false;
+    FFirstPassingTime = 0;
+    FHeatStartTime = TClock::Current().Now();
+}
+
+void TCore_RaceManager::StartClock() {
+    if (FClockStarted)
+        return;
+    FClockStarted = true;
+    FHeatStartTime = TClock::Current().Now();
+    FFirstPassingTime = 0;
+    if (FHooks.EnablePanel)
+        FHooks.EnablePanel(true);
+}
+
+void TCore_RaceManager::RefreshDisplay(bool notify) {
+    const TKVX_Section* section = GetCurrentSection();
+    if (section && section->RaceKind == kQualifying)
+        FQualyRaceManager->RefreshGrid(HeatState(), notify);
+}
+
+void TCore_RaceManager::UpdateDryFlag() {
+    const quint8 state = HeatState();
+    if ((state == kRunning || state == kTimeOver) && FTrackCondition == 1)
+        FAllDry = false;
+}
+
+void TCore_RaceManager::DoClockTick() {
+    if (FHooks.OnClockTick)
+        FHooks.OnClockTick();
+}
+
+void TCore_RaceManager::CheckIdle() {
+    const TKVX_Section* section = GetCurrentSection();
+    const TRace_GroupManager* groups = section ? section->QualyGroupManager() : nullptr;
+    const TKVX_Group* group = groups ? groups->CurrentGroup() : nullptr;
+    if (!group)
+        return;
+    const qint64 maxIdleS = MaxIdleTimeS();
+    const QDateTime now = TClock::Current().Now();
+    bool restarted = false;
+    for (TKVX_UserAdds* entry : group->Members()) {
+        TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
+        // A member who has not passed since his counter was prepared has nothing to clear.
+        if (!results || !results->LastPassingStamp().isValid())
+            continue;
+        if (results->LastPassingStamp().secsTo(now) > maxIdleS) {
+            results->RestartRun();
+            restarted = true;
+        }
+    }
+    if (restarted)
+        RefreshDisplay(true);
+}
+
+bool TCore_RaceManager::IsTxLogActive() const { return FTxLog && FTxLog->LoggingOn(); }
+
+void TCore_RaceManager::SetTxLogActive(bool on) {
+    if (FTxLog)
+        FTxLog->SetLogging(on);
+}
+
+void TCore_RaceManager::ClearTxLog() {
+    if (FTxLog)
+        FTxLog->ClearLog();
+}
+
+bool TCore_RaceManager::DeleteHeatLaps(quint32 groupKey, quint32 heatNumber) {
+    return RunSql(QStringLiteral("DELETE FROM laps where group_id = ? and h_nr = ?;"), {groupKey, heatNumber});
+}
+
+bool TCore_RaceManager::DeleteHeatResults(quint32 groupKey, quint32 heatNumber) {
+    return RunSql(QStringLiteral("DELETE FROM results where group_id = ? and h_nr = ?;"), {groupKey, heatNumber});
+}
+
+void TCore_RaceManager::ProcessPassing(std::unique_ptr<TKVX_Lap> lap) {
+    if (!lap)
+        return;
+    // A finish lets events run (progress window, reports): what arrives meanwhile waits for the
+    // heat reset, so it neither disappears nor counts into the heat being stored.
+    if (FFinishing) {
+        FHeldPassings.push_back(std::move(lap));
+        return;
+    }
+    ProcessOnePassing(std::move(lap));
+}
+
+void TCore_RaceManager::ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap) {
+    TKVX_UserAdds* entry = nullptr;
+    int clubIndex = 0;
+    TKVX_Section* section = GetCurrentSection();
+    if (section) {
+        if (!FClockStarted) {
+            FClockStarted = true;
+            FHeatStartTime = TClock::Current().Now();
+            FFirstPassingTime = lap->LTime;
+            if (FHooks.EnablePanel)
+                FHooks.EnablePanel(true);
+        }
+        lap->TrackCondition = FTrackCondition;
+        const int kind = section->RaceKind;
+        if (kind == kQualifying)
+            entry = FQualyRaceManager->ProcessPassing(*lap, HeatState(), clubIndex);
+        UpdateDryFlag();
+        if (entry) {
+            const quint32 carNumber = (kind == 0 || kind == 2 || kind == 3 || kind == 4) ? entry->CarNumber(kind) : 0;
+            if (lap->PilotId != 0 && lap->ValidLap && Core && Core->DataInterface()) {
+                const TKVX_User* user = entry->User();
+                Core->DataInterface()->UpdateLapData(user ? user->LastName : QString(),
+                                                     user ? user->FirstName : QString(), carNumber, lap->LTimeAbs,
+                                                     lap->LTime, lap->LapNr);
+            }
+        }
+    }
+    if (FTxLog)
+        FTxLog->LogPassing(*lap, entry, clubIndex);
+}
+
+void TCore_RaceManager::ReleaseHeldPassings() {
+    while (!FHeldPassings.empty() && !FFinishing) {
+        std::unique_ptr<TKVX_Lap> lap = std::move(FHeldPassings.front());
+        FHeldPassings.erase(FHeldPassings.begin());
+        ProcessOnePassing(std::move(lap));
+    }
+}
+
+bool TCore_RaceManager::HandOverPassing(std::unique_ptr<TKVX_Lap> lap, const std::atomic<bool>* stopRequested) {
+    if (!lap)
+        return true;
+    if (QThread::currentThread() == FHandOverContext->thread()) {
+        ProcessPassing(std::move(lap));
+        return true;
+    }
+    struct TWait {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Processed = false;
+    };
+    auto wait = std::make_shared<TWait>();
+    auto holder = std::make_shared<std::unique_ptr<TKVX_Lap>>(std::move(lap));
+    auto alive = FAlive;
+    // The posted call owns the passing: if it never runs, the passing is freed with it.
+    QMetaObject::invokeMethod(
+        FHandOverContext.get(),
+        [this, wait, holder, alive] {
+            if (alive->load())
+                ProcessPassing(std::move(*holder));
+            std::lock_guard guard(wait->Lock);
+            wait->Processed = true;
+            wait->Done.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock guard(wait->Lock);
+    while (!wait->Processed) {
+        if ((stopRequested && stopRequested->load()) || !alive->load())
+            return false;
+        wait->Done.wait_for(guard, std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+QString TCore_RaceManager::FinishRace(QObject* raceForm) {
+    FFinishing = true;
+    FKeepHeatRows = false;
+    QString reportFile = QStringLiteral("-");
+    FState.store(kNoHeat);
+    FClockStarted = false;
+    FFirstPassingTime = 0;
+    FHeatStartTime = TClock::Current().Now();
+    if (FCountMode == 1)
+        EndRaceTime();
+    // The after-time belongs to the heat being finished; it must not run into the next one.
+    FAfterTimeTimer->Stop();
+    FAfterTime = 0;
+
+    std::unique_ptr<TProgress> progress = FHooks.CreateProgress ? FHooks.CreateProgress(raceForm) : nullptr;
+    if (progress) {
+        progress->Show();
+        progress->ShowStep(1, 400);
+    }
+    const TKVX_Section* section = GetCurrentSection();
+    if (section && section->RaceKind == kQualifying) {
+        TKVX_Group* group = CurrentGroupOfKind(kQualifying);
+        if (!FQualyRaceManager->StoreResults()) {
+            FKeepHeatRows = true;
+            ReportError(QStringLiteral("The results of the heat could not be stored completely; "
+                                       "its laps and results stay in the database."));
+        }
+        TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
+        if (heat && heat->HeatData()) {
+            heat->HeatData()->Rating = HeatRating();
+            heat->HeatData()->Started = true;
+            if (!heat->HeatData()->Update()) {
+                FKeepHeatRows = true;
+                ReportError(QStringLiteral("The heat data could not be stored."));
+            }
+        }
+        reportFile = BuildReports(group, progress.get(), raceForm);
+        if (FHooks.CreateOnlineReport && (reportFile == QStringLiteral("-") || !QFileInfo::exists(reportFile)))
+            FKeepHeatRows = true;
+    }
+    return reportFile;
+}
+
+QString TCore_RaceManager::BuildReports(TKVX_Group* group, TProgress* progress, QObject* raceForm) {
+    QString reportFile = QStringLiteral("-");
+    std::unique_ptr<TProgress> own;
+    if (!progress && FHooks.CreateProgress) {
+        own = FHooks.CreateProgress(raceForm);
+        progress = own.get();
+    }
+    if (progress)
+        progress->Show();
+    TKVX_Section* section = GetCurrentSection();
+    if (section && section->RaceKind == kQualifying) {
+        if (progress)
+            progress->ShowStep(3, 400);
+        if (FHooks.CreateOnlineReport)
+            reportFile = FHooks.CreateOnlineReport(section, group, FHeatDataEndMode);
+    }
+    if (progress)
+        progress->ShowStep(5, 1500);
+    return reportFile;
+}
+
+void TCore_RaceManager::AbortRace() {
+    FState.store(kAborted);
+    FClockStarted = false;
+    FFirstPassingTime = 0;
+    FHeatStartTime = TClock::Current().Now();
+    FClockTimer->Stop();
+    FRefreshTimer->Stop();
+    FAfterTimeTimer->Stop();
+    FAfterTime = 0;
+    FFinishing = false;
+    const TKVX_Section* section = GetCurrentSection();
+    TKVX_Group* group = nullptr;
+    if (section && section->RaceKind == kQualifying) {
+        FQualyRaceManager->ClearCommonStart();
+        group = CurrentGroupOfKind(kQualifying);
+    }
+    if (group) {
+        TKVX_Heat* heat = group->CurrentHeat();
+        if (heat && heat->HeatData())
+            heat->HeatData()->Started = false;
+        for (TKVX_UserAdds* entry : group->Members())
+            if (TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr)
+                results->RestartSession(group->RaceKind);
+        const quint32 heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+        if (!DeleteHeatLaps(group->Key, heatNumber))
+            ReportError(QStringLiteral("The laps of the abandoned heat could not be deleted."));
+    }
+    ReleaseHeldPassings();
+}
+
+void TCore_RaceManager::ResetHeat() {
+    const TKVX_Section* section = GetCurrentSection();
+    TKVX_Group* group = section && section->RaceKind == kQualifying ? CurrentGroupOfKind(kQualifying) : nullptr;
+    if (group) {
+        for (TKVX_UserAdds* entry : group->Members())
+            if (TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr)
+                results->RestartSession(group->RaceKind);
+        const TKVX_Heat* heat = group->CurrentHeat();
+        const quint32 heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+        // Rows of a finish that could not store everything, or whose report is missing, stay.
+        if (!FKeepHeatRows) {
+            const bool results = DeleteHeatResults(group->Key, heatNumber);
+            const bool laps = DeleteHeatLaps(group->Key, heatNumber);
+            if (!results || !laps)
+                ReportError(QStringLiteral("The rows of the finished heat could not be deleted."));
+        }
+    }
+    FFinishing = false;
+    ReleaseHeldPassings();
+}
+
+bool TCore_RaceManager::ClockTimerActive() const { return FClockTimer->IsActive(); }
+bool TCore_RaceManager::AfterTimeTimerActive() const { return FAfterTimeTimer->IsActive(); }
+bool TCore_RaceManager::RefreshTimerActive() const { return FRefreshTimer->IsActive(); }
+bool TCore_RaceManager::IdleTimerActive() const { return FIdleTimer->IsActive(); }

@@ -1,0 +1,208 @@
+#pragma once
+// Runs the heats: the heat state, the heat clock with its countdown, after-time and idle check,
+// the display refresh, and the single sink of every passing (ProcessPassing), which dispatches
+// by the current section's race kind, feeds the peer blackboard and the transponder log, and
+// stores, reports and resets a finished heat.
+//
+// Threads: everything runs on the window thread (the thread that created the manager), except
+// HandOverPassing, which decoder threads call, and HeatState, which any thread may read.
+// HandOverPassing blocks its caller until the window thread has processed the passing, but a
+// caller whose stop flag is raised (or a manager being destroyed) is released at once: the
+// passing is then still processed, and freed, by the window thread.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TKVX_Event;
+class TKVX_Group;
+class TKVX_Lap;
+class TKVX_Section;
+class TKVX_UserAdds;
+class TRace_QualyRaceManager;
+class TRace_SectionManager;
+class TRace_TableManager;
+class TTimer;
+
+class TCore_RaceManager {
+public:
+    // Heat states; passings count only while running or time over.
+    enum : quint8 {
+        kRunning = 0,
+        kAborted = 2,
+        kPrepared = 3,
+        kTimeOver = 4,
+        kNoHeat = 5,
+    };
+
+    // The progress window of a finish (the report issue provides it).
+    class TProgress {
+    public:
+        virtual ~TProgress() = default;
+        virtual void Show() = 0;
+        // Shows the step and lets the window live for the given time.
+        virtual void ShowStep(int step, int durationMs) = 0;
+    };
+
+    // The transponder log window's controller (the race-window issue provides it).
+    class TTxLog {
+    public:
+        virtual ~TTxLog() = default;
+        virtual bool LoggingOn() const = 0;
+        virtual void SetLogging(bool on) = 0;
+        virtual void ClearLog() = 0;
+        virtual void LogPassing(const TKVX_Lap& lap, const TKVX_UserAdds* entry, int clubIndex) = 0;
+    };
+
+    // What the windows, reports and decoders plug in. Every hook may stay empty.
+    struct THooks {
+        std::function<void()> OnClockTick;
+        std::function<void()> OnTimeUp;
+        // The correction strip enables its buttons when the clock starts.
+        std::function<void(bool)> EnablePanel;
+        // The decoder manager resets the decoder's time at a start.
+        std::function<void()> ResetDecoderTime;
+        // The participant overview: the section changed / the participants changed.
+        std::function<void()> SectionChanged;
+        std::function<void()> ParticipantsChanged;
+        // Creates the progress window of a finish with the race form as owner.
+        std::function<std::unique_ptr<TProgress>(QObject* owner)> CreateProgress;
+        // Writes the heat report of a qualifying group; returns its file name or "-".
+        std::function<QString(TKVX_Section*, TKVX_Group*, quint8 endMode)> CreateOnlineReport;
+        // A problem the race director must see (a lap or result that could not be stored).
+        std::function<void(const QString&)> ReportError;
+    };
+
+    TCore_RaceManager();
+    ~TCore_RaceManager();
+    TCore_RaceManager(const TCore_RaceManager&) = delete;
+    TCore_RaceManager& operator=(const TCore_RaceManager&) = delete;
+
+    void Init();
+    THooks& Hooks() { return FHooks; }
+    void SetTxLog(TTxLog* txLog) { FTxLog = txLog; }
+
+    void SetRaceDialog(QObject* form);
+    QObject* RaceDialog() const { return FRaceForm; }
+    void SelectSection(int index);
+    TKVX_Section* GetCurrentSection() const;
+    TRace_SectionManager* SectionManager() const { return FSectionManager.get(); }
+    TRace_QualyRaceManager* QualyRaceManager() const { return FQualyRaceManager.get(); }
+    TRace_TableManager* TableManager() const { return FTableManager.get(); }
+    TKVX_Event* Event() const { return FEvent.get(); }
+
+    void SetRaceTime(quint32 seconds);
+    void StartRace();
+    // Stores the results and the heat data and writes the report; returns the report's file
+    // name or "-". Passings that arrive meanwhile are held and processed after the reset.
+    QString FinishRace(QObject* raceForm);
+    QString BuildReports(TKVX_Group* group, TProgress* progress, QObject* raceForm);
+    void AbortRace();
+    void ResetHeat();
+    void EndRaceTime();
+    void StartAfterTime();
+    void StopAfterTime();
+    void RestartCountdown();
+    void ResetStartTime();
+    void StartClock();
+    void RefreshDisplay(bool notify);
+    void UpdateDryFlag();
+    quint8 HeatRating() const { return FAllDry ? 0 : 1; }
+    void DoClockTick();
+
+    bool IsTxLogActive() const;
+    void SetTxLogActive(bool on);
+    void ClearTxLog();
+
+    bool DeleteHeatLaps(quint32 groupKey, quint32 heatNumber);
+    bool DeleteHeatResults(quint32 groupKey, quint32 heatNumber);
+
+    // The single sink of every passing; takes the lap over and frees it. Window thread.
+    void ProcessPassing(std::unique_ptr<TKVX_Lap> lap);
+    // Hands a passing from any thread to ProcessPassing on the window thread and waits until it
+    // was processed, or until stopRequested (when given) is raised. Returns true when the
+    // passing was processed before the call returned.
+    bool HandOverPassing(std::unique_ptr<TKVX_Lap> lap, const std::atomic<bool>* stopRequested = nullptr);
+
+    // Heat state; any thread may read it.
+    quint8 HeatState() const { return FState.load(); }
+    void SetHeatState(quint8 state) { FState.store(state); }
+    quint8 StartMode() const { return FStartMode; }
+    quint8 CountMode() const { return FCountMode; }
+    quint8 HeatDataEndMode() const { return FHeatDataEndMode; }
+    quint8 TrackCondition() const { return FTrackCondition; }
+    void SetTrackCondition(quint8 condition) { FTrackCondition = condition; }
+    quint32 RaceTime() const { return FRaceTime; }
+    qint32 ElapsedSeconds() const { return FElapsed; }
+    void SetElapsedSeconds(qint32 seconds) { FElapsed = seconds; }
+    qint32 RemainingSeconds() const { return FRemaining; }
+    qint32 AfterTimeSeconds() const { return FAfterTime; }
+    bool TimeOver() const { return FTimeOver; }
+    bool ClockStarted() const { return FClockStarted; }
+    QDateTime HeatStartTime() const { return FHeatStartTime; }
+    qint64 FirstPassingTime() const { return FFirstPassingTime; }
+    bool ClockTimerActive() const;
+    bool AfterTimeTimerActive() const;
+    bool RefreshTimerActive() const;
+    bool IdleTimerActive() const;
+    // Passings held while a finish runs.
+    int HeldPassingCount() const { return int(FHeldPassings.size()); }
+    // Set when the last finish could not store everything or its report is missing: the
+    // heat's rows then stay in the database at the reset.
+    bool KeepHeatRows() const { return FKeepHeatRows; }
+
+    // Settings of the race configuration (defaults without one).
+    static quint32 OffTimeMs();
+    static quint32 MediumTimeMs();
+    static quint32 TrendOffsetMs();
+    static quint32 ConfiguredRaceTimeS();
+    static qint32 MaxIdleTimeS();
+
+    // Logs a problem and shows it to the race director.
+    void ReportError(const QString& text);
+
+private:
+    class THandOver;
+    TKVX_Group* CurrentGroupOfKind(int raceKind) const;
+    void TickClock();
+    void TickAfterTime();
+    void CheckIdle();
+    void ReleaseHeldPassings();
+    void ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap);
+
+    THooks FHooks;
+    TTxLog* FTxLog = nullptr;    // not owned
+    QObject* FRaceForm = nullptr; // not owned
+    std::unique_ptr<TRace_SectionManager> FSectionManager;
+    std::unique_ptr<TRace_QualyRaceManager> FQualyRaceManager;
+    std::unique_ptr<TRace_TableManager> FTableManager;
+    std::unique_ptr<TKVX_Event> FEvent;
+    std::unique_ptr<TTimer> FClockTimer;
+    std::unique_ptr<TTimer> FAfterTimeTimer;
+    std::unique_ptr<TTimer> FIdleTimer;
+    std::unique_ptr<TTimer> FRefreshTimer;
+    std::unique_ptr<QObject> FHandOverContext; // lives on the window thread
+    std::shared_ptr<std::atomic<bool>> FAlive;
+    quint8 FStartMode = 1;
+    quint8 FCountMode = 0;
+    quint8 FHeatDataEndMode = 0;
+    std::atomic<quint8> FState{kNoHeat};
+    quint8 FTrackCondition = 0;
+    bool FAllDry = true;
+    quint32 FRaceTime = 0;
+    qint32 FElapsed = 0;
+    qint32 FRemaining = 0;
+    qint32 FAfterTime = 0;
+    bool FTimeOver = false;
+    bool FClockStarted = false;
+    QDateTime FHeatStartTime;
+    qint64 FFirstPassingTime = 0;
+    bool FFinishing = false;
+    bool FKeepHeatRows = false;
+    std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;
+};

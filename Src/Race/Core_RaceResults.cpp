@@ -1,0 +1,709 @@
+#include "Core_RaceResults.h"
+
+#include "Core.h"
+#include "Core_RaceManager.h"
+#include "KVX_G_Scheme.h"
+#include "KVX_Lap.h"
+#include "KVX_Track.h"
+#include "Platform_Clock.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kMaxMs = std::numeric_limits<quint32>::max();
+
+TCore_RaceManager* Manager() { return Core ? Core->RaceManager() : nullptr; }
+
+quint8 HeatState() {
+    const TCore_RaceManager* manager = Manager();
+    return manager ? manager->HeatState() : TCore_RaceManager::kNoHeat;
+}
+
+bool HeatTimeOver() {
+    const TCore_RaceManager* manager = Manager();
+    return manager && manager->TimeOver();
+}
+
+bool Counting() {
+    const quint8 state = HeatState();
+    return state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver;
+}
+
+void RefreshDisplay() {
+    if (TCore_RaceManager* manager = Manager())
+        manager->RefreshDisplay(true);
+}
+
+// Milliseconds as the result fields hold them: never below 0, never beyond 32 bits.
+quint32 Ms(qint64 value) { return quint32(std::clamp<qint64>(value, 0, kMaxMs)); }
+
+int TimerMs(qint64 value) { return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())); }
+
+// Whether the track's timing scheme lets the first passing count as a lap for the race kind.
+bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
+    const TKVX_G_Scheme* scheme = track ? track->TimingScheme() : nullptr;
+    if (!scheme)
+        return false;
+    if (raceKind == 2 || raceKind == 3)
+        return scheme->FirstPassingCounts;
+    if (raceKind == 4)
+        return scheme->FirstPassingCountsFinal;
+    return false;
+}
+
+qint64 MsSince(const QDateTime& stamp) {
+    if (!stamp.isValid())
+        return 0;
+    return std::max<qint64>(0, stamp.msecsTo(TClock::Current().Now()));
+}
+
+} // namespace
+
+struct TCore_RaceResults::TSnapshot {
+    TKVX_Result Values;
+    quint8 State = 0;
+    quint8 Trend = 0;
+    QDateTime StartTime;
+    qint64 StartPassing = 0;
+    qint64 FirstLapOffset = 0;
+    bool HasBestLap = false;
+    bool Blocked = false;
+    bool ClockStarted = false;
+    bool TimeOver = false;
+    bool FirstPassingSeen = false;
+    bool Finished = false;
+    bool Done = false;
+    bool StartHandled = false;
+    qint64 UncountedTime = 0;
+    qint64 UncountedSinceStart = 0;
+    qint64 LapOffset = 0;
+    QDateTime LastLapStamp;
+    bool BlockTimerActive = false;
+    bool OverdueTimerActive = false;
+    bool RaceTimerActive = false;
+};
+
+TCore_RaceResults::TCore_RaceResults()
+    : FRaceTimer(TClock::Current().CreateTimer()), FBlockTimer(TClock::Current().CreateTimer()),
+      FOverdueTimer(TClock::Current().CreateTimer()) {
+    for (TTimer* timer : {FRaceTimer.get(), FBlockTimer.get(), FOverdueTimer.get()})
+        timer->SetSingleShot(false);
+    FRaceTimer->OnTimeout = [this] { OnRaceTimer(); };
+    FBlockTimer->OnTimeout = [this] { OnBlockTimer(); };
+    FOverdueTimer->OnTimeout = [this] { OnOverdueTimer(); };
+}
+
+TCore_RaceResults::~TCore_RaceResults() {
+    StopTimers();
+    ClearPassings();
+}
+
+void TCore_RaceResults::InitHeat(quint32 durationS, quint32 extraTimeS, int raceKind, quint8 endMode,
+                                 quint16 targetLaps) {
+    FBlocked = FTimeOver = FClockStarted = FFirstPassingSeen = FFinished = FDone = false;
+    FDurationMs = qint64(durationS) * 1000;
+    FExtraTimeMs = qint64(extraTimeS) * 1000;
+    FEndMode = endMode;
+    FTargetLaps = targetLaps;
+    FRaceKind = raceKind;
+    FPreparedStarted = false;
+    FExtraTimeStartMs = -1;
+
+    FRaceTimer->Stop();
+    FRaceTimer->SetInterval(TimerMs(FDurationMs));
+    FBlockTimer->SetInterval(TimerMs(TCore_RaceManager::OffTimeMs()));
+    OnBlockTimer();
+    FBlockTimer->Stop();
+    FOverdueTimer->Stop();
+
+    FHasBestLap = false;
+    FLastLapStamp = QDateTime();
+    FState = kWaiting;
+    FStartPassing = FFirstLapOffset = FUncountedTime = FUncountedSinceStart = FLapOffset = 0;
+    FLastPassingStamp = QDateTime();
+
+    if (raceKind == 2 || raceKind == 3 || raceKind == 4)
+        FStartHandled = FirstPassingCounts(FTrack, raceKind);
+}
+
+void TCore_RaceResults::InitHeatStarted(quint32 durationS, qint64 startPassing, bool startNow, quint16 targetLaps,
+                                        quint8 endMode, int raceKind, quint32 extraTimeS) {
+    InitHeat(durationS, extraTimeS, raceKind, endMode, targetLaps);
+    FStartPassing = startPassing;
+    if (startNow) {
+        FStartTime = TClock::Current().Now();
+        FClockStarted = true;
+    }
+    FPreparedStarted = startNow;
+}
+
+void TCore_RaceResults::RestartSession(int raceKind) {
+    Reset();
+    InitHeat(TCore_RaceManager::ConfiguredRaceTimeS(), 0, raceKind, kEndByTime, 0);
+    ClearPassings();
+}
+
+void TCore_RaceResults::RestartRun() {
+    const auto durationS = quint32(FDurationMs / 1000);
+    const auto extraS = quint32(FExtraTimeMs / 1000);
+    const bool started = FPreparedStarted;
+    Reset();
+    if (started)
+        InitHeatStarted(durationS, 0, true, FTargetLaps, FEndMode, FRaceKind, extraS);
+    else
+        InitHeat(durationS, extraS, FRaceKind, FEndMode, FTargetLaps);
+    ClearPassings();
+}
+
+void TCore_RaceResults::ClearPassings() {
+    FSortList.clear();
+    while (!FPassings.empty())
+        FPassings.pop_back();
+}
+
+void TCore_RaceResults::StartClock(qint64 passingTime) {
+    FStartTime = TClock::Current().Now();
+    FStartPassing = passingTime;
+    FClockStarted = true;
+    if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps)
+        FRaceTimer->Start();
+}
+
+void TCore_RaceResults::StartClockWithRemaining(qint64 passingTime, qint64 remainingMs) {
+    FRaceTimer->SetInterval(TimerMs(remainingMs));
+    StartClock(passingTime);
+}
+
+qint64 TCore_RaceResults::LapTimeOf(const TKVX_Lap& lap, qint64 offset, bool counted) const {
+    const qint64 passing = lap.LTime;
+    const qint64 total = TotalTime.Value();
+    qint64 value;
+    if (counted && Laps == 1)
+        value = passing - offset - FStartPassing - FFirstLapOffset;
+    else if (counted || total > FUncountedSinceStart)
+        value = passing - total - offset - FStartPassing;
+    else
+        value = passing - offset - FStartPassing;
+    return std::clamp<qint64>(value, 0, kMaxMs);
+}
+
+TCore_RaceResults::TSnapshot TCore_RaceResults::Snapshot() const {
+    TSnapshot s;
+    s.Values.Assign(*this);
+    s.State = FState;
+    s.Trend = FTrend;
+    s.StartTime = FStartTime;
+    s.StartPassing = FStartPassing;
+    s.FirstLapOffset = FFirstLapOffset;
+    s.HasBestLap = FHasBestLap;
+    s.Blocked = FBlocked;
+    s.ClockStarted = FClockStarted;
+    s.TimeOver = FTimeOver;
+    s.FirstPassingSeen = FFirstPassingSeen;
+    s.Finished = FFinished;
+    s.Done = FDone;
+    s.StartHandled = FStartHandled;
+    s.UncountedTime = FUncountedTime;
+    s.UncountedSinceStart = FUncountedSinceStart;
+    s.LapOffset = FLapOffset;
+    s.LastLapStamp = FLastLapStamp;
+    s.BlockTimerActive = FBlockTimer->IsActive();
+    s.OverdueTimerActive = FOverdueTimer->IsActive();
+    s.RaceTimerActive = FRaceTimer->IsActive();
+    return s;
+}
+
+void TCore_RaceResults::Restore(const TSnapshot& s) {
+    TKVX_Result::Assign(s.Values);
+    FState = s.State;
+    FTrend = s.Trend;
+    FStartTime = s.StartTime;
+    FStartPassing = s.StartPassing;
+    FFirstLapOffset = s.FirstLapOffset;
+    FHasBestLap = s.HasBestLap;
+    FBlocked = s.Blocked;
+    FClockStarted = s.ClockStarted;
+    FTimeOver = s.TimeOver;
+    FFirstPassingSeen = s.FirstPassingSeen;
+    FFinished = s.Finished;
+    FDone = s.Done;
+    FStartHandled = s.StartHandled;
+    FUncountedTime = s.UncountedTime;
+    FUncountedSinceStart = s.UncountedSinceStart;
+    FLapOffset = s.LapOffset;
+    FLastLapStamp = s.LastLapStamp;
+    // A timer that a failed passing started is stopped again; one that ran before keeps running.
+    if (!s.BlockTimerActive)
+        FBlockTimer->Stop();
+    if (!s.OverdueTimerActive)
+        FOverdueTimer->Stop();
+    if (!s.RaceTimerActive)
+        FRaceTimer->Stop();
+}
+
+void TCore_RaceResults::StoreUncounted(TKVX_Lap& lap, bool& ok) {
+    FUncountedTime = LapTimeOf(lap, 0, false);
+    FUncountedSinceStart = std::clamp<qint64>(qint64(lap.LTime) - FStartPassing, 0, kMaxMs);
+    ok = StoreLap(lap, false);
+}
+
+void TCore_RaceResults::CheckUnblock(qint64 passing) {
+    if (Laps == 0)
+        return;
+    if (passing - qint64(TotalTime.Value()) - FStartPassing >= qint64(TCore_RaceManager::OffTimeMs())) {
+        FBlockTimer->Stop();
+        FBlocked = false;
+    }
+}
+
+void TCore_RaceResults::Block() {
+    FBlockTimer->Start();
+    FBlocked = true;
+    FState = kBlocked;
+}
+
+void TCore_RaceResults::OnBlockTimer() {
+    FBlockTimer->Stop();
+    FBlocked = false;
+    FState = kRunning;
+    RefreshDisplay();
+}
+
+void TCore_RaceResults::OnRaceTimer() {
+    FRaceTimer->Stop();
+    FTimeOver = true;
+    if (FExtraTimeMs > 0)
+        FExtraTimeStartMs = TClock::Current().SteadyMs();
+}
+
+void TCore_RaceResults::OnOverdueTimer() {
+    FOverdueTimer->Stop();
+    if (!Counting())
+        return;
+    const TCore_RaceManager* manager = Manager();
+    const quint8 startMode = manager ? manager->StartMode() : 1;
+    if (startMode == 0 && FTimeOver && FFinished && FDone)
+        return;
+    if (startMode == 1 && HeatTimeOver() && FFinished && FDone)
+        return;
+    if (FState != kFinished) {
+        FState = kOverdue;
+        RefreshDisplay();
+    }
+}
+
+void TCore_RaceResults::TimeFinishCheck(qint64 total, bool manual) {
+    if (!(FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps))
+        return;
+    if (!FFinished && total > FDurationMs) {
+        FDone = true;
+        FState = kFinished;
+    } else if (FFinished && total < FDurationMs) {
+        FFinished = false;
+        if (!manual)
+            Block();
+    }
+}
+
+void TCore_RaceResults::LapTargetCheck() {
+    if ((FEndMode == kEndByLaps || FEndMode == kEndByTimeOrLaps) && Laps == FTargetLaps) {
+        FDone = true;
+        FState = kFinished;
+    }
+}
+
+bool TCore_RaceResults::ExtraTimeCheck() {
+    if (FTimeOver && FExtraTimeMs > 0 && FExtraTimeStartMs >= 0 &&
+        TClock::Current().SteadyMs() - FExtraTimeStartMs > FExtraTimeMs) {
+        FDone = true;
+        return false;
+    }
+    return true;
+}
+
+void TCore_RaceResults::RestartOverdueTimer() {
+    FOverdueTimer->Stop();
+    FOverdueTimer->SetInterval(TimerMs(qint64(AverageLap.Value()) + TCore_RaceManager::MediumTimeMs()));
+    FOverdueTimer->Start();
+}
+
+void TCore_RaceResults::UpdateTrend(qint64 average, qint64 lastLap) {
+    const qint64 band = TCore_RaceManager::TrendOffsetMs();
+    if (lastLap > average + band)
+        FTrend = kSlower;
+    else if (lastLap < average - band)
+        FTrend = kFaster;
+    else
+        FTrend = kSteady;
+}
+
+void TCore_RaceResults::UpdateForecast() {
+    const qint64 average = AverageLap.Value();
+    if (average <= 10)
+        return;
+    const TCore_RaceManager* manager = Manager();
+    const qint64 raceTime = manager ? manager->RaceTime() : 0;
+    Forecast = Ms(raceTime * 100 / (average / 10) + 1);
+}
+
+void TCore_RaceResults::SetBestLap() {
+    if (!FHasBestLap || LastLap.Value() < BestLap.Value()) {
+        BestLap.SetValue(LastLap.Value());
+        FHasBestLap = true;
+    }
+}
+
+bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
+    FLastPassingStamp = TClock::Current().Now();
+    FTrend = kSteady;
+    if (!Counting())
+        return true;
+    const TSnapshot before = Snapshot();
+    bool ok = true;
+    const bool timeOver = HeatTimeOver();
+    const qint64 passing = lap.LTime;
+
+    if ((timeOver && FFinished) || FDone) {
+        StoreUncounted(lap, ok);
+    } else {
+        FClockStarted = true;
+        CheckUnblock(passing);
+        if (FBlocked) {
+            StoreUncounted(lap, ok);
+        } else {
+            FState = kRunning;
+            if (timeOver) {
+                FFinished = true;
+                FState = kFinished;
+            } else if (!lap.ManualLap) {
+                Block();
+            }
+            if (!FStartHandled) {
+                FStartHandled = true;
+                FUncountedTime = LapTimeOf(lap, 0, false);
+                FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+                if (Laps == 0) {
+                    FLapOffset = 0;
+                    FStartPassing = passing;
+                }
+                ok = StoreLap(lap, false);
+            } else {
+                const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
+                Laps += 1;
+                FLastLapStamp = TClock::Current().Now();
+                const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
+                LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
+                const qint64 total = std::max<qint64>(0, passing - FStartPassing);
+                TotalTime.SetValue(Ms(total));
+                TimeFinishCheck(total, lap.ManualLap);
+                SetBestLap();
+                if (!firstCounts) {
+                    AverageLap.SetValue(Ms(total / Laps));
+                    PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 0));
+                    RestartOverdueTimer();
+                    UpdateTrend(AverageLap.Value(), LastLap.Value());
+                } else if (Laps >= 2) {
+                    AverageLap.SetValue(Ms((total - FLapOffset) / (Laps - 1)));
+                    PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
+                    RestartOverdueTimer();
+                    UpdateTrend(AverageLap.Value(), LastLap.Value());
+                }
+                if (!timeOver)
+                    UpdateForecast();
+                ok = StoreLap(lap, true);
+                if (ok)
+                    LapTargetCheck();
+            }
+        }
+    }
+    if (!ok)
+        Restore(before);
+    return ok;
+}
+
+bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
+    FLastPassingStamp = TClock::Current().Now();
+    if (!Counting())
+        return true;
+    const TSnapshot before = Snapshot();
+    if (!ExtraTimeCheck())
+        return true;
+    bool ok = true;
+    const qint64 passing = lap.LTime;
+
+    if ((FTimeOver && FFinished) || FDone) {
+        StoreUncounted(lap, ok);
+    } else if (!FClockStarted) {
+        if (Laps == 0) {
+            StartClock(passing);
+            if (!lap.ManualLap)
+                Block();
+            FFirstPassingSeen = true;
+            if (TCore_RaceManager* manager = Manager())
+                manager->RestartCountdown();
+        }
+        StoreUncounted(lap, ok);
+    } else {
+        CheckUnblock(passing);
+        if (FBlocked) {
+            StoreUncounted(lap, ok);
+        } else {
+            FState = kRunning;
+            if (FTimeOver) {
+                FFinished = true;
+                FState = kFinished;
+            } else if (!lap.ManualLap) {
+                Block();
+            }
+            if (FFirstPassingSeen) {
+                Laps += 1;
+                FLastLapStamp = TClock::Current().Now();
+                LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
+                const qint64 total = std::max<qint64>(0, passing - FStartPassing);
+                TotalTime.SetValue(Ms(total));
+                TimeFinishCheck(total, lap.ManualLap);
+                SetBestLap();
+                AverageLap.SetValue(Ms(total / Laps));
+                PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
+                RestartOverdueTimer();
+                UpdateTrend(AverageLap.Value(), LastLap.Value());
+                if (!FTimeOver)
+                    UpdateForecast();
+                ok = StoreLap(lap, true);
+                if (ok)
+                    LapTargetCheck();
+            } else {
+                FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+                FFirstPassingSeen = true;
+                StoreUncounted(lap, ok);
+            }
+        }
+    }
+    if (!ok)
+        Restore(before);
+    return ok;
+}
+
+bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
+    const bool timeOver = HeatTimeOver();
+    if (!Counting() || (timeOver && FFinished) || FDone)
+        return true;
+    const TSnapshot before = Snapshot();
+    bool ok = true;
+    const qint64 passing = lap.LTime;
+    FClockStarted = true;
+    FState = FBlocked ? kBlocked : kRunning;
+    if (timeOver) {
+        FFinished = true;
+        FState = kFinished;
+    }
+    if (FStartHandled) {
+        const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
+        if (Laps == 0)
+            FLapOffset = passing;
+        Laps += 1;
+        FLastLapStamp = TClock::Current().Now();
+        const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
+        LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
+        const qint64 total = std::max<qint64>(0, passing - FStartPassing);
+        TotalTime.SetValue(Ms(total));
+        TimeFinishCheck(total, true);
+        if (Laps > 1)
+            SetBestLap();
+        if (!firstCounts) {
+            AverageLap.SetValue(Ms(total / Laps));
+            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 0));
+            RestartOverdueTimer();
+        } else if (Laps > 1) {
+            AverageLap.SetValue(Ms((total - FLapOffset) / (Laps - 1)));
+            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
+            RestartOverdueTimer();
+        }
+        if (!timeOver)
+            UpdateForecast();
+        ok = StoreLap(lap, true);
+        if (ok)
+            LapTargetCheck();
+    } else {
+        FStartHandled = true;
+        FUncountedTime = LapTimeOf(lap, 0, false);
+        FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+        ok = StoreLap(lap, false);
+    }
+    if (!ok)
+        Restore(before);
+    return ok;
+}
+
+bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
+    if (!Counting() || (FTimeOver && FFinished) || FDone)
+        return true;
+    const TSnapshot before = Snapshot();
+    if (!ExtraTimeCheck())
+        return true;
+    bool ok = true;
+    const qint64 passing = lap.LTime;
+    if (FClockStarted) {
+        FState = FBlocked ? kBlocked : kRunning;
+        if (FTimeOver) {
+            FFinished = true;
+            FState = kFinished;
+        }
+        if (FFirstPassingSeen) {
+            Laps += 1;
+            FLastLapStamp = TClock::Current().Now();
+            LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
+            const qint64 total = std::max<qint64>(0, passing - FStartPassing);
+            TotalTime.SetValue(Ms(total));
+            TimeFinishCheck(total, true);
+            SetBestLap();
+            AverageLap.SetValue(Ms(total / Laps));
+            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
+            RestartOverdueTimer();
+            if (!FTimeOver)
+                UpdateForecast();
+            ok = StoreLap(lap, true);
+            if (ok)
+                LapTargetCheck();
+        } else {
+            FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+            FFirstPassingSeen = true;
+            StoreUncounted(lap, ok);
+        }
+    } else if (Laps == 0) {
+        StartClock(passing);
+        FFirstPassingSeen = true;
+        FUncountedTime = LapTimeOf(lap, 0, false);
+        FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+        if (TCore_RaceManager* manager = Manager())
+            manager->RestartCountdown();
+        ok = StoreLap(lap, false);
+    }
+    if (!ok)
+        Restore(before);
+    return ok;
+}
+
+bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
+    const quint32 lapNr = lap.LapNr, lapTime = lap.LTime, lapAbs = lap.LTimeAbs;
+    const bool valid = lap.ValidLap;
+    lap.LapNr = Laps;
+    lap.ValidLap = counted;
+    if (counted) {
+        lap.LTime = LastLap.Value();
+        lap.LTimeAbs = TotalTime.Value();
+    } else {
+        lap.LTime = Ms(FUncountedTime);
+        lap.LTimeAbs = Ms(FUncountedSinceStart);
+    }
+    lap.Insert();
+    if (!lap.Stored()) {
+        lap.LapNr = lapNr;
+        lap.LTime = lapTime;
+        lap.LTimeAbs = lapAbs;
+        lap.ValidLap = valid;
+        return false;
+    }
+    FPassings.push_back(lap.Clone());
+    FSortList.push_back(FPassings.back().get());
+    if (!lap.ManualLap)
+        SaveOriginals();
+    else
+        SetCorrected(1, kCorrectedLaps);
+    return true;
+}
+
+bool TCore_RaceResults::InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber) {
+    GroupKey = groupKey;
+    PilotId = pilotId;
+    HeatNumber = heatNumber;
+    return Insert() != 0;
+}
+
+int TCore_RaceResults::ValidLapCount() const {
+    return int(std::count_if(FPassings.begin(), FPassings.end(), [](const auto& lap) { return lap->ValidLap; }));
+}
+
+const TKVX_Lap* TCore_RaceResults::PassingAt(int index) const {
+    return index >= 0 && index < PassingCount() ? FPassings[size_t(index)].get() : nullptr;
+}
+
+quint32 TCore_RaceResults::PredictLapTime(qint64 lastLap, int variant) const {
+    const auto recentMean = [&] {
+        qint64 sum = lastLap;
+        int count = 1;
+        for (auto it = FPassings.rbegin(); it != FPassings.rend() && count < 4; ++it) {
+            if ((*it)->ValidLap) {
+                sum += (*it)->LTime;
+                ++count;
+            }
+        }
+        return sum / count;
+    };
+    const qint64 total = TotalTime.Value();
+    if (variant == 1) {
+        if (Laps == 0)
+            return Ms(lastLap);
+        return Ms(Laps <= 4 ? total / Laps : recentMean());
+    }
+    if (variant == 0) {
+        if (Laps < 2)
+            return Ms(lastLap);
+        if (Laps <= 4)
+            return Ms((total - FLapOffset) / Laps);
+        return Ms(recentMean());
+    }
+    return Ms(lastLap);
+}
+
+int TCore_RaceResults::LapProgressPercent() const {
+    if (FState == kFinished)
+        return 100;
+    const qint64 predicted = PredictedLapTime.Value();
+    if (!FLastLapStamp.isValid() || predicted == 0)
+        return 0;
+    const qint64 ms = MsSince(FLastLapStamp);
+    if (ms >= predicted)
+        return 100;
+    return int(ms * 100 / predicted);
+}
+
+qint64 TCore_RaceResults::CurrentPassingTime(int variant) const {
+    if (FClockStarted)
+        return FStartPassing + MsSince(FStartTime);
+    const TCore_RaceManager* manager = Manager();
+    if (variant == 0 && Laps == 0)
+        return manager ? manager->FirstPassingTime() + MsSince(manager->HeatStartTime()) : 0;
+    if (variant == 1)
+        return FStartPassing;
+    return 0;
+}
+
+QString TCore_RaceResults::InfoText() const {
+    if (!FClockStarted)
+        return QStringLiteral(" X ");
+    return Laps > 0 ? QString() : QStringLiteral(" ! ");
+}
+
+QString TCore_RaceResults::TrendText() const { return QString(QChar(0xE8 + std::min<int>(FTrend, 2))); }
+
+void TCore_RaceResults::StopTimers() {
+    FBlockTimer->Stop();
+    FRaceTimer->Stop();
+    FOverdueTimer->Stop();
+}
+
+void TCore_RaceResults::Assign(const TKVX_Result& other) {
+    TKVX_Result::Assign(other);
+    if (Laps > 0 && Laps >= Forecast)
+        FState = kFinished;
+    else if (Laps > 0)
+        FState = kOverdue;
+    FClockStarted = true;
+}
+
+bool TCore_RaceResults::BlockTimerActive() const { return FBlockTimer->IsActive(); }
+bool TCore_RaceResults::RaceTimerActive() const { return FRaceTimer->IsActive(); }
+bool TCore_RaceResults::OverdueTimerActive() const { return FOverdueTimer->IsActive(); }

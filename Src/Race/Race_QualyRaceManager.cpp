@@ -1,0 +1,339 @@
+#include "Race_QualyRaceManager.h"
+
+#include "Core.h"
+#include "Core_CarNumberManager.h"
+#include "Core_MasterData.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "Data_Interface.h"
+#include "KVX_Club.h"
+#include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Lap.h"
+#include "KVX_LapTime.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "Platform_Clock.h"
+#include "Race_GroupManager.h"
+#include "Race_TableManager.h"
+#include "Race_Utils.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kQualifying = 3;
+constexpr quint32 kMaxCarNumber = 255;
+
+TCore_RaceManager* Manager() { return Core ? Core->RaceManager() : nullptr; }
+
+void ReportError(const QString& text) {
+    if (TCore_RaceManager* manager = Manager())
+        manager->ReportError(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+// The car-number manager and the name look-up of the master data, where the core has them.
+template <class TCoreType>
+TCore_CarNumberManager* CarNumbers(TCoreType* core) {
+    if constexpr (requires { core->CarNumberManager(); })
+        return core ? core->CarNumberManager() : nullptr;
+    else
+        return nullptr;
+}
+
+template <class TMaster>
+bool ResolveName(TMaster* master, TKVX_User* user, const QString& transponder) {
+    if constexpr (requires { master->ResolveParticipantName(user, transponder); }) {
+        if (master)
+            return master->ResolveParticipantName(user, transponder);
+    }
+    user->LastName = transponder.trimmed();
+    return false;
+}
+
+QString ShortText(quint32 ms) { return TKVX_LapTime(ms).ToShortText(); }
+QString LongText(quint32 ms) { return TKVX_LapTime(ms).ToLongText(); }
+
+bool HeatFinished(const TKVX_Group* group) {
+    const TKVX_Heat* heat = group->CurrentHeat();
+    return heat && heat->HeatData() && heat->HeatData()->Started;
+}
+
+int CurrentHeatNumber(const TKVX_Group* group) { return group->CurrentHeat() ? group->CurrentHeat()->Number : 0; }
+
+} // namespace
+
+void TRace_QualyRaceManager::Init() {
+    FRaceForm = nullptr;
+    FSection = nullptr;
+    FCommonStart = false;
+    FCommonStartPassing = 0;
+    FCommonStartTime = QDateTime();
+}
+
+TKVX_Group* TRace_QualyRaceManager::CurrentGroup() const {
+    if (!FSection || !FSection->QualyGroupManager())
+        return nullptr;
+    return FSection->QualyGroupManager()->CurrentGroup();
+}
+
+TKVX_H_Scheme* TRace_QualyRaceManager::Scheme() const {
+    return FSection && FSection->Rule() ? FSection->Rule()->QualyScheme() : nullptr;
+}
+
+void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode) {
+    const TKVX_Group* group = CurrentGroup();
+    const TKVX_H_Scheme* scheme = Scheme();
+    if (!group)
+        return;
+    const quint32 extraS = scheme ? quint32(std::max(scheme->ExtraTimeSeconds(), 0)) : 0;
+    const quint16 targetLaps = scheme ? scheme->TargetLaps : 0;
+    const int startMode = scheme ? scheme->StartMode() : 1;
+    for (TKVX_UserAdds* entry : group->Members()) {
+        TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
+        if (!results)
+            continue;
+        if (startMode == 0)
+            results->InitHeat(raceTimeS, extraS, kQualifying, endMode, targetLaps);
+        else
+            results->InitHeatStarted(raceTimeS, 0, true, targetLaps, endMode, kQualifying, extraS);
+    }
+}
+
+TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heatState, int& clubIndex) {
+    Q_UNUSED(clubIndex);
+    TKVX_Group* group = CurrentGroup();
+    if (!FSection || !group)
+        return nullptr;
+    const TKVX_H_Scheme* scheme = Scheme();
+    const int startMode = scheme ? scheme->StartMode() : 1;
+    lap.GroupId = group->Key;
+    lap.HNr = quint32(std::max(CurrentHeatNumber(group), 0));
+
+    TKVX_UserAdds* entry = group->Members().FindByTransponder(lap.TxNr);
+    if (!entry) {
+        if (heatState == TCore_RaceManager::kTimeOver || heatState == TCore_RaceManager::kNoHeat)
+            return nullptr;
+        entry = CreateParticipantForTransponder(group, lap.TxNr, startMode);
+        if (!entry)
+            return nullptr;
+    }
+    lap.PilotId = entry->PilotId(kQualifying);
+
+    TCore_RaceResults* results = entry->CurrentResults();
+    if (results) {
+        if (!HeatFinished(group) && heatState == TCore_RaceManager::kPrepared)
+            results->SetState(TCore_RaceResults::kBeforeStart);
+        bool stored;
+        if (startMode == 0) {
+            stored = results->AddPassingCommonStart(lap, kQualifying);
+            StartAllOnFirstLap(entry);
+        } else {
+            stored = results->AddPassingIndividualStart(lap, kQualifying);
+        }
+        if (!stored)
+            ReportError(QStringLiteral("The passing of car %1 (transponder %2) could not be stored and was not counted.")
+                            .arg(entry->CarNumber(kQualifying))
+                            .arg(lap.TxNr));
+        if (scheme && scheme->RankingMode() == 1 && results->ValidLapCount() >= 1)
+            results->BestNTime.SetValue(SumBestLaps(results, scheme->BestN, scheme->BestNVariant));
+    }
+    RefreshGrid(heatState, true);
+    return entry;
+}
+
+void TRace_QualyRaceManager::StartAllOnFirstLap(TKVX_UserAdds* entry) {
+    const TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
+    const TKVX_Group* group = CurrentGroup();
+    if (FCommonStart || !results || results->Laps != 1 || !group)
+        return;
+    FCommonStart = true;
+    FCommonStartTime = TClock::Current().Now();
+    FCommonStartPassing = results->StartPassing() + results->LastLap.Value();
+    for (TKVX_UserAdds* member : group->Members()) {
+        TCore_RaceResults* other = member ? member->CurrentResults() : nullptr;
+        if (other && !other->ClockStarted())
+            other->StartClock(FCommonStartPassing);
+    }
+}
+
+TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Group* group, const QString& transponder,
+                                                                         int startMode) {
+    if (!group)
+        return nullptr;
+    // Everything that can fail is settled before the entry joins the group.
+    TCore_CarNumberManager* carNumbers = CarNumbers(Core);
+    const quint32 carNumber = carNumbers ? carNumbers->GetNumber(transponder) : 0;
+    if (carNumber == 0 || carNumber > kMaxCarNumber) {
+        ReportError(QStringLiteral("No car number is left for transponder %1: no participant was created.")
+                        .arg(transponder));
+        return nullptr;
+    }
+    if (group->ParticipantCount() >= int(kMaxCarNumber)) {
+        ReportError(QStringLiteral("The group is full: no participant was created for transponder %1.").arg(transponder));
+        return nullptr;
+    }
+    TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
+    const quint32 pilotId = kProvisionalPilotIdBase + quint32(std::max(config ? config->NextParticipantNumber() : 1, 1));
+
+    const TKVX_H_Scheme* scheme = Scheme();
+    auto user = std::make_unique<TKVX_User>();
+    const bool named = ResolveName(Core ? Core->MasterData() : nullptr, user.get(), transponder);
+
+    auto entry = std::make_unique<TKVX_UserAdds>(false);
+    entry->Named = named;
+    entry->AdoptUser(std::move(user));
+    entry->EnsureQualyHeats(scheme ? scheme->Rounds : 1);
+    entry->SelectQualyHeat(std::max(CurrentHeatNumber(group), 1));
+    entry->Transponder1 = transponder;
+    entry->AutoCreated = true;
+
+    TKVX_UserAdds* created = entry.get();
+    group->AppendProvisional(std::move(entry));
+    created->SetCarNumber(carNumber, kQualifying);
+    created->SetPilotId(pilotId, kQualifying);
+
+    TCore_RaceResults* results = created->CurrentResults();
+    const TCore_RaceManager* manager = Manager();
+    const quint32 raceTime = manager ? manager->RaceTime() : 0;
+    if (results && (startMode == 0 || startMode == 1)) {
+        results->InitHeat(raceTime, scheme ? quint32(std::max(scheme->ExtraTimeSeconds(), 0)) : 0, kQualifying,
+                          scheme ? quint8(scheme->EndMode()) : 0, scheme ? scheme->TargetLaps : 0);
+    }
+    if (results && FCommonStart) {
+        const qint64 since = FCommonStartTime.msecsTo(TClock::Current().Now());
+        results->StartClockWithRemaining(FCommonStartPassing, qint64(raceTime) * 1000 - since);
+    }
+    if (TCore_RaceManager* owner = Manager(); owner && owner->Hooks().ParticipantsChanged)
+        owner->Hooks().ParticipantsChanged();
+    return created;
+}
+
+void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
+    TKVX_Group* group = CurrentGroup();
+    {
+        TRace_GridModel::TUpdateScope update(FGrid);
+        if (!group) {
+            FGrid.Clear();
+            return;
+        }
+        const TKVX_H_Scheme* scheme = Scheme();
+        const int ranking = scheme ? scheme->RankingMode() : 0;
+        if (HeatFinished(group)) {
+            group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
+        } else if (heatState != TCore_RaceManager::kRunning && heatState != TCore_RaceManager::kTimeOver) {
+            group->SortLive(TKVX_Group::kSortByCarNumber, false);
+            if (CurrentHeatNumber(group) > 1 && scheme) {
+                if (scheme->LaterRoundOrder == 1)
+                    OrderByPreviousHeat(group);
+                else if (scheme->LaterRoundOrder == 2)
+                    OrderByStandings(group);
+            }
+        } else {
+            group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
+        }
+
+        std::vector<TRace_GridModel::TRow> rows;
+        rows.reserve(size_t(group->OrderCount()));
+        for (TKVX_UserAdds* entry : group->DisplayOrder()) {
+            if (!entry)
+                continue;
+            TRace_GridModel::TRow row;
+            row.Entry = entry;
+            row.Number = row.VehicleNr = entry->CarNumber(kQualifying);
+            if (const TKVX_User* user = entry->User()) {
+                row.Driver = user->FullName();
+                row.Country = user->Country;
+            }
+            row.Transponder = entry->HasActiveTransponder() ? entry->ActiveTransponder() : QString();
+            row.Club = entry->Club() ? entry->Club()->Name : QString();
+            row.PilotNumber = entry->ParticipantNumber;
+            if (const TCore_RaceResults* results = entry->CurrentResults()) {
+                row.State = results->State();
+                row.Progress = results->LapProgressPercent();
+                row.Info = results->InfoText();
+                row.Trend = results->TrendText();
+                row.TrendCode = results->Trend();
+                row.Rounds = results->Laps;
+                const bool average = scheme && scheme->BestNColumn == 1;
+                row.BestN = ShortText(average ? results->BestNAverage.Value() : results->BestNTime.Value());
+                row.RoundTime = ShortText(results->LastLap.Value());
+                row.AbsolutTime = LongText(results->TotalTime.Value());
+                row.BestTime = ShortText(results->BestLap.Value());
+                row.MediumTime = ShortText(results->AverageLap.Value());
+                row.Forecast = results->Forecast;
+            }
+            rows.push_back(std::move(row));
+        }
+        FGrid.SetRows(std::move(rows));
+    }
+    if (notify && Core && Core->DataInterface())
+        Core->DataInterface()->UpdateGrid(group);
+}
+
+void TRace_QualyRaceManager::FinishAll() {
+    const TKVX_Group* group = CurrentGroup();
+    if (!group)
+        return;
+    for (TKVX_UserAdds* entry : group->Members())
+        if (TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr)
+            results->MarkDone();
+}
+
+bool TRace_QualyRaceManager::StoreResults() {
+    FCommonStart = false;
+    const TKVX_Group* group = CurrentGroup();
+    if (!group)
+        return false;
+    const quint32 heatNumber = quint32(std::max(CurrentHeatNumber(group), 0));
+    bool ok = true;
+    for (TKVX_UserAdds* entry : group->Members()) {
+        TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
+        if (results && !results->InsertRow(group->Key, entry->PilotId(kQualifying), heatNumber))
+            ok = false;
+    }
+    return ok;
+}
+
+void TRace_QualyRaceManager::OrderByPreviousHeat(TKVX_Group* group) {
+    if (!group)
+        return;
+    const int n = CurrentHeatNumber(group);
+    group->SelectQualyHeat(n - 1);
+    if (HeatFinished(group)) {
+        const TKVX_H_Scheme* scheme = Scheme();
+        const int ranking = scheme ? scheme->RankingMode() : 0;
+        group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
+    }
+    group->SelectQualyHeat(n);
+}
+
+void TRace_QualyRaceManager::OrderByStandings(TKVX_Group* group) {
+    if (!group || !FSection)
+        return;
+    if (TCore_RaceManager* manager = Manager())
+        manager->TableManager()->CalcQualyTable(FSection);
+    int front = 0;
+    for (TKVX_UserAdds* entry : FSection->QualyStandings()) {
+        const int index = IndexInOrder(entry, group);
+        if (index < 0)
+            continue;
+        group->MoveInOrder(index, front);
+        ++front;
+    }
+}
+
+int TRace_QualyRaceManager::IndexInOrder(const TKVX_UserAdds* entry, const TKVX_Group* group) const {
+    if (!group)
+        return -1;
+    const auto& order = group->DisplayOrder();
+    const auto it = std::find(order.begin(), order.end(), entry);
+    return it == order.end() ? -1 : int(it - order.begin());
+}

@@ -1,0 +1,598 @@
+#include "Core_RaceManager.h"
+
+#include "Core.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceResults.h"
+#include "Data_Interface.h"
+#include "KVX_G_Scheme.h"
+#include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Lap.h"
+#include "KVX_UserAdds.h"
+#include "RaceFixture.h"
+#include "Race_QualyRaceManager.h"
+
+#include <QCoreApplication>
+#include <QSqlRecord>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
+TEST(Core_RaceManagerTest, IndividualStartCountsLapsWithTheMinimumLapTime) {
+    struct Case {
+        qint64 at;        // passing time
+        quint32 laps;     // counted laps afterwards
+        bool counted;     // the row's valid flag
+        quint32 lapTime;  // the row's lap time (l_time)
+        quint32 total;    // the row's total (l_time_abs)
+    };
+    const Case cases[] = {
+        {5000, 0, false, 5000, 5000},   // start passing: stored uncounted, sets the start
+        {7000, 0, false, 2000, 2000},   // within the block of the start
+        {25000, 1, true, 20000, 20000}, // lap 1: passing - start passing
+        {27999, 1, false, 2999, 22999}, // 2999 ms after a lap: not counted
+        {28000, 2, true, 3000, 23000},  // exactly the minimum lap time: counts
+        {47000, 3, true, 19000, 42000},
+    };
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    for (const Case& c : cases)
+        race.PassAt("1001", c.at);
+
+    TCore_RaceResults* results = race.Results("1001");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Laps, 3u);
+    EXPECT_EQ(results->BestLap.Value(), 3000u);
+    EXPECT_EQ(results->TotalTime.Value(), 42000u);
+    EXPECT_EQ(results->AverageLap.Value(), 14000u);
+    EXPECT_EQ(results->ValidLapCount(), 3);
+
+    int row = 0;
+    race.Db().Client().SelectSql("SELECT lap_nr, valid_lap, l_time, l_time_abs, pilot_id, group_id, h_nr FROM laps "
+                                 "ORDER BY key",
+                                 {}, [&](const QSqlRecord& r) {
+                                     ASSERT_LT(row, int(std::size(cases)));
+                                     const Case& c = cases[row++];
+                                     SCOPED_TRACE(c.at);
+                                     EXPECT_EQ(r.value(0).toUInt(), c.laps);
+                                     EXPECT_EQ(r.value(1).toBool(), c.counted);
+                                     EXPECT_EQ(r.value(2).toUInt(), c.lapTime);
+                                     EXPECT_EQ(r.value(3).toUInt(), c.total);
+                                     EXPECT_EQ(r.value(4).toUInt(), race.Member("1001")->PilotId(3));
+                                     EXPECT_EQ(r.value(5).toUInt(), race.Group()->Key);
+                                     EXPECT_EQ(r.value(6).toUInt(), 1u);
+                                 });
+    EXPECT_EQ(row, int(std::size(cases)));
+}
+
+TEST(Core_RaceManagerTest, FirstPassingCountsWhenTheTrackSchemeSaysSo) {
+    TRaceFixture race;
+    race.GScheme().FirstPassingCounts = true;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 4000);
+    race.PassAt("1001", 24000);
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->LastLap.Value(), 20000u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE valid_lap = 1"), 2);
+}
+
+TEST(Core_RaceManagerTest, CommonStartFixesEveryClockAtTheFirstCompletedLap) {
+    TRaceFixture race;
+    race.HScheme().StartModeValue = 0;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);  // starts 1001's clock (and the countdown)
+    race.PassAt("1001", 21000); // first completed lap: fixes the common start for all
+    TCore_RaceResults* first = race.Results("1001");
+    TCore_RaceResults* second = race.Results("1002");
+    EXPECT_EQ(first->Laps, 1u);
+    EXPECT_TRUE(race.Manager().QualyRaceManager()->CommonStartFixed());
+    EXPECT_EQ(race.Manager().QualyRaceManager()->CommonStartPassing(), 21000);
+    ASSERT_TRUE(second->ClockStarted());
+    EXPECT_EQ(second->StartPassing(), 21000);
+
+    race.PassAt("1002", 23000); // first passing after the common start: sets the offset only
+    EXPECT_EQ(second->Laps, 0u);
+    EXPECT_EQ(second->FirstLapOffset(), 2000);
+    race.PassAt("1002", 43000);
+    EXPECT_EQ(second->Laps, 1u);
+    EXPECT_EQ(second->LastLap.Value(), 20000u); // passing - start - first-lap offset
+    EXPECT_EQ(second->TotalTime.Value(), 22000u);
+}
+
+TEST(Core_RaceManagerTest, TimeOverLetsEachDriverFinishWithHisCrossingLap) {
+    TRaceFixture race;
+    race.Prepare(60);
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.PassAt("1001", 41000);
+    race.AdvanceTo(60000);
+    EXPECT_TRUE(race.Manager().TimeOver());
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kTimeOver);
+    EXPECT_FALSE(race.Manager().ClockTimerActive());
+
+    race.PassAt("1001", 61000); // the crossing lap counts and finishes him
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Laps, 3u);
+    EXPECT_EQ(results->State(), TCore_RaceResults::kFinished);
+    EXPECT_TRUE(results->Finished());
+    race.PassAt("1001", 81000); // later passings are stored uncounted
+    EXPECT_EQ(results->Laps, 3u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE valid_lap = 0"), 2);
+}
+
+TEST(Core_RaceManagerTest, AfterTimeRunsOutThenMarksEveryMemberDone) {
+    TRaceFixture race;
+    race.HScheme().ExtraTime = QTime(0, 0, 10);
+    race.Prepare(30);
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.AdvanceTo(30000);
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kRunning);
+    EXPECT_TRUE(race.Manager().AfterTimeTimerActive());
+    EXPECT_EQ(race.Manager().AfterTimeSeconds(), 10);
+    race.AdvanceTo(39000);
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kRunning);
+    race.AdvanceTo(40000);
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kTimeOver);
+    EXPECT_FALSE(race.Manager().AfterTimeTimerActive());
+    EXPECT_TRUE(race.Results("1001")->Done());
+    EXPECT_TRUE(race.Results("1002")->Done());
+}
+
+// The after-time must not outlive the heat it belongs to.
+TEST(Core_RaceManagerTest, AbortAndFinishStopAndZeroTheAfterTime) {
+    for (const bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "abort" : "finish");
+        TRaceFixture race;
+        race.HScheme().ExtraTime = QTime(0, 0, 20);
+        race.Prepare(10);
+        race.Start();
+        race.AdvanceTo(12000);
+        ASSERT_TRUE(race.Manager().AfterTimeTimerActive());
+        if (abort)
+            race.Manager().AbortRace();
+        else
+            race.Manager().FinishRace(nullptr);
+        EXPECT_FALSE(race.Manager().AfterTimeTimerActive());
+        EXPECT_EQ(race.Manager().AfterTimeSeconds(), 0);
+
+        race.Prepare(100);
+        race.Start();
+        race.AdvanceTo(40000);
+        EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kRunning);
+        EXPECT_FALSE(race.Results("1001")->Done());
+    }
+}
+
+TEST(Core_RaceManagerTest, RaceTimeZeroNeverRunsOut) {
+    TRaceFixture race;
+    race.Prepare(0);
+    race.Start();
+    race.AdvanceTo(10000);
+    EXPECT_FALSE(race.Manager().TimeOver());
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kRunning);
+    EXPECT_EQ(race.Board().Clock().Elapsed, 10u);
+}
+
+// An idle driver's run is cleared, and his next passing starts a new run of the same heat; a
+// driver without a passing is left alone.
+TEST(Core_RaceManagerTest, IdleCheckRestartsOnlyIdleDriversAndKeepsTheHeatParameters) {
+    TRaceFixture race;
+    race.Config().MaxIdleTime = 30;
+    race.HScheme().EndModeValue = 2;
+    race.HScheme().TargetLaps = 7;
+    race.HScheme().ExtraTime = QTime(0, 0, 5);
+    race.Prepare(600);
+    race.Start();
+    const QDateTime quietStart = race.Results("1002")->StartTime();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    ASSERT_EQ(race.Results("1001")->Laps, 1u);
+
+    race.AdvanceTo(51000); // 30 s after his last passing: not yet beyond the idle time
+    EXPECT_EQ(race.Results("1001")->Laps, 1u);
+    race.AdvanceTo(52500);
+    TCore_RaceResults* idle = race.Results("1001");
+    EXPECT_EQ(idle->Laps, 0u);
+    EXPECT_EQ(idle->PassingCount(), 0);
+    EXPECT_EQ(idle->DurationMs(), 600000);
+    EXPECT_EQ(idle->EndMode(), 2);
+    EXPECT_EQ(idle->TargetLaps(), 7);
+    EXPECT_EQ(idle->ExtraTimeMs(), 5000);
+
+    TCore_RaceResults* quiet = race.Results("1002");
+    EXPECT_EQ(quiet->StartTime(), quietStart);
+    EXPECT_EQ(quiet->EndMode(), 2);
+
+    race.PassAt("1001", 60000); // new start
+    race.PassAt("1001", 80000);
+    EXPECT_EQ(idle->Laps, 1u);
+    EXPECT_EQ(idle->LastLap.Value(), 20000u);
+}
+
+TEST(Core_RaceManagerTest, PassingWhilePreparedOnlyShowsBeforeStart) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Pass("1001", 500);
+    EXPECT_EQ(race.Results("1001")->State(), TCore_RaceResults::kBeforeStart);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+    // The first passing after a clock reset starts the race manager's clock.
+    EXPECT_TRUE(race.Manager().ClockStarted());
+    EXPECT_EQ(race.Manager().FirstPassingTime(), 500);
+}
+
+TEST(Core_RaceManagerTest, ProvisionalDriversAreNamedNumberedAndKeepTheirCarNumber) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Pass("7777", 100); // prepared: created, shown as passing before the start
+    TKVX_UserAdds* first = race.Member("7777");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->AutoCreated);
+    EXPECT_EQ(first->CurrentResults()->State(), TCore_RaceResults::kBeforeStart);
+    EXPECT_GE(first->PilotId(3), TRace_QualyRaceManager::kProvisionalPilotIdBase);
+    const quint32 carNumber = first->CarNumber(3);
+    EXPECT_EQ(carNumber, 1u);
+
+    race.Start();
+    race.PassAt("5555", 1000);
+    TKVX_UserAdds* second = race.Member("5555");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->CarNumber(3), 2u);
+    EXPECT_NE(second->PilotId(3), first->PilotId(3));
+
+    // The next heat: the window removes provisional members; the transponder comes back.
+    race.FinishHeat();
+    ASSERT_TRUE(race.Group()->RemoveAutoCreated(race.Member("7777")));
+    race.Prepare();
+    race.Start();
+    race.PassAt("7777", 2000);
+    ASSERT_NE(race.Member("7777"), nullptr);
+    EXPECT_EQ(race.Member("7777")->CarNumber(3), carNumber);
+}
+
+TEST(Core_RaceManagerTest, NoProvisionalDriverAfterTheTimeIsOverOrWithoutAHeat) {
+    for (const quint8 state : {TCore_RaceManager::kTimeOver, TCore_RaceManager::kNoHeat}) {
+        TRaceFixture race;
+        race.Prepare();
+        race.Manager().SetHeatState(state);
+        race.Pass("9999", 100);
+        EXPECT_EQ(race.Member("9999"), nullptr);
+        EXPECT_EQ(race.Group()->ParticipantCount(), 3);
+    }
+}
+
+// Deleting one driver's laps must never delete another's: the ids cannot meet.
+TEST(Core_RaceManagerTest, ProvisionalPilotIdsNeverMeetOrdinaryPilotKeys) {
+    TRaceFixture race(QStringList{});
+    // The ordinary driver's pilot row gets key 2, the first number a provisional driver could get.
+    race.Db().Client().ExecSql("INSERT INTO pilot (group_id) VALUES (0)");
+    race.AddMember("1001", "Ordinary");
+    race.Group()->SelectQualyHeat(1);
+    ASSERT_EQ(race.Member("1001")->PilotId(3), 2u);
+    race.Prepare();
+    race.Start();
+    race.PassAt("4242", 1000);
+    race.PassAt("1001", 1500);
+    TKVX_UserAdds* provisional = race.Member("4242");
+    ASSERT_NE(provisional, nullptr);
+    EXPECT_GE(provisional->PilotId(3), TRace_QualyRaceManager::kProvisionalPilotIdBase);
+    ASSERT_TRUE(race.Group()->RemoveAutoCreated(provisional));
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001'"), 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '4242'"), 0);
+}
+
+TEST(Core_RaceManagerTest, GridOrderFollowsTheHeatState) {
+    TRaceFixture race({"1001", "1002", "1003"});
+    race.HScheme().RankingModeValue = 0; // by best lap
+    race.Prepare();
+    const auto carOrder = [&] {
+        std::vector<quint32> numbers;
+        for (const auto& row : race.Manager().QualyRaceManager()->GridModel().Rows())
+            numbers.push_back(row.Number);
+        return numbers;
+    };
+    EXPECT_EQ(carOrder(), (std::vector<quint32>{1, 2, 3}));
+
+    race.Start();
+    race.PassAt("1003", 1000);
+    race.PassAt("1002", 1100);
+    race.PassAt("1003", 20000); // 19.0
+    race.PassAt("1002", 22100); // 21.0
+    EXPECT_EQ(carOrder(), (std::vector<quint32>{3, 2, 1}));
+
+    // Finished: the final order stays even if a later lap would change it.
+    race.Manager().EndRaceTime();
+    race.Group()->MarkHeatRun();
+    race.Manager().FinishRace(nullptr);
+    race.Manager().RefreshDisplay(true);
+    EXPECT_EQ(carOrder(), (std::vector<quint32>{3, 2, 1}));
+    EXPECT_FALSE(race.Manager().QualyRaceManager()->GridModel().UpdateOpen());
+    EXPECT_EQ(race.Board().RecordCount(), 3);
+    EXPECT_EQ(race.Board().GetRecord(0)->CarNumber, 3);
+}
+
+TEST(Core_RaceManagerTest, GridRanksByBestNWhileRunning) {
+    TRaceFixture race({"1001", "1002"});
+    race.HScheme().RankingModeValue = 1;
+    race.HScheme().BestN = 2;
+    race.Prepare(600);
+    race.Start();
+    const struct {
+        const char* tx;
+        qint64 at;
+    } passings[] = {{"1001", 100},   {"1002", 200},   {"1002", 19200}, {"1001", 20100},
+                    {"1002", 38200}, {"1001", 40100}, {"1001", 60100}};
+    for (const auto& p : passings)
+        race.PassAt(p.tx, p.at); // 1001: 3 laps of 20 s, 1002: 2 laps of 19 s
+    const auto& rows = race.Manager().QualyRaceManager()->GridModel().Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Number, 2u);
+    EXPECT_EQ(rows[0].BestN, "00:38.000");
+    EXPECT_EQ(rows[1].BestN, "00:40.000");
+}
+
+TEST(Core_RaceManagerTest, FinishWritesResultsAndHeatDataThenResetDeletesTheHeatRows) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.PassAt("1002", 1500);
+
+    if (race.Manager().HeatState() == TCore_RaceManager::kRunning)
+        race.Manager().EndRaceTime();
+    race.Manager().StopAfterTime();
+    race.Group()->MarkHeatRun();
+    EXPECT_EQ(race.Manager().FinishRace(nullptr), "-");
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kNoHeat);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM results"), 3);
+    EXPECT_EQ(race.Count("SELECT r_laps FROM results WHERE pilot_id = ?", {race.Member("1001")->PilotId(3)}), 1);
+    EXPECT_EQ(race.Count("SELECT started FROM heat_data WHERE group_id = ? AND h_nr = 1", {race.Group()->Key}), 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 3);
+
+    race.Manager().ResetHeat();
+    EXPECT_EQ(race.Count("SELECT count(*) FROM results"), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+    EXPECT_EQ(race.Results("1001")->Laps, 0u);
+}
+
+TEST(Core_RaceManagerTest, AbortDeletesOnlyTheHeatsLaps) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.Db().Client().ExecSql("INSERT INTO results (group_id, h_nr) VALUES (?, 1)", {race.Group()->Key});
+    race.Db().Client().ExecSql("INSERT INTO laps (group_id, h_nr) VALUES (?, 2)", {race.Group()->Key});
+    race.Manager().AbortRace();
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kAborted);
+    EXPECT_FALSE(race.Manager().ClockTimerActive());
+    EXPECT_FALSE(race.Manager().RefreshTimerActive());
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE h_nr = 1"), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE h_nr = 2"), 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM results"), 1);
+    EXPECT_EQ(race.Results("1001")->Laps, 0u);
+}
+
+void RenameTable(TRaceFixture& race, const QString& from, const QString& to) {
+    ASSERT_TRUE(race.Db().Client().ExecSql(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
+}
+
+// A lap counts only once its row is written; a failed write changes nothing and is reported.
+TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenIsNotCountedAndIsReported) {
+    TRaceFixture race;
+    QStringList errors;
+    race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    ASSERT_EQ(race.Results("1001")->Laps, 1u);
+
+    RenameTable(race, "laps", "laps_away");
+    race.PassAt("1001", 41000);
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Laps, 1u);
+    EXPECT_EQ(results->TotalTime.Value(), 20000u);
+    EXPECT_EQ(results->PassingCount(), 2);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(race.Board().LapData().LapNumber, 1u);
+
+    RenameTable(race, "laps_away", "laps");
+    race.PassAt("1001", 61000);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->LastLap.Value(), 40000u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 3);
+    EXPECT_EQ(race.Count("SELECT max(lap_nr) FROM laps"), 2);
+}
+
+TEST(Core_RaceManagerTest, FailedResultsAreReportedAndTheHeatRowsStay) {
+    TRaceFixture race;
+    QStringList errors;
+    race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    RenameTable(race, "results", "results_away");
+    race.FinishHeat();
+    EXPECT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(race.Manager().KeepHeatRows());
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 2);
+}
+
+TEST(Core_RaceManagerTest, RowsStayUntilTheReportFileExists) {
+    TRaceFixture race;
+    QString reportFile;
+    race.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section*, TKVX_Group*, quint8) { return reportFile; };
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    reportFile = "-";
+    race.FinishHeat();
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 1);
+
+    reportFile = race.Db().Folder().File("Reports/heat.html");
+    QDir().mkpath(race.Db().Folder().File("Reports"));
+    QFile file(reportFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    EXPECT_EQ(race.FinishHeat(), reportFile);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM results"), 0);
+}
+
+// The progress window lets events run: passings arriving then are held and processed after
+// the reset, never counted into the heat being stored.
+TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheReset) {
+    class TProgress : public TCore_RaceManager::TProgress {
+    public:
+        explicit TProgress(TRaceFixture& race) : FRace(race) {}
+        void Show() override {}
+        void ShowStep(int step, int) override {
+            if (step == 1)
+                FRace.Pass("1001", 99000);
+        }
+
+    private:
+        TRaceFixture& FRace;
+    };
+    class TLog : public TCore_RaceManager::TTxLog {
+    public:
+        bool LoggingOn() const override { return true; }
+        void SetLogging(bool) override {}
+        void ClearLog() override {}
+        void LogPassing(const TKVX_Lap& lap, const TKVX_UserAdds*, int) override { Times.push_back(lap.LTime); }
+        std::vector<quint32> Times;
+    };
+    TRaceFixture race;
+    TLog log;
+    race.Manager().SetTxLog(&log);
+    race.Manager().Hooks().CreateProgress = [&](QObject*) { return std::make_unique<TProgress>(race); };
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.Manager().EndRaceTime();
+    race.Group()->MarkHeatRun();
+    race.Manager().FinishRace(nullptr);
+    EXPECT_EQ(race.Manager().HeldPassingCount(), 1);
+    EXPECT_EQ(race.Count("SELECT r_laps FROM results WHERE pilot_id = ?", {race.Member("1001")->PilotId(3)}), 1);
+    EXPECT_EQ(log.Times.size(), 2u);
+
+    race.Manager().ResetHeat();
+    EXPECT_EQ(race.Manager().HeldPassingCount(), 0);
+    ASSERT_EQ(log.Times.size(), 3u);
+    EXPECT_EQ(log.Times.back(), 99000u);
+    EXPECT_EQ(race.Results("1001")->Laps, 0u);
+    race.Manager().SetTxLog(nullptr);
+}
+
+// A passing older than the start passing must not wrap into a huge lap or total time.
+TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 50000);
+    race.AdvanceTo(60000);
+    race.Pass("1001", 10000);
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Laps, 1u);
+    EXPECT_EQ(results->LastLap.Value(), 0u);
+    EXPECT_EQ(results->TotalTime.Value(), 0u);
+    EXPECT_EQ(race.Count("SELECT max(l_time) FROM laps"), 50000);
+}
+
+TEST(Core_RaceManagerTest, LateJoinerOfACommonStartGetsNoNegativeRemainingTime) {
+    TRaceFixture race;
+    race.HScheme().StartModeValue = 0;
+    race.Prepare(30);
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.AdvanceTo(80000); // well beyond the race time of the common start
+    race.Manager().SetHeatState(TCore_RaceManager::kRunning);
+    race.Pass("6060", 80000);
+    TKVX_UserAdds* joiner = race.Member("6060");
+    ASSERT_NE(joiner, nullptr);
+    ASSERT_TRUE(joiner->CurrentResults()->ClockStarted());
+    race.AdvanceTo(80001);
+    EXPECT_TRUE(joiner->CurrentResults()->TimeOver());
+    EXPECT_EQ(joiner->CurrentResults()->StartPassing(), 21000);
+}
+
+TEST(Core_RaceManagerTest, CountedLapsAndTheClockReachTheBlackboard) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    EXPECT_EQ(race.Board().LapData().Stamp, 0u); // an uncounted passing never does
+    race.PassAt("1001", 21000);
+    const auto lap = race.Board().LapData();
+    EXPECT_EQ(lap.Name, "Driver 1001");
+    EXPECT_EQ(lap.FirstName, "First");
+    EXPECT_EQ(lap.CarNumber, 1u);
+    EXPECT_EQ(lap.LapNumber, 1u);
+    EXPECT_EQ(lap.LapTime, 20000u);
+    EXPECT_EQ(lap.AbsoluteTime, 20000u);
+    EXPECT_EQ(race.Board().Clock().Elapsed, 21u);
+    EXPECT_EQ(race.Board().RemainingSeconds().Value, 0);
+    EXPECT_GT(race.Board().Grid().Stamp, 0u);
+    EXPECT_EQ(race.Board().RecordCount(), 3);
+}
+
+// The decoder thread waits for the window thread; raising its stop flag releases it at once,
+// and the passing is still processed (and freed) later.
+TEST(Core_RaceManagerTest, HandOverWaitsForTheWindowThreadAndNeverBlocksAStop) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    std::atomic<bool> stop{false};
+    std::atomic<int> result{-1};
+    std::thread decoder([&] {
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = "1001";
+        lap->LTime = 1000;
+        result = race.Manager().HandOverPassing(std::move(lap), &stop) ? 1 : 0;
+    });
+    // The window thread is busy (no event loop runs): the stop flag must free the decoder.
+    QThread::msleep(50);
+    EXPECT_EQ(result.load(), -1);
+    stop = true;
+    decoder.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(race.Results("1001")->PassingCount(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(race.Results("1001")->PassingCount(), 1);
+
+    std::atomic<bool> never{false};
+    std::thread second([&] {
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = "1002";
+        lap->LTime = 2000;
+        result = race.Manager().HandOverPassing(std::move(lap), &never) ? 1 : 0;
+    });
+    while (result.load() != 1)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    second.join();
+    EXPECT_EQ(race.Results("1002")->PassingCount(), 1);
+}
+
+} // namespace

@@ -1,6 +1,10 @@
 #include "Race_ReportManager.h"
 
+#include "App_Config.h"
 #include "Conversions.h"
+#include "Core.h"
+#include "Core_Language.h"
+#include "Core_Parameter.h"
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
@@ -32,6 +36,28 @@ TReport_PageSections TReport_PageSections::FromBuilder(const TReport_Base& build
 TRace_ReportManager::TRace_ReportManager(const TReport_ConfigManager* templates, TReport_TextLookup texts)
     : FTemplates(templates), FTexts(std::move(texts)) {
     LoadTemplate(TProgramFolder::File(QStringLiteral("Template\\Report\\template.html")));
+}
+
+std::unique_ptr<TRace_ReportManager> TRace_ReportManager::CreateFromCore() {
+    auto manager = std::make_unique<TRace_ReportManager>(Core ? Core->ReportConfigManager() : nullptr, CoreTexts());
+    manager->TakeCoreSettings();
+    return manager;
+}
+
+void TRace_ReportManager::TakeCoreSettings() {
+    if (!Core)
+        return;
+    if (TApp_Config* config = Core->AppConfig()) {
+        FEncoding = config->GetEncoding();
+        FLogoFileName = config->GetLogoFileName();
+    }
+    if (const TCore_Parameter* parameter = Core->Parameter())
+        SetLapListSize(parameter->Rows, parameter->Cols);
+}
+
+TReport_TextLookup TRace_ReportManager::CoreTexts() {
+    return
+        [](int id) { return Core && Core->Language() ? Core->Language()->GetText(id) : QStringLiteral("#%1").arg(id); };
 }
 
 bool TRace_ReportManager::LoadTemplate(const QString& fileName) {

@@ -11,6 +11,7 @@
 #include "Report_PageTemplate.h"
 
 #include <QStringList>
+#include <memory>
 
 class TKVX_Group;
 class TKVX_Section;
@@ -29,6 +30,15 @@ class TRace_ReportManager {
 public:
     // Loads Template/Report/template.html of the program folder.
     TRace_ReportManager(const TReport_ConfigManager* templates, TReport_TextLookup texts);
+
+    // A manager on the core's services: its column templates and language, the report charset
+    // and logo of the user configuration and the lap-list grid of the parameters (each read at
+    // the time of the call, defaults where a service is missing).
+    static std::unique_ptr<TRace_ReportManager> CreateFromCore();
+    // Re-reads charset, logo and lap-list grid from the core.
+    void TakeCoreSettings();
+    // The language texts of the core, looked up when a text is needed.
+    static TReport_TextLookup CoreTexts();
 
     bool LoadTemplate(const QString& fileName);
     const TReport_PageTemplate& PageTemplate() const { return FTemplate; }

@@ -1,4 +1,7 @@
 #include "Race_ReportManager.h"
+#include "App_Config.h"
+#include "Core.h"
+#include "Core_Parameter.h"
 #include "GoldenFile.h"
 #include "Platform_FakeClock.h"
 #include "ReportFixtures.h"
@@ -183,4 +186,32 @@ TEST_F(Race_ReportManagerTest, PageUsesTheConfiguredCharset) {
         EXPECT_EQ(manager.EncodePage(QString::fromUtf8("€ Müller Ł😀")), c.expected) << c.charset;
     }
     EXPECT_EQ(TRace_ReportManager::RelativePrefix(3), "../../../");
+}
+
+TEST_F(Race_ReportManagerTest, ManagerFromCoreTakesCharsetLogoGridAndTemplates) {
+    TCore core;
+    auto catalogue = std::make_unique<TReport_ConfigManager>();
+    catalogue->LoadAll();
+    core.SetReportConfigManager(std::move(catalogue));
+    auto parameter = std::make_unique<TCore_Parameter>();
+    parameter->Rows = 2;
+    parameter->Cols = 1;
+    core.SetParameter(std::move(parameter));
+    TApp_Config config;
+    config.Encoding = "UTF-8";
+    config.SetLogoFileName("club.gif");
+    core.SetAppConfig(&config);
+
+    const std::unique_ptr<TRace_ReportManager> manager = TRace_ReportManager::CreateFromCore();
+    EXPECT_EQ(manager->Encoding(), "UTF-8");
+    EXPECT_EQ(manager->LogoFileName(), "club.gif");
+    EXPECT_NE(manager->CreateOnlineReport(Heat(), 0), "-"); // the core's column templates
+    TReport_LapListInput list;
+    list.FullName = "Meier Hans";
+    list.LapTimes = {20000, 21000, 22000};
+    const QByteArray page = ReadAll(manager->CreateLapListReport(list));
+    EXPECT_TRUE(page.contains(">2&nbsp;</td>"));
+    EXPECT_FALSE(page.contains(">3&nbsp;</td>")); // two rows, one column
+    EXPECT_TRUE(page.contains("charset=UTF-8"));
+    core.SetAppConfig(nullptr);
 }

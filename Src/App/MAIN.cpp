@@ -3,10 +3,12 @@
 #include "App.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
+#include "Core_FormSetup.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
 #include "Core_RaceConfig.h"
 #include "Core_TextIds.h"
+#include "GUI_Printers.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
 #include "Platform_Clock.h"
@@ -303,8 +305,13 @@ std::unique_ptr<TSystemMessage::TPanel> TMainDlg::CreateMessagePanel(const TSyst
     return std::make_unique<TGUI_SystemMessagePanel>(message, this, statusBar());
 }
 
+TWindowPtr<TCore_FormSetup> TMainDlg::CreateFormSetup(TCore_Language* language) {
+    return MakeWindowPtr(new TCore_FormSetup(language));
+}
+
 void TMainDlg::FormCreate() {
     pnlMessage->hide();
+    InstallSystemPrinters();
     FSplash = new TGUI_SplashScreenDlg(this, FOptions.SplashPauseMs);
     FSplash->Start();
     try {

@@ -61,6 +61,7 @@ public:
     void SetActionEnabled(const QString& name, bool enabled) override;
     void ShowError(const QString& text) override;
     std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) override;
+    TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -4,13 +4,21 @@
 #include "Core_RaceManager.h"
 #include "Data_Interface.h"
 
+#include "App_Config.h"
+#include "App_LanguageList.h"
+#include "Core_FormSetup.h"
+#include "Core_ImageLibrary.h"
+#include "Core_Language.h"
 #include "Core_CarNumberManager.h"
 #include "Core_ChannelManager.h"
-#include "Core_LogManager.h"
 #include "Core_MasterData.h"
 #include "Core_TxManager.h"
 #include "FlashFiler_DataModule.h"
 #include "FlashFiler_EngineManager.h"
+#include "Core_TextIds.h"
+#include "KVX_Event.h"
+#include "Platform_Clock.h"
+#include "Core_LogManager.h"
 #include "Core_Logfile.h"
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
@@ -23,6 +31,8 @@
 #include "Platform_ProgramFolder.h"
 #include "Report_ConfigManager.h"
 #include "Report_FooterManager.h"
+
+#include <QLocale>
 
 TCore* Core = nullptr;
 
@@ -55,9 +65,19 @@ bool TCore::Initialize() {
     Step(); // 1
 
     // Stage 3: the language, built-in English first.
-    // FLanguage = std::make_unique<TCore_Language>();
+    FLanguage = std::make_unique<TCore_Language>();
+    FLanguage->SetNotices({[this](const QString& message) {
+                               if (FHooks)
+                                   FHooks->ShowError(message);
+                           },
+                           [this](const QString& line) {
+                               if (FMainLog)
+                                   FMainLog->Info(line);
+                           }});
+    FLanguage->SetLanguageListSource(
+        [this]() -> const TApp_LanguageList* { return FAppConfig ? FAppConfig->LanguageList() : nullptr; });
     Step(); // 2
-    // FLanguage->LoadBuiltIn();
+    FLanguage->LoadBuiltIn(2);
     Step(); // 3
 
     // Stage 4: one instance only.
@@ -126,14 +146,16 @@ bool TCore::Initialize() {
     // FHtmlViewer = FHooks ? FHooks->CreateHtmlViewer() : nullptr;
 
     // Stage 16: form setup, image library, notifications.
-    // FFormSetup = ...;
+    if (FHooks)
+        FFormSetup = FHooks->CreateFormSetup(FLanguage.get());
     Step(); // 11
-    // FImageLibrary = std::make_unique<TCore_ImageLibrary>();
+    FImageLibrary = std::make_unique<TCore_ImageLibrary>();
     Step(); // 12
     TSystemMessage::TPanelFactory panels;
     if (FHooks)
         panels = [hooks = FHooks](const TSystemMessage& m) { return hooks->CreateMessagePanel(m); };
-    FSystemMessage = std::make_unique<TCore_SystemMessage>(panels);
+    FSystemMessage = std::make_unique<TCore_SystemMessage>(
+        panels, [language = FLanguage.get()](int id) { return language->GetText(id); });
     FSystemMessage->Start();
 
     // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
@@ -183,7 +205,8 @@ void TCore::Finalize() {
     FSecurityManager.reset();
     FSystemMessage.reset();
     FCarNumberManager.reset();
-    // FFormSetup.reset(); FImageLibrary.reset();
+    FImageLibrary.reset();
+    FFormSetup.reset();
     FMainLog = nullptr;
     FLogManager.reset();
     FRaceManager.reset();
@@ -192,7 +215,7 @@ void TCore::Finalize() {
     FRaceController.reset();
 
     // Last, in every case.
-    // FLanguage.reset();
+    FLanguage.reset();
     FSystem.reset();
     FStarted = false;
     FCompleted = false;
@@ -225,18 +248,21 @@ bool TCore::DisconnectDatabase() {
 }
 
 void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s); }
-void TCore::SetRaceManager(std::unique_ptr<TCore_RaceManager> m) { FRaceManager = std::move(m); }
-void TCore::SetDataInterface(std::unique_ptr<TData_Interface> d) { FDataInterface = std::move(d); }
-void TCore::SetRaceController(std::unique_ptr<TCore_RaceController> c) { FRaceController = std::move(c); }
 void TCore::SetStyleSheetManager(std::unique_ptr<TCore_StyleSheetManager> m) { FStyleSheetManager = std::move(m); }
 void TCore::SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m) { FReportConfigManager = std::move(m); }
 void TCore::SetFooterManager(std::unique_ptr<TReport_FooterManager> m) { FFooterManager = std::move(m); }
+void TCore::SetRaceManager(std::unique_ptr<TCore_RaceManager> m) { FRaceManager = std::move(m); }
+void TCore::SetDataInterface(std::unique_ptr<TData_Interface> d) { FDataInterface = std::move(d); }
+void TCore::SetRaceController(std::unique_ptr<TCore_RaceController> c) { FRaceController = std::move(c); }
 void TCore::SetEngine(std::unique_ptr<TFF_EngineManager> e) { FEngineManager = std::move(e); }
 void TCore::SetClient(std::unique_ptr<TdmFFClient> c) { FClient = std::move(c); }
 void TCore::SetMasterData(std::unique_ptr<TCore_MasterData> m) { FMasterData = std::move(m); }
 void TCore::SetTxManager(std::unique_ptr<TCore_TxManager> m) { FTxManager = std::move(m); }
 void TCore::SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m) { FCarNumberManager = std::move(m); }
 void TCore::SetChannelManager(std::unique_ptr<TCore_ChannelManager> m) { FChannelManager = std::move(m); }
+void TCore::SetFormSetup(TWindowPtr<TCore_FormSetup> f) { FFormSetup = std::move(f); }
+void TCore::SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l) { FImageLibrary = std::move(l); }
+void TCore::SetLanguage(std::unique_ptr<TCore_Language> l) { FLanguage = std::move(l); }
 void TCore::SetLogManager(std::unique_ptr<TCore_LogManager> m) {
     FLogManager = std::move(m);
     FMainLog = FLogManager ? FLogManager->GetLog(TCore_LogManager::kMainLog, 0) : nullptr;
@@ -245,3 +271,56 @@ void TCore::SetParameter(std::unique_ptr<TCore_Parameter> p) { FParameter = std:
 void TCore::SetRaceConfig(std::unique_ptr<TCore_RaceConfig> c) { FRaceConfig = std::move(c); }
 void TCore::SetSecurityManager(std::unique_ptr<TCore_SecurityManager> m) { FSecurityManager = std::move(m); }
 void TCore::SetSystemMessage(std::unique_ptr<TCore_SystemMessage> m) { FSystemMessage = std::move(m); }
+
+namespace {
+const char* const kTable = "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">";
+
+QString PageHead(const QString& encoding, const QString& programFolder) {
+    return "<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=" + encoding + "\">" +
+           "<meta name=\"generator\" content=\"KVX [Korvex]\">" + "<link href=\"" + programFolder +
+           "Template/Layout/CSS/kvx.css\" rel=\"stylesheet\" media=\"screen\">" + "</head>" +
+           "<body bgcolor=\"#ffffff\">";
+}
+} // namespace
+
+QString TCore::PrintHtmlHeader() const {
+    const QString folder = TProgramFolder::Path();
+    const QString encoding = FAppConfig ? FAppConfig->GetEncoding() : QString("ISO-8859-1");
+    const TKVX_Event* event = FRaceManager ? FRaceManager->Event() : nullptr;
+    const QString hostName = event && event->Host() && FRaceConfig ? FRaceConfig->HostName : QString();
+    const QString trackName = FCurrentSection && FRaceConfig ? FRaceConfig->TrackName : QString();
+    const auto text = [this](int id) { return FLanguage ? FLanguage->GetText(id) : QString(); };
+    const QString dateRange = event ? event->DateRangeText(text(TextId::kEventDateRange)) : QString();
+    const QString logo = FAppConfig ? FAppConfig->GetLogoFileName() : QString("logo.gif");
+    const auto row = [](const QString& label, const QString& value) {
+        return "<tr><td width=\"100\">" + label + "</td><td>" + value + "</td></tr>";
+    };
+    QString html = PageHead(encoding, folder);
+    html += QString(kTable) + "<tr><td class=\"report_header\">" + kTable +
+            "<tr><td>Quendra</td><td width=\"250\" align=\"right\">Powered by Trexlin&nbsp;&nbsp;</td></tr>"
+            "</table></td></tr></table>";
+    html += QString(kTable) + "<tr height=\"5\"><td height=\"5\"></td></tr></table>";
+    html += QString(kTable) + "<tr><td>" +
+            "<table class=\"tabledata\" width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">" +
+            row(text(TextId::kReportHost), hostName) + row(text(TextId::kReportDate), dateRange) +
+            row(text(TextId::kReportTrack), trackName) +
+            "<tr><td width=\"100\">&nbsp;</td><td></td></tr></table></td>";
+    html += "<td width=\"129\"><img src=\"" + folder + "Template/Layout/Images/" + logo +
+            "\" alt=\"\" height=\"49\" width=\"129\" border=\"0\"></td></tr></table>";
+    html += "<br></body></html>";
+    return html;
+}
+
+QString TCore::PrintHtmlFooter(int pageNumber) const {
+    const QString encoding = FAppConfig ? FAppConfig->GetEncoding() : QString("ISO-8859-1");
+    QString html = PageHead(encoding, TProgramFolder::Path());
+    html += "<table bgcolor=\"#ffffff\" border=\"0\" cellspacing=\"2\" cellpadding=\"1\" width=\"100%\">"
+            "<tr height=\"5\"><td height=\"5\"></td></tr><tr>";
+    if (FFooterManager)
+        for (int i = 0; i < FFooterManager->Count(); ++i)
+            html += FFooterManager->Item(i)->CellHtml();
+    html += "<td class=\"footer\" width=\"10%\" align=\"right\"><b>#RIGHT#</b></td></tr></table></body></html>";
+    html.replace("#LEFT#", QLocale::system().toString(TClock::Current().Now().date(), QLocale::ShortFormat));
+    html.replace("#RIGHT#", "Page " + QString::number(pageNumber));
+    return html;
+}

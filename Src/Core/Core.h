@@ -37,6 +37,8 @@ class TKVX_Section;
 class TFF_EngineManager;
 class TdmFFClient;
 class TCore_MasterData;
+class TCore_FormSetup;
+class TCore_ImageLibrary;
 class TCore_TxManager;
 class TCore_CarNumberManager;
 class TCore_ChannelManager;
@@ -64,6 +66,11 @@ public:
     virtual bool ConnectDatabase(QString* reason = nullptr);
     virtual bool DisconnectDatabase();
     void SettingsChanged() {}
+
+    // The HTML of a printed report page's header and of page n's footer; the print viewer loads
+    // them and sets its left and right margins to the user configuration's report margins.
+    QString PrintHtmlHeader() const;
+    QString PrintHtmlFooter(int pageNumber) const;
 
     // Start-up settings (before Initialize).
     void SetWindowHooks(TCore_WindowHooks* hooks) { FHooks = hooks; }
@@ -112,6 +119,11 @@ public:
     void SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m);
     TCore_ChannelManager* ChannelManager() const { return FChannelManager.get(); }
     void SetChannelManager(std::unique_ptr<TCore_ChannelManager> m);
+    // The registry of windows (window library); nullptr without window hooks.
+    TCore_FormSetup* FormSetup() const { return FFormSetup.get(); }
+    void SetFormSetup(TWindowPtr<TCore_FormSetup> f);
+    TCore_ImageLibrary* ImageLibrary() const { return FImageLibrary.get(); }
+    void SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l);
 
     // Not owned: the user configuration of the application object, while it exists.
     TApp_Config* AppConfig() const { return FAppConfig; }
@@ -152,6 +164,8 @@ private:
     std::unique_ptr<TCore_TxManager> FTxManager;
     std::unique_ptr<TCore_CarNumberManager> FCarNumberManager;
     std::unique_ptr<TCore_ChannelManager> FChannelManager;
+    TWindowPtr<TCore_FormSetup> FFormSetup;
+    std::unique_ptr<TCore_ImageLibrary> FImageLibrary;
 };
 
 // The global instance; set by the constructor, cleared by the destructor.

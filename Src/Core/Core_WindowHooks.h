@@ -24,6 +24,9 @@ template <class T> TWindowPtr<T> MakeWindowPtr(T* p) {
     return TWindowPtr<T>(p, TWindowDeleter<T>{[](T* q) { delete q; }});
 }
 
+class TCore_FormSetup;
+class TCore_Language;
+
 class TCore_WindowHooks {
 public:
     virtual ~TCore_WindowHooks() = default;
@@ -34,4 +37,6 @@ public:
     virtual void ShowError(const QString& text) = 0;
     // The sliding panel of one notification; nullptr leaves notifications without a panel.
     virtual std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) = 0;
+    // The registry that translates and places the windows; nullptr leaves windows untranslated.
+    virtual TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) { return {}; }
 };

@@ -5,6 +5,9 @@
 #include "Core.h"
 #include "Core_Language.h"
 #include "Core_Parameter.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "KVX_Event.h"
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
@@ -58,6 +61,32 @@ void TRace_ReportManager::TakeCoreSettings() {
 TReport_TextLookup TRace_ReportManager::CoreTexts() {
     return
         [](int id) { return Core && Core->Language() ? Core->Language()->GetText(id) : QStringLiteral("#%1").arg(id); };
+}
+
+TReport_PageInfo TRace_ReportManager::CorePageInfo() {
+    TReport_PageInfo page;
+    if (!Core)
+        return page;
+    if (const TCore_RaceManager* race = Core->RaceManager()) {
+        if (const TKVX_Event* event = race->Event())
+            page.EventName = event->Name;
+        page.HeatElapsedSeconds = race->ElapsedSeconds();
+    }
+    if (const TCore_RaceConfig* config = Core->RaceConfig()) {
+        page.HostName = config->HostName;
+        page.TrackName = config->TrackName;
+    }
+    return page;
+}
+
+void TRace_ReportManager::AttachTo(TCore_RaceManager& raceManager) {
+    std::shared_ptr<TRace_ReportManager> manager = CreateFromCore();
+    raceManager.Hooks().CreateOnlineReport = [manager](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
+        if (!group)
+            return QStringLiteral("-");
+        manager->TakeCoreSettings();
+        return manager->CreateOnlineReport(section, *group, mode, CorePageInfo());
+    };
 }
 
 bool TRace_ReportManager::LoadTemplate(const QString& fileName) {

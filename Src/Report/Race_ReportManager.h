@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 
+class TCore_RaceManager;
 class TKVX_Group;
 class TKVX_Section;
 class TKVX_UserAdds;
@@ -39,6 +40,11 @@ public:
     void TakeCoreSettings();
     // The language texts of the core, looked up when a text is needed.
     static TReport_TextLookup CoreTexts();
+    // Event name and elapsed heat time of the race manager, host and track of the race settings.
+    static TReport_PageInfo CorePageInfo();
+    // The race manager writes the page of each finished qualifying heat through a manager on the
+    // core's services, which lives as long as the race manager's hook.
+    static void AttachTo(TCore_RaceManager& raceManager);
 
     bool LoadTemplate(const QString& fileName);
     const TReport_PageTemplate& PageTemplate() const { return FTemplate; }

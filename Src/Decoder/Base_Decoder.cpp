@@ -1,5 +1,6 @@
 #include "Base_Decoder.h"
 
+#include "Conversions.h"
 #include "Core_TextIds.h"
 #include "Decoder.h"
 #include "Platform_Clock.h"
@@ -23,14 +24,6 @@ struct TCrc16Table {
 constexpr TCrc16Table kCrc16;
 constexpr quint32 kMaxRelative = 0xFFFFFFFFu;
 
-QString DecoderFolderName(const QString& name) {
-    QString s = name;
-    const std::pair<QChar, QChar> steps[] = {{' ', '_'}, {'.', '_'}, {'\\', '-'}, {'/', '-'}, {':', '-'}, {'*', '_'},
-                                             {'"', ' '}, {'<', '['}, {'>', ']'}, {'|', '_'}, {'&', '_'}, {'\'', '_'}};
-    for (const auto& [from, to] : steps)
-        s.replace(from, to);
-    return s;
-}
 } // namespace
 
 const QString TBase_Decoder::kTitle = QStringLiteral("Decoder Manager");
@@ -59,7 +52,7 @@ void TBase_Decoder::Stop() {
 }
 
 QString TBase_Decoder::CommLogFolder() const {
-    return QStringLiteral("Logfile\\") + DecoderFolderName(GetDecoderName()) + QStringLiteral("\\");
+    return QStringLiteral("Logfile\\") + MakeFileName(GetDecoderName()) + QStringLiteral("\\");
 }
 
 void TBase_Decoder::ResetState() {

@@ -1,6 +1,8 @@
 #include "Core_LanguageManager.h"
 #include "Core_TextIds.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -76,3 +76,31 @@ TEST(TextIdsTest, TranslationsTakeTheSameFormatArgumentsAsEnglish) {
         }
     }
 }
+
+TEST(TextIdsTest, TextKeysOfTheShippedSettingsHaveTexts) {
+    TCore_LanguageManager english;
+    ASSERT_TRUE(english.LoadFromFile(QStringLiteral(QUENDRA_DIST_DIR "/Languages/Language_English.lng")));
+    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption;
+    const QRegularExpression textKey(QStringLiteral(R"(^\s*TextKey\s*=\s*(\d+)\s*$)"), options);
+    const QRegularExpression helpTopic(QStringLiteral(R"(^\s*Description\s*=\s*(\d+)\s*$)"), options);
+    int checked = 0;
+    QDirIterator files(QStringLiteral(QUENDRA_DIST_DIR "/Config"), {"*.ini"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(file.readAll());
+        for (auto it = textKey.globalMatch(text); it.hasNext(); ++checked) {
+            const int id = it.next().captured(1).toInt();
+            EXPECT_TRUE(id == 0 || english.HasText(id)) << path.toStdString() << ": TextKey " << id;
+        }
+        // Help topics are captioned by the text Description + 0x4FFF.
+        if (path.endsWith("help.ini", Qt::CaseInsensitive))
+            for (auto it = helpTopic.globalMatch(text); it.hasNext(); ++checked) {
+                const int id = it.next().captured(1).toInt() + 0x4FFF;
+                EXPECT_TRUE(english.HasText(id)) << path.toStdString() << ": help topic text " << id;
+            }
+    }
+    EXPECT_GT(checked, 0);
+}

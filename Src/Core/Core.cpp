@@ -29,6 +29,7 @@
 #include "Core_SystemMessage.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
+#include "Race_ReportManager.h"
 #include "Report_ConfigManager.h"
 #include "Report_FooterManager.h"
 
@@ -171,6 +172,8 @@ bool TCore::Initialize() {
     FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
     FReportConfigManager = std::make_unique<TReport_ConfigManager>();
     FReportConfigManager->LoadAll();
+    if (FRaceManager)
+        TRace_ReportManager::AttachTo(*FRaceManager);
     // FHelpManager = std::make_unique<TCore_HelpManager>(); FHelpManager->Load(...Config/Help/help.ini);
     FFooterManager = std::make_unique<TReport_FooterManager>();
     FFooterManager->Load();

@@ -50,6 +50,7 @@ std::unique_ptr<TRace_ReportManager> TRace_ReportManager::CreateFromCore() {
 void TRace_ReportManager::TakeCoreSettings() {
     if (!Core)
         return;
+    FTemplates = Core->ReportConfigManager();
     if (TApp_Config* config = Core->AppConfig()) {
         FEncoding = config->GetEncoding();
         FLogoFileName = config->GetLogoFileName();

@@ -36,7 +36,7 @@ public:
     // and logo of the user configuration and the lap-list grid of the parameters (each read at
     // the time of the call, defaults where a service is missing).
     static std::unique_ptr<TRace_ReportManager> CreateFromCore();
-    // Re-reads charset, logo and lap-list grid from the core.
+    // Re-reads column templates, charset, logo and lap-list grid from the core.
     void TakeCoreSettings();
     // The language texts of the core, looked up when a text is needed.
     static TReport_TextLookup CoreTexts();

@@ -4,6 +4,7 @@
 #include "Conversions.h"
 #include "Core.h"
 #include "Core_Language.h"
+#include "Core_Logfile.h"
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
@@ -22,6 +23,13 @@
 Q_LOGGING_CATEGORY(lcReportManager, "quendra.report.manager")
 
 namespace {
+// Why a page was not written goes to the program's main log as well.
+void LogFailure(const QString& text) {
+    qCWarning(lcReportManager).noquote() << text;
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(QStringLiteral("Report: ") + text);
+}
+
 const QString kFailed = QStringLiteral("-");
 const QString kReports = QStringLiteral("Reports");
 } // namespace
@@ -92,7 +100,7 @@ void TRace_ReportManager::AttachTo(TCore_RaceManager& raceManager) {
 
 bool TRace_ReportManager::LoadTemplate(const QString& fileName) {
     if (!FTemplate.Load(fileName)) {
-        qCWarning(lcReportManager).noquote() << "cannot read the page template" << fileName;
+        LogFailure(QStringLiteral("cannot read the page template %1").arg(fileName));
         return false;
     }
     return true;
@@ -172,7 +180,7 @@ QByteArray TRace_ReportManager::EncodePage(const QString& page) const {
 QString TRace_ReportManager::WritePage(const QStringList& folders, const QString& fileName,
                                        const TReport_PageSections& sections, TWriteMode mode) const {
     if (FTemplate.IsEmpty()) {
-        qCWarning(lcReportManager) << "no page template: the report is not written";
+        LogFailure(QStringLiteral("no page template: the report is not written"));
         return kFailed;
     }
     QString folder = TProgramFolder::File(kReports);
@@ -181,11 +189,11 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
         folder += QLatin1Char('/') + level;
     folder = QDir::cleanPath(folder);
     if (!folder.startsWith(root)) {
-        qCWarning(lcReportManager).noquote() << "report folder" << folder << "lies outside" << root;
+        LogFailure(QStringLiteral("report folder %1 lies outside %2").arg(folder, root));
         return kFailed;
     }
     if (!QDir().mkpath(folder)) {
-        qCWarning(lcReportManager).noquote() << "cannot create the report folder" << folder;
+        LogFailure(QStringLiteral("cannot create the report folder %1").arg(folder));
         return kFailed;
     }
     const QByteArray bytes = EncodePage(PageText(sections, 1 + int(folders.size())));
@@ -194,7 +202,7 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
     if (mode == TWriteMode::Replace) {
         QSaveFile file(base + QStringLiteral(".html"));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            qCWarning(lcReportManager).noquote() << "cannot write" << file.fileName() << ":" << file.errorString();
+            LogFailure(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
             return kFailed;
         }
         return file.fileName();
@@ -207,19 +215,19 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.exists())
                 continue;
-            qCWarning(lcReportManager).noquote() << "cannot create" << name << ":" << file.errorString();
+            LogFailure(QStringLiteral("cannot create %1: %2").arg(name, file.errorString()));
             return kFailed;
         }
         const bool ok = file.write(bytes) == bytes.size() && file.flush();
         file.close();
         if (!ok || file.error() != QFileDevice::NoError) {
-            qCWarning(lcReportManager).noquote() << "writing" << name << "failed:" << file.errorString();
+            LogFailure(QStringLiteral("writing %1 failed: %2").arg(name, file.errorString()));
             QFile::remove(name);
             return kFailed;
         }
         return name;
     }
-    qCWarning(lcReportManager).noquote() << "no free report name for" << base;
+    LogFailure(QStringLiteral("no free report name for %1").arg(base));
     return kFailed;
 }
 
@@ -236,7 +244,7 @@ QString TRace_ReportManager::CreateLapListReport(const TKVX_Group& group, const 
 QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode) {
     TReport_Heat builder(FTemplates, FTexts);
     if (!builder.Build(heat, reportMode)) {
-        qCWarning(lcReportManager) << "the heat report could not be built";
+        LogFailure(QStringLiteral("the heat report could not be built"));
         return kFailed;
     }
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
@@ -249,7 +257,7 @@ QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, q
 QString TRace_ReportManager::CreateLapListReport(const TReport_LapListInput& lapList) {
     TReport_LapList builder(FTexts, FLapRows, FLapCols);
     if (!builder.Build(lapList)) {
-        qCWarning(lcReportManager) << "the lap list could not be built";
+        LogFailure(QStringLiteral("the lap list could not be built"));
         return kFailed;
     }
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
@@ -267,7 +275,7 @@ QString TRace_ReportManager::CreatePracticeHeatReport(const TReport_HeatInput& h
                                                       int groupNumber, int heatNumber, const QString& topTenHtml) {
     TReport_Heat builder(FTemplates, FTexts);
     if (!builder.Build(heat, reportMode)) {
-        qCWarning(lcReportManager) << "the practice heat report could not be built";
+        LogFailure(QStringLiteral("the practice heat report could not be built"));
         return kFailed;
     }
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
@@ -285,7 +293,7 @@ QString TRace_ReportManager::CreateFinalHeatReport(const TReport_HeatInput& heat
                                                    const QString& fileTag, int heatNumber) {
     TReport_Heat builder(FTemplates, FTexts);
     if (!builder.Build(heat, reportMode)) {
-        qCWarning(lcReportManager) << "the final heat report could not be built";
+        LogFailure(QStringLiteral("the final heat report could not be built"));
         return kFailed;
     }
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,4 +291,21 @@ TEST_F(TFormSetupFixture, FormWithAPlacementIdRestoresAtCreationAndSavesWhenClos
         EXPECT_TRUE(form.IsOpen());
     } // destroyed without a close: saved on destruction
     EXPECT_EQ(TIniFile(TCore_FormSetup::PlacementFileName()).ReadInteger("EventAdministration", "Left", 0), 70);
+}
+
+TEST_F(TFormSetupFixture, MdiChildKeepsThePlacementOfItsFrameAndShowsItsCaptionInIt) {
+    QMdiArea area;
+    area.resize(1200, 900);
+    auto* form = new TTestForm;
+    QMdiSubWindow* frame = area.addSubWindow(form);
+    form->SetCaptionFmt1(0x15, "Bob", 0);
+    EXPECT_EQ(frame->windowTitle(), "EN laps of Bob");
+    language->LoadBuiltIn(1);
+    EXPECT_EQ(frame->windowTitle(), "DE laps of Bob");
+
+    frame->setGeometry(20, 30, 640, 480);
+    setup->SaveFormPlacement(form, 17);
+    frame->setGeometry(0, 0, 100, 100);
+    setup->RestoreFormPlacement(form, 17);
+    EXPECT_EQ(frame->geometry(), QRect(20, 30, 640, 480));
 }

@@ -626,6 +626,12 @@ int TCore_RaceResults::ValidLapCount() const {
     return int(std::count_if(FPassings.begin(), FPassings.end(), [](const auto& lap) { return lap->ValidLap; }));
 }
 
+void TCore_RaceResults::ResetSortList() {
+    FSortList.clear();
+    for (const auto& lap : FPassings)
+        FSortList.push_back(lap.get());
+}
+
 const TKVX_Lap* TCore_RaceResults::PassingAt(int index) const {
     return index >= 0 && index < PassingCount() ? FPassings[size_t(index)].get() : nullptr;
 }

@@ -89,6 +89,8 @@ public:
     const TKVX_Lap* PassingAt(int index) const;
     // The same copies in an order that the best-n sums may change.
     std::vector<TKVX_Lap*>& SortList() { return FSortList; }
+    // Puts the sort list back into passing order.
+    void ResetSortList();
 
     quint32 PredictLapTime(qint64 lastLap, int variant) const;
     int LapProgressPercent() const;

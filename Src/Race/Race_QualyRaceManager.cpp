@@ -39,25 +39,6 @@ void ReportError(const QString& text) {
         qWarning("%s", qPrintable(text));
 }
 
-// The car-number manager and the name look-up of the master data, where the core has them.
-template <class TCoreType>
-TCore_CarNumberManager* CarNumbers(TCoreType* core) {
-    if constexpr (requires { core->CarNumberManager(); })
-        return core ? core->CarNumberManager() : nullptr;
-    else
-        return nullptr;
-}
-
-template <class TMaster>
-bool ResolveName(TMaster* master, TKVX_User* user, const QString& transponder) {
-    if constexpr (requires { master->ResolveParticipantName(user, transponder); }) {
-        if (master)
-            return master->ResolveParticipantName(user, transponder);
-    }
-    user->LastName = transponder.trimmed();
-    return false;
-}
-
 QString ShortText(quint32 ms) { return TKVX_LapTime(ms).ToShortText(); }
 QString LongText(quint32 ms) { return TKVX_LapTime(ms).ToLongText(); }
 
@@ -169,7 +150,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
     if (!group)
         return nullptr;
     // Everything that can fail is settled before the entry joins the group.
-    TCore_CarNumberManager* carNumbers = CarNumbers(Core);
+    TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
     const quint32 carNumber = carNumbers ? carNumbers->GetNumber(transponder) : 0;
     if (carNumber == 0 || carNumber > kMaxCarNumber) {
         ReportError(QStringLiteral("No car number is left for transponder %1: no participant was created.")
@@ -185,7 +166,11 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
 
     const TKVX_H_Scheme* scheme = Scheme();
     auto user = std::make_unique<TKVX_User>();
-    const bool named = ResolveName(Core ? Core->MasterData() : nullptr, user.get(), transponder);
+    bool named = false;
+    if (Core && Core->MasterData())
+        named = Core->MasterData()->ResolveParticipantName(user.get(), transponder);
+    else
+        user->LastName = transponder.trimmed();
 
     auto entry = std::make_unique<TKVX_UserAdds>(false);
     entry->Named = named;

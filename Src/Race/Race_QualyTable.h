@@ -28,6 +28,10 @@ public:
     // Points of places 1..k summed by the first term and the steps (for ascending points the
     // points of the k-th place); at most 65535.
     quint32 PointsSum(int k, TDirection direction) const;
+    // On equal points: true when the later entry goes before the earlier one (heat points compared
+    // in the calculation's heat order, in their full 16 bits).
+    bool CompareTie(const TKVX_UserAdds* earlier, const TKVX_UserAdds* later, int countedRounds, int tieBreakMode,
+                    TDirection direction) const;
     // The entry's qualifying heats in the order the calculation gave them.
     std::vector<TKVX_Heat*> HeatsOf(const TKVX_UserAdds* entry) const;
 
@@ -43,9 +47,6 @@ private:
     void AwardRoundPoints(int round, TDirection direction);
     void SumPoints(int countedRounds, int n, bool bestN, TDirection direction);
     void SortByPoints(int countedRounds, int tieBreakMode, TDirection direction);
-    // True when the later entry goes before the earlier one on equal points.
-    bool CompareTie(const TKVX_UserAdds* earlier, const TKVX_UserAdds* later, int countedRounds, int tieBreakMode,
-                    TDirection direction) const;
     std::vector<TKVX_Heat*>& Heats(const TKVX_UserAdds* entry);
     std::vector<TKVX_UserAdds*> Members() const;
     std::vector<TKVX_UserAdds*> Standings() const;

@@ -82,6 +82,9 @@ quint32 SumBestLaps(TCore_RaceResults* results, int n, int variant) {
     if (counted == 0 || (variant != 0 && variant != 1))
         return 0;
     n = std::max(n, 1);
+    // Consecutive laps are consecutive in passing order, whatever an earlier sum left behind.
+    if (variant == 1)
+        results->ResetSortList();
     std::vector<TKVX_Lap*>& laps = results->SortList();
     if (!SortLapsCountedFirst(laps))
         return 0;

@@ -22,14 +22,6 @@
 
 #include <QSqlRecord>
 
-namespace {
-template <class TCoreType>
-void InstallCarNumbers(TCoreType* core) {
-    if constexpr (requires { core->SetCarNumberManager(std::make_unique<TCore_CarNumberManager>()); })
-        core->SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
-}
-} // namespace
-
 TRaceFixture::TRaceFixture(const QStringList& transponders, int rounds) {
     TCore& core = FDb.CoreObject();
     auto config = std::make_unique<TCore_RaceConfig>();
@@ -39,7 +31,7 @@ TRaceFixture::TRaceFixture(const QStringList& transponders, int rounds) {
     config->TrendOffset = 150;
     config->MaxIdleTime = 300;
     core.SetRaceConfig(std::move(config));
-    InstallCarNumbers(&core);
+    core.SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
     core.SetDataInterface(std::make_unique<TData_Interface>());
     core.SetRaceManager(std::make_unique<TCore_RaceManager>());
 

@@ -1,0 +1,157 @@
+#include "Race_Utils.h"
+
+#include "Core_RaceResults.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Lap.h"
+#include "RaceFixture.h"
+
+#include <QItemSelectionModel>
+#include <QStandardItemModel>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counted laps 20.1, 19.8, 21.0 and 19.9 s, with an uncounted passing of 1.1 s after the third.
+class Race_UtilsBestLaps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FRace.HScheme().RankingModeValue = 0; // the grid then leaves the sort list alone
+        FRace.Prepare(600);
+        FRace.Start();
+        for (qint64 at : {1000, 21100, 40900, 61900, 63000, 81800})
+            FRace.PassAt("1001", at);
+        FResults = FRace.Results("1001");
+        ASSERT_EQ(FResults->Laps, 4u);
+        ASSERT_EQ(FResults->PassingCount(), 6);
+    }
+
+    TRaceFixture FRace{QStringList{"1001"}};
+    TCore_RaceResults* FResults = nullptr;
+};
+
+TEST_F(Race_UtilsBestLaps, SumsOnlyCountedLapsThatExist) {
+    struct Case {
+        int n;
+        int variant;
+        quint32 sum;
+    };
+    const Case cases[] = {
+        {3, 0, 59800},  // 19.8 + 19.9 + 20.1
+        {2, 1, 39900},  // windows 39.9, 40.8, 40.9
+        {3, 1, 60700},  // windows 60.9, 60.7
+        {0, 0, 19800},  // n below 1 counts as 1
+        {0, 1, 19800},  //
+        {-4, 1, 19800}, //
+        {10, 0, 80800}, // no more than the counted laps
+        {4, 1, 80800},  // all counted laps when there are no more than n
+        {9, 1, 80800},  //
+        {2, 2, 0},      // unknown variant
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "n=" << c.n << " variant=" << c.variant);
+        EXPECT_EQ(SumBestLaps(FResults, c.n, c.variant), c.sum);
+    }
+}
+
+// A corrected lap count beyond the counted passings must not widen the windows.
+TEST_F(Race_UtilsBestLaps, CorrectedLapCountDoesNotWidenTheWindows) {
+    FResults->Laps = 10;
+    EXPECT_EQ(SumBestLaps(FResults, 2, 1), 39900u);
+    EXPECT_EQ(SumBestLaps(FResults, 8, 0), 80800u);
+}
+
+TEST_F(Race_UtilsBestLaps, SortsKeepTheOrderOfEqualLaps) {
+    std::vector<TKVX_Lap*>& laps = FResults->SortList();
+    ASSERT_TRUE(SortLapsCountedFirst(laps));
+    ASSERT_EQ(laps.size(), 6u);
+    std::vector<quint32> times;
+    for (const TKVX_Lap* lap : laps)
+        times.push_back(lap->LTime);
+    EXPECT_EQ(times, (std::vector<quint32>{20100, 19800, 21000, 19900, 1000, 1100}));
+    ASSERT_TRUE(SortLapsByTime(laps));
+    times.clear();
+    for (const TKVX_Lap* lap : laps)
+        times.push_back(lap->LTime);
+    EXPECT_EQ(times, (std::vector<quint32>{19800, 19900, 20100, 21000, 1000, 1100}));
+}
+
+TEST(Race_UtilsTest, NoCountedLapGivesZero) {
+    TCore_RaceResults results;
+    EXPECT_EQ(SumBestLaps(&results, 3, 0), 0u);
+    EXPECT_EQ(SumBestLaps(nullptr, 3, 1), 0u);
+}
+
+TEST(Race_UtilsTest, LapTimeTexts) {
+    struct NumberCase {
+        qint64 number;
+        const char* text;
+    };
+    const NumberCase numbers[] = {{12345, "12.345"}, {1234, "00.000"}, {123456, "00.000"}, {98007, "98.007"}};
+    for (const NumberCase& c : numbers)
+        EXPECT_EQ(FormatLapTimeNumber(c.number), c.text) << c.number;
+
+    struct TextCase {
+        const char* in;
+        const char* out;
+    };
+    const TextCase texts[] = {{"12.345", "12.345"}, {"7", "07.000"}, {"3.5", "03.005"}, {"x.y", "00.000"}};
+    for (const TextCase& c : texts)
+        EXPECT_EQ(FormatLapTimeText(c.in), c.out) << c.in;
+
+    struct ParseCase {
+        const char* in;
+        quint32 value;
+    };
+    const ParseCase parses[] = {{"12.345", 12345}, {"1.2.3", 123}, {"abc", 0}, {"-5", 0}, {"", 0}};
+    for (const ParseCase& c : parses)
+        EXPECT_EQ(ParseLapTimeText(c.in), c.value) << c.in;
+}
+
+TEST(Race_UtilsTest, FinalNamesAndLetters) {
+    struct Case {
+        quint16 level;
+        int sizeIndex;
+        const char* stagePrefix; // nullptr: the stage name is "-"
+    };
+    const Case cases[] = {
+        {0, 1, ""},          {1, 1, ""},          {2, 2, "1/2 "},    {4, 3, "1/4 "},
+        {8192, 14, "1/8192 "}, {16384, 15, nullptr}, {32768, 16, nullptr}, {3, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(FinalSizeIndex(c.level), c.sizeIndex);
+        if (c.stagePrefix && *c.stagePrefix)
+            EXPECT_TRUE(FinalStageName(c.level).startsWith(c.stagePrefix));
+        else if (c.stagePrefix) // the main final: the final's own text
+            EXPECT_NE(FinalStageName(c.level), "-");
+        else
+            EXPECT_EQ(FinalStageName(c.level), "-");
+    }
+    EXPECT_EQ(FinalLetter(0), "A");
+    EXPECT_EQ(FinalLetter(25), "Z");
+    EXPECT_EQ(FinalLetter(26), "-");
+    EXPECT_EQ(FinalLetter(-1), "-");
+    EXPECT_EQ(FinalLetterChar(1), QChar('B'));
+    EXPECT_EQ(FinalLetterChar(30), QChar(0));
+}
+
+TEST(Race_UtilsTest, GridSearchesStartAfterTheGivenRow) {
+    QStandardItemModel model(4, 2);
+    const char* names[] = {"Anna", "Bert", "Hanna", "Otto"};
+    for (int row = 0; row < 4; ++row) {
+        model.setItem(row, 0, new QStandardItem(QString::number(row + 10)));
+        model.setItem(row, 1, new QStandardItem(names[row]));
+    }
+    QItemSelectionModel selection(&model);
+    EXPECT_EQ(GridFindText("anna", &model, &selection, {0, 1}, -1), 0);
+    EXPECT_EQ(selection.currentIndex().row(), 0);
+    EXPECT_EQ(GridFindText("anna", &model, &selection, {0, 1}, 0), 2);
+    EXPECT_EQ(selection.currentIndex().row(), 2);
+    EXPECT_EQ(GridFindText("anna", &model, &selection, {0, 1}, 2), -1);
+    EXPECT_EQ(selection.currentIndex().row(), 2);
+    EXPECT_EQ(GridFindText("anna", &model, &selection, {0}, -1), -1); // only visible columns
+    EXPECT_EQ(GridFindKey(12, &model, &selection, -1), 2);
+    EXPECT_EQ(GridFindKey(12, &model, &selection, 2), -1);
+}
+
+} // namespace

@@ -148,8 +148,14 @@ bool TdmFFClient::SelectSql(const QString& sql, const QVariantList& values,
     QSqlQuery* query = Prepared(sql);
     if (!Run(query, sql, values))
         return false;
-    while (query->next())
-        onRow(query->record());
+    // One record reused for every row: only the values change.
+    QSqlRecord row = query->record();
+    const int columns = row.count();
+    while (query->next()) {
+        for (int i = 0; i < columns; ++i)
+            row.setValue(i, query->value(i));
+        onRow(row);
+    }
     const bool ok = !query->lastError().isValid();
     if (!ok)
         LogError(QString("%1: %2").arg(sql, query->lastError().text()));

@@ -55,7 +55,8 @@ public:
     // Runs one statement with bound values. False on error.
     bool ExecSql(const QString& sql, const QVariantList& values = {});
     // Runs a query with bound values and hands every row, in order, to onRow. False on error;
-    // the rows handed over before the error stay handed over.
+    // the rows handed over before the error stay handed over. The record is reused from row to
+    // row; onRow must not run the same statement again.
     bool SelectSql(const QString& sql, const QVariantList& values,
                    const std::function<void(const QSqlRecord&)>& onRow);
 

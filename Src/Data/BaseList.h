@@ -12,6 +12,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 enum class TListOwnership { OwnsItems, RefersToItems };
@@ -108,16 +109,23 @@ public:
     QChar Delimiter = ';';
 
 protected:
-    // Stable sort by a text of each item, compared case-sensitively by code unit.
+    // Stable sort by a text of each item, compared case-sensitively by code unit; null entries
+    // go last. Each item's text is taken once.
     template <class TextOf>
     void SortByText(TextOf textOf) {
         if (FItems.size() < 2)
             return;
-        std::stable_sort(FItems.begin(), FItems.end(), [&](const T* a, const T* b) {
-            if (!a || !b)
-                return a && !b; // null entries go last
-            return QString::compare(textOf(*a), textOf(*b), Qt::CaseSensitive) < 0;
+        std::vector<std::pair<QString, T*>> keyed;
+        keyed.reserve(FItems.size());
+        for (T* item : FItems)
+            keyed.emplace_back(item ? QString(textOf(*item)) : QString(), item);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (!a.second || !b.second)
+                return a.second && !b.second;
+            return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
         });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            FItems[i] = keyed[i].second;
     }
 
     std::vector<T*> FItems;

@@ -3,7 +3,6 @@
 #include "Platform_Clock.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QFileInfo>
 
 TKVX_User::TKVX_User() { Clear(); }
 
@@ -19,9 +18,12 @@ void TKVX_User::Clear() {
 
 QString TKVX_User::FullName() const { return LastName + ' ' + FirstName; }
 
-void TKVX_User::SetPictureFile(const QString& fileName) {
-    PictureFile = QFileInfo(TProgramFolder::MapSeparators(fileName)).fileName();
-    PicturePath = TProgramFolder::File("Images/") + PictureFile;
+void TKVX_User::SetPictureFile(const QString& fileName) { SetPictureFile(fileName, TProgramFolder::File("Images/")); }
+
+void TKVX_User::SetPictureFile(const QString& fileName, const QString& imagesFolder) {
+    const QString path = TProgramFolder::MapSeparators(fileName);
+    PictureFile = path.mid(path.lastIndexOf('/') + 1);
+    PicturePath = imagesFolder + PictureFile;
 }
 
 void TKVX_User::SetPictureTypeFromExt(const QString& text) {

@@ -26,6 +26,8 @@ public:
     QString FullName() const;
     // Keeps the file-name part; the path becomes program folder + "Images/" + that name.
     void SetPictureFile(const QString& fileName);
+    // The same with the images folder given (with a trailing "/").
+    void SetPictureFile(const QString& fileName, const QString& imagesFolder);
     // "JPG" 1, "BMP" 0, "GIF" 2, compared in upper case; another text changes nothing.
     void SetPictureTypeFromExt(const QString& text);
     // "BMP", "JPG", "GIF" for 0, 1, 2; empty for another type.

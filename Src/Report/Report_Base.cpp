@@ -1,5 +1,6 @@
 #include "Report_Base.h"
 
+#include "Conversions.h"
 #include "Core_TextIds.h"
 namespace {
 const QString kNbsp = QStringLiteral("&nbsp;");
@@ -41,12 +42,7 @@ QString TReport_Base::HeatStartLine(const std::optional<QDateTime>& heatStart) c
 }
 
 QString TReport_Base::HeatTimeLine(qint64 elapsedSeconds) const {
-    return Text(TextId::kReportHeatTime) + QLatin1Char(' ') + FormatSeconds(elapsedSeconds);
-}
-
-QString TReport_Base::FormatSeconds(qint64 seconds) {
-    const qint64 ofDay = ((seconds % 86400) + 86400) % 86400;
-    return Pad(ofDay / 3600, 2) + QLatin1Char(':') + Pad(ofDay / 60 % 60, 2) + QLatin1Char(':') + Pad(ofDay % 60, 2);
+    return Text(TextId::kReportHeatTime) + QLatin1Char(' ') + ::FormatSeconds(int(elapsedSeconds), 1);
 }
 
 bool TReport_Base::BuildHeaderTable(const TReport_PageInfo& page) {

@@ -64,8 +64,6 @@ public:
     // A titled box: the title table, then the bordered table around the content, then "<br>".
     static QString TitledBox(const QString& titleHtml, const QString& contentHtml);
     static QString BorderedBox(const QString& contentHtml);
-    // "hh:nn:ss" of the time of day of the seconds (hours wrap at 24).
-    static QString FormatSeconds(qint64 seconds);
 
 private:
     TReport_TextLookup FTexts;

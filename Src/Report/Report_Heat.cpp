@@ -1,6 +1,7 @@
 #include "Report_Heat.h"
 
 #include "Core_TextIds.h"
+#include "KVX_LapTime.h"
 #include "Report_ConfigManager.h"
 
 #include <QLoggingCategory>
@@ -15,19 +16,11 @@ constexpr int kGridColumns = 10;
 
 const QString kTableOpen = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
 
-QString Pad(quint32 v, int width) {
-    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
-}
-
-// "mm:ss.zzz" and "hh:mm:ss.zzz" of a time of day (hours wrap at 24, the short form drops them).
 QString ShortTime(quint32 ms) {
-    const quint32 s = ms / 1000;
-    return Pad(s / 60 % 60, 2) + QLatin1Char(':') + Pad(s % 60, 2) + QLatin1Char('.') + Pad(ms % 1000, 3);
+    return TKVX_LapTime(ms).ToShortText();
 }
-
 QString LongTime(quint32 ms) {
-    const quint32 s = ms / 1000;
-    return Pad(s / 3600 % 24, 2) + QLatin1Char(':') + ShortTime(ms);
+    return TKVX_LapTime(ms).ToLongText();
 }
 
 QString RowClass(int i) {

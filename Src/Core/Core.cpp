@@ -25,6 +25,9 @@
 #include "Core_SecurityManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_StyleSheetManager.h"
+#include "Core_AMBLogfile.h"
+#include "Core_DecoderManager.h"
+#include "Decoder_CoreHost.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
 #include "Platform_Format.h"
@@ -130,7 +133,10 @@ bool TCore::Initialize() {
     Step(); // 10
 
     // Stage 13: decoder session log on "AmbLogfile".
-    // FAMBLogfile = std::make_unique<TCore_AMBLogfile>(); FAMBLogfile->Open(...LogfileEnabled, MaxLogfileLines...);
+    FAMBLogfile = std::make_unique<TCore_AMBLogfile>();
+    if (FParameter)
+        FAMBLogfile->Open(TProgramFolder::File("AmbLogfile"), FParameter->MaxLogfileLines, FParameter->ArchiveLogfiles,
+                          FParameter->LogfileEnabled);
 
     // Stage 14: access manager, race manager, master data and the lookup managers.
     FSecurityManager = std::make_unique<TCore_SecurityManager>([this](const QString& name, bool enabled) {
@@ -161,7 +167,14 @@ bool TCore::Initialize() {
 
     // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
     Text("Initializing RC Decoder");
-    // FDecoderManager = std::make_unique<TCore_DecoderManager>(); FDecoderManager->StartDecoder();
+    FDecoderHost = std::make_unique<TDecoder_CoreHost>();
+    FDecoderManager = std::make_unique<TCore_DecoderManager>(*FDecoderHost);
+    if (FRaceManager)
+        FRaceManager->Hooks().ResetDecoderTime = [this] {
+            if (FDecoderManager)
+                FDecoderManager->ResetDecoderTime();
+        };
+    FDecoderManager->StartDecoder();
 
     // Stage 18: peer blackboard.
     FDataInterface = std::make_unique<TData_Interface>();
@@ -184,7 +197,10 @@ bool TCore::Initialize() {
 }
 
 void TCore::Finalize() {
-    // FDecoderManager.reset();
+    if (FRaceManager)
+        FRaceManager->Hooks().ResetDecoderTime = nullptr;
+    FDecoderManager.reset();
+    FDecoderHost.reset();
     FFooterManager.reset();
     // FHelpManager.reset();
     FStyleSheetManager.reset();
@@ -196,7 +212,9 @@ void TCore::Finalize() {
     FClient.reset();
     StopDatabaseEngine();
     FEngineManager.reset();
-    // FAMBLogfile.reset();
+    if (FAMBLogfile)
+        FAMBLogfile->Flush();
+    FAMBLogfile.reset();
     // if (FDataInterface) FDataInterface->StopInterfaces();
     FDataInterface.reset();
     if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
@@ -265,6 +283,8 @@ void TCore::SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m) { FCa
 void TCore::SetChannelManager(std::unique_ptr<TCore_ChannelManager> m) { FChannelManager = std::move(m); }
 void TCore::SetFormSetup(TWindowPtr<TCore_FormSetup> f) { FFormSetup = std::move(f); }
 void TCore::SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l) { FImageLibrary = std::move(l); }
+void TCore::SetAMBLogfile(std::unique_ptr<TCore_AMBLogfile> l) { FAMBLogfile = std::move(l); }
+void TCore::SetDecoderManager(std::unique_ptr<TCore_DecoderManager> m) { FDecoderManager = std::move(m); }
 void TCore::SetLanguage(std::unique_ptr<TCore_Language> l) { FLanguage = std::move(l); }
 void TCore::SetLogManager(std::unique_ptr<TCore_LogManager> m) {
     FLogManager = std::move(m);

@@ -42,6 +42,9 @@ class TCore_ImageLibrary;
 class TCore_TxManager;
 class TCore_CarNumberManager;
 class TCore_ChannelManager;
+class TCore_AMBLogfile;
+class TCore_DecoderManager;
+class TDecoder_CoreHost;
 
 class TCore {
 public:
@@ -124,6 +127,12 @@ public:
     void SetFormSetup(TWindowPtr<TCore_FormSetup> f);
     TCore_ImageLibrary* ImageLibrary() const { return FImageLibrary.get(); }
     void SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l);
+    TCore_AMBLogfile* AMBLogfile() const { return FAMBLogfile.get(); }
+    void SetAMBLogfile(std::unique_ptr<TCore_AMBLogfile> l);
+    // The one decoder: its settings list and the running device (decoders reach the core's
+    // services through the host it is given).
+    TCore_DecoderManager* DecoderManager() const { return FDecoderManager.get(); }
+    void SetDecoderManager(std::unique_ptr<TCore_DecoderManager> m);
 
     // Not owned: the user configuration of the application object, while it exists.
     TApp_Config* AppConfig() const { return FAppConfig; }
@@ -166,6 +175,9 @@ private:
     std::unique_ptr<TCore_ChannelManager> FChannelManager;
     TWindowPtr<TCore_FormSetup> FFormSetup;
     std::unique_ptr<TCore_ImageLibrary> FImageLibrary;
+    std::unique_ptr<TCore_AMBLogfile> FAMBLogfile;
+    std::unique_ptr<TDecoder_CoreHost> FDecoderHost; // outlives the decoder manager
+    std::unique_ptr<TCore_DecoderManager> FDecoderManager;
 };
 
 // The global instance; set by the constructor, cleared by the destructor.

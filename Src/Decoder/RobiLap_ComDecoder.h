@@ -10,7 +10,7 @@
 class TRobiLap_ComDecoder : public TBase_ComDecoder {
 public:
     static constexpr int kAnswerTimeoutMs = 400;
-    static constexpr int kProbeMs = 1500;
+    static constexpr int kProbeMs = 500;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
     ~TRobiLap_ComDecoder() override;

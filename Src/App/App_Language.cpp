@@ -21,4 +21,6 @@ void TApp_Language::AssignIndexed(const QString& name, const QString& fileName, 
     FileIndex = fileIndex;
 }
 
-QString TApp_Language::Folder() { return TProgramFolder::File(QStringLiteral("Languages/")); }
+QString TApp_Language::Folder() {
+    return TProgramFolder::File(QStringLiteral("Languages/"));
+}

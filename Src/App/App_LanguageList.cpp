@@ -11,11 +11,12 @@
 
 namespace {
 
-bool EnsureFolderOf(const QString& fileName) { return QDir().mkpath(QFileInfo(fileName).absolutePath()); }
+bool EnsureFolderOf(const QString& fileName) {
+    return QDir().mkpath(QFileInfo(fileName).absolutePath());
+}
 
 // The tick count as section name; the next free number when the list already holds it.
-template <typename Exists>
-QString NewSectionId(Exists exists) {
+template <typename Exists> QString NewSectionId(Exists exists) {
     QElapsedTimer ticks;
     ticks.start();
     qint64 id = ticks.msecsSinceReference();
@@ -26,11 +27,15 @@ QString NewSectionId(Exists exists) {
 
 } // namespace
 
-TApp_LanguageList::TApp_LanguageList(const TCore_Language* language) : FLanguage(language) { AddBuiltIns(); }
+TApp_LanguageList::TApp_LanguageList(const TCore_Language* language) : FLanguage(language) {
+    AddBuiltIns();
+}
 
 TApp_LanguageList::~TApp_LanguageList() = default;
 
-QString TApp_LanguageList::IniFileName() { return TProgramFolder::File(QStringLiteral("Config/Language/Languages.ini")); }
+QString TApp_LanguageList::IniFileName() {
+    return TProgramFolder::File(QStringLiteral("Config/Language/Languages.ini"));
+}
 
 void TApp_LanguageList::AddBuiltIns() {
     struct BuiltIn {

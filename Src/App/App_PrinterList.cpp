@@ -14,7 +14,9 @@ TApp_PrinterList::TInstalledPrinters& InstalledSource() {
     return source;
 }
 
-bool EnsureFolderOf(const QString& fileName) { return QDir().mkpath(QFileInfo(fileName).absolutePath()); }
+bool EnsureFolderOf(const QString& fileName) {
+    return QDir().mkpath(QFileInfo(fileName).absolutePath());
+}
 
 const QString kEnabled = QStringLiteral("Enabled");
 const QString kCopies = QStringLiteral("Copies");
@@ -26,13 +28,21 @@ const QString kPrinterName = QStringLiteral("PrinterName");
 TApp_PrinterList::TApp_PrinterList() = default;
 TApp_PrinterList::~TApp_PrinterList() = default;
 
-QString TApp_PrinterList::IniFileName() { return TProgramFolder::File(QStringLiteral("Config/Printer/Printers.ini")); }
+QString TApp_PrinterList::IniFileName() {
+    return TProgramFolder::File(QStringLiteral("Config/Printer/Printers.ini"));
+}
 
-void TApp_PrinterList::SetInstalledPrinters(TInstalledPrinters source) { InstalledSource() = std::move(source); }
+void TApp_PrinterList::SetInstalledPrinters(TInstalledPrinters source) {
+    InstalledSource() = std::move(source);
+}
 
-bool TApp_PrinterList::HasInstalledPrinters() { return bool(InstalledSource()); }
+bool TApp_PrinterList::HasInstalledPrinters() {
+    return bool(InstalledSource());
+}
 
-QStringList TApp_PrinterList::InstalledPrinters() { return InstalledSource() ? InstalledSource()() : QStringList(); }
+QStringList TApp_PrinterList::InstalledPrinters() {
+    return InstalledSource() ? InstalledSource()() : QStringList();
+}
 
 bool TApp_PrinterList::IsInstalled(const QString& printerName) {
     return InstalledPrinters().contains(printerName, Qt::CaseInsensitive);

@@ -57,7 +57,8 @@ void TFlow_Template::HookEvents() {
     for (QObject* child : Window->findChildren<QObject*>()) {
         if (qobject_cast<QLineEdit*>(child) && qobject_cast<QAbstractSpinBox*>(child->parent()))
             continue; // the line edit inside a spin box: the box reports its value
-        if (qobject_cast<QLineEdit*>(child) || qobject_cast<QTextEdit*>(child) || qobject_cast<QPlainTextEdit*>(child)) {
+        if (qobject_cast<QLineEdit*>(child) || qobject_cast<QTextEdit*>(child) ||
+            qobject_cast<QPlainTextEdit*>(child)) {
             child->installEventFilter(keys);
         } else if (auto* check = qobject_cast<QAbstractButton*>(child);
                    check && (qobject_cast<QCheckBox*>(child) || qobject_cast<QRadioButton*>(child))) {
@@ -82,4 +83,6 @@ void TFlow_Template::Modified(QObject* sender) {
         OnModified(sender);
 }
 
-void TFlow_Template::Clear() { Items.clear(); }
+void TFlow_Template::Clear() {
+    Items.clear();
+}

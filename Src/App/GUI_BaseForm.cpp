@@ -92,7 +92,9 @@ void TGUI_BaseFormDlg::SetCaptionText(const QString& text, int number) {
     setWindowTitle(text);
 }
 
-void TGUI_BaseFormDlg::SetCaptionId(int textId, int number) { SetCaptionArgs(0, textId, {}, {}, {}, number); }
+void TGUI_BaseFormDlg::SetCaptionId(int textId, int number) {
+    SetCaptionArgs(0, textId, {}, {}, {}, number);
+}
 
 void TGUI_BaseFormDlg::SetCaptionFmt1(int textId, const QString& arg1, int number) {
     SetCaptionArgs(1, textId, arg1, {}, {}, number);

@@ -42,7 +42,9 @@ TGUI_MessageDlg::TGUI_MessageDlg(QWidget* parent) : QDialog(parent), FPanel(new 
     setAutoFillBackground(true);
 }
 
-void TGUI_MessageDlg::SetHelpHandler(std::function<void(int)> handler) { HelpHandler() = std::move(handler); }
+void TGUI_MessageDlg::SetHelpHandler(std::function<void(int)> handler) {
+    HelpHandler() = std::move(handler);
+}
 
 void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quint16 buttonMask) {
     FHelpId = helpId;

@@ -33,7 +33,9 @@ QWidget* PlacementWidget(QWidget* window) {
     return window;
 }
 
-bool HasFixedBorder(QWidget* window) { return window->minimumSize() == window->maximumSize(); }
+bool HasFixedBorder(QWidget* window) {
+    return window->minimumSize() == window->maximumSize();
+}
 
 bool HasMaximizeButton(QWidget* window) {
     if (HasFixedBorder(window))
@@ -61,7 +63,9 @@ TCore_FormSetup::~TCore_FormSetup() {
         CurrentFormSetup = nullptr;
 }
 
-TCore_FormSetup* TCore_FormSetup::Current() { return CurrentFormSetup; }
+TCore_FormSetup* TCore_FormSetup::Current() {
+    return CurrentFormSetup;
+}
 
 void TCore_FormSetup::SetTextId(QObject* control, int textId) {
     if (control)
@@ -96,7 +100,9 @@ void TCore_FormSetup::UnregisterForm(QWidget* window) {
         FForms.removeAt(i);
 }
 
-void TCore_FormSetup::RegisterFlow(TFlow_Base* controller) { FFlows.append(controller); }
+void TCore_FormSetup::RegisterFlow(TFlow_Base* controller) {
+    FFlows.append(controller);
+}
 
 void TCore_FormSetup::UnregisterFlow(TFlow_Base* controller) {
     const qsizetype i = FFlows.lastIndexOf(controller);
@@ -104,7 +110,9 @@ void TCore_FormSetup::UnregisterFlow(TFlow_Base* controller) {
         FFlows.removeAt(i);
 }
 
-void TCore_FormSetup::LanguageChanged() { RefreshAll(); }
+void TCore_FormSetup::LanguageChanged() {
+    RefreshAll();
+}
 
 void TCore_FormSetup::RefreshAll() {
     // Copies: a window or controller may register or unregister while it is refreshed.
@@ -218,28 +226,48 @@ void TCore_FormSetup::ApplyFonts(QWidget* window) {
 }
 
 QString TCore_FormSetup::FormSectionName(int id) {
-    static const char* const names[] = {
-        nullptr,                       "RaceWizard",
-        "GroupArrangement",            "QualyRace",
-        "TransponderAdministration",   "Participants",
-        "QualyHeatClassification",     "LoadRace",
-        "DataImport",                  "DataExport",
-        "PrintPreview",                "RcDecoder",
-        "UserAdministration",          "RuleAdministration",
-        "SectionAdministration",       "FinalHeatClassification",
-        "FinalRace",                   "TxLogFile",
-        "OnlineRace",                  "TrackAdministration",
-        "ClubAdministration",          "RemoveEvent",
-        "TrainingHeatClassification",  "TrainingRace",
-        "Configuration",               "SearchFrequency",
-        "Database",                    "Language",
-        "LoadEvent",                   "OnlineParticipants",
-        "DecoderSettings",             "SearchTransponder",
-        "LanguageEditor",              "FieldSelection",
-        "EventAdministration",         "Help",
-        nullptr,                       "HelpStep",
-        "SearchPerson",                "TemplateEditor",
-        "StyleSheetEditor",            "ReportEditor"};
+    static const char* const names[] = {nullptr,
+                                        "RaceWizard",
+                                        "GroupArrangement",
+                                        "QualyRace",
+                                        "TransponderAdministration",
+                                        "Participants",
+                                        "QualyHeatClassification",
+                                        "LoadRace",
+                                        "DataImport",
+                                        "DataExport",
+                                        "PrintPreview",
+                                        "RcDecoder",
+                                        "UserAdministration",
+                                        "RuleAdministration",
+                                        "SectionAdministration",
+                                        "FinalHeatClassification",
+                                        "FinalRace",
+                                        "TxLogFile",
+                                        "OnlineRace",
+                                        "TrackAdministration",
+                                        "ClubAdministration",
+                                        "RemoveEvent",
+                                        "TrainingHeatClassification",
+                                        "TrainingRace",
+                                        "Configuration",
+                                        "SearchFrequency",
+                                        "Database",
+                                        "Language",
+                                        "LoadEvent",
+                                        "OnlineParticipants",
+                                        "DecoderSettings",
+                                        "SearchTransponder",
+                                        "LanguageEditor",
+                                        "FieldSelection",
+                                        "EventAdministration",
+                                        "Help",
+                                        nullptr,
+                                        "HelpStep",
+                                        "SearchPerson",
+                                        "TemplateEditor",
+                                        "StyleSheetEditor",
+                                        "ReportEditor"};
     constexpr int count = int(sizeof(names) / sizeof(names[0]));
     if (id < 0 || id >= count || !names[id])
         return QStringLiteral("RegKey");
@@ -267,7 +295,9 @@ void TCore_FormSetup::SaveFormPlacement(QWidget* window, int id) {
     FPlacement->UpdateFile();
 }
 
-void TCore_FormSetup::RestoreFormPlacement(QWidget* window, int id) { RestoreFormPlacementDefault(window, id, 600, 900); }
+void TCore_FormSetup::RestoreFormPlacement(QWidget* window, int id) {
+    RestoreFormPlacementDefault(window, id, 600, 900);
+}
 
 void TCore_FormSetup::RestoreFormPlacementDefault(QWidget* window, int id, int defaultHeight, int defaultWidth) {
     if (!window)

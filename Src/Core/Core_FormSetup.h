@@ -65,8 +65,8 @@ private:
     void TranslateChildren(QObject* parent);
 
     TCore_Language* FLanguage;
-    QList<QWidget*> FForms;     // not owned
-    QList<TFlow_Base*> FFlows;  // not owned
+    QList<QWidget*> FForms;    // not owned
+    QList<TFlow_Base*> FFlows; // not owned
     std::unique_ptr<TObserver> FObserver;
     std::unique_ptr<TIniFile> FPlacement;
     std::function<const TApp_Config*()> FConfigSource;

@@ -14,8 +14,8 @@ void MakePlaceholderBitmap(QImage& bitmap) {
             bitmap.setPixelColor(x, y, (x / 4 + y / 4) % 2 == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0));
 }
 
-TImageEntry::TImageEntry(const QString& name, int expectedWidth, int expectedHeight, bool maskPresent,
-                         QColor maskColor, const QString& path)
+TImageEntry::TImageEntry(const QString& name, int expectedWidth, int expectedHeight, bool maskPresent, QColor maskColor,
+                         const QString& path)
     : Name(name), ExpectedWidth(expectedWidth), ExpectedHeight(expectedHeight) {
     if (!QFileInfo::exists(path)) {
         qWarning().noquote() << QStringLiteral("Could not open image \"%1\"").arg(path);
@@ -51,7 +51,9 @@ TCore_ImageLibrary::TCore_ImageLibrary() {
 
 TCore_ImageLibrary::~TCore_ImageLibrary() = default;
 
-QString TCore_ImageLibrary::IniFileName() { return TProgramFolder::File(QStringLiteral("Images/images.ini")); }
+QString TCore_ImageLibrary::IniFileName() {
+    return TProgramFolder::File(QStringLiteral("Images/images.ini"));
+}
 
 void TCore_ImageLibrary::LoadImages() {
     const TIniFile ini(IniFileName());
@@ -60,8 +62,8 @@ void TCore_ImageLibrary::LoadImages() {
         if (!ini.SectionExists(section))
             break;
         const QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
-        const QString path =
-            TProgramFolder::File(QStringLiteral("Images/") + ini.ReadString(section, QStringLiteral("Filename"), QString()));
+        const QString path = TProgramFolder::File(QStringLiteral("Images/") +
+                                                  ini.ReadString(section, QStringLiteral("Filename"), QString()));
         const int width = ini.ReadInteger(section, QStringLiteral("Width"), 0);
         const int height = ini.ReadInteger(section, QStringLiteral("Height"), 0);
         const bool maskPresent = ini.ValueExists(section, QStringLiteral("Mask"));

@@ -21,7 +21,9 @@ QString TCore_Language::GetText(int id) const {
     return table ? table->GetText(id) : TCore_LanguageManager::MissingText(id);
 }
 
-QString TCore_Language::Format(int id, const QList<TFormatArg>& args) const { return SafeFormat(GetText(id), args); }
+QString TCore_Language::Format(int id, const QList<TFormatArg>& args) const {
+    return SafeFormat(GetText(id), args);
+}
 
 QString TCore_Language::BuiltInFileName(int number) {
     switch (number) {
@@ -96,6 +98,10 @@ void TCore_Language::SetLanguageListSource(std::function<const TApp_LanguageList
     FListSource = std::move(source);
 }
 
-void TCore_Language::SetOnLanguageSelected(std::function<void()> handler) { FOnLanguageSelected = std::move(handler); }
+void TCore_Language::SetOnLanguageSelected(std::function<void()> handler) {
+    FOnLanguageSelected = std::move(handler);
+}
 
-void TCore_Language::SetNotices(TLanguageNotices notices) { FNotices = std::move(notices); }
+void TCore_Language::SetNotices(TLanguageNotices notices) {
+    FNotices = std::move(notices);
+}

@@ -36,7 +36,9 @@ QString TCore_LanguageManager::GetText(int id) const {
     return pos < 0 ? MissingText(id) : FEntries[size_t(pos)].Text;
 }
 
-bool TCore_LanguageManager::HasText(int id) const { return id >= 0 && id < kSlotCount && FIndex[size_t(id)] >= 0; }
+bool TCore_LanguageManager::HasText(int id) const {
+    return id >= 0 && id < kSlotCount && FIndex[size_t(id)] >= 0;
+}
 
 int TCore_LanguageManager::ParseTextId(const QString& field) {
     const QString s = field.trimmed();
@@ -59,7 +61,8 @@ bool TCore_LanguageManager::LoadFromFile(const QString& path) {
     QFile file(path);
     if (!QFileInfo::exists(path) || !file.open(QIODevice::ReadOnly)) {
         if (FNotices.Log)
-            FNotices.Log(QStringLiteral("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));
+            FNotices.Log(
+                QStringLiteral("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));
         if (FNotices.Message)
             FNotices.Message(QStringLiteral("Language file %1 not found.").arg(path));
         return false;
@@ -76,7 +79,8 @@ bool TCore_LanguageManager::LoadFromFile(const QString& path) {
             ++end;
         const QStringView line = QStringView(content).mid(start, end - start);
         ++lineNumber;
-        if (end < length && content[end] == QLatin1Char('\r') && end + 1 < length && content[end + 1] == QLatin1Char('\n'))
+        if (end < length && content[end] == QLatin1Char('\r') && end + 1 < length &&
+            content[end + 1] == QLatin1Char('\n'))
             ++end;
         start = end + 1;
 

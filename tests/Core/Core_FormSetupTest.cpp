@@ -194,9 +194,9 @@ TEST(FormSectionNameTest, MapsWindowIdsToSections) {
         int id;
         const char* section;
     };
-    const Case cases[] = {{1, "RaceWizard"}, {3, "QualyRace"},    {10, "PrintPreview"},  {27, "Language"},
-                          {30, "DecoderSettings"}, {35, "Help"},  {37, "HelpStep"},      {41, "ReportEditor"},
-                          {0, "RegKey"},     {36, "RegKey"},      {42, "RegKey"},        {99, "RegKey"},
+    const Case cases[] = {{1, "RaceWizard"},       {3, "QualyRace"}, {10, "PrintPreview"}, {27, "Language"},
+                          {30, "DecoderSettings"}, {35, "Help"},     {37, "HelpStep"},     {41, "ReportEditor"},
+                          {0, "RegKey"},           {36, "RegKey"},   {42, "RegKey"},       {99, "RegKey"},
                           {-1, "RegKey"}};
     for (const Case& c : cases)
         EXPECT_EQ(TCore_FormSetup::FormSectionName(c.id), c.section) << c.id;

@@ -78,10 +78,8 @@ TEST_F(TImageLibraryFixture, MismatchedMissingAndUnreadableImagesGetThePlacehold
         bool placeholder;
         QSize size;
     };
-    const Case cases[] = {{"Wide", false, {32, 16}},
-                          {"Small", true, {32, 32}},
-                          {"Missing", true, {8, 12}},
-                          {"Garbage", true, {20, 4}}};
+    const Case cases[] = {
+        {"Wide", false, {32, 16}}, {"Small", true, {32, 32}}, {"Missing", true, {8, 12}}, {"Garbage", true, {20, 4}}};
     ASSERT_EQ(library.Count(), 4); // reading stops at the first missing number
     for (const Case& c : cases) {
         const TImageEntry* entry = library.Find(c.name);

@@ -12,8 +12,8 @@ struct TLanguageFileFixture : ::testing::Test {
     QTemporaryDir dir;
     QStringList messages;
     QStringList logLines;
-    TCore_LanguageManager table{TLanguageNotices{[this](const QString& m) { messages << m; },
-                                                 [this](const QString& l) { logLines << l; }}};
+    TCore_LanguageManager table{
+        TLanguageNotices{[this](const QString& m) { messages << m; }, [this](const QString& l) { logLines << l; }}};
 
     QString Write(const QString& content) {
         const QString path = dir.filePath("Language_Test.lng");
@@ -51,8 +51,8 @@ TEST(LanguageTextIds, ParsesDecimalAndHexadecimalIdsInRange) {
         int id;
     };
     const Case cases[] = {
-        {"0x3039", 12345}, {"0X3039", 12345}, {"$3039", 12345}, {"12345", 12345}, {"0", 0},
-        {"0xFFFE", 65534}, {"65534", 65534},  {"0xFFFF", -1},   {"65535", -1},   {"-1", -1},
+        {"0x3039", 12345}, {"0X3039", 12345}, {"$3039", 12345}, {"12345", 12345},  {"0", 0},
+        {"0xFFFE", 65534}, {"65534", 65534},  {"0xFFFF", -1},   {"65535", -1},     {"-1", -1},
         {"abc", -1},       {"", -1},          {"0x", -1},       {"Version=1", -1}, {"$-2", -1},
     };
     for (const Case& c : cases)

@@ -61,7 +61,7 @@ TEST_F(TLanguageFixture, LoadBuiltInLoadsOnceAndNotifies) {
         const char* marker;
         int notifications;
     };
-    const Case cases[] = {{2, "English", 1}, {2, "English", 1}, {1, "Deutsch", 2},
+    const Case cases[] = {{2, "English", 1},  {2, "English", 1},  {1, "Deutsch", 2},
                           {3, "Italiano", 3}, {4, "Francais", 4}, {9, "English", 5}};
     for (const Case& c : cases) {
         EXPECT_TRUE(language->LoadBuiltIn(c.number));

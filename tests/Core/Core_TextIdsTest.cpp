@@ -1,5 +1,5 @@
-#include "Core_LanguageManager.h"
 #include "Core_TextIds.h"
+#include "Core_LanguageManager.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -58,7 +58,8 @@ TEST(TextIdsTest, EveryConstantHasATextInEveryShippedLanguage) {
         EXPECT_TRUE(notices.isEmpty()) << language << ": " << notices.join(" / ").toStdString();
         for (const auto& [name, id] : constants) {
             EXPECT_TRUE(table.HasText(id)) << language << " has no text for " << name.toStdString();
-            EXPECT_FALSE(table.GetText(id).trimmed().isEmpty()) << language << ": empty text for " << name.toStdString();
+            EXPECT_FALSE(table.GetText(id).trimmed().isEmpty())
+                << language << ": empty text for " << name.toStdString();
         }
     }
 }

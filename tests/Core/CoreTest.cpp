@@ -1,4 +1,5 @@
 #include "Core.h"
+#include "Core_Language.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
 #include "Core_Parameter.h"
@@ -7,6 +8,8 @@
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
+#include "App_Config.h"
+#include "Platform_FakeClock.h"
 #include "TempProgramFolder.h"
 
 #include <QElapsedTimer>
@@ -133,6 +136,10 @@ TEST(CoreTest, FinalizeSavesTheSettingsThatWereLoaded) {
 
 TEST(CoreTest, ServicesInstalledIntoAnUninitialisedCoreAreFreedWithIt) {
     TTempProgramFolder folder(false);
+    QFile shipped(folder.File("Config/Race/RaceConfig.ini"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray before = shipped.readAll();
+    shipped.close();
     TCore core;
     EXPECT_EQ(Core, &core);
     core.SetLogManager(std::make_unique<TCore_LogManager>());
@@ -140,10 +147,56 @@ TEST(CoreTest, ServicesInstalledIntoAnUninitialisedCoreAreFreedWithIt) {
     core.SetSecurityManager(std::make_unique<TCore_SecurityManager>());
     ASSERT_NE(core.MainLog(), nullptr);
     core.MainLog()->Info("installed");
-    EXPECT_EQ(core.RaceConfig()->GetOffTime(), 0);
+    core.RaceConfig()->HostName = "never stored";
     core.Finalize();
     EXPECT_EQ(core.LogManager(), nullptr);
     EXPECT_EQ(core.MainLog(), nullptr);
-    // Never loaded, so nothing was saved.
     EXPECT_TRUE(QFile::exists(folder.File("Logfile/LogFile.txt")));
+    // A race configuration that was never loaded is not saved over the file.
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shipped.readAll(), before);
+}
+
+TEST(CoreTest, PrintedPageHeaderAndFooter) {
+    TTempProgramFolder folder;
+    TFakeClock clock(QDateTime(QDate(2026, 7, 4), QTime(12, 0)));
+    TClockScope scope(clock);
+    TCore core;
+    ASSERT_TRUE(core.Initialize());
+    core.RaceConfig()->HostName = "Club Host";
+    core.RaceConfig()->TrackName = "Club Track";
+    TApp_Config config;
+    config.Encoding = "windows-1252";
+    config.SetLogoFileName("club.gif");
+    core.SetAppConfig(&config);
+
+    const QString header = core.PrintHtmlHeader();
+    EXPECT_TRUE(header.startsWith("<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset="
+                                  "windows-1252\"><meta name=\"generator\" content=\"KVX [Korvex]\">"));
+    EXPECT_TRUE(header.contains("<link href=\"" + folder.Path() + "Template/Layout/CSS/kvx.css\""));
+    EXPECT_TRUE(header.contains("<img src=\"" + folder.Path() + "Template/Layout/Images/club.gif\""));
+    EXPECT_TRUE(header.contains("<td>Quendra</td>"));
+    // No race window set a section and the event has no host: both values stay empty.
+    EXPECT_TRUE(header.contains("<td width=\"100\">" + core.Language()->GetText(12412) + "</td><td></td>"));
+    EXPECT_TRUE(header.contains("<td width=\"100\">" + core.Language()->GetText(12415) + "</td><td></td>"));
+    EXPECT_FALSE(header.contains("Club Host"));
+    EXPECT_TRUE(header.endsWith("</table><br></body></html>"));
+
+    TKVX_Section* section = reinterpret_cast<TKVX_Section*>(&config); // only its presence counts
+    core.SetCurrentSection(section);
+    EXPECT_TRUE(core.PrintHtmlHeader().contains("</td><td>Club Track</td>"));
+    core.SetCurrentSection(nullptr);
+
+    struct Case {
+        int Page;
+        const char* Right;
+    };
+    const Case cases[] = {{1, "<b>Page 1</b>"}, {12, "<b>Page 12</b>"}};
+    for (const Case& c : cases) {
+        const QString footer = core.PrintHtmlFooter(c.Page);
+        EXPECT_TRUE(footer.contains(c.Right)) << c.Page;
+        EXPECT_FALSE(footer.contains("#RIGHT#"));
+        EXPECT_TRUE(footer.endsWith("</tr></table></body></html>"));
+    }
+    core.SetAppConfig(nullptr);
 }

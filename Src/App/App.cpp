@@ -2,8 +2,10 @@
 
 #include "App_Config.h"
 #include "Core.h"
+#include "Core_DecoderManager.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
+#include "Core_RaceManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "MAIN.h"
@@ -115,12 +117,26 @@ void TApp::CloseApplication() {
         FMain->close();
 }
 
+void TApp::InitDecoder() {
+    if (Core && Core->DecoderManager())
+        Core->DecoderManager()->RestartDecoder();
+}
+
+void TApp::ToggleTxLog() {
+    if (Core && Core->RaceManager())
+        Core->RaceManager()->SetTxLogActive(!Core->RaceManager()->IsTxLogActive());
+}
+
 void TApp::FlowClosed(int windowId) {
     // The single-instance controllers are freed here by their window id (3 race window, 5
     // participants, 11 decoder settings, 12 persons, 24 configuration, 32 translation editor,
     // 34 event data, 35 help, 39 template editor, 40 style sheet editor, 41 report page editor);
     // 17 switches the transponder log off when it is on. Other ids change nothing.
     switch (windowId) {
+    case kTxLogWindowId:
+        if (Core && Core->RaceManager() && Core->RaceManager()->IsTxLogActive())
+            Core->RaceManager()->SetTxLogActive(false);
+        break;
     default:
         break;
     }

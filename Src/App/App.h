@@ -34,6 +34,10 @@ public:
 
     void CloseApplication();
     void CloseExecute() { CloseApplication(); }
+    // Restarts or reconnects the decoder.
+    void InitDecoder();
+    // Switches the transponder log window to the opposite of its state.
+    void ToggleTxLog();
     // A single-instance window closed: frees its controller.
     void FlowClosed(int windowId);
     // Writes the memory readout into the last status panel.

@@ -4,9 +4,13 @@
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
+#include "Core_DecoderManager.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
+#include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "KVX_UserList.h"
 #include "Core_TextIds.h"
 #include "GUI_Printers.h"
 #include "GUI_SplashScreen.h"
@@ -51,8 +55,6 @@ protected:
         p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text());
     }
 };
-
-const char* const kTag = "Tag";
 } // namespace
 
 TMainDlg::TMainDlg(QWidget* parent) : TMainDlg(TOptions(), parent) {}
@@ -96,7 +98,7 @@ TMainDlg::~TMainDlg() {
 QAction* TMainDlg::MakeAction(const char* name, int textId, const char* designed) {
     auto* action = new QAction(QString::fromUtf8(designed), this);
     action->setObjectName(name);
-    action->setProperty(kTag, textId);
+    TCore_FormSetup::SetTextId(action, textId);
     FActions[name] = action;
     return action;
 }
@@ -104,9 +106,8 @@ QAction* TMainDlg::MakeAction(const char* name, int textId, const char* designed
 QMenu* TMainDlg::MakeMenu(const char* name, int textId, const char* designed) {
     auto* menu = new QMenu(QString::fromUtf8(designed), this);
     menu->setObjectName(name);
-    menu->setProperty(kTag, textId);
+    TCore_FormSetup::SetTextId(menu, textId);
     menu->menuAction()->setObjectName(name);
-    menu->menuAction()->setProperty(kTag, textId);
     FMenus[name] = menu;
     return menu;
 }
@@ -209,7 +210,7 @@ void TMainDlg::BuildPrintMenu() {
     headerLayout->setContentsMargins(4, 2, 2, 2);
     auto* pnlHeader = new QLabel("Participants", header);
     pnlHeader->setObjectName("pnlHeader");
-    pnlHeader->setProperty(kTag, kPrintPanelHeader);
+    TCore_FormSetup::SetTextId(pnlHeader, kPrintPanelHeader);
     headerLayout->addWidget(pnlHeader, 1);
     auto* btnHidePrintMenu = new QPushButton(header);
     btnHidePrintMenu->setObjectName("btnHidePrintMenu");
@@ -350,6 +351,8 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     FDayStamp = TClock::Current().Now();
     TApp* app = FApp.get();
     Bind("actClose", [app] { app->CloseExecute(); });
+    Bind("actInitRCDecoder", [app] { app->InitDecoder(); });
+    Bind("actShowTxLogFile", [app] { app->ToggleTxLog(); });
     // Bound as their windows are built:
     // actQualyRace -> app->OpenRaceWindow(); actEditParticipants -> app->OpenParticipants();
     // actEventAdministration -> app->OpenEventAdministration(); actUserAdministration -> app->OpenUserAdministration();
@@ -357,8 +360,7 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
     // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
     // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout();
-    // actRCDecoderSettings -> app->OpenDecoderConfig(); actInitRCDecoder -> app->InitDecoder();
-    // actShowTxLogFile -> app->ToggleTxLog(); actRemoveTempTX -> app->RemoveTempTransponders();
+    // actRCDecoderSettings -> app->OpenDecoderConfig(); actRemoveTempTX -> app->RemoveTempTransponders();
     // actClubTransponderEnabled -> app->ClubTransponderEnabled().
     Bind("actShowPrintMenu", [this] { ShowPrintMenuExecute(); });
     AssignTextIds();
@@ -372,23 +374,10 @@ void TMainDlg::Bind(const char* action, std::function<void()> handler) {
 }
 
 void TMainDlg::AssignTextIds() {
-    // Text ids sit in the "Tag" property of every action, menu and labelled panel; the texts
-    // come from the current language.
-    const TCore_Language* language = Core ? Core->Language() : nullptr;
-    if (!language)
-        return;
-    for (const auto& [name, action] : FActions) {
-        const int id = action->property(kTag).toInt();
-        if (id > 0)
-            action->setText(language->GetText(id));
-    }
-    for (const auto& [name, menu] : FMenus) {
-        const int id = menu->property(kTag).toInt();
-        if (id > 0)
-            menu->setTitle(language->GetText(id));
-    }
-    if (auto* header = pnlPrintMenu->findChild<QLabel*>("pnlHeader"))
-        header->setText(language->GetText(header->property(kTag).toInt()));
+    // The text ids sit on every action, menu and labelled panel since construction; the form
+    // setup translates them and applies the configured fonts.
+    if (Core && Core->FormSetup())
+        Core->FormSetup()->RegisterForm(this);
 }
 
 void TMainDlg::ShowPrintMenuExecute() { pnlPrintMenu->setVisible(!pnlPrintMenu->isVisible()); }
@@ -397,13 +386,13 @@ void TMainDlg::ClockTimerTimer() {
     const QDateTime now = TClock::Current().Now();
     if (now.date() != FDayStamp.date()) {
         FDayStamp = now;
-        // Every person's presence starts afresh: Core->MasterData()->Users()->ResetAllStates();
+        if (Core && Core->MasterData() && Core->MasterData()->Users())
+            Core->MasterData()->Users()->ResetAllStates();
     }
 }
 
 bool TMainDlg::HeatRunning() const {
-    // A heat runs while the race manager's state is 0: Core->RaceManager()->RaceState() == 0.
-    return false;
+    return Core && Core->RaceManager() && Core->RaceManager()->HeatState() == 0;
 }
 
 void TMainDlg::showEvent(QShowEvent* event) {
@@ -440,7 +429,8 @@ bool TMainDlg::event(QEvent* event) {
         return true;
     }
     if (type == WM_DECODERS_RESTART) {
-        // Core->DecoderManager()->RestartDecoder();
+        if (Core && Core->DecoderManager())
+            Core->DecoderManager()->RestartDecoder();
         return true;
     }
     return QMainWindow::event(event);
@@ -457,6 +447,8 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainDlg::FormDestroy() {
     qApp->removeEventFilter(this);
+    if (Core && Core->FormSetup())
+        Core->FormSetup()->UnregisterForm(this);
     if (FApp) {
         FApp->Stop();
         FApp.reset();

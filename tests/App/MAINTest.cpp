@@ -4,9 +4,13 @@
 #include "App_Config.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
+#include "Core_FormSetup.h"
+#include "Core_Language.h"
+#include "Core_RaceManager.h"
 #include "Core_System.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
+#include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
@@ -55,6 +59,8 @@ TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
     EXPECT_TRUE(main->ClockRunning());
     EXPECT_GT(main->BoundActionCount(), 0);
     EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(main->Menu("dxBsiRace")->title(), Core->Language()->GetText(2));
+    EXPECT_EQ(main->Action("actQualyRace")->text(), Core->Language()->GetText(18));
     ASSERT_NE(App, nullptr);
     EXPECT_FALSE(App->StartFailed());
     main->show();
@@ -82,7 +88,7 @@ TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
     for (int i = 0; i < bar.size(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(bar[i]->objectName(), c.Menu);
-        EXPECT_EQ(bar[i]->property("Tag").toInt(), c.TextId) << c.Menu;
+        EXPECT_EQ(TCore_FormSetup::TextIdOf(bar[i]->menu()), c.TextId) << c.Menu;
         const QList<QAction*> entries = bar[i]->menu()->actions();
         ASSERT_EQ(entries.size(), int(c.Entries.size())) << c.Menu;
         for (size_t j = 0; j < c.Entries.size(); ++j) {
@@ -91,7 +97,7 @@ TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
                 continue;
             }
             EXPECT_EQ(entries[int(j)]->objectName(), c.Entries[j].first);
-            EXPECT_EQ(entries[int(j)]->property("Tag").toInt(), c.Entries[j].second) << c.Entries[j].first;
+            EXPECT_EQ(TCore_FormSetup::TextIdOf(entries[int(j)]->menu() ? static_cast<QObject*>(entries[int(j)]->menu()) : entries[int(j)]), c.Entries[j].second) << c.Entries[j].first;
         }
     }
     const char* hidden[] = {"actOnlineRace", "actEditParticipants", "actClubAdministration", "actHelp"};
@@ -183,20 +189,58 @@ TEST(MAINTest, MemoryReadoutAppearsInTheLastPanel) {
     EXPECT_GT(text.mid(15).chopped(3).toInt(), 1000);
 }
 
-TEST(MAINTest, ClosedWindowIdsAreHandedOverAndUnknownIdsIgnored) {
+TEST(MAINTest, ClosedTransponderLogSwitchesTheLogOffAndOtherIdsChangeNothing) {
     TTempProgramFolder folder;
     std::vector<QString> errors;
     TMainDlg main(TestOptions(&errors));
     main.FormCreate();
     ASSERT_TRUE(main.StartCompleted());
     main.show();
-    for (int id : {0, 17, 99})
+    TCore_RaceManager* race = Core->RaceManager();
+    ASSERT_NE(race, nullptr);
+    struct TFakeTxLog : TCore_RaceManager::TTxLog {
+        bool On = false;
+        bool LoggingOn() const override { return On; }
+        void SetLogging(bool on) override { On = on; }
+        void ClearLog() override {}
+        void LogPassing(const TKVX_Lap&, const TKVX_UserAdds*, int) override {}
+    } txLog;
+    race->SetTxLog(&txLog);
+    race->SetTxLogActive(true);
+    for (int id : {0, 99, 3}) {
         TApp_WindowMessage::Post(&main, WM_FLOW_CLOSED, id);
+        QApplication::processEvents();
+        EXPECT_TRUE(race->IsTxLogActive()) << id;
+    }
+    TApp_WindowMessage::Post(&main, WM_FLOW_CLOSED, 17);
+    QApplication::processEvents();
+    EXPECT_FALSE(race->IsTxLogActive());
+    TApp_WindowMessage::Post(&main, WM_FLOW_CLOSED, 17); // already off: stays off
     TApp_WindowMessage::Post(&main, WM_DECODERS_RESTART);
     QApplication::processEvents();
+    EXPECT_FALSE(race->IsTxLogActive());
     EXPECT_TRUE(main.isVisible());
     TApp_WindowMessage::Post(&main, WM_CLOSE_APPLICATION);
     EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 2000));
+    race->SetTxLog(nullptr);
+}
+
+TEST(MAINTest, DayClockNoticesTheFirstTickAfterMidnightOnce) {
+    TTempProgramFolder folder;
+    TFakeClock clock(QDateTime(QDate(2026, 5, 1), QTime(23, 59, 57, 500)));
+    TClockScope scope(clock);
+    std::vector<QString> errors;
+    TMainDlg main(TestOptions(&errors));
+    main.FormCreate();
+    ASSERT_TRUE(main.StartCompleted());
+    const QDateTime started = main.DayStamp();
+    clock.Advance(1000);
+    EXPECT_EQ(main.DayStamp(), started);
+    clock.Advance(2000); // 00:00:00.5 of the next day
+    EXPECT_EQ(main.DayStamp().date(), QDate(2026, 5, 2));
+    const QDateTime firstTick = main.DayStamp();
+    clock.Advance(5000);
+    EXPECT_EQ(main.DayStamp(), firstTick);
 }
 
 TEST(MAINTest, SplashCannotBeClosedDuringTheStart) {

@@ -408,6 +408,7 @@ constexpr int kFontListCaption = 6000;
 constexpr int kButtonPrintPreview = 2303;
 constexpr int kLabelPrinters = 2304;
 constexpr int kLabelCopies = 2305;
+constexpr int kLapListNotPrinted = 2306;
 constexpr int kButtonPrintNow = 2401;
 constexpr int kButtonPrevPage = 2402;
 constexpr int kButtonNextPage = 2403;

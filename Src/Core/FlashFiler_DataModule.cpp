@@ -12,18 +12,22 @@
 namespace {
 QAtomicInt gConnectionCounter;
 
-QString Quoted(const QString& name) { return '"' + name + '"'; }
+QString Quoted(const QString& name) {
+    return '"' + name + '"';
+}
 } // namespace
 
 const QStringList& TdmFFClient::TableNames() {
-    static const QStringList names = {"users", "user_adds", "results", "laps",   "groups",
-                                      "linkup", "pilot",    "heat_data", "message"};
+    static const QStringList names = {"users",  "user_adds", "results",   "laps",   "groups",
+                                      "linkup", "pilot",     "heat_data", "message"};
     return names;
 }
 
 TdmFFClient::TdmFFClient() : FConnectionName(QString("ffClient-%1").arg(gConnectionCounter.fetchAndAddOrdered(1))) {}
 
-TdmFFClient::~TdmFFClient() { Disconnect(); }
+TdmFFClient::~TdmFFClient() {
+    Disconnect();
+}
 
 bool TdmFFClient::Connect(TFF_EngineManager* engine) {
     Disconnect();
@@ -172,9 +176,10 @@ std::optional<qint64> TdmFFClient::InsertRow(const QString& table, const TDbColu
         marks << "?";
         values << column.Value;
     }
-    const QString sql = names.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
-                                        : QString("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(Quoted(table), names.join(", "), marks.join(", "));
+    const QString sql =
+        names.isEmpty()
+            ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
+            : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table), names.join(", "), marks.join(", "));
     QSqlQuery* query = Prepared(sql);
     if (!Run(query, sql, values))
         return std::nullopt;
@@ -215,7 +220,9 @@ std::optional<qint64> TdmFFClient::KeyByFKey(const QString& table, qint64 fkey, 
     return key;
 }
 
-bool TdmFFClient::EmptyTable(const QString& table) { return ExecSql(QString("DELETE FROM %1").arg(Quoted(table))); }
+bool TdmFFClient::EmptyTable(const QString& table) {
+    return ExecSql(QString("DELETE FROM %1").arg(Quoted(table)));
+}
 
 bool TdmFFClient::ForEachRow(const QString& table, const std::function<void(const QSqlRecord&)>& onRow) {
     return SelectSql(QString("SELECT * FROM %1 ORDER BY key").arg(Quoted(table)), {}, onRow);

@@ -57,8 +57,7 @@ public:
     // Runs a query with bound values and hands every row, in order, to onRow. False on error;
     // the rows handed over before the error stay handed over. The record is reused from row to
     // row; onRow must not run the same statement again.
-    bool SelectSql(const QString& sql, const QVariantList& values,
-                   const std::function<void(const QSqlRecord&)>& onRow);
+    bool SelectSql(const QString& sql, const QVariantList& values, const std::function<void(const QSqlRecord&)>& onRow);
 
     // Appends a row and returns its key (the last insert id); nullopt on error.
     std::optional<qint64> InsertRow(const QString& table, const TDbColumns& columns);

@@ -8,7 +8,9 @@
 
 TFF_EngineManager::TFF_EngineManager() : FEventLogFile(TProgramFolder::File("FF_Server.log")) {}
 
-TFF_EngineManager::~TFF_EngineManager() { Shutdown(); }
+TFF_EngineManager::~TFF_EngineManager() {
+    Shutdown();
+}
 
 void TFF_EngineManager::Startup() {
     if (FState == TEngineState::Started)
@@ -58,9 +60,13 @@ bool TFF_EngineManager::HandleControlMessage(int message) {
     }
 }
 
-bool TFF_EngineManager::AliasExists(const QString& alias) const { return FAliases.contains(alias.toUpper()); }
+bool TFF_EngineManager::AliasExists(const QString& alias) const {
+    return FAliases.contains(alias.toUpper());
+}
 
-QString TFF_EngineManager::AliasPath(const QString& alias) const { return FAliases.value(alias.toUpper()); }
+QString TFF_EngineManager::AliasPath(const QString& alias) const {
+    return FAliases.value(alias.toUpper());
+}
 
 void TFF_EngineManager::AddAlias(const QString& alias, const QString& folder) {
     QString path = TProgramFolder::MapSeparators(folder);
@@ -69,7 +75,9 @@ void TFF_EngineManager::AddAlias(const QString& alias, const QString& folder) {
     FAliases.insert(alias.toUpper(), path);
 }
 
-void TFF_EngineManager::DeleteAlias(const QString& alias) { FAliases.remove(alias.toUpper()); }
+void TFF_EngineManager::DeleteAlias(const QString& alias) {
+    FAliases.remove(alias.toUpper());
+}
 
 void TFF_EngineManager::LogEvent(const QString& text, bool error) {
     const QString line = TClock::Current().Now().toString("ddMMyyyyhhmmss.zzz") + (error ? " [E] " : " [I] ") +

@@ -17,8 +17,7 @@
 
 enum class TListOwnership { OwnsItems, RefersToItems };
 
-template <class T, TListOwnership Ownership>
-class TBaseList {
+template <class T, TListOwnership Ownership> class TBaseList {
 public:
     static constexpr bool OwnsItems = Ownership == TListOwnership::OwnsItems;
 
@@ -111,8 +110,7 @@ public:
 protected:
     // Stable sort by a text of each item, compared case-sensitively by code unit; null entries
     // go last. Each item's text is taken once.
-    template <class TextOf>
-    void SortByText(TextOf textOf) {
+    template <class TextOf> void SortByText(TextOf textOf) {
         if (FItems.size() < 2)
             return;
         std::vector<std::pair<QString, T*>> keyed;

@@ -11,7 +11,9 @@ void TBaseObject::Clear() {
     Locked = false;
 }
 
-TdmFFClient* TBaseObject::Client() { return Core ? Core->Client() : nullptr; }
+TdmFFClient* TBaseObject::Client() {
+    return Core ? Core->Client() : nullptr;
+}
 
 namespace {
 TdmFFClient* ConnectedClient(const QString& table, const char* operation) {

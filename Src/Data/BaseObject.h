@@ -40,8 +40,8 @@ public:
     // The database client of the installed core, or nullptr.
     static TdmFFClient* Client();
 
-    quint32 Key = 0;  // row key; 0 while the record has no row
-    qint64 FKey = 0;  // stamp written on insert
+    quint32 Key = 0; // row key; 0 while the record has no row
+    qint64 FKey = 0; // stamp written on insert
     bool Locked = false;
 
 protected:

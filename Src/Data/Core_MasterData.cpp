@@ -27,7 +27,9 @@ TCore_MasterData::TCore_MasterData()
       FFrequencies(std::make_unique<TKVX_FrequencyList>()), FTransponders(std::make_unique<TKVX_TransponderList>()),
       FHosts(std::make_unique<TKVX_HostList>()) {}
 
-TCore_MasterData::~TCore_MasterData() { ClearAll(); }
+TCore_MasterData::~TCore_MasterData() {
+    ClearAll();
+}
 
 qint64 TCore_MasterData::NewUniqueKey() {
     ++FKeyCounter;

@@ -71,7 +71,7 @@ public:
     TKVX_SectionList* Sections() const { return FSections.get(); }
     TKVX_ClubList* Clubs() const { return FClubs.get(); } // never filled
     TKVX_UserAddsList* UserAdds() const { return FUserAdds.get(); }
-    TKVX_FrequencyList* Frequencies() const { return FFrequencies.get(); }   // never filled
+    TKVX_FrequencyList* Frequencies() const { return FFrequencies.get(); }     // never filled
     TKVX_TransponderList* Transponders() const { return FTransponders.get(); } // never filled
     TKVX_HostList* Hosts() const { return FHosts.get(); }
 
@@ -81,7 +81,7 @@ private:
     std::unique_ptr<TKVX_G_SchemeList> FGSchemes;
     std::unique_ptr<TKVX_H_SchemeList> FHSchemes;
     std::unique_ptr<TKVX_RuleList> FRules;
-    std::unique_ptr<TKVX_UserList> FUsers;       // refers to its persons; ClearAll frees them
+    std::unique_ptr<TKVX_UserList> FUsers; // refers to its persons; ClearAll frees them
     std::unique_ptr<TKVX_SectionList> FSections;
     std::unique_ptr<TKVX_ClubList> FClubs;
     std::unique_ptr<TKVX_UserAddsList> FUserAdds; // refers to its entries; ClearAll frees them

@@ -17,7 +17,9 @@ QString FileNamePart(QString text) {
 }
 } // namespace
 
-TKVX_Event::TKVX_Event() { Clear(); }
+TKVX_Event::TKVX_Event() {
+    Clear();
+}
 
 void TKVX_Event::Clear() {
     FHost = nullptr;
@@ -41,7 +43,9 @@ QString TKVX_Event::DateRangeText(const QString& languageText) const {
     return SafeFormat(languageText, {StartDate.toString("dd.MM.yyyy"), EndDate.toString("dd.MM.yyyy")});
 }
 
-QString TKVX_Event::ShortCodeUpper() const { return ShortCode.trimmed().toUpper(); }
+QString TKVX_Event::ShortCodeUpper() const {
+    return ShortCode.trimmed().toUpper();
+}
 
 QString TKVX_Event::ReportBaseName() const {
     return FileNamePart(ShortCodeUpper()) + '_' + FileNamePart(StartDate.toString("ddMMyyyy"));

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-TKVX_G_Scheme::TKVX_G_Scheme() { Clear(); }
+TKVX_G_Scheme::TKVX_G_Scheme() {
+    Clear();
+}
 
 void TKVX_G_Scheme::Clear() {
     TKVX_Scheme::Clear();

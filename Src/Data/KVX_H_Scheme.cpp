@@ -2,7 +2,9 @@
 
 #include "Platform_Clock.h"
 
-TKVX_H_Scheme::TKVX_H_Scheme() { Clear(); }
+TKVX_H_Scheme::TKVX_H_Scheme() {
+    Clear();
+}
 
 void TKVX_H_Scheme::Clear() {
     TKVX_Scheme::Clear();

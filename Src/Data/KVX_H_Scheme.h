@@ -31,19 +31,19 @@ public:
     quint8 EndModeValue = 0;
     quint8 StartModeValue = 0;
     quint8 RankingModeValue = 0;
-    quint8 PointsMode = 0;       // 0 one ranking over the counted rounds, 1 by points
+    quint8 PointsMode = 0; // 0 one ranking over the counted rounds, 1 by points
     QTime Duration;
     QTime ExtraTime = QTime(0, 0);
     quint16 TargetLaps = 0;
     quint8 Rounds = 0;
     quint8 CountedRounds = 0;
     quint8 BestN = 0;
-    quint8 BestNVariant = 0;     // 0 the n best laps, 1 the best n consecutive laps
-    quint8 BestNColumn = 0;      // 0 best-n time, 1 best-n average
-    quint8 PointsDirection = 0;  // 0 ascending, 1 descending
+    quint8 BestNVariant = 0;    // 0 the n best laps, 1 the best n consecutive laps
+    quint8 BestNColumn = 0;     // 0 best-n time, 1 best-n average
+    quint8 PointsDirection = 0; // 0 ascending, 1 descending
     quint8 TieBreakMode = 0;
     quint8 PointsBaseMode = 0;
     std::array<quint32, 7> PointsTable{};
     std::array<quint32, 4> Values{};
-    quint8 LaterRoundOrder = 0;  // 1 by the previous heat, 2 by the standings
+    quint8 LaterRoundOrder = 0; // 1 by the previous heat, 2 by the standings
 };

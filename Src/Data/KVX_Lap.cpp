@@ -1,6 +1,8 @@
 #include "KVX_Lap.h"
 
-TKVX_Lap::TKVX_Lap() { Clear(); }
+TKVX_Lap::TKVX_Lap() {
+    Clear();
+}
 
 void TKVX_Lap::Clear() {
     TBaseObject::Clear();
@@ -23,13 +25,20 @@ void TKVX_Lap::Clear() {
 }
 
 TDbColumns TKVX_Lap::Columns() const {
-    TDbColumns columns = {{"group_id", GroupId},       {"pilot_id", PilotId},
-                          {"h_nr", HNr},               {"lap_nr", LapNr},
-                          {"seq_nr", SeqNr},           {"tx_nr", TxNr},
-                          {"l_time_abs", LTimeAbs},    {"l_time", LTime},
-                          {"hit_nr", HitNr},           {"strength_nr", StrengthNr},
-                          {"battery_loop", BatteryLoop}, {"AMBID_Source", AMBID_Source},
-                          {"track_condition", TrackCondition}, {"valid_lap", ValidLap},
+    TDbColumns columns = {{"group_id", GroupId},
+                          {"pilot_id", PilotId},
+                          {"h_nr", HNr},
+                          {"lap_nr", LapNr},
+                          {"seq_nr", SeqNr},
+                          {"tx_nr", TxNr},
+                          {"l_time_abs", LTimeAbs},
+                          {"l_time", LTime},
+                          {"hit_nr", HitNr},
+                          {"strength_nr", StrengthNr},
+                          {"battery_loop", BatteryLoop},
+                          {"AMBID_Source", AMBID_Source},
+                          {"track_condition", TrackCondition},
+                          {"valid_lap", ValidLap},
                           {"manual_lap", ManualLap}};
     if (Classification <= 4)
         columns.append({"lap_classify", Classification + 1});
@@ -42,9 +51,13 @@ quint32 TKVX_Lap::Insert() {
     return 0;
 }
 
-bool TKVX_Lap::Update() { return UpdateRow(kTable, Columns(), false); }
+bool TKVX_Lap::Update() {
+    return UpdateRow(kTable, Columns(), false);
+}
 
-bool TKVX_Lap::Delete() { return DeleteRow(kTable); }
+bool TKVX_Lap::Delete() {
+    return DeleteRow(kTable);
+}
 
 std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
     auto lap = std::make_unique<TKVX_Lap>();

@@ -32,19 +32,19 @@ public:
 
     quint32 GroupId = 0;
     quint32 PilotId = 0;
-    quint32 HNr = 0;          // heat number
-    quint32 LapNr = 0;        // counted laps when stored
-    quint32 SeqNr = 0;        // passing number of the decoder
-    QString TxNr;             // transponder number as the decoder gives it
-    quint32 LTimeAbs = 0;     // total time (ms) once stored
+    quint32 HNr = 0;      // heat number
+    quint32 LapNr = 0;    // counted laps when stored
+    quint32 SeqNr = 0;    // passing number of the decoder
+    QString TxNr;         // transponder number as the decoder gives it
+    quint32 LTimeAbs = 0; // total time (ms) once stored
     qint32 HitNr = 0;
     qint32 StrengthNr = 0;
     qint32 BatteryLoop = 0;
-    quint16 AMBID_Source = 0; // device protocol code
+    quint16 AMBID_Source = 0;  // device protocol code
     quint8 Classification = 0; // 0..4, stored as 1..5 in "lap_classify"
     quint8 TrackCondition = 0;
     bool ValidLap = false;
-    quint32 LTime = 0;        // passing time on the decoder time base; the lap time once stored
+    quint32 LTime = 0; // passing time on the decoder time base; the lap time once stored
     bool ManualLap = false;
 
 private:

@@ -35,10 +35,18 @@ TDbColumns TKVX_LinkUp::Columns() const {
     return columns;
 }
 
-quint32 TKVX_LinkUp::Insert() { return InsertRow(kTable, Columns()); }
+quint32 TKVX_LinkUp::Insert() {
+    return InsertRow(kTable, Columns());
+}
 
-bool TKVX_LinkUp::Update() { return UpdateRow(kTable, Columns()); }
+bool TKVX_LinkUp::Update() {
+    return UpdateRow(kTable, Columns());
+}
 
-bool TKVX_LinkUp::Delete() { return DeleteRow(kTable); }
+bool TKVX_LinkUp::Delete() {
+    return DeleteRow(kTable);
+}
 
-bool TKVX_LinkUp::ReadKeyByFKey() { return TBaseObject::ReadKeyByFKey(kTable); }
+bool TKVX_LinkUp::ReadKeyByFKey() {
+    return TBaseObject::ReadKeyByFKey(kTable);
+}

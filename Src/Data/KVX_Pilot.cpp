@@ -18,10 +18,18 @@ TDbColumns TKVX_Pilot::Columns() const {
     return {{"group_id", GroupKey}, {"pilot_id", ParticipantKey}, {"mechanic_id", MechanicKey}, {"p_pos", Position}};
 }
 
-quint32 TKVX_Pilot::Insert() { return InsertRow(kTable, Columns()); }
+quint32 TKVX_Pilot::Insert() {
+    return InsertRow(kTable, Columns());
+}
 
-bool TKVX_Pilot::Update() { return UpdateRow(kTable, Columns()); }
+bool TKVX_Pilot::Update() {
+    return UpdateRow(kTable, Columns());
+}
 
-bool TKVX_Pilot::Delete() { return DeleteRow(kTable); }
+bool TKVX_Pilot::Delete() {
+    return DeleteRow(kTable);
+}
 
-bool TKVX_Pilot::ReadKeyByFKey() { return TBaseObject::ReadKeyByFKey(kTable); }
+bool TKVX_Pilot::ReadKeyByFKey() {
+    return TBaseObject::ReadKeyByFKey(kTable);
+}

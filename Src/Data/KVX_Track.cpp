@@ -1,6 +1,8 @@
 #include "KVX_Track.h"
 
-TKVX_Track::TKVX_Track() { Clear(); }
+TKVX_Track::TKVX_Track() {
+    Clear();
+}
 
 void TKVX_Track::Clear() {
     TBaseObject::Clear();

@@ -3,8 +3,9 @@
 #include "Platform_Clock.h"
 #include "Platform_ProgramFolder.h"
 
-
-TKVX_User::TKVX_User() { Clear(); }
+TKVX_User::TKVX_User() {
+    Clear();
+}
 
 void TKVX_User::Clear() {
     PresenceState = 0;
@@ -16,9 +17,13 @@ void TKVX_User::Clear() {
     PresenceMark = false;
 }
 
-QString TKVX_User::FullName() const { return LastName + ' ' + FirstName; }
+QString TKVX_User::FullName() const {
+    return LastName + ' ' + FirstName;
+}
 
-void TKVX_User::SetPictureFile(const QString& fileName) { SetPictureFile(fileName, TProgramFolder::File("Images/")); }
+void TKVX_User::SetPictureFile(const QString& fileName) {
+    SetPictureFile(fileName, TProgramFolder::File("Images/"));
+}
 
 void TKVX_User::SetPictureFile(const QString& fileName, const QString& imagesFolder) {
     const QString path = TProgramFolder::MapSeparators(fileName);
@@ -79,10 +84,18 @@ TDbColumns TKVX_User::Columns() const {
             {"picture_type", PictureTypeText()}};
 }
 
-quint32 TKVX_User::Insert() { return InsertRow(kTable, Columns()); }
+quint32 TKVX_User::Insert() {
+    return InsertRow(kTable, Columns());
+}
 
-bool TKVX_User::Update() { return UpdateRow(kTable, Columns()); }
+bool TKVX_User::Update() {
+    return UpdateRow(kTable, Columns());
+}
 
-bool TKVX_User::Delete() { return DeleteRow(kTable); }
+bool TKVX_User::Delete() {
+    return DeleteRow(kTable);
+}
 
-bool TKVX_User::ReadKeyByFKey() { return TBaseObject::ReadKeyByFKey(kTable); }
+bool TKVX_User::ReadKeyByFKey() {
+    return TBaseObject::ReadKeyByFKey(kTable);
+}

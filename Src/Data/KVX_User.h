@@ -52,10 +52,10 @@ public:
     QString Exhibitor;
     quint8 PictureType = 0; // 0 BMP, 1 JPG, 2 GIF
     QString PictureFile;
-    QString PicturePath;      // not stored
-    quint8 PresenceState = 0; // not stored: 0 absent, 1 present
-    QDateTime PresentSince;   // not stored
-    QDateTime AbsentSince;    // not stored
+    QString PicturePath;       // not stored
+    quint8 PresenceState = 0;  // not stored: 0 absent, 1 present
+    QDateTime PresentSince;    // not stored
+    QDateTime AbsentSince;     // not stored
     bool PresenceMark = false; // not stored
 
 private:

@@ -1,5 +1,5 @@
-#include "DatabaseFixture.h"
 #include "FlashFiler_DataModule.h"
+#include "DatabaseFixture.h"
 #include "FlashFiler_EngineManager.h"
 
 #include <QDir>

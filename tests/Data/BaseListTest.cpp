@@ -22,8 +22,7 @@ public:
     QString Name;
 };
 
-template <TListOwnership O>
-class TNamedList : public TBaseList<TItem, O> {
+template <TListOwnership O> class TNamedList : public TBaseList<TItem, O> {
 public:
     void Sort() override {
         this->SortByText([](const TItem& item) { return item.Name; });

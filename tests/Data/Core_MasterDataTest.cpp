@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-qint64 LocalMs(const QDateTime& t) { return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000; }
+qint64 LocalMs(const QDateTime& t) {
+    return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000;
+}
 } // namespace
 
 TEST(Core_MasterDataTest, NewUniqueKeyCountsWithinMillisecondAndFollowsClock) {
@@ -36,8 +38,10 @@ TEST(Core_MasterDataTest, LoadAllEmptiesRaceRowsKeepsTheRestAndKeysKeepRising) {
     TdmFFClient& client = db.Client();
     for (const char* table : {"groups", "heat_data", "linkup", "pilot", "laps", "results"})
         for (int i = 0; i < 2; ++i)
-            ASSERT_TRUE(client.ExecSql(QString("INSERT INTO %1 (group_id) VALUES (7)").arg(table).replace(
-                                           "(group_id)", QString(table) == "groups" ? "(g_nr)" : "(group_id)")));
+            ASSERT_TRUE(
+                client.ExecSql(QString("INSERT INTO %1 (group_id) VALUES (7)")
+                                   .arg(table)
+                                   .replace("(group_id)", QString(table) == "groups" ? "(g_nr)" : "(group_id)")));
     TKVX_User person;
     person.LastName = "Kept";
     person.Insert();

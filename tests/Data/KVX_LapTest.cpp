@@ -93,9 +93,9 @@ TEST_F(KVX_LapTest, UpdateOfLapWithoutKeyWritesNothing) {
 TEST_F(KVX_LapTest, LoadLapsFiltersByHeatPilotAndValidityInKeyOrder) {
     Store(1, 5, 1, 1, true);
     Store(1, 5, 1, 0, false);
-    Store(1, 6, 1, 1, true);  // other pilot
-    Store(2, 5, 1, 1, true);  // other group
-    Store(1, 5, 2, 1, true);  // other heat
+    Store(1, 6, 1, 1, true); // other pilot
+    Store(2, 5, 1, 1, true); // other group
+    Store(1, 5, 2, 1, true); // other heat
     Store(1, 5, 1, 2, true);
 
     TKVX_LapList counted;

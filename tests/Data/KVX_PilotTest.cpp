@@ -1,7 +1,7 @@
+#include "KVX_Pilot.h"
 #include "DatabaseFixture.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_LinkUp.h"
-#include "KVX_Pilot.h"
 
 #include <QSqlRecord>
 #include <gtest/gtest.h>

@@ -16,15 +16,25 @@ TDatabaseFixture::TDatabaseFixture(bool connect) : FCore(std::make_unique<TCore>
         FCore->Client()->Connect(FCore->Engine());
 }
 
-TDatabaseFixture::~TDatabaseFixture() { FCore.reset(); }
+TDatabaseFixture::~TDatabaseFixture() {
+    FCore.reset();
+}
 
-bool TDatabaseFixture::Connected() const { return FCore->Client()->Connected(); }
+bool TDatabaseFixture::Connected() const {
+    return FCore->Client()->Connected();
+}
 
-TdmFFClient& TDatabaseFixture::Client() const { return *FCore->Client(); }
+TdmFFClient& TDatabaseFixture::Client() const {
+    return *FCore->Client();
+}
 
-TFF_EngineManager& TDatabaseFixture::Engine() const { return *FCore->Engine(); }
+TFF_EngineManager& TDatabaseFixture::Engine() const {
+    return *FCore->Engine();
+}
 
-TCore_MasterData& TDatabaseFixture::MasterData() const { return *FCore->MasterData(); }
+TCore_MasterData& TDatabaseFixture::MasterData() const {
+    return *FCore->MasterData();
+}
 
 QVariant TDatabaseFixture::Scalar(const QString& sql, const QVariantList& values) const {
     QVariant result;
@@ -37,4 +47,6 @@ QVariant TDatabaseFixture::Scalar(const QString& sql, const QVariantList& values
     return result;
 }
 
-qint64 TDatabaseFixture::RowCount(const QString& table) const { return FCore->Client()->RowCount(table); }
+qint64 TDatabaseFixture::RowCount(const QString& table) const {
+    return FCore->Client()->RowCount(table);
+}

@@ -1,0 +1,129 @@
+#include "Flow_QualyRace.h"
+
+#include "App_WindowMessage.h"
+#include "Core.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "Core_SecurityManager.h"
+#include "Core_TextIds.h"
+#include "Data_Interface.h"
+
+#include "GUI_RaceDlg.h"
+#include "KVX_Group.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Section.h"
+#include "KVX_UserAdds.h"
+#include "MAIN.h"
+#include "Race_GroupManager.h"
+#include "Race_PanelManager.h"
+#include "Race_QualyRaceManager.h"
+#include "Race_SectionManager.h"
+
+#include <QPushButton>
+
+namespace {
+constexpr int kQualifying = 3;
+TCore_RaceManager* Manager() {
+    return Core ? Core->RaceManager() : nullptr;
+}
+} // namespace
+
+void TFlow_QualyRace::Initialize() {
+    TFlow_BaseRace::Initialize();
+    if (FForm)
+        FForm->SetCaptionId(TextId::kRaceWindowCaption, 11);
+    if (Core && Core->SecurityManager())
+        Core->SecurityManager()->LockRaceTypes(true);
+    TCore_RaceManager* manager = Manager();
+    TKVX_Section* section = nullptr;
+    if (manager && manager->SectionManager()->Count() > 0) {
+        section = manager->SectionManager()->GetSection(0);
+        manager->SelectSection(0);
+        section->RaceKind = kQualifying;
+    }
+    TKVX_Group* group = section ? section->QualyGroupManager()->GetGroup(0) : nullptr;
+    TKVX_Heat* heat = group ? group->QualyHeats().Get(0) : nullptr;
+    BindSection(section, group, heat);
+    PrepareHeat();
+}
+
+void TFlow_QualyRace::BindEvents() {
+    TFlow_BaseRace::BindEvents();
+    if (FForm)
+        FForm->OnCloseQuery = [this] { CloseQuery(); };
+}
+
+void TFlow_QualyRace::PrepareHeat() {
+    if (!Ready())
+        return;
+    if (TCore_RaceManager* manager = Manager()) {
+        manager->ClearTxLog();
+        manager->ResetStartTime();
+    }
+    BindHeat();
+    const TKVX_HeatData* data = HeatData();
+    if (data && data->Started) {
+        PanelManager()->Clear();
+        HideStartButton();
+    } else {
+        FillCorrectionPanel(kQualifying);
+        ShowStartButton();
+    }
+}
+
+void TFlow_QualyRace::BindHeat() {
+    struct TReadyScope {
+        TFlow_QualyRace* Flow;
+        ~TReadyScope() { Flow->SetReady(true); }
+    } scope{this};
+    SetReady(false);
+    if (FForm)
+        FForm->btnStartRace->setEnabled(true);
+    if (Section() && Group()) {
+        Section()->QualyGroupManager()->SetCurrentGroup(Group());
+        Group()->SelectQualyHeat(Heat() ? Heat()->Number : 1);
+    }
+    RemovePendingParticipants();
+    if (Group())
+        Group()->ClearActiveTransponders();
+    ClearCaption();
+    ResetClock();
+}
+
+void TFlow_QualyRace::PrepareRaceTime(bool full) {
+    if (!Section())
+        return;
+    const TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
+    if (full) {
+        SetRaceDuration(TCore_RaceManager::ConfiguredRaceTimeS());
+        if (FForm)
+            FForm->btnStartRace->setEnabled(true);
+    }
+    if (Core && Core->DataInterface() && config)
+        Core->DataInterface()->SetOffTime(quint16(std::clamp(Core->RaceConfig()->GetOffTime(), 0, 0xFFFF)));
+}
+
+void TFlow_QualyRace::CloseQuery() {
+    TCore_RaceManager* manager = Manager();
+    StopTimers();
+    if (Group() && manager) {
+        manager->AbortRace();
+        RemovePendingParticipants();
+        for (TKVX_UserAdds* member : Group()->Members())
+            if (TCore_RaceResults* results = member ? member->CurrentResults() : nullptr)
+                results->StopTimers();
+    }
+    if (Core && Core->SecurityManager())
+        Core->SecurityManager()->LockRaceTypes(false);
+    // The window goes away before its controller: nothing may reach it from here on.
+    if (manager) {
+        manager->Hooks().OnClockTick = nullptr;
+        manager->Hooks().OnTimeUp = nullptr;
+        manager->Hooks().EnablePanel = nullptr;
+        manager->QualyRaceManager()->GridModel().OnChanged = nullptr;
+        manager->SetRaceDialog(nullptr);
+    }
+    TApp_WindowMessage::Post(MainDlg, WM_FLOW_CLOSED, kWindowId);
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The race window: the big heat clock, the start and finish buttons, the race grid with one row
+// per participant of the running group, the hidden host of the lap-correction strip, and the
+// race-window menus and actions. It draws only; its controller wires the events.
+// The grid layout (column order, widths, visibility) lives in
+// "Config/GridRegistration/MainRace.ini": restored at creation, written at destruction.
+// Threads: window thread only.
+
+#include "GUI_BaseForm.h"
+
+#include <QPixmap>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTableView;
+class TGUI_RaceGridDelegate;
+class TGUI_RaceGridModel;
+class TTimer;
+
+class TGUI_RaceDlg : public TGUI_BaseFormDlg {
+    Q_OBJECT
+public:
+    static constexpr int kWindowId = 3;
+    static constexpr int kDigitWidth = 24;
+    static constexpr int kDigitHeight = 37;
+    static constexpr int kDelimiterWidth = 8;
+    static constexpr int kButtonWidth = 190;
+    static constexpr int kButtonHeight = 63;
+
+    explicit TGUI_RaceDlg(QWidget* parent = nullptr);
+    ~TGUI_RaceDlg() override;
+
+    void AssignTextIds() override;
+
+    // Shows a digit 0..9 in clock image 0..5 (hours, minutes, seconds, tens first).
+    void ShowDigit(int image, int digit);
+    // The digit a clock image shows, -1 before the first.
+    int ShownDigit(int image) const { return FShownDigits[size_t(image)]; }
+    // The clock's pictures, loaded from the program folder once per program run.
+    static const QPixmap& DigitPicture(int digit);
+
+    // Width of the spacer that centres the clock: half the free width, at least 1.
+    static int SpacerWidth(int panelWidth, int clockWidth);
+
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const;
+    QString LayoutFile() const { return FLayoutFile; }
+    void StoreLayout() const;
+    void RestoreLayout();
+
+    // The close query and the close of the window (the controller installs them).
+    std::function<void()> OnCloseQuery;
+
+    QFrame* pnlTimeInfo2 = nullptr;
+    QLabel* pnlCurrentTimeText = nullptr;
+    QWidget* pnlSpacer = nullptr;
+    QWidget* pnlDigitalClock2 = nullptr;
+    std::array<QLabel*, 6> cDigits{};
+    std::array<QLabel*, 2> cDelimiters{};
+    QPushButton* btnStartRace = nullptr;
+    QPushButton* btnRaceDone = nullptr;
+    QLabel* pnlRaceHeader = nullptr;
+    QPushButton* btnFieldSelection = nullptr;
+    QTableView* cxRaceTable = nullptr;
+    TGUI_RaceGridModel* Model = nullptr;
+    TGUI_RaceGridDelegate* Delegate = nullptr;
+    QFrame* pnlCorrenction = nullptr;
+    QMenu* pmRaceTools = nullptr;
+    QMenu* pmConfirmHeat = nullptr;
+    QAction* actEditTransponder = nullptr;
+    QAction* actEditFrequency = nullptr;
+    QAction* actResultCorrection = nullptr;
+    QAction* actShowLaps = nullptr;
+    QAction* actConfirmHeat = nullptr;
+    QAction* actRestoreHeat = nullptr;
+    QAction* actSetStartedFlag = nullptr;
+    QAction* actSetWetHeat = nullptr;
+    QAction* actSetDryHeat = nullptr;
+    QAction* actCancelHeat = nullptr;
+    QAction* actCountHeat = nullptr;
+    QAction* actAutoStart = nullptr;
+    // Fires actAutoStart once, 1 s after the window was created.
+    std::unique_ptr<TTimer> AutoStartTimer;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildTop(QWidget* top);
+    void BuildGrid(QWidget* middle);
+    void BuildMenus();
+    QAction* MakeAction(const char* name, int textId, bool visible);
+    void AutoStartActionTimer();
+    void TimeInfoResize();
+
+    QString FLayoutFile;
+    std::array<int, 6> FShownDigits{-1, -1, -1, -1, -1, -1};
+};

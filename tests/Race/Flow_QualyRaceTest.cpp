@@ -1,0 +1,391 @@
+// The race window's controller against a qualifying heat on a fresh database in virtual time.
+#include "Flow_QualyRace.h"
+
+#include "Core.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "Core_TextIds.h"
+#include "GUI_AssignUserDlg.h"
+#include "GUI_RaceDlg.h"
+#include "GUI_RaceGridModel.h"
+#include "KVX_Group.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_Section.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "RaceFixture.h"
+#include "Race_PanelManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A heat of three drivers with the race window open on it; messages and the print wizard are
+// recorded instead of shown.
+class TRaceWindow {
+public:
+    // before runs on the fixture before the window opens.
+    explicit TRaceWindow(const std::function<void(TRaceFixture&)>& before = {}) {
+        Fx.Config().RaceTime = 60;
+        if (before)
+            before(Fx);
+        Flow = std::make_unique<TFlow_QualyRace>();
+        Flow->Ui().ShowError = [this](const QString& text) { Errors << text; };
+        Flow->Ui().PrintWizard = [this](const QString& file) { Wizards << file; };
+        Flow->Show();
+    }
+    ~TRaceWindow() { Flow.reset(); }
+
+    TCore_RaceManager& Manager() { return Fx.Manager(); }
+    TGUI_RaceDlg& Form() { return *Flow->Form(); }
+    qint64 Rows(const char* table) {
+        return Fx.Count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE group_id = ?").arg(QLatin1String(table)),
+                        {Fx.Group()->Key});
+    }
+    QString Clock() {
+        QString text;
+        for (int i = 0; i < 6; ++i)
+            text += QString::number(Form().ShownDigit(i));
+        return text;
+    }
+    // Writes the report when asked to, else reports that none was written.
+    void InstallReportWriter(bool writes) {
+        Manager().Hooks().CreateOnlineReport = [this, writes](TKVX_Section*, TKVX_Group*, quint8) {
+            if (!writes)
+                return QStringLiteral("-");
+            const QString name = Fx.Db().Folder().File("Reports/heat.html");
+            QDir().mkpath(QFileInfo(name).absolutePath());
+            QFile file(name);
+            file.open(QIODevice::WriteOnly);
+            file.write("<html></html>");
+            return name;
+        };
+    }
+
+    TRaceFixture Fx;
+    std::unique_ptr<TFlow_QualyRace> Flow;
+    QStringList Errors;
+    QStringList Wizards;
+};
+
+} // namespace
+
+TEST(Flow_QualyRaceTest, OpeningStartsTheHeatOneSecondLaterWithoutAClick) {
+    TRaceWindow w;
+    EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+    EXPECT_EQ(w.Manager().RaceTime(), 60u);
+    EXPECT_EQ(w.Clock(), "000000");
+    EXPECT_EQ(w.Form().Model->rowCount(), 3);
+    w.Fx.Clock().Advance(999);
+    EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+    w.Fx.Clock().Advance(1);
+    EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+    EXPECT_FALSE(w.Form().btnStartRace->isEnabled());
+    EXPECT_TRUE(w.Form().btnRaceDone->isEnabled());
+    EXPECT_TRUE(w.Flow->DayTimerActive());
+}
+
+TEST(Flow_QualyRaceTest, ButtonsFollowTheirStateTable) {
+    struct Step {
+        const char* Name;
+        std::function<void(TRaceWindow&)> Act;
+        bool StartVisible;
+        bool StartEnabled;
+        bool FinishEnabled;
+    };
+    const Step steps[] = {
+        {"opened", [](TRaceWindow&) {}, true, true, false},
+        {"auto start", [](TRaceWindow& w) { w.Fx.Clock().Advance(1000); }, true, false, true},
+        {"finish", [](TRaceWindow& w) { w.Form().btnRaceDone->click(); }, true, true, false},
+        {"start button", [](TRaceWindow& w) { w.Form().btnStartRace->click(); }, true, false, true},
+        {"abort", [](TRaceWindow& w) { w.Flow->AbortRace(); }, true, true, false},
+        {"start again", [](TRaceWindow& w) { w.Flow->StartRace(); }, true, false, true},
+        {"time up", [](TRaceWindow& w) { w.Flow->OnTimeUp(); }, true, false, true},
+        {"heat marked started and prepared again",
+         [](TRaceWindow& w) {
+             w.Flow->AbortRace();
+             w.Flow->SetStartedFlag();
+             w.Flow->PrepareHeat();
+         },
+         false, true, false},
+    };
+    TRaceWindow w;
+    w.InstallReportWriter(true);
+    for (const Step& step : steps) {
+        step.Act(w);
+        EXPECT_EQ(!w.Form().btnStartRace->isHidden(), step.StartVisible) << step.Name;
+        EXPECT_EQ(w.Form().btnStartRace->isEnabled(), step.StartEnabled) << step.Name;
+        EXPECT_EQ(w.Form().btnRaceDone->isEnabled(), step.FinishEnabled) << step.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, FinishKeepsRowsUntilReportExistsAndTellsTheDirector) {
+    struct Case {
+        const char* Name;
+        bool ReportWritten;
+        bool HidePrintDialog;
+        bool WizardOffered;
+        bool RowsKept;
+    };
+    const Case cases[] = {
+        {"report written", true, false, true, false},
+        {"report written, wizard hidden", true, true, false, false},
+        {"no report", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.Fx.Config().HidePrintDialog = c.HidePrintDialog;
+        w.InstallReportWriter(c.ReportWritten);
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        w.Fx.PassAt("1002", 22000);
+        ASSERT_EQ(w.Rows("laps"), 3) << c.Name;
+        w.Fx.AdvanceTo(30000);
+        w.Form().btnRaceDone->click();
+
+        EXPECT_EQ(w.Rows("laps") > 0, c.RowsKept) << c.Name;
+        EXPECT_EQ(w.Rows("results") > 0, c.RowsKept) << c.Name;
+        EXPECT_EQ(w.Wizards.size(), c.WizardOffered ? 1 : 0) << c.Name;
+        EXPECT_EQ(w.Errors,
+                  c.ReportWritten ? QStringList() : QStringList{TGUI_RaceDlg::LanguageText(TextId::kReportNotWritten)})
+            << c.Name;
+        // The heat is prepared again, whatever became of the report.
+        EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared) << c.Name;
+        EXPECT_EQ(w.Clock(), "000000") << c.Name;
+        EXPECT_FALSE(w.Flow->HeatData()->Started) << c.Name;
+        EXPECT_EQ(w.Fx.Results("1001")->Laps, 0u) << c.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, FinishWhileRacingEndsTheRacingTimeFirstAndStoresResults) {
+    TRaceWindow w;
+    quint64 storedBeforeReset = 0;
+    w.Manager().Hooks().CreateOnlineReport = [&w, &storedBeforeReset](TKVX_Section*, TKVX_Group*, quint8) {
+        storedBeforeReset = quint64(w.Rows("results"));
+        return QStringLiteral("-");
+    };
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("1001", 20000);
+    ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+    w.Flow->FinishRace();
+    EXPECT_EQ(storedBeforeReset, 3u);
+    EXPECT_TRUE(w.Fx.Member("1001")->CurrentHeat()->HasRun);
+    EXPECT_TRUE(w.Flow->HeatData()->EndTime.isValid());
+}
+
+TEST(Flow_QualyRaceTest, AbortAndCloseLeaveNoRowsOfTheHeat) {
+    struct Case {
+        const char* Name;
+        bool Close;
+    };
+    const Case cases[] = {{"abort", false}, {"close while running", true}};
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1002", 2000);
+        w.Fx.PassAt("1001", 21000);
+        ASSERT_EQ(w.Rows("laps"), 3) << c.Name;
+        if (c.Close) {
+            w.Form().close();
+            EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kAborted) << c.Name;
+            EXPECT_FALSE(w.Flow->DayTimerActive()) << c.Name;
+        } else {
+            w.Flow->AbortRace();
+            EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared) << c.Name;
+            EXPECT_EQ(w.Clock(), "000000") << c.Name;
+        }
+        EXPECT_EQ(w.Rows("laps"), 0) << c.Name;
+        EXPECT_EQ(w.Rows("results"), 0) << c.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, ClosingFreesProvisionalDriversAndDestroyingLeavesNoRaceKind) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("7777", 1000);
+    ASSERT_EQ(w.Fx.Group()->ParticipantCount(), 4);
+    w.Form().close();
+    EXPECT_EQ(w.Fx.Group()->ParticipantCount(), 3);
+    w.Flow.reset();
+    EXPECT_EQ(w.Fx.Section()->RaceKind, 5);
+}
+
+TEST(Flow_QualyRaceTest, DayCheckRestartsTheHeatAtMidnightOnlyWhenConfigured) {
+    struct Case {
+        const char* Name;
+        bool ResetAtMidnight;
+        QTime Start;
+        bool Restarted;
+    };
+    const Case cases[] = {
+        {"same day", true, QTime(12, 0), false},
+        {"midnight, reset on", true, QTime(23, 59, 30), true},
+        {"midnight, reset off", false, QTime(23, 59, 30), false},
+    };
+    for (const Case& c : cases) {
+        TRaceWindow w([&c](TRaceFixture& fx) {
+            fx.Config().ResetAtMidnight = c.ResetAtMidnight;
+            fx.Config().RaceTime = 300;
+            fx.Clock().SetNow(QDateTime(QDate(2026, 6, 6), c.Start));
+        });
+        w.Fx.Clock().Advance(1000);
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning) << c.Name;
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        ASSERT_EQ(w.Rows("laps"), 2) << c.Name;
+        w.Fx.AdvanceTo(61000); // the day timer runs from the start at 1 s
+        // A restart abandons the heat's laps and starts it again at once.
+        EXPECT_EQ(w.Rows("laps"), c.Restarted ? 0 : 2) << c.Name;
+        EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning) << c.Name;
+        EXPECT_TRUE(w.Flow->DayTimerActive()) << c.Name;
+        if (c.Start.hour() == 23)
+            EXPECT_EQ(w.Flow->DayStamp().date(), QDate(2026, 6, 7)) << c.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, HiddenHeatActionsChangeOnlyWhatTheyName) {
+    struct Case {
+        const char* Name;
+        std::function<void(TKVX_HeatData&)> Before;
+        QAction* TGUI_RaceDlg::*Action;
+        std::function<bool(const TKVX_HeatData&)> Changed;
+    };
+    const Case cases[] = {
+        {"confirm", [](TKVX_HeatData& d) { d.Started = true; }, &TGUI_RaceDlg::actConfirmHeat,
+         [](const TKVX_HeatData& d) { return d.Confirmed && d.Started; }},
+        {"started flag", [](TKVX_HeatData& d) { d.Started = false; }, &TGUI_RaceDlg::actSetStartedFlag,
+         [](const TKVX_HeatData& d) { return d.Started; }},
+        {"wet", [](TKVX_HeatData& d) { d.Started = true; }, &TGUI_RaceDlg::actSetWetHeat,
+         [](const TKVX_HeatData& d) { return d.Rating == 1 && d.Started; }},
+        {"dry",
+         [](TKVX_HeatData& d) {
+             d.Started = true;
+             d.Rating = 1;
+         },
+         &TGUI_RaceDlg::actSetDryHeat, [](const TKVX_HeatData& d) { return d.Rating == 0; }},
+        {"cancel", [](TKVX_HeatData& d) { d.Counted = true; }, &TGUI_RaceDlg::actCancelHeat,
+         [](const TKVX_HeatData& d) { return !d.Counted; }},
+        {"count", [](TKVX_HeatData& d) { d.Counted = false; }, &TGUI_RaceDlg::actCountHeat,
+         [](const TKVX_HeatData& d) { return d.Counted; }},
+    };
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        TKVX_HeatData& data = *w.Flow->HeatData();
+        c.Before(data);
+        (w.Form().*c.Action)->trigger();
+        EXPECT_TRUE(c.Changed(data)) << c.Name;
+        EXPECT_EQ(w.Rows("laps"), 2) << c.Name;
+        EXPECT_EQ(w.Fx.Results("1001")->Laps, 1u) << c.Name;
+        EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning) << c.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, GridShowsAPassingByChangingRowsNotByRebuilding) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    TGUI_RaceGridModel* model = w.Form().Model;
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+    w.Fx.PassAt("1002", 1000);
+    w.Fx.PassAt("1002", 21000);
+    w.Fx.AdvanceTo(21500); // the display refresh
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(changes.count(), 0);
+    // Ordered by best lap: the only driver with a lap is on top.
+    EXPECT_EQ(model->data(model->index(0, TGUI_RaceGridModel::kDriver)).toString(), "Driver 1002 First");
+    EXPECT_EQ(model->data(model->index(0, TGUI_RaceGridModel::kRounds)).toUInt(), 1u);
+    EXPECT_EQ(model->data(model->index(0, TGUI_RaceGridModel::kRoundTime)).toString(), model->Row(0)->RoundTime);
+}
+
+TEST(Flow_QualyRaceTest, SelectionDisappearsOneAndAHalfSecondsAfterTheLastFocusChange) {
+    TRaceWindow w;
+    QTableView* table = w.Form().cxRaceTable;
+    table->selectRow(1);
+    ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
+    TKVX_UserAdds* selected = w.Flow->SelectedEntry();
+    w.Fx.Clock().Advance(1000);
+    table->selectRow(2); // restarts the wait
+    w.Fx.Clock().Advance(1499);
+    EXPECT_TRUE(table->selectionModel()->hasSelection());
+    w.Fx.Clock().Advance(1);
+    EXPECT_FALSE(table->selectionModel()->hasSelection());
+    EXPECT_FALSE(table->currentIndex().isValid());
+    EXPECT_NE(w.Flow->SelectedEntry(), selected);
+    EXPECT_NE(w.Flow->SelectedEntry(), nullptr);
+}
+
+TEST(Flow_QualyRaceTest, DoubleClickAssignsAPersonOnlyToAnUnnamedProvisionalDriver) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("4242", 1000);
+    w.Fx.AdvanceTo(1500);
+    TKVX_Group* group = w.Fx.Group();
+    const qint64 users = w.Fx.Db().RowCount("users");
+    const qint64 entries = w.Fx.Db().RowCount("user_adds");
+    int dialogs = 0;
+    // Answers the dialog as soon as it shows.
+    auto answer = [&dialogs] {
+        QTimer::singleShot(0, [&dialogs] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<TGUI_AssignUserDlg*>(widget); dialog && dialog->isVisible()) {
+                    ++dialogs;
+                    dialog->edtName->setText("Rossi");
+                    dialog->edtPrename->setText("Vale");
+                    dialog->btnOk->click();
+                }
+        });
+    };
+    QTableView* table = w.Form().cxRaceTable;
+    for (int row = 0; row < group->OrderCount(); ++row) {
+        table->selectRow(row);
+        TKVX_UserAdds* entry = w.Flow->SelectedEntry();
+        ASSERT_NE(entry, nullptr);
+        const bool provisional = entry->AutoCreated;
+        answer();
+        w.Flow->GridDblClick();
+        QApplication::processEvents();
+        if (provisional) {
+            EXPECT_TRUE(entry->Named);
+            EXPECT_EQ(entry->User()->LastName, "Rossi");
+        }
+    }
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(w.Fx.Db().RowCount("users"), users + 1);
+    EXPECT_EQ(w.Fx.Db().RowCount("user_adds"), entries + 1);
+    EXPECT_EQ(w.Fx.Db().Scalar("SELECT transponder_id1 FROM user_adds ORDER BY key DESC").toString(), "4242");
+}
+
+TEST(Flow_QualyRaceTest, StoredLayoutDoesNotOverruleTheConfiguredColumns) {
+    QString layoutFile;
+    {
+        TRaceWindow w;
+        w.Form().SetColumnVisible(TGUI_RaceGridModel::kTransponder, true);
+        layoutFile = w.Form().LayoutFile();
+        w.Flow.reset(); // stores the layout
+        ASSERT_TRUE(QFile::exists(layoutFile));
+        w.Fx.Config().FieldTransponder = false;
+        w.Fx.Config().FieldClub = true;
+        w.Flow = std::make_unique<TFlow_QualyRace>();
+        EXPECT_FALSE(w.Flow->Form()->ColumnVisible(TGUI_RaceGridModel::kTransponder));
+        EXPECT_TRUE(w.Flow->Form()->ColumnVisible(TGUI_RaceGridModel::kClub));
+        EXPECT_FALSE(w.Flow->Form()->ColumnVisible(TGUI_RaceGridModel::kMediumTime));
+    }
+}

@@ -1,0 +1,70 @@
+// The lap-correction strip: placement, and buttons that act on their own driver.
+#include "Race_PanelManager.h"
+
+#include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "KVX_Group.h"
+#include "KVX_UserAdds.h"
+#include "RaceFixture.h"
+#include "Race_CorrectionPanel.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(Race_PanelManagerTest, PanelsFillTwoRowsOfTenAndNoMore) {
+    QWidget host;
+    TRace_PanelManager strip(&host);
+    for (int i = 1; i <= 21; ++i)
+        strip.AddCar(quint32(i), QString::number(1000 + i));
+    struct Case {
+        int Index;
+        bool Shown;
+        QPoint Place;
+    };
+    const Case cases[] = {
+        {0, true, {8, 8}}, {9, true, {620, 8}}, {10, true, {8, 56}}, {19, true, {620, 56}}, {20, false, {}}};
+    for (const Case& c : cases) {
+        TRace_CorrectionPanel* panel = strip.Panel(c.Index);
+        EXPECT_EQ(panel->Placed(), c.Shown) << c.Index;
+        EXPECT_EQ(!panel->Outer()->isHidden(), c.Shown) << c.Index;
+        if (c.Shown)
+            EXPECT_EQ(panel->Outer()->pos(), c.Place) << c.Index;
+    }
+    EXPECT_FALSE(strip.Panel(0)->PlusButton()->isEnabled());
+    strip.SetEnabled(true);
+    EXPECT_TRUE(strip.Panel(0)->PlusButton()->isEnabled());
+    strip.Clear();
+    EXPECT_EQ(strip.Count(), 0);
+    EXPECT_FALSE(strip.Enabled());
+}
+
+TEST(Race_PanelManagerTest, ButtonsActOnTheDriverTheyWereMadeFor) {
+    TRaceFixture fx({"1001", "1002", "1003"});
+    TKVX_Group* group = fx.Group();
+    // Car numbers that are not positions: a car number less 1 names no member here.
+    const quint32 numbers[] = {7, 3, 1};
+    for (int i = 0; i < 3; ++i)
+        group->GetParticipant(i)->SetCarNumber(numbers[i], 3);
+    QWidget host;
+    TRace_PanelManager strip(&host);
+    for (TKVX_UserAdds* member : group->Members())
+        strip.AddCar(member->CarNumber(3), member->Transponder1, TRace_EntryRef(group, member));
+    strip.SetEnabled(true);
+    fx.Prepare();
+    fx.Start();
+    for (const char* tx : {"1001", "1002", "1003"})
+        fx.Results(tx)->Laps = 5;
+
+    strip.Panel(1)->MinusButton()->click(); // car 3, the second member
+    EXPECT_EQ(fx.Results("1001")->Laps, 5u);
+    EXPECT_EQ(fx.Results("1002")->Laps, 4u);
+    EXPECT_EQ(fx.Results("1003")->Laps, 5u);
+    EXPECT_TRUE(fx.Results("1002")->IsCorrected(TKVX_Result::kCorrectedLaps));
+
+    fx.Results("1003")->Laps = 0;
+    EXPECT_FALSE(TRace_PanelManager::MinusClick(TRace_EntryRef(group, fx.Member("1003"))));
+    EXPECT_EQ(fx.Results("1003")->Laps, 0u);
+    EXPECT_FALSE(fx.Results("1003")->IsCorrected(TKVX_Result::kCorrectedLaps));
+}

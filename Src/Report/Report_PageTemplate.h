@@ -15,7 +15,6 @@ public:
 
     // Reads the file's lines (any line end); false, with an empty template, when it cannot be read.
     bool Load(const QString& fileName);
-    void SetLines(const QStringList& lines) { FLines = lines; }
     const QStringList& Lines() const { return FLines; }
     bool IsEmpty() const { return FLines.isEmpty(); }
 

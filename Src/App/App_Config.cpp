@@ -1,6 +1,7 @@
 #include "App_Config.h"
 
 #include "App_LanguageList.h"
+#include "App_PrinterList.h"
 #include "Core_Logfile.h"
 #include "Core_System.h"
 #include "Platform_IniFile.h"
@@ -26,9 +27,10 @@ int ReadNonNegative(const TIniFile& ini, const QString& section, const QString& 
 } // namespace
 
 TApp_Config::TApp_Config(const TCore_Language* language)
-    : FLanguageList(std::make_unique<TApp_LanguageList>(language)) {
+    : FLanguageList(std::make_unique<TApp_LanguageList>(language)),
+      FPrinterList(std::make_unique<TApp_PrinterList>()) {
     FLanguageList->LoadFromIniFile();
-    // The printer list is created and loaded here as well.
+    FPrinterList->LoadFromIniFile();
     BuildFont();
     BuildGridFont();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 
 class TApp_LanguageList;
+class TApp_PrinterList;
 class TCore_Language;
 class TCore_Logfile;
 
@@ -92,6 +93,7 @@ public:
     qint64 GetLogoFileSize() const;
 
     TApp_LanguageList* LanguageList() const { return FLanguageList.get(); }
+    TApp_PrinterList* PrinterList() const { return FPrinterList.get(); }
 
     int Program = 2;
     int Report = 2;
@@ -137,4 +139,5 @@ private:
     mutable QMutex FLogoMutex;
     QString FLogoFileName = "logo.gif";
     std::unique_ptr<TApp_LanguageList> FLanguageList;
+    std::unique_ptr<TApp_PrinterList> FPrinterList;
 };

@@ -1,0 +1,189 @@
+#include "Flow_PrintWizard.h"
+
+#include "App_Config.h"
+#include "App_Printer.h"
+#include "App_PrinterList.h"
+#include "Core.h"
+#include "Core_RaceConfig.h"
+#include "Core_TextIds.h"
+#include "FileUtils.h"
+#include "Flow_Base.h"
+#include "Flow_PrintPreview.h"
+#include "GUI_Dialog.h"
+#include "GUI_PrintBackend.h"
+#include "GUI_PrintDialogDlg.h"
+#include "GUI_PrnStatusForm.h"
+#include "MAIN.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+constexpr int kLastPage = 9999;
+
+TApp_Config* DefaultConfig(TApp_Config* config) {
+    if (config)
+        return config;
+    return Core ? Core->AppConfig() : nullptr;
+}
+
+} // namespace
+
+TFlow_PrintWizard::TFlow_PrintWizard(QWidget* owner, TApp_Config* config) : FConfig(DefaultConfig(config)) {
+    QMdiArea* area = MainDlg ? MainDlg->MdiArea() : nullptr;
+    FForm = new TGUI_PrintDialogDlg(area ? nullptr : owner);
+    if (!area)
+        FForm->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    FForm->SetCaptionId(TextId::kPrintWizardCaption, 0);
+
+    QObject::connect(FForm->btnOk, &QPushButton::clicked, FForm, [this] { PrintClick(); });
+    QObject::connect(FForm->btnSave, &QPushButton::clicked, FForm, [this] { SaveClick(); });
+    QObject::connect(FForm->btnPrintPreview, &QPushButton::clicked, FForm, [this] { PreviewClick(); });
+    QObject::connect(FForm->btnClose, &QPushButton::clicked, FForm, [this] { FDone = true; });
+    FForm->OnCloseQuery = [this] { FDone = true; };
+
+    if (FConfig) {
+        FForm->sedtNrOfPrints->setValue(FConfig->DefaultCopies);
+        if (TApp_PrinterList* printers = FConfig->PrinterList())
+            for (int i = 0; i < printers->Count(); ++i) {
+                const TApp_Printer* printer = printers->Items(i);
+                auto* item = new QListWidgetItem(printer->PrinterName, FForm->cbPrinters);
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+                item->setCheckState(printer->Enabled ? Qt::Checked : Qt::Unchecked);
+            }
+    }
+    QObject::connect(FForm->sedtNrOfPrints, &QSpinBox::valueChanged, FForm, [this](int value) { CopiesChanged(value); });
+    QObject::connect(FForm->cbPrinters, &QListWidget::itemChanged, FForm, [this] { PrinterCheckChanged(); });
+
+    if (area) {
+        FFrame = area->addSubWindow(FForm, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        FFrame->show();
+    } else {
+        FForm->show();
+    }
+}
+
+TFlow_PrintWizard::~TFlow_PrintWizard() {
+    if (FFrame)
+        delete FFrame.data();
+    else
+        delete FForm;
+}
+
+void TFlow_PrintWizard::Load(const QString& fileName, bool showPreviewButton) {
+    FFileName = fileName;
+    FForm->btnPrintPreview->setVisible(showPreviewButton);
+    FViewer.LoadFile(fileName);
+}
+
+void TFlow_PrintWizard::Execute(const QString& fileName, bool showPreviewButton) {
+    Load(fileName, showPreviewButton);
+    TFlow_Base::WaitFor([this] { return FDone; });
+}
+
+TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintOnPrinters(TGUI_ReportViewer& viewer, TApp_Config& config,
+                                                                   QWidget* owner) {
+    TPrintResult result;
+    TApp_PrinterList* printers = config.PrinterList();
+    if (!printers || !viewer.HasDocument())
+        return result;
+    TGUI_PrintBackend& backend = TGUI_PrintBackend::Current();
+    for (int i = 0; i < printers->Count(); ++i) {
+        const TApp_Printer* printer = printers->Items(i);
+        if (!printer->Enabled)
+            continue;
+        // An uninstalled printer is skipped; each copy is a job of its own.
+        std::unique_ptr<QPagedPaintDevice> job = backend.OpenJob(*printer, config.IsLandscape());
+        if (!job)
+            continue;
+        ++result.Printers;
+        TPrnStatusForm status(owner);
+        bool complete = true;
+        for (int copy = 0; copy < config.DefaultCopies; ++copy) {
+            if (!job)
+                job = backend.OpenJob(*printer, config.IsLandscape());
+            viewer.SetMargins(config);
+            bool aborted = false;
+            if (!job || !status.PrintPages(viewer, *job, 1, kLastPage, aborted))
+                complete = false;
+            if (aborted)
+                result.Cancelled = true;
+            job.reset();
+        }
+        if (complete)
+            ++result.Completed;
+    }
+    return result;
+}
+
+TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintClick() {
+    TPrintResult result;
+    if (FConfig)
+        result = PrintOnPrinters(FViewer, *FConfig, FForm);
+    FDone = true;
+    return result;
+}
+
+bool TFlow_PrintWizard::SaveTo(const QString& target) const {
+    return !FFileName.isEmpty() && !target.isEmpty() && QFileInfo::exists(FFileName) &&
+           CopyFileTo(FFileName, target, true);
+}
+
+void TFlow_PrintWizard::SaveClick() {
+    QFileDialog dialog(FForm);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("html");
+    dialog.selectFile(FFileName);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        SaveTo(dialog.selectedFiles().first());
+}
+
+void TFlow_PrintWizard::PreviewClick() {
+    TFlow_PrintPreview preview(FConfig);
+    preview.Execute(FFileName, false);
+}
+
+void TFlow_PrintWizard::CopiesChanged(int copies) {
+    if (FConfig)
+        FConfig->DefaultCopies = copies;
+}
+
+void TFlow_PrintWizard::PrinterCheckChanged() {
+    TApp_PrinterList* printers = FConfig ? FConfig->PrinterList() : nullptr;
+    if (!printers)
+        return;
+    for (int i = 0; i < FForm->cbPrinters->count(); ++i) {
+        const QListWidgetItem* item = FForm->cbPrinters->item(i);
+        TApp_Printer* printer = printers->FindByName(item->text());
+        const bool checked = item->checkState() == Qt::Checked;
+        if (printer && printer->Enabled != checked) {
+            printer->Enabled = checked;
+            printers->SavePrinter(*printer);
+        }
+    }
+}
+
+void TFlow_PrintWizard::OfferReport(QWidget* form, const QString& reportFile) {
+    if (reportFile.isEmpty() || reportFile == QLatin1String("-") || !QFileInfo::exists(reportFile)) {
+        ShowMessageDlg(TGUI_BaseFormDlg::LanguageText(TextId::kReportNotWritten), MessageKind::kError,
+                       MessageButton::kOk, 0);
+        return;
+    }
+    if (Core && Core->RaceConfig() && Core->RaceConfig()->HidePrintDialog)
+        return;
+    if (form)
+        form->setEnabled(false);
+    {
+        TFlow_PrintWizard wizard(form);
+        wizard.Execute(reportFile, true);
+    }
+    if (form)
+        form->setEnabled(true);
+}

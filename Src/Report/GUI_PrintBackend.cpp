@@ -1,0 +1,25 @@
+#include "GUI_PrintBackend.h"
+
+#include "App_Printer.h"
+#include "GUI_Printers.h"
+
+#include <QPrinter>
+
+namespace {
+TGUI_PrintBackend* Installed = nullptr;
+} // namespace
+
+TGUI_PrintBackend& TGUI_PrintBackend::Current() {
+    static TGUI_SystemPrintBackend system;
+    return Installed ? *Installed : system;
+}
+
+void TGUI_PrintBackend::Install(TGUI_PrintBackend* backend) { Installed = backend; }
+
+std::unique_ptr<QPagedPaintDevice> TGUI_SystemPrintBackend::OpenJob(const TApp_Printer& printer, bool landscape) {
+    auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!SelectConfiguredPrinter(printer, *job, landscape))
+        return nullptr;
+    job->setFullPage(true);
+    return job;
+}

@@ -1,0 +1,252 @@
+#include "GUI_ReportViewer.h"
+
+#include "App_Config.h"
+#include "Core.h"
+#include "Platform_CodePage.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+namespace {
+
+// A device that only answers metrics: documents are laid out at the same resolution whatever
+// screen or printer they end on.
+QImage& LayoutDevice() {
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        const int dotsPerMeter = qRound(TGUI_ReportViewer::kLayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+void PrepareDocument(QTextDocument& doc) {
+    doc.documentLayout()->setPaintDevice(&LayoutDevice());
+    doc.setDocumentMargin(0);
+}
+
+// The page's text in the charset its meta tag names (Windows-1252 when it names none).
+QString DecodePage(const QByteArray& bytes) {
+    static const QRegularExpression charsetTag(QStringLiteral("charset\\s*=\\s*\"?([A-Za-z0-9_.:-]+)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString head = QString::fromLatin1(bytes.left(2048));
+    const QString charset = charsetTag.match(head).captured(1).toLower();
+    if (charset.isEmpty() || charset == QLatin1String("windows-1252") || charset == QLatin1String("cp1252"))
+        return TCodePage::Decode(bytes);
+    if (charset == QLatin1String("iso-8859-1") || charset == QLatin1String("latin1"))
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (!decoder.isValid())
+        return TCodePage::Decode(bytes);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? TCodePage::Decode(bytes) : text;
+}
+
+// The style sheets that the page links: the document's own HTML import takes only links typed
+// "text/css", and report pages leave the type out.
+QString LinkedStyleSheets(const QString& html, const QUrl& base) {
+    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression relAttr(QStringLiteral("\\brel\\s*=\\s*\"?stylesheet"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hrefAttr(QStringLiteral("\\bhref\\s*=\\s*\"([^\"]*)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString css;
+    auto links = linkTag.globalMatch(html);
+    while (links.hasNext()) {
+        const QString tag = links.next().captured(0);
+        const QString href = hrefAttr.match(tag).captured(1);
+        if (href.isEmpty() || !relAttr.match(tag).hasMatch())
+            continue;
+        QFile file(base.resolved(QUrl(href)).toLocalFile());
+        if (file.open(QIODevice::ReadOnly))
+            css += TCodePage::Decode(file.readAll()) + '\n';
+    }
+    return css;
+}
+
+void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {
+    doc.setBaseUrl(base);
+    doc.setDefaultStyleSheet(LinkedStyleSheets(html, base));
+    doc.setHtml(html);
+}
+
+} // namespace
+
+TGUI_ReportViewer::TGUI_ReportViewer() {
+    PrepareDocument(FBody);
+    PrepareDocument(FHeaderDoc);
+    PrepareDocument(FFooterDoc);
+}
+
+TGUI_ReportViewer::~TGUI_ReportViewer() = default;
+
+bool TGUI_ReportViewer::LoadFile(const QString& fileName) {
+    Clear();
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    LoadHtml(DecodePage(file.readAll()), QFileInfo(fileName).absolutePath());
+    FFileName = fileName;
+    return true;
+}
+
+void TGUI_ReportViewer::LoadHtml(const QString& html, const QString& baseFolder) {
+    Clear();
+    QString folder = baseFolder;
+    if (!folder.endsWith('/'))
+        folder += '/';
+    SetHtml(FBody, html, QUrl::fromLocalFile(folder));
+    FLoaded = true;
+}
+
+void TGUI_ReportViewer::Clear() {
+    FBody.clear();
+    FFileName.clear();
+    FLoaded = false;
+    FLaidOut = false;
+    FPageCount = 0;
+}
+
+void TGUI_ReportViewer::SetPageSetup(const TPageSetup& setup) {
+    if (setup == FSetup)
+        return;
+    FSetup = setup;
+    FLaidOut = false;
+}
+
+void TGUI_ReportViewer::SetMargins(const TApp_Config& config) {
+    TPageSetup setup = FSetup;
+    setup.MarginLeftCm = config.GetMarginLeft();
+    setup.MarginRightCm = config.GetMarginRight();
+    setup.MarginTopCm = config.GetMarginTop();
+    setup.MarginBottomCm = config.GetMarginBottom();
+    SetPageSetup(setup);
+}
+
+QSizeF TGUI_ReportViewer::PaperSize() const { return FSetup.PaperPoints * (kLayoutDpi / 72.0); }
+
+QString TGUI_ReportViewer::HeaderHtml() const {
+    if (FHeader)
+        return FHeader();
+    return Core ? Core->PrintHtmlHeader() : QString();
+}
+
+QString TGUI_ReportViewer::FooterHtml(int pageNumber) const {
+    if (FFooter)
+        return FFooter(pageNumber);
+    return Core ? Core->PrintHtmlFooter(pageNumber) : QString();
+}
+
+void TGUI_ReportViewer::LayoutFooter(int pageNumber) {
+    SetHtml(FFooterDoc, FooterHtml(pageNumber), FBody.baseUrl());
+    FFooterDoc.setTextWidth(PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
+}
+
+void TGUI_ReportViewer::Layout() {
+    if (FLaidOut)
+        return;
+    FLaidOut = true;
+    FPageCount = 0;
+    if (!FLoaded)
+        return;
+    const QSizeF paper = PaperSize();
+    const double width = qMax(10.0, paper.width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
+    SetHtml(FHeaderDoc, HeaderHtml(), FBody.baseUrl());
+    FHeaderDoc.setTextWidth(width);
+    FHeaderHeight = FHeaderDoc.isEmpty() ? 0 : FHeaderDoc.size().height();
+    LayoutFooter(1);
+    FFooterHeight = FFooterDoc.isEmpty() ? 0 : FFooterDoc.size().height();
+    // Header and footer never squeeze the body below a quarter of the paper.
+    const double free = paper.height() - Px(FSetup.MarginTopCm) - Px(FSetup.MarginBottomCm);
+    FBodyHeight = qMax(free - FHeaderHeight - FFooterHeight, paper.height() / 4);
+    FBody.setPageSize(QSizeF(width, FBodyHeight));
+    FPageCount = FBody.pageCount();
+}
+
+int TGUI_ReportViewer::PageCount() {
+    Layout();
+    return FPageCount;
+}
+
+void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
+    Layout();
+    if (index < 0 || index >= FPageCount)
+        return;
+    const QSizeF paper = PaperSize();
+    const double left = Px(FSetup.MarginLeftCm);
+    const double top = Px(FSetup.MarginTopCm);
+    const double width = FBody.pageSize().width();
+
+    painter.save();
+    painter.translate(left, top);
+    FHeaderDoc.drawContents(&painter, QRectF(0, 0, width, FHeaderHeight));
+    painter.translate(0, FHeaderHeight);
+    const QRectF slice(0, index * FBodyHeight, width, FBodyHeight);
+    painter.save();
+    painter.setClipRect(QRectF(0, 0, width, FBodyHeight));
+    painter.translate(0, -slice.top());
+    FBody.drawContents(&painter, slice);
+    painter.restore();
+    painter.restore();
+
+    LayoutFooter(index + 1);
+    painter.save();
+    painter.translate(left, paper.height() - Px(FSetup.MarginBottomCm) - FFooterHeight);
+    FFooterDoc.drawContents(&painter, QRectF(0, 0, width, FFooterDoc.size().height()));
+    painter.restore();
+}
+
+QList<QPicture> TGUI_ReportViewer::RecordPages() {
+    QList<QPicture> pages;
+    const int count = PageCount();
+    const QRect bounds(QPoint(0, 0), PaperSize().toSize());
+    for (int i = 0; i < count; ++i) {
+        QPicture picture;
+        picture.setBoundingRect(bounds);
+        QPainter painter(&picture);
+        PaintPage(painter, i);
+        painter.end();
+        picture.setBoundingRect(bounds);
+        pages.append(picture);
+    }
+    return pages;
+}
+
+bool TGUI_ReportViewer::Print(QPagedPaintDevice& device, int firstPage, int lastPage, const TPageEvent& pageEvent) {
+    if (pageEvent && pageEvent(0))
+        return false;
+    TPageSetup setup = FSetup;
+    setup.PaperPoints = device.pageLayout().fullRectPoints().size();
+    SetPageSetup(setup);
+    const int last = qMin(lastPage, PageCount());
+    const int first = qMax(firstPage, 1);
+    if (first > last)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    painter.scale(device.logicalDpiX() / kLayoutDpi, device.logicalDpiY() / kLayoutDpi);
+    bool completed = true;
+    for (int page = first; page <= last; ++page) {
+        if (pageEvent && pageEvent(page)) {
+            completed = false;
+            break;
+        }
+        if (page > first && !device.newPage()) {
+            completed = false;
+            break;
+        }
+        PaintPage(painter, page - 1);
+    }
+    painter.end();
+    return completed;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// One report document laid out for paper: loads a report file with its style sheet and images,
+// breaks it into pages for a paper size and margins, and paints each page with a header document
+// above and a footer document below the body. It prints page by page on a paged device (printer
+// or PDF) with a page event that may stop the job, and records pages as pictures for the preview.
+// Every caller owns its own viewer, so a preview, a print and an editor never share a document.
+// Threads: window thread (needs the GUI application for fonts).
+
+#include <QList>
+#include <QPicture>
+#include <QSizeF>
+#include <QString>
+#include <QTextDocument>
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+class TApp_Config;
+
+class TGUI_ReportViewer {
+public:
+    // Layout units per inch: pages are laid out and recorded at this resolution.
+    static constexpr double kLayoutDpi = 96.0;
+
+    struct TPageSetup {
+        QSizeF PaperPoints{595.0, 842.0}; // A4 portrait, already turned for landscape
+        double MarginLeftCm = 1.0;
+        double MarginRightCm = 0.5;
+        double MarginTopCm = 3.1;
+        double MarginBottomCm = 1.5;
+        bool operator==(const TPageSetup&) const = default;
+    };
+
+    // The header HTML of a printed page, and the footer HTML of page n (from 1).
+    using THeaderSource = std::function<QString()>;
+    using TFooterSource = std::function<QString(int pageNumber)>;
+    // Raised with 0 while the document is formatted and with each page's number before that page
+    // is printed; returning true stops the job.
+    using TPageEvent = std::function<bool(int pageNumber)>;
+
+    TGUI_ReportViewer();
+    ~TGUI_ReportViewer();
+    TGUI_ReportViewer(const TGUI_ReportViewer&) = delete;
+    TGUI_ReportViewer& operator=(const TGUI_ReportViewer&) = delete;
+
+    // Header and footer of the core (its print header and footer) unless set otherwise.
+    void SetHeaderSource(THeaderSource source) { FHeader = std::move(source); }
+    void SetFooterSource(TFooterSource source) { FFooter = std::move(source); }
+
+    // Replaces the document by the file; false (and no document) when it cannot be read.
+    bool LoadFile(const QString& fileName);
+    // Replaces the document by the text; relative links resolve against baseFolder.
+    void LoadHtml(const QString& html, const QString& baseFolder);
+    void Clear();
+    bool HasDocument() const { return FLoaded; }
+    QString FileName() const { return FFileName; }
+    QString PlainText() const { return FBody.toPlainText(); }
+
+    void SetPageSetup(const TPageSetup& setup);
+    const TPageSetup& PageSetup() const { return FSetup; }
+    // Margins (in centimetres) of the user configuration's report page.
+    void SetMargins(const TApp_Config& config);
+
+    // Pages of the document for the present setup (0 without a document).
+    int PageCount();
+    // The paper in layout units.
+    QSizeF PaperSize() const;
+    // Paints page index (from 0) with the painter in layout units, origin at the paper's corner.
+    void PaintPage(QPainter& painter, int index);
+    // Every page as a picture in layout units (the paper fills PaperSize()).
+    QList<QPicture> RecordPages();
+
+    // Prints pages first to last (from 1; clamped to the document) on the device, whose full
+    // paper is the page; its paper size replaces the setup's. False when the page event stopped
+    // the job or nothing could be painted.
+    bool Print(QPagedPaintDevice& device, int firstPage, int lastPage, const TPageEvent& pageEvent);
+
+private:
+    void Layout();
+    void LayoutFooter(int pageNumber);
+    double Px(double cm) const { return cm / 2.54 * kLayoutDpi; }
+    QString HeaderHtml() const;
+    QString FooterHtml(int pageNumber) const;
+
+    THeaderSource FHeader;
+    TFooterSource FFooter;
+    TPageSetup FSetup;
+    QString FFileName;
+    bool FLoaded = false;
+    bool FLaidOut = false;
+    QTextDocument FBody;
+    QTextDocument FHeaderDoc;
+    QTextDocument FFooterDoc;
+    double FHeaderHeight = 0;
+    double FFooterHeight = 0;
+    double FBodyHeight = 0;
+    int FPageCount = 0;
+};

@@ -1,0 +1,163 @@
+#include "Flow_PrintPreview.h"
+
+#include "App_Config.h"
+#include "GUI_PrintPreviewDlg.h"
+#include "TempProgramFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WriteReport(const TTempProgramFolder& folder, int rows) {
+    QDir().mkpath(folder.Path() + "Reports");
+    QString html = "<html><body><table>";
+    for (int i = 1; i <= rows; ++i)
+        html += QString("<tr><td>Row %1</td></tr>").arg(i);
+    html += "</table></body></html>";
+    const QString file = folder.Path() + QString("Reports/r%1.html").arg(rows);
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(html.toLatin1());
+    return file;
+}
+
+TEST(PrintPreviewZoomTest, ZoomOfEveryZoomBoxItem) {
+    // A4 in inches, a scroll box of 820 x 620 and 96 pixels per inch.
+    const QSizeF a4(8.27, 11.69);
+    const QSize client(820, 620);
+    struct Case {
+        int index;
+        double present;
+        double zoom;
+    };
+    const Case cases[] = {
+        {0, 1.0, 600.0 / 96 / 11.69}, {1, 1.0, 800.0 / 96 / 8.27}, {2, 1.7, 1.7},  {3, 1.0, 0.25},
+        {4, 1.0, 0.5},                {5, 1.0, 0.75},              {6, 0.3, 1.0},  {7, 1.0, 1.25},
+        {8, 1.0, 1.5},                {9, 1.0, 2.0},               {10, 1.0, 3.0}, {11, 1.0, 4.0},
+        {12, 2.5, 1.0},               {-1, 2.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_NEAR(TFlow_PrintPreview::ZoomFor(c.index, c.present, client, 96, a4), c.zoom, 1e-9);
+    }
+}
+
+TEST(PrintPreviewZoomTest, ZoomToolStepsStopAtTheirLimits) {
+    struct Case {
+        double zoom;
+        bool grow;
+        double next;
+    };
+    const Case cases[] = {
+        {1.0, true, 1.5},   {19.9, true, 29.85}, {20.0, true, 20.0}, {30.0, true, 30.0},
+        {1.5, false, 1.0},  {0.11, false, 0.11 / 1.5}, {0.1, false, 0.1}, {0.05, false, 0.05},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        EXPECT_NEAR(TFlow_PrintPreview::ZoomStep(c.zoom, c.grow), c.next, 1e-9);
+    }
+}
+
+TEST(PrintPreviewZoomTest, PanelSizeAndLabel) {
+    struct Case {
+        double zoom;
+        QSize panel;
+        const char* label;
+    };
+    const Case cases[] = {
+        {1.0, QSize(793, 1122), "100%"},
+        {2.0, QSize(1587, 2244), "200%"},
+        {0.254, QSize(201, 285), "25%"},
+        {33.75, QSize(26794, 37875), "3,375%"},
+    };
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(TFlow_PrintPreview::PanelSize(c.zoom, 96, QSizeF(8.27, 11.69)), c.panel);
+        EXPECT_EQ(TFlow_PrintPreview::ZoomText(c.zoom), c.label);
+    }
+    QLocale::setDefault(QLocale::system());
+}
+
+class PrintPreviewTest : public ::testing::Test {
+protected:
+    TTempProgramFolder FFolder{false};
+    TApp_Config FConfig;
+};
+
+TEST_F(PrintPreviewTest, PagingThroughAReportOfSeveralPages) {
+    TFlow_PrintPreview preview(&FConfig);
+    preview.Open(WriteReport(FFolder, 200));
+    TGUI_PrintPreviewDlg* f = preview.Form();
+    const int pages = preview.PageCount();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(f->cbZoomBox->currentIndex(), TFlow_PrintPreview::kFitWidth);
+    EXPECT_TRUE(f->btnFitWidth->isChecked());
+    EXPECT_FALSE(f->btnPrevPage->isEnabled());
+    EXPECT_TRUE(f->btnNextPage->isEnabled());
+    EXPECT_TRUE(f->btnGoToPageNum->isEnabled());
+
+    f->btnNextPage->click();
+    EXPECT_EQ(preview.CurrentPage(), 1);
+    EXPECT_TRUE(f->CurPageLabel->text().contains(QString(" 2 ")));
+    EXPECT_TRUE(f->btnFirstPage->isEnabled());
+    f->btnLastPage->click();
+    EXPECT_EQ(preview.CurrentPage(), pages - 1);
+    EXPECT_FALSE(f->btnNextPage1->isEnabled());
+    EXPECT_TRUE(f->CurPageLabel->text().endsWith(QString::number(pages)));
+    f->btnFirstPage->click();
+    EXPECT_EQ(preview.CurrentPage(), 0);
+
+    // Two pages side by side, then a fixed zoom goes back to one page.
+    f->btnTwoPage->click();
+    EXPECT_FALSE(f->PagePanel2->isHidden());
+    EXPECT_EQ(f->PagePanel2->size(), f->PagePanel->size());
+    EXPECT_TRUE(f->btnFitPage->isChecked());
+    f->cbZoomBox->setCurrentIndex(9);
+    EXPECT_TRUE(f->btnOnePage->isChecked());
+    EXPECT_TRUE(f->PagePanel2->isHidden());
+    EXPECT_DOUBLE_EQ(preview.Zoom(), 2.0);
+    EXPECT_EQ(f->ZoomLabel->text(), TFlow_PrintPreview::ZoomText(2.0));
+    EXPECT_FALSE(f->btnFitPage->isChecked() || f->btnFitWidth->isChecked());
+
+    f->btnClose->click();
+    EXPECT_TRUE(preview.Done());
+}
+
+TEST_F(PrintPreviewTest, ZoomToolClicksGrowUntilTheLimit) {
+    TFlow_PrintPreview preview(&FConfig);
+    preview.Open(WriteReport(FFolder, 20));
+    preview.Form()->cbZoomBox->setCurrentIndex(6);
+    preview.Form()->btnZoomCursor->click();
+    double last = preview.Zoom();
+    for (int i = 0; i < 20; ++i) {
+        preview.MousePress(QPoint(10, 10), Qt::LeftButton);
+        if (last < 20)
+            EXPECT_NEAR(preview.Zoom(), last * 1.5, 1e-9);
+        else
+            EXPECT_DOUBLE_EQ(preview.Zoom(), last);
+        last = preview.Zoom();
+    }
+    EXPECT_EQ(preview.Form()->cbZoomBox->currentIndex(), TFlow_PrintPreview::kCustom);
+    EXPECT_GE(preview.Zoom(), 20.0);
+}
+
+TEST_F(PrintPreviewTest, OnePageReportDisablesAllPaging) {
+    TFlow_PrintPreview preview(&FConfig);
+    preview.Open(WriteReport(FFolder, 3));
+    TGUI_PrintPreviewDlg* f = preview.Form();
+    ASSERT_EQ(preview.PageCount(), 1);
+    for (QToolButton* b : {f->btnNextPage, f->btnPrevPage, f->btnNextPage1, f->btnPrevPage1, f->btnFirstPage,
+                           f->btnLastPage, f->btnGoToPageNum})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(f->CurPageLabel->text().contains(" 1 "));
+    EXPECT_TRUE(f->CurPageLabel->text().endsWith(" 1"));
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#include "Flow_PrintWizard.h"
+
+#include "App_Config.h"
+#include "App_Printer.h"
+#include "App_PrinterList.h"
+#include "Flow_PrintPreview.h"
+#include "GUI_PrintDialogDlg.h"
+#include "GUI_PrnStatusForm.h"
+#include "GuiFakePrintBackend.h"
+#include "Platform_IniFile.h"
+#include "TempProgramFolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString WriteReport(const TTempProgramFolder& folder, const QString& name, const QString& marker, int rows) {
+    QDir().mkpath(folder.Path() + "Reports");
+    QString html = "<html><body><h1>" + marker + "</h1><table>";
+    for (int i = 1; i <= rows; ++i)
+        html += QString("<tr><td>%1 row %2</td></tr>").arg(marker).arg(i);
+    html += "</table></body></html>";
+    const QString file = folder.Path() + "Reports/" + name;
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(html.toLatin1());
+    return file;
+}
+
+class PrintWizardTest : public ::testing::Test {
+protected:
+    PrintWizardTest() {
+        for (const char* name : {"Alpha", "Beta", "Gamma"})
+            FConfig.PrinterList()->AddPrinter(name);
+    }
+    void Enable(const QList<bool>& enabled) {
+        for (int i = 0; i < enabled.size(); ++i) {
+            TApp_Printer* printer = FConfig.PrinterList()->Items(i);
+            printer->Enabled = enabled[i];
+            FConfig.PrinterList()->SavePrinter(*printer);
+        }
+    }
+    bool SavedEnabled(const QString& name) const {
+        const TIniFile ini(TApp_PrinterList::IniFileName());
+        for (const QString& section : ini.ReadSections())
+            if (ini.ReadString(section, "PrinterName", "") == name)
+                return ini.ReadBool(section, "Enabled", true);
+        return false;
+    }
+
+    TTempProgramFolder FFolder{false};
+    TApp_Config FConfig;
+    // Gamma is configured but not installed.
+    TFakePrintBackend FBackend{FFolder.Path(), {"Alpha", "Beta"}};
+    QString FReport = WriteReport(FFolder, "heat.html", "HeatMarker", 150);
+};
+
+TEST_F(PrintWizardTest, PrintsEveryCopyOnEveryEnabledInstalledPrinter) {
+    struct Case {
+        const char* name;
+        QList<bool> enabled; // Alpha, Beta, Gamma
+        int copies;
+        bool landscape;
+        int alphaJobs;
+        int betaJobs;
+    };
+    const Case cases[] = {
+        {"two printers three copies", {true, true, false}, 3, false, 3, 3},
+        {"first disabled", {false, true, false}, 2, true, 0, 2},
+        {"none enabled", {false, false, false}, 2, false, 0, 0},
+        {"uninstalled one skipped", {true, false, true}, 1, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakePrintBackend backend(FFolder.Path(), {"Alpha", "Beta"});
+        Enable(c.enabled);
+        FConfig.DefaultCopies = c.copies;
+        FConfig.SetLandscape(c.landscape);
+        TFlow_PrintWizard wizard(nullptr, &FConfig);
+        wizard.Load(FReport, true);
+        const TFlow_PrintWizard::TPrintResult result = wizard.PrintClick();
+        // Laid out for the paper of the jobs.
+        const int pages = wizard.Viewer().PageCount();
+
+        EXPECT_TRUE(wizard.Done());
+        EXPECT_EQ(int(backend.JobsOf("Alpha").size()), c.alphaJobs);
+        EXPECT_EQ(int(backend.JobsOf("Beta").size()), c.betaJobs);
+        EXPECT_TRUE(backend.JobsOf("Gamma").empty());
+        EXPECT_EQ(result.Complete(), c.alphaJobs + c.betaJobs > 0);
+        for (const TFakePrintBackend::TJob& job : backend.Jobs()) {
+            EXPECT_EQ(job.Landscape, c.landscape);
+            const QStringList texts = PdfPages(job.File);
+            ASSERT_EQ(texts.size(), pages);
+            EXPECT_TRUE(texts.last().contains("HeatMarker row 150"));
+        }
+    }
+}
+
+TEST_F(PrintWizardTest, CancelStopsTheRestOfThatPrinterOnlyAndIsReported) {
+    Enable({true, true, false});
+    FConfig.DefaultCopies = 3;
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    wizard.Load(FReport, true);
+    const int pages = wizard.Viewer().PageCount();
+    ASSERT_GE(pages, 3);
+    QString statusText;
+    FBackend.OnNewPage = [&](int job, int newPages) {
+        // While Alpha's first copy turns to its second page, the user presses Cancel.
+        if (job == 0 && newPages == 1) {
+            auto* status = qobject_cast<TPrnStatusForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(status, nullptr);
+            statusText = status->StatusLabel()->text();
+            status->CancelButton()->click();
+        }
+    };
+    const TFlow_PrintWizard::TPrintResult result = wizard.PrintClick();
+
+    EXPECT_EQ(statusText, "Page Number 2");
+    const auto alpha = FBackend.JobsOf("Alpha");
+    const auto beta = FBackend.JobsOf("Beta");
+    ASSERT_EQ(alpha.size(), 3u);
+    ASSERT_EQ(beta.size(), 3u);
+    EXPECT_EQ(PdfPages(alpha[0].File).size(), 2);
+    EXPECT_EQ(PdfPages(alpha[1].File).size(), 0);
+    EXPECT_EQ(PdfPages(alpha[2].File).size(), 0);
+    for (const auto& job : beta)
+        EXPECT_EQ(PdfPages(job.File).size(), pages);
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_FALSE(result.Complete());
+    EXPECT_TRUE(wizard.Done());
+}
+
+TEST_F(PrintWizardTest, PrinterThatCannotPrintMakesTheResultIncomplete) {
+    Enable({true, true, false});
+    FBackend.Broken = QStringList{"Beta"};
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    wizard.Load(FReport, true);
+    const TFlow_PrintWizard::TPrintResult result = wizard.PrintClick();
+    EXPECT_EQ(result.Printers, 2);
+    EXPECT_EQ(result.Completed, 1);
+    EXPECT_FALSE(result.Complete());
+}
+
+TEST_F(PrintWizardTest, ListShowsConfiguredPrintersAndSavesACheckChangeAtOnce) {
+    Enable({true, false, true});
+    FConfig.DefaultCopies = 4;
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    QListWidget* list = wizard.Form()->cbPrinters;
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Alpha");
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(wizard.Form()->sedtNrOfPrints->value(), 4);
+
+    list->item(0)->setCheckState(Qt::Unchecked);
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(SavedEnabled("Alpha"));
+    EXPECT_TRUE(SavedEnabled("Beta"));
+    EXPECT_TRUE(SavedEnabled("Gamma"));
+
+    wizard.Form()->sedtNrOfPrints->setValue(25);
+    EXPECT_EQ(FConfig.DefaultCopies, 20);
+    wizard.Form()->sedtNrOfPrints->setValue(0);
+    EXPECT_EQ(FConfig.DefaultCopies, 1);
+}
+
+TEST_F(PrintWizardTest, SaveCopiesTheReportOverAnExistingFile) {
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    wizard.Load(FReport, true);
+    const QString target = FFolder.Path() + "copy.html";
+    QFile old(target);
+    old.open(QIODevice::WriteOnly);
+    old.write("old");
+    old.close();
+    EXPECT_TRUE(wizard.SaveTo(target));
+    QFile copy(target);
+    copy.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(copy.readAll().contains("HeatMarker row 150"));
+
+    TFlow_PrintWizard missing(nullptr, &FConfig);
+    missing.Load(FFolder.Path() + "Reports/none.html", true);
+    EXPECT_FALSE(missing.SaveTo(FFolder.Path() + "other.html"));
+    EXPECT_FALSE(QFile::exists(FFolder.Path() + "other.html"));
+}
+
+TEST_F(PrintWizardTest, EachCallerPrintsItsOwnDocument) {
+    Enable({true, false, false});
+    const QString lapList = WriteReport(FFolder, "laps.html", "LapListMarker", 10);
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    wizard.Load(FReport, true);
+    // Another caller loads and clears its own document in between.
+    TFlow_PrintPreview preview(&FConfig);
+    preview.Open(lapList);
+    preview.Viewer().Clear();
+    TFlow_PrintWizard other(nullptr, &FConfig);
+    other.Load(lapList, true);
+
+    wizard.PrintClick();
+    ASSERT_EQ(FBackend.Jobs().size(), 1u);
+    const QString text = PdfPages(FBackend.Jobs()[0].File).join('\n');
+    EXPECT_TRUE(text.contains("HeatMarker row 1"));
+    EXPECT_FALSE(text.contains("LapListMarker"));
+}
+
+TEST_F(PrintWizardTest, ExecuteWaitsForOkAndHidesThePreviewButtonWhenAsked) {
+    Enable({true, false, false});
+    FConfig.DefaultCopies = 1;
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    bool previewVisible = true;
+    QTimer::singleShot(0, [&] {
+        previewVisible = wizard.Form()->btnPrintPreview->isVisible();
+        wizard.Form()->btnOk->click();
+    });
+    wizard.Execute(FReport, false);
+    EXPECT_FALSE(previewVisible);
+    EXPECT_TRUE(wizard.Done());
+    EXPECT_EQ(FBackend.Jobs().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "GUI_ReportViewer.h"
+
+#include "Core.h"
+#include "GuiFakePrintBackend.h"
+#include "Platform_Clock.h"
+#include "Platform_FakeClock.h"
+#include "Report_Footer.h"
+#include "Report_FooterManager.h"
+#include "TempProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A report page below Reports/ with rows "Row 001" ... that link the shipped style sheet.
+QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& extraCss = {}) {
+    QDir().mkpath(folder.Path() + "Reports");
+    QString html = "<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=windows-1252\">"
+                   "<link href=\"../Template/Layout/CSS/kvx.css\" rel=\"stylesheet\">";
+    if (!extraCss.isEmpty()) {
+        QFile css(folder.Path() + "Reports/extra.css");
+        css.open(QIODevice::WriteOnly);
+        css.write(extraCss.toLatin1());
+        html += "<link href=\"extra.css\" rel=\"stylesheet\">";
+    }
+    html += QString::fromUtf8("</head><body><h1>Lap list Müller</h1><table>");
+    for (int i = 1; i <= rows; ++i)
+        html += QString("<tr><td>Row %1</td><td>00:%2.123</td></tr>").arg(i, 3, 10, QChar('0')).arg(i % 60);
+    html += "</table></body></html>";
+    const QString file = folder.Path() + "Reports/report.html";
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(html.toLatin1()); // the charset of the page: Latin-1 matches Windows-1252 here
+    return file;
+}
+
+class ReportViewerTest : public ::testing::Test {
+protected:
+    ReportViewerTest() {
+        auto footers = std::make_unique<TReport_FooterManager>();
+        TReport_Footer* printed = footers->Add();
+        printed->FieldName = "Printed #LEFT#";
+        printed->FieldWidth = 40;
+        FCore.SetFooterManager(std::move(footers));
+    }
+    QString Today() const { return QLocale::system().toString(FClock.Now().date(), QLocale::ShortFormat); }
+
+    TFakeClock FClock{QDateTime(QDate(2026, 5, 17), QTime(9, 30))};
+    TClockScope FScope{FClock};
+    TTempProgramFolder FFolder{false};
+    TCore FCore;
+};
+
+TEST_F(ReportViewerTest, EveryPdfPageCarriesHeaderFooterAndItsShareOfTheRows) {
+    const QString report = WriteReport(FFolder, 150);
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(report));
+
+    const QString pdf = FFolder.Path() + "out.pdf";
+    int pages = 0;
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+        pages = viewer.PageCount();
+    }
+    const QStringList texts = PdfPages(pdf);
+    ASSERT_GE(pages, 3);
+    ASSERT_EQ(texts.size(), pages);
+
+    int nextRow = 1;
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p + 1);
+        const QString& text = texts[p];
+        EXPECT_TRUE(text.contains("Powered by Trexlin"));
+        EXPECT_TRUE(text.contains(QString("Page %1").arg(p + 1)));
+        EXPECT_FALSE(text.contains(QString("Page %1").arg(p + 2)));
+        EXPECT_TRUE(text.contains("Printed " + Today()));
+        EXPECT_FALSE(text.contains("#LEFT#") || text.contains("#RIGHT#"));
+        // The rows continue where the last page stopped, none lost or repeated.
+        const QRegularExpression row("Row (\\d{3})");
+        auto it = row.globalMatch(text);
+        int onPage = 0;
+        while (it.hasNext()) {
+            EXPECT_EQ(it.next().captured(1).toInt(), nextRow);
+            ++nextRow;
+            ++onPage;
+        }
+        EXPECT_GT(onPage, 0);
+    }
+    EXPECT_EQ(nextRow, 151);
+    EXPECT_TRUE(texts.first().contains(QString::fromUtf8("Lap list Müller")));
+}
+
+TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
+    const QString report = WriteReport(FFolder, 150);
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(report));
+    TGUI_ReportViewer::TPageSetup setup;
+    viewer.SetPageSetup(setup);
+    const int portrait = viewer.PageCount();
+    setup.PaperPoints.transpose();
+    viewer.SetPageSetup(setup);
+    const int landscape = viewer.PageCount();
+    setup.MarginTopCm = 8;
+    setup.MarginBottomCm = 6;
+    viewer.SetPageSetup(setup);
+    const int narrow = viewer.PageCount();
+    EXPECT_GT(landscape, portrait);
+    EXPECT_GT(narrow, landscape);
+}
+
+TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
+    TGUI_ReportViewer plain;
+    ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));
+    TGUI_ReportViewer styled;
+    ASSERT_TRUE(styled.LoadFile(WriteReport(FFolder, 40, "td { font-size: 40pt; }")));
+    EXPECT_GT(styled.PageCount(), plain.PageCount());
+}
+
+TEST_F(ReportViewerTest, PageEventStopsTheJobBetweenPages) {
+    struct Case {
+        int stopAt;          // page number whose event answers stop (-1: never)
+        bool completed;
+        int printedPages;
+        const char* events;
+    };
+    const Case cases[] = {
+        {-1, true, 3, "0 1 2 3"},
+        {0, false, 0, "0"},
+        {2, false, 1, "0 1 2"},
+    };
+    const QString report = WriteReport(FFolder, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        TGUI_ReportViewer viewer;
+        ASSERT_TRUE(viewer.LoadFile(report));
+        const QString pdf = FFolder.Path() + QString("stop%1.pdf").arg(c.stopAt);
+        QStringList events;
+        bool completed = false;
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            completed = viewer.Print(writer, 1, 3, [&](int page) {
+                events << QString::number(page);
+                return page == c.stopAt;
+            });
+        }
+        EXPECT_EQ(completed, c.completed);
+        EXPECT_EQ(events.join(' '), c.events);
+        EXPECT_EQ(PdfPages(pdf).size(), c.printedPages);
+    }
+}
+
+TEST_F(ReportViewerTest, MissingFileLeavesNoDocumentAndPrintsNothing) {
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(WriteReport(FFolder, 5)));
+    EXPECT_FALSE(viewer.LoadFile(FFolder.Path() + "Reports/none.html"));
+    EXPECT_FALSE(viewer.HasDocument());
+    EXPECT_EQ(viewer.PageCount(), 0);
+    EXPECT_TRUE(viewer.RecordPages().isEmpty());
+}
+
+} // namespace

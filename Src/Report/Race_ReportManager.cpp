@@ -188,7 +188,7 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
     for (const QString& level : folders)
         folder += QLatin1Char('/') + level;
     folder = QDir::cleanPath(folder);
-    if (!folder.startsWith(root)) {
+    if (folder != root && !folder.startsWith(root + QLatin1Char('/'))) {
         LogFailure(QStringLiteral("report folder %1 lies outside %2").arg(folder, root));
         return kFailed;
     }

@@ -18,7 +18,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QLockFile>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <gtest/gtest.h>
@@ -295,4 +298,33 @@ TEST(MAINTest, FailedDatabaseConnectShowsTheReasonLogsItAndLeavesTheConfiguratio
     }
     EXPECT_TRUE(ReadAll(folder.File("Logfile/LogFile.txt")).contains("[E] Connecting to the database failed: "));
     EXPECT_EQ(ReadAll(folder.File("Config/config.ini")), configBefore);
+}
+
+TEST(MAINTest, ArrowKeyReleaseMovesTheFocusToTheOverviewOnlyWhileAHeatRuns) {
+    TTempProgramFolder folder;
+    std::vector<QString> errors;
+    TMainDlg main(TestOptions(&errors));
+    main.FormCreate();
+    ASSERT_TRUE(main.StartCompleted());
+    main.show();
+    main.activateWindow();
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+    struct Case {
+        quint8 HeatState;
+        int Key;
+        bool ToOverview;
+    };
+    const Case cases[] = {{0, Qt::Key_Up, true}, {0, Qt::Key_Down, true}, {0, Qt::Key_Left, false},
+                          {5, Qt::Key_Up, false}, {4, Qt::Key_Down, false}, {3, Qt::Key_Up, false}};
+    for (const Case& c : cases) {
+        main.MdiArea()->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(main.PilotList()->hasFocus());
+        Core->RaceManager()->SetHeatState(c.HeatState);
+        QKeyEvent release(QEvent::KeyRelease, c.Key, Qt::NoModifier);
+        QApplication::sendEvent(main.MdiArea(), &release);
+        EXPECT_EQ(main.PilotList()->hasFocus(), c.ToOverview) << int(c.HeatState) << " " << c.Key;
+    }
+    Core->RaceManager()->SetHeatState(5);
 }

@@ -85,3 +85,13 @@ TEST(FlashFiler_DataModuleTest, StatementsBindValuesVerbatim) {
     EXPECT_EQ(db.Scalar("SELECT last_name FROM users").toString(), hostile);
     EXPECT_EQ(db.RowCount("users"), 1);
 }
+
+TEST(FlashFiler_DataModuleTest, ConnectCreatesNoTable) {
+    TDatabaseFixture db(false);
+    DropTable(db.Folder().File("Database/KVX_DB.db"), "db_update");
+    ASSERT_TRUE(db.Client().Connect(&db.Engine()));
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'db_update'").toInt(), 0);
+    db.Client().Disconnect();
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(db.Client().ExecSql("SELECT 1"));
+}

@@ -252,6 +252,7 @@ void TCore_RaceManager::ResetStartTime() {
     FClockStarted = false;
     FFirstPassingTime = 0;
     FHeatStartTime = TClock::Current().Now();
+    FHeatStartSteadyMs = TClock::Current().SteadyMs();
 }
 
 void TCore_RaceManager::StartClock() {
@@ -259,6 +260,7 @@ void TCore_RaceManager::StartClock() {
         return;
     FClockStarted = true;
     FHeatStartTime = TClock::Current().Now();
+    FHeatStartSteadyMs = TClock::Current().SteadyMs();
     FFirstPassingTime = 0;
     if (FHooks.EnablePanel)
         FHooks.EnablePanel(true);
@@ -287,15 +289,16 @@ void TCore_RaceManager::CheckIdle() {
     const TKVX_Group* group = groups ? groups->CurrentGroup() : nullptr;
     if (!group)
         return;
-    const qint64 maxIdleS = MaxIdleTimeS();
-    const QDateTime now = TClock::Current().Now();
+    const qint64 maxIdleMs = qint64(MaxIdleTimeS()) * 1000;
+    const qint64 now = TClock::Current().SteadyMs();
     bool restarted = false;
     for (TKVX_UserAdds* entry : group->Members()) {
         TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
         // A member who has not passed since his counter was prepared has nothing to clear.
-        if (!results || !results->LastPassingStamp().isValid())
+        if (!results || results->LastPassingSteadyMs() < 0)
             continue;
-        if (results->LastPassingStamp().secsTo(now) > maxIdleS) {
+        // Whole seconds, as the idle time is given.
+        if ((now - results->LastPassingSteadyMs()) / 1000 * 1000 > maxIdleMs) {
             results->RestartRun();
             restarted = true;
         }
@@ -344,6 +347,7 @@ void TCore_RaceManager::ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap) {
         if (!FClockStarted) {
             FClockStarted = true;
             FHeatStartTime = TClock::Current().Now();
+            FHeatStartSteadyMs = TClock::Current().SteadyMs();
             FFirstPassingTime = lap->LTime;
             if (FHooks.EnablePanel)
                 FHooks.EnablePanel(true);
@@ -418,6 +422,7 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
     FClockStarted = false;
     FFirstPassingTime = 0;
     FHeatStartTime = TClock::Current().Now();
+    FHeatStartSteadyMs = TClock::Current().SteadyMs();
     if (FCountMode == 1)
         EndRaceTime();
     // The after-time belongs to the heat being finished; it must not run into the next one.
@@ -479,6 +484,7 @@ void TCore_RaceManager::AbortRace() {
     FClockStarted = false;
     FFirstPassingTime = 0;
     FHeatStartTime = TClock::Current().Now();
+    FHeatStartSteadyMs = TClock::Current().SteadyMs();
     FClockTimer->Stop();
     FRefreshTimer->Stop();
     FAfterTimeTimer->Stop();

@@ -145,6 +145,7 @@ public:
     bool TimeOver() const { return FTimeOver; }
     bool ClockStarted() const { return FClockStarted; }
     QDateTime HeatStartTime() const { return FHeatStartTime; }
+    qint64 HeatStartSteadyMs() const { return FHeatStartSteadyMs; }
     qint64 FirstPassingTime() const { return FFirstPassingTime; }
     bool ClockTimerActive() const;
     bool AfterTimeTimerActive() const;
@@ -201,6 +202,7 @@ private:
     bool FTimeOver = false;
     bool FClockStarted = false;
     QDateTime FHeatStartTime;
+    qint64 FHeatStartSteadyMs = -1;
     qint64 FFirstPassingTime = 0;
     bool FFinishing = false;
     bool FKeepHeatRows = false;

@@ -53,10 +53,11 @@ bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
     return false;
 }
 
-qint64 MsSince(const QDateTime& stamp) {
-    if (!stamp.isValid())
+// Durations run on the steady clock; -1 marks a moment that has not happened.
+qint64 MsSince(qint64 steadyMs) {
+    if (steadyMs < 0)
         return 0;
-    return std::max<qint64>(0, stamp.msecsTo(TClock::Current().Now()));
+    return std::max<qint64>(0, TClock::Current().SteadyMs() - steadyMs);
 }
 
 } // namespace
@@ -66,6 +67,7 @@ struct TCore_RaceResults::TSnapshot {
     quint8 State = 0;
     quint8 Trend = 0;
     QDateTime StartTime;
+    qint64 StartSteadyMs = -1;
     qint64 StartPassing = 0;
     qint64 FirstLapOffset = 0;
     bool HasBestLap = false;
@@ -80,6 +82,7 @@ struct TCore_RaceResults::TSnapshot {
     qint64 UncountedSinceStart = 0;
     qint64 LapOffset = 0;
     QDateTime LastLapStamp;
+    qint64 LastLapSteadyMs = -1;
     bool BlockTimerActive = false;
     bool OverdueTimerActive = false;
     bool RaceTimerActive = false;
@@ -120,9 +123,11 @@ void TCore_RaceResults::InitHeat(quint32 durationS, quint32 extraTimeS, int race
 
     FHasBestLap = false;
     FLastLapStamp = QDateTime();
+    FLastLapSteadyMs = -1;
     FState = kWaiting;
     FStartPassing = FFirstLapOffset = FUncountedTime = FUncountedSinceStart = FLapOffset = 0;
     FLastPassingStamp = QDateTime();
+    FLastPassingSteadyMs = -1;
 
     if (raceKind == 2 || raceKind == 3 || raceKind == 4)
         FStartHandled = FirstPassingCounts(FTrack, raceKind);
@@ -134,6 +139,7 @@ void TCore_RaceResults::InitHeatStarted(quint32 durationS, qint64 startPassing, 
     FStartPassing = startPassing;
     if (startNow) {
         FStartTime = TClock::Current().Now();
+        FStartSteadyMs = TClock::Current().SteadyMs();
         FClockStarted = true;
     }
     FPreparedStarted = startNow;
@@ -161,10 +167,12 @@ void TCore_RaceResults::ClearPassings() {
     FSortList.clear();
     while (!FPassings.empty())
         FPassings.pop_back();
+    FValidLapCount = 0;
 }
 
 void TCore_RaceResults::StartClock(qint64 passingTime) {
     FStartTime = TClock::Current().Now();
+        FStartSteadyMs = TClock::Current().SteadyMs();
     FStartPassing = passingTime;
     FClockStarted = true;
     if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps)
@@ -195,6 +203,7 @@ TCore_RaceResults::TSnapshot TCore_RaceResults::Snapshot() const {
     s.State = FState;
     s.Trend = FTrend;
     s.StartTime = FStartTime;
+    s.StartSteadyMs = FStartSteadyMs;
     s.StartPassing = FStartPassing;
     s.FirstLapOffset = FFirstLapOffset;
     s.HasBestLap = FHasBestLap;
@@ -209,6 +218,7 @@ TCore_RaceResults::TSnapshot TCore_RaceResults::Snapshot() const {
     s.UncountedSinceStart = FUncountedSinceStart;
     s.LapOffset = FLapOffset;
     s.LastLapStamp = FLastLapStamp;
+    s.LastLapSteadyMs = FLastLapSteadyMs;
     s.BlockTimerActive = FBlockTimer->IsActive();
     s.OverdueTimerActive = FOverdueTimer->IsActive();
     s.RaceTimerActive = FRaceTimer->IsActive();
@@ -220,6 +230,7 @@ void TCore_RaceResults::Restore(const TSnapshot& s) {
     FState = s.State;
     FTrend = s.Trend;
     FStartTime = s.StartTime;
+    FStartSteadyMs = s.StartSteadyMs;
     FStartPassing = s.StartPassing;
     FFirstLapOffset = s.FirstLapOffset;
     FHasBestLap = s.HasBestLap;
@@ -234,6 +245,7 @@ void TCore_RaceResults::Restore(const TSnapshot& s) {
     FUncountedSinceStart = s.UncountedSinceStart;
     FLapOffset = s.LapOffset;
     FLastLapStamp = s.LastLapStamp;
+    FLastLapSteadyMs = s.LastLapSteadyMs;
     // A timer that a failed passing started is stopped again; one that ran before keeps running.
     if (!s.BlockTimerActive)
         FBlockTimer->Stop();
@@ -357,6 +369,7 @@ void TCore_RaceResults::SetBestLap() {
 
 bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
     FLastPassingStamp = TClock::Current().Now();
+    FLastPassingSteadyMs = TClock::Current().SteadyMs();
     FTrend = kSteady;
     if (!Counting())
         return true;
@@ -393,6 +406,7 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
                 const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
                 Laps += 1;
                 FLastLapStamp = TClock::Current().Now();
+                FLastLapSteadyMs = TClock::Current().SteadyMs();
                 const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
                 LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
                 const qint64 total = std::max<qint64>(0, passing - FStartPassing);
@@ -425,6 +439,7 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
 
 bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
     FLastPassingStamp = TClock::Current().Now();
+    FLastPassingSteadyMs = TClock::Current().SteadyMs();
     if (!Counting())
         return true;
     const TSnapshot before = Snapshot();
@@ -460,6 +475,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
             if (FFirstPassingSeen) {
                 Laps += 1;
                 FLastLapStamp = TClock::Current().Now();
+                FLastLapSteadyMs = TClock::Current().SteadyMs();
                 LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
                 const qint64 total = std::max<qint64>(0, passing - FStartPassing);
                 TotalTime.SetValue(Ms(total));
@@ -505,6 +521,7 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
             FLapOffset = passing;
         Laps += 1;
         FLastLapStamp = TClock::Current().Now();
+                FLastLapSteadyMs = TClock::Current().SteadyMs();
         const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
         LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
         const qint64 total = std::max<qint64>(0, passing - FStartPassing);
@@ -554,6 +571,7 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
         if (FFirstPassingSeen) {
             Laps += 1;
             FLastLapStamp = TClock::Current().Now();
+                FLastLapSteadyMs = TClock::Current().SteadyMs();
             LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
             const qint64 total = std::max<qint64>(0, passing - FStartPassing);
             TotalTime.SetValue(Ms(total));
@@ -608,6 +626,8 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
     }
     FPassings.push_back(lap.Clone());
     FSortList.push_back(FPassings.back().get());
+    if (counted)
+        ++FValidLapCount;
     if (!lap.ManualLap)
         SaveOriginals();
     else
@@ -620,10 +640,6 @@ bool TCore_RaceResults::InsertRow(quint32 groupKey, quint32 pilotId, quint32 hea
     PilotId = pilotId;
     HeatNumber = heatNumber;
     return Insert() != 0;
-}
-
-int TCore_RaceResults::ValidLapCount() const {
-    return int(std::count_if(FPassings.begin(), FPassings.end(), [](const auto& lap) { return lap->ValidLap; }));
 }
 
 void TCore_RaceResults::ResetSortList() {
@@ -668,9 +684,9 @@ int TCore_RaceResults::LapProgressPercent() const {
     if (FState == kFinished)
         return 100;
     const qint64 predicted = PredictedLapTime.Value();
-    if (!FLastLapStamp.isValid() || predicted == 0)
+    if (FLastLapSteadyMs < 0 || predicted == 0)
         return 0;
-    const qint64 ms = MsSince(FLastLapStamp);
+    const qint64 ms = MsSince(FLastLapSteadyMs);
     if (ms >= predicted)
         return 100;
     return int(ms * 100 / predicted);
@@ -678,10 +694,10 @@ int TCore_RaceResults::LapProgressPercent() const {
 
 qint64 TCore_RaceResults::CurrentPassingTime(int variant) const {
     if (FClockStarted)
-        return FStartPassing + MsSince(FStartTime);
+        return FStartPassing + MsSince(FStartSteadyMs);
     const TCore_RaceManager* manager = Manager();
     if (variant == 0 && Laps == 0)
-        return manager ? manager->FirstPassingTime() + MsSince(manager->HeatStartTime()) : 0;
+        return manager ? manager->FirstPassingTime() + MsSince(manager->HeatStartSteadyMs()) : 0;
     if (variant == 1)
         return FStartPassing;
     return 0;

@@ -83,7 +83,7 @@ public:
     bool InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber);
 
     // Stored passings that counted as laps.
-    int ValidLapCount() const;
+    int ValidLapCount() const { return FValidLapCount; }
     int PassingCount() const { return int(FPassings.size()); }
     // The stored passing at the index, nullptr at or beyond the count.
     const TKVX_Lap* PassingAt(int index) const;
@@ -133,6 +133,8 @@ public:
     // Wall time of the last passing handed in; invalid until the first.
     QDateTime LastPassingStamp() const { return FLastPassingStamp; }
     QDateTime LastLapStamp() const { return FLastLapStamp; }
+    // Steady-clock ms of the last passing handed in; -1 until the first.
+    qint64 LastPassingSteadyMs() const { return FLastPassingSteadyMs; }
     bool BlockTimerActive() const;
     bool RaceTimerActive() const;
     bool OverdueTimerActive() const;
@@ -173,6 +175,7 @@ private:
     qint64 FExtraTimeStartMs = -1; // steady ms when the race timer expired, -1 while not running
     std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
     std::vector<TKVX_Lap*> FSortList;
+    int FValidLapCount = 0;
     quint8 FState = kWaiting;
     quint8 FTrend = kSteady;
     QDateTime FStartTime;
@@ -191,4 +194,8 @@ private:
     qint64 FLapOffset = 0;
     QDateTime FLastPassingStamp;
     QDateTime FLastLapStamp;
+    // The same moments on the steady clock, for durations.
+    qint64 FStartSteadyMs = -1;
+    qint64 FLastPassingSteadyMs = -1;
+    qint64 FLastLapSteadyMs = -1;
 };

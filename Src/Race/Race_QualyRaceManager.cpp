@@ -24,6 +24,7 @@
 #include "Race_Utils.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -225,11 +226,23 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
             group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
         }
 
+        // Texts of times that did not change since the last refresh are taken over, not rebuilt.
+        std::unordered_map<const TKVX_UserAdds*, const TRace_GridModel::TRow*> previous;
+        for (const TRace_GridModel::TRow& row : FGrid.Rows())
+            previous.emplace(row.Entry, &row);
+        const auto text = [](const TRace_GridModel::TRow* old, quint32 oldMs, const QString& oldText, quint32 ms,
+                             bool longForm) {
+            if (old && oldMs == ms && !oldText.isEmpty())
+                return oldText;
+            return longForm ? LongText(ms) : ShortText(ms);
+        };
         std::vector<TRace_GridModel::TRow> rows;
         rows.reserve(size_t(group->OrderCount()));
         for (TKVX_UserAdds* entry : group->DisplayOrder()) {
             if (!entry)
                 continue;
+            const auto found = previous.find(entry);
+            const TRace_GridModel::TRow* old = found == previous.end() ? nullptr : found->second;
             TRace_GridModel::TRow row;
             row.Entry = entry;
             row.Number = row.VehicleNr = entry->CarNumber(kQualifying);
@@ -248,13 +261,20 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
                 row.TrendCode = results->Trend();
                 row.Rounds = results->Laps;
                 const bool average = scheme && scheme->BestNColumn == 1;
-                row.BestN = ShortText(average ? results->BestNAverage.Value() : results->BestNTime.Value());
-                row.RoundTime = ShortText(results->LastLap.Value());
-                row.AbsolutTime = LongText(results->TotalTime.Value());
-                row.BestTime = ShortText(results->BestLap.Value());
-                row.MediumTime = ShortText(results->AverageLap.Value());
+                row.BestNMs = average ? results->BestNAverage.Value() : results->BestNTime.Value();
+                row.RoundTimeMs = results->LastLap.Value();
+                row.AbsolutTimeMs = results->TotalTime.Value();
+                row.BestTimeMs = results->BestLap.Value();
+                row.MediumTimeMs = results->AverageLap.Value();
                 row.Forecast = results->Forecast;
             }
+            row.BestN = text(old, old ? old->BestNMs : 0, old ? old->BestN : QString(), row.BestNMs, false);
+            row.RoundTime = text(old, old ? old->RoundTimeMs : 0, old ? old->RoundTime : QString(), row.RoundTimeMs, false);
+            row.AbsolutTime =
+                text(old, old ? old->AbsolutTimeMs : 0, old ? old->AbsolutTime : QString(), row.AbsolutTimeMs, true);
+            row.BestTime = text(old, old ? old->BestTimeMs : 0, old ? old->BestTime : QString(), row.BestTimeMs, false);
+            row.MediumTime =
+                text(old, old ? old->MediumTimeMs : 0, old ? old->MediumTime : QString(), row.MediumTimeMs, false);
             rows.push_back(std::move(row));
         }
         FGrid.SetRows(std::move(rows));

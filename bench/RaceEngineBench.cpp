@@ -1,0 +1,308 @@
+// Race engine benchmarks: a 50-driver qualifying heat fed through the race manager's passing
+// sink with every passing stored durably (WAL, synchronous=FULL), beside raw prepared inserts of
+// the same rows into a database of the same kind in the same run; and the time of one passing
+// from the decoder thread's hand-over until the race grid model has been refreshed.
+
+#include "Core.h"
+#include "Core_CarNumberManager.h"
+#include "Core_MasterData.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "Data_Interface.h"
+#include "FlashFiler_DataModule.h"
+#include "FlashFiler_EngineManager.h"
+#include "KVX_G_Scheme.h"
+#include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Lap.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_Track.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "Platform_FakeClock.h"
+#include "Platform_ProgramFolder.h"
+#include "Race_GroupManager.h"
+#include "Race_QualyRaceManager.h"
+#include "Race_SectionManager.h"
+#include "Race_Utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kDrivers = 50;
+constexpr qint64 kLapMs = 20000;
+
+bool CreateDatabase(const QString& file) {
+    QFile schema(QString(QUENDRA_DIST_DIR) + "/Database/schema.sql");
+    if (!schema.open(QIODevice::ReadOnly))
+        return false;
+    const QString name = QUuid::createUuid().toString();
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QString statement;
+        for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
+            if (line.trimmed().startsWith("--"))
+                continue;
+            statement += line + "\n";
+            if (line.trimmed().endsWith(";")) {
+                ok = QSqlQuery(db).exec(statement) && ok;
+                statement.clear();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+// A program folder with a fresh database, a bare core with the race services and a qualifying
+// heat of 50 drivers, started, in virtual time.
+class TBenchHeat {
+public:
+    TBenchHeat() {
+        FPrevious = TProgramFolder::Path();
+        QDir().mkpath(FDir.path() + "/Database");
+        TProgramFolder::SetPath(FDir.path());
+        if (!CreateDatabase(FDir.path() + "/Database/KVX_DB.db"))
+            return;
+        FCore.SetEngine(std::make_unique<TFF_EngineManager>());
+        FCore.Engine()->Startup();
+        FCore.SetClient(std::make_unique<TdmFFClient>());
+        FCore.SetMasterData(std::make_unique<TCore_MasterData>());
+        if (!FCore.Client()->Connect(FCore.Engine()))
+            return;
+        auto config = std::make_unique<TCore_RaceConfig>();
+        config->OffTime = 3000;
+        config->RaceTime = 3000;
+        config->MediumTime = 3000;
+        config->TrendOffset = 150;
+        config->MaxIdleTime = 300;
+        FCore.SetRaceConfig(std::move(config));
+        FCore.SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
+        FCore.SetDataInterface(std::make_unique<TData_Interface>());
+        FCore.SetRaceManager(std::make_unique<TCore_RaceManager>());
+
+        FGScheme.SchemeId = 1;
+        FHScheme.SchemeId = 1;
+        FHScheme.StartModeValue = 1;
+        FHScheme.RankingModeValue = 1;
+        FHScheme.Rounds = 1;
+        FHScheme.CountedRounds = 1;
+        FHScheme.BestN = 3;
+        FRule.Key = 1;
+        FRule.SetQualyScheme(&FHScheme);
+        FTrack.Key = 1;
+        FTrack.SetTimingScheme(&FGScheme);
+        FSection.Key = 1;
+        FSection.Name = "Gruppe 1";
+        FSection.SetRule(&FRule);
+        FSection.SetTrack(&FTrack);
+        Manager().SectionManager()->AddSection(&FSection);
+        Manager().SelectSection(0);
+        FSection.RaceKind = 3;
+        TRace_GroupManager* groups = FSection.QualyGroupManager();
+        groups->SetCurrentGroup(groups->GetGroup(0));
+        TKVX_Group* group = groups->CurrentGroup();
+        for (int i = 0; i < kDrivers; ++i) {
+            auto user = std::make_unique<TKVX_User>();
+            user->LastName = QString("Driver %1").arg(i + 1);
+            auto entry = std::make_unique<TKVX_UserAdds>(false);
+            entry->Key = quint32(i + 1);
+            entry->Transponder1 = QString::number(100000 + i);
+            entry->SetUser(user.get());
+            FSection.PrepareQualyEntry(entry.get());
+            group->AddParticipant(-1, entry.get());
+            AddPilotToGroup(group, entry.get(), 3);
+            FUsers.push_back(std::move(user));
+            FEntries.push_back(std::move(entry));
+        }
+        group->SelectQualyHeat(1);
+        Manager().SetRaceTime(3000);
+        Manager().SetHeatState(TCore_RaceManager::kPrepared);
+        Manager().StartRace();
+        FOk = true;
+    }
+
+    ~TBenchHeat() {
+        if (FCore.RaceManager())
+            FCore.RaceManager()->SectionManager()->Clear();
+        TProgramFolder::SetPath(FPrevious);
+    }
+
+    bool Ok() const { return FOk; }
+    TCore_RaceManager& Manager() { return *FCore.RaceManager(); }
+    QString DatabaseFile() const { return FDir.path() + "/Database/KVX_DB.db"; }
+
+    // The next passing of the round robin: each driver laps in 20 s, the drivers 400 ms apart;
+    // virtual time follows the passings so the block and refresh timers run as in a heat.
+    std::unique_ptr<TKVX_Lap> NextPassing() {
+        const qint64 at = 1000 + FCount * (kLapMs / kDrivers);
+        const int driver = int(FCount % kDrivers);
+        ++FCount;
+        if (at > FClock.SteadyMs())
+            FClock.Advance(at - FClock.SteadyMs());
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = QString::number(100000 + driver);
+        lap->LTime = quint32(at);
+        lap->AMBID_Source = 2;
+        return lap;
+    }
+
+private:
+    TFakeClock FClock;
+    TClockScope FScope{FClock};
+    QTemporaryDir FDir;
+    QString FPrevious;
+    TCore FCore;
+    TKVX_G_Scheme FGScheme;
+    TKVX_H_Scheme FHScheme;
+    TKVX_Rule FRule;
+    TKVX_Track FTrack;
+    std::vector<std::unique_ptr<TKVX_User>> FUsers;
+    std::vector<std::unique_ptr<TKVX_UserAdds>> FEntries;
+    TKVX_Section FSection;
+    qint64 FCount = 0;
+    bool FOk = false;
+};
+
+// Raw durable inserts of lap rows into a database of the same kind: one prepared statement,
+// one commit per row.
+class TRawInserts {
+public:
+    TRawInserts() : FName(QUuid::createUuid().toString()) {
+        if (!CreateDatabase(FDir.path() + "/raw.db"))
+            return;
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", FName);
+        db.setDatabaseName(FDir.path() + "/raw.db");
+        db.open();
+        QSqlQuery pragma(db);
+        pragma.exec("PRAGMA journal_mode=WAL");
+        pragma.exec("PRAGMA synchronous=FULL");
+        FInsert = std::make_unique<QSqlQuery>(db);
+        FOk = FInsert->prepare("INSERT INTO laps (group_id, pilot_id, h_nr, lap_nr, seq_nr, tx_nr, l_time_abs, hit_nr, "
+                               "strength_nr, battery_loop, AMBID_Source, lap_classify, track_condition, valid_lap, "
+                               "l_time, manual_lap) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    }
+    ~TRawInserts() {
+        FInsert.reset();
+        QSqlDatabase::database(FName, false).close();
+        QSqlDatabase::removeDatabase(FName);
+    }
+    bool Ok() const { return FOk; }
+    // One durable insert; returns its time in ns.
+    qint64 Insert() {
+        const int i = FCount++;
+        const QVariantList values = {1, i % kDrivers + 1, 1, i / kDrivers, 0, QString::number(100000 + i % kDrivers),
+                                     i * 400, 0, 0, 0, 2, 1, 0, 1, 20000, 0};
+        QElapsedTimer timer;
+        timer.start();
+        for (int v = 0; v < values.size(); ++v)
+            FInsert->bindValue(v, values[v]);
+        FInsert->exec();
+        return timer.nsecsElapsed();
+    }
+
+private:
+    QTemporaryDir FDir;
+    QString FName;
+    std::unique_ptr<QSqlQuery> FInsert;
+    int FCount = 0;
+    bool FOk = false;
+};
+
+double Percentile(std::vector<qint64> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return double(values[size_t(p * double(values.size() - 1))]) / 1e6;
+}
+
+// Passings and raw inserts alternate, so both see the same load of the machine.
+void BM_QualifyingHeatPassingsBesideRawInserts(benchmark::State& state) {
+    TBenchHeat heat;
+    TRawInserts raw;
+    if (!heat.Ok() || !raw.Ok()) {
+        state.SkipWithError("heat not set up");
+        return;
+    }
+    qint64 passings = 0;
+    qint64 passingNs = 0;
+    qint64 rawNs = 0;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        std::unique_ptr<TKVX_Lap> lap = heat.NextPassing();
+        timer.start();
+        heat.Manager().ProcessPassing(std::move(lap));
+        passingNs += timer.nsecsElapsed();
+        rawNs += raw.Insert();
+        ++passings;
+    }
+    const double passingRate = passings / std::max(passingNs / 1e9, 1e-9);
+    const double rawRate = passings / std::max(rawNs / 1e9, 1e-9);
+    state.counters["passings_per_s"] = passingRate;
+    state.counters["raw_inserts_per_s"] = rawRate;
+    state.counters["ratio"] = rawRate > 0 ? passingRate / rawRate : 0;
+    state.SetItemsProcessed(passings);
+}
+BENCHMARK(BM_QualifyingHeatPassingsBesideRawInserts)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// A decoder thread hands each passing over and waits; the window thread runs its event loop.
+void BM_HandOverToGridUpdated(benchmark::State& state) {
+    TBenchHeat heat;
+    if (!heat.Ok()) {
+        state.SkipWithError("heat not set up");
+        return;
+    }
+    TRawInserts raw;
+    TRace_GridModel& grid = heat.Manager().QualyRaceManager()->GridModel();
+    std::vector<qint64> latencies;
+    std::vector<qint64> rawLatencies;
+    for (auto _ : state) {
+        std::unique_ptr<TKVX_Lap> lap = heat.NextPassing();
+        const quint64 revision = grid.Revision();
+        std::atomic<bool> done{false};
+        std::atomic<qint64> elapsed{0};
+        std::thread decoder([&] {
+            QElapsedTimer timer;
+            timer.start();
+            heat.Manager().HandOverPassing(std::move(lap));
+            elapsed = timer.nsecsElapsed();
+            done = true;
+        });
+        while (!done.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        decoder.join();
+        if (grid.Revision() == revision)
+            state.SkipWithError("grid not refreshed");
+        latencies.push_back(elapsed.load());
+        if (raw.Ok())
+            rawLatencies.push_back(raw.Insert());
+    }
+    state.counters["p50_ms"] = Percentile(latencies, 0.50);
+    state.counters["p99_ms"] = Percentile(latencies, 0.99);
+    state.counters["max_ms"] = Percentile(latencies, 1.0);
+    // The durable insert alone, alternating with the hand-overs: the floor of any latency above.
+    state.counters["raw_insert_p50_ms"] = Percentile(rawLatencies, 0.50);
+    state.counters["raw_insert_p99_ms"] = Percentile(rawLatencies, 0.99);
+}
+BENCHMARK(BM_HandOverToGridUpdated)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

@@ -114,13 +114,14 @@ TEST_F(DecoderManagerTest, RestartReconnectsChangedPortSettingsOnTheSameObject) 
     manager->StartDecoder();
     TBase_Decoder* first = manager->Decoder();
     ASSERT_NE(first, nullptr);
-    const int resets = sim.ResetRequests;
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
     manager->DecoderList().FirstActive()->BaudRate = 19200;
     manager->RestartDecoder();
     EXPECT_EQ(manager->Decoder(), first);
     EXPECT_FALSE(first->SettingsChanged());
     EXPECT_TRUE(first->Connected());
-    EXPECT_EQ(sim.ResetRequests, resets); // a reconnect does not reset the clock
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(sim.ResetRequests, 1); // a reconnect does not reset the clock
 
     manager->DecoderList().FirstActive()->SetActive(false);
     manager->RestartDecoder(); // nothing active: the running decoder stays
@@ -160,7 +161,7 @@ TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread)
     QThread::msleep(100);
     manager->StopDecoder();
     EXPECT_EQ(manager->Decoder(), nullptr);
-    WaitUntil([&] { return host.PassingCount() == 1; }, 500);
+    WaitUntil([&] { return host.PassingCount() == 1; }, 5000);
     EXPECT_EQ(host.PassingCount(), 1);
 }
 

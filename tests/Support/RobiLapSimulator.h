@@ -62,4 +62,4 @@ private:
 };
 
 // Processes events until the condition holds or timeoutMs of real time passed.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000);
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 8000);

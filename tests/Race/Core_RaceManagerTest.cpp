@@ -1,6 +1,8 @@
 #include "Core_RaceManager.h"
 
 #include "Core.h"
+#include "Core_CarNumberManager.h"
+#include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceResults.h"
 #include "Data_Interface.h"
@@ -10,6 +12,9 @@
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
 #include "KVX_Lap.h"
+#include "KVX_User.h"
+#include "KVX_UserAddsList.h"
+#include "KVX_UserList.h"
 #include "KVX_UserAdds.h"
 #include "RaceFixture.h"
 #include "Race_QualyRaceManager.h"
@@ -273,6 +278,114 @@ TEST(Core_RaceManagerTest, NoProvisionalDriverAfterTheTimeIsOverOrWithoutAHeat) 
         EXPECT_EQ(race.Member("9999"), nullptr);
         EXPECT_EQ(race.Group()->ParticipantCount(), 3);
     }
+}
+
+TEST(Core_RaceManagerTest, ProvisionalDriverTakesTheNameOfTheEntryWithThatTransponder) {
+    TRaceFixture race;
+    TCore_MasterData& master = race.Db().MasterData();
+    auto* person = new TKVX_User;
+    person->LastName = "Rossi";
+    person->FirstName = "Vale";
+    master.Users()->Add(person);
+    auto* known = new TKVX_UserAdds(false);
+    known->Transponder1 = "4646";
+    known->SetUser(person);
+    master.UserAdds()->Add(known);
+
+    race.Prepare();
+    race.Start();
+    race.PassAt("4646", 1000);
+    race.PassAt(" 77 ", 1200);
+    const TKVX_UserAdds* named = race.Member("4646");
+    ASSERT_NE(named, nullptr);
+    EXPECT_TRUE(named->Named);
+    EXPECT_EQ(named->User()->LastName, "Rossi");
+    EXPECT_EQ(named->User()->FirstName, "Vale");
+    const TKVX_UserAdds* unnamed = race.Member(" 77 ");
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_FALSE(unnamed->Named);
+    EXPECT_EQ(unnamed->User()->LastName, "77");
+}
+
+// Car numbers are bytes: a transponder beyond the 255th gets no participant at all.
+TEST(Core_RaceManagerTest, ProvisionalDriverIsCreatedWholeOrNotAtAll) {
+    TRaceFixture race;
+    QStringList errors;
+    race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+    TCore_CarNumberManager* numbers = race.Db().CoreObject().CarNumberManager();
+    for (int i = 0; i < 255; ++i)
+        numbers->GetNumber(QString("seen-%1").arg(i));
+    race.Prepare();
+    race.Start();
+    race.PassAt("8888", 1000);
+    EXPECT_EQ(race.Member("8888"), nullptr);
+    EXPECT_EQ(race.Group()->ParticipantCount(), 3);
+    EXPECT_EQ(race.Group()->OrderCount(), 3);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+    race.PassAt("seen-4", 2000); // a transponder that already has its number still joins
+    ASSERT_NE(race.Member("seen-4"), nullptr);
+    EXPECT_EQ(race.Member("seen-4")->CarNumber(3), 5u);
+}
+
+TEST(Core_RaceManagerTest, ForecastTrendAndOverdue) {
+    TRaceFixture race({"1001"});
+    race.HScheme().RankingModeValue = 0;
+    race.Prepare(3000);
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Forecast, 151u); // 3000 s at 20 s a lap
+    EXPECT_EQ(results->Trend(), TCore_RaceResults::kSteady);
+    race.PassAt("1001", 40000); // 19.0 s against an average of 19.5 s
+    EXPECT_EQ(results->Trend(), TCore_RaceResults::kFaster);
+    race.PassAt("1001", 61000); // 21.0 s against 20.0 s
+    EXPECT_EQ(results->Trend(), TCore_RaceResults::kSlower);
+    EXPECT_EQ(results->TrendText(), QString(QChar(0xEA)));
+    // No lap for average + MediumTime: overdue.
+    race.AdvanceTo(61000 + 20000 + 2999);
+    EXPECT_NE(results->State(), TCore_RaceResults::kOverdue);
+    race.AdvanceTo(61000 + 20000 + 3000);
+    EXPECT_EQ(results->State(), TCore_RaceResults::kOverdue);
+    EXPECT_EQ(results->LapProgressPercent(), 100);
+}
+
+TEST(Core_RaceManagerTest, ManualLapsCountWithoutBlocking) {
+    TRaceFixture race({"1001"});
+    race.Prepare();
+    race.Start();
+    TCore_RaceResults* results = race.Results("1001");
+    const auto manual = [&](qint64 at) {
+        race.AdvanceTo(at);
+        TKVX_Lap lap;
+        lap.TxNr = "1001";
+        lap.LTime = quint32(results->CurrentPassingTime(0));
+        lap.ManualLap = true;
+        return results->AddManualLapIndividualStart(lap, 3);
+    };
+    ASSERT_TRUE(manual(5000)); // the first manual lap only sets the start
+    EXPECT_EQ(results->Laps, 0u);
+    ASSERT_TRUE(manual(6000)); // a manual lap is never blocked
+    EXPECT_EQ(results->Laps, 1u);
+    EXPECT_FALSE(results->BlockTimerActive());
+    EXPECT_TRUE(results->IsCorrected(TKVX_Result::kCorrectedLaps));
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE manual_lap = 1"), 2);
+}
+
+TEST(Core_RaceManagerTest, BlackboardGridTakesAtMostFiftyRows) {
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::number(2000 + i);
+    TRaceFixture race(many);
+    race.Prepare();
+    EXPECT_EQ(race.Board().RecordCount(), 50);
+    const auto row = race.Board().GetRecord(49);
+    EXPECT_EQ(row->Position, 50);
+    EXPECT_EQ(row->CarNumber, 50);
+    EXPECT_EQ(row->Driver, "Driver 2049 First");
+    EXPECT_EQ(row->Info, "X");
+    EXPECT_FALSE(race.Board().GetRecord(50).has_value());
 }
 
 // Deleting one driver's laps must never delete another's: the ids cannot meet.

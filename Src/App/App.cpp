@@ -8,10 +8,14 @@
 #include "Core_RaceManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
+#include "Flow_QualyRace.h"
+#include "Flow_TxLogFile.h"
+#include "GUI_RaceDlg.h"
 #include "MAIN.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
 
+#include <QMdiSubWindow>
 #include <QTimer>
 
 TApp* App = nullptr;
@@ -44,6 +48,10 @@ TApp::TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash) : FMain(mainWind
         };
     }
     if (Core) {
+        if (Core->RaceManager()) {
+            FTxLog = std::make_unique<TFlow_TxLogFile>();
+            Core->RaceManager()->SetTxLog(FTxLog.get());
+        }
         Core->SetAppConfig(FConfig.get());
         if (Core->Language())
             Core->Language()->SetLanguageListSource([config = FConfig.get()] { return config->LanguageList(); });
@@ -53,6 +61,10 @@ TApp::TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash) : FMain(mainWind
 
 TApp::~TApp() {
     FStatusTimer->stop();
+    FRaceFlow.reset();
+    if (Core && Core->RaceManager())
+        Core->RaceManager()->SetTxLog(nullptr);
+    FTxLog.reset();
     if (Core) {
         if (Core->Language())
             Core->Language()->SetLanguageListSource({});
@@ -137,9 +149,25 @@ void TApp::FlowClosed(int windowId) {
         if (Core && Core->RaceManager() && Core->RaceManager()->IsTxLogActive())
             Core->RaceManager()->SetTxLogActive(false);
         break;
+    case 3:
+        FRaceFlow.reset();
+        break;
     default:
         break;
     }
+}
+
+void TApp::OpenRaceWindow() {
+    if (FRaceFlow) {
+        if (TGUI_RaceDlg* form = FRaceFlow->Form()) {
+            QWidget* window = qobject_cast<QMdiSubWindow*>(form->parentWidget()) ? form->parentWidget() : form;
+            window->raise();
+            window->activateWindow();
+        }
+        return;
+    }
+    FRaceFlow = std::make_unique<TFlow_QualyRace>();
+    FRaceFlow->Show();
 }
 
 void TApp::StatusTimer() {

@@ -11,6 +11,8 @@
 class QTimer;
 class TApp_Config;
 class TCore_StartupProgress;
+class TFlow_QualyRace;
+class TFlow_TxLogFile;
 class TMainDlg;
 
 class TApp : public QObject {
@@ -40,6 +42,9 @@ public:
     void ToggleTxLog();
     // A single-instance window closed: frees its controller.
     void FlowClosed(int windowId);
+    // Opens the race window, or brings the open one to the front.
+    void OpenRaceWindow();
+    TFlow_QualyRace* RaceFlow() const { return FRaceFlow.get(); }
     // Writes the memory readout into the last status panel.
     void StatusTimer();
     // Logs an exception that no code caught; nothing is shown.
@@ -50,10 +55,12 @@ private:
     void Text(const QString& text);
     void Step();
 
-    TMainDlg* FMain = nullptr;                 // not owned
-    TCore_StartupProgress* FSplash = nullptr;  // not owned
-    QTimer* FStatusTimer = nullptr;            // child
+    TMainDlg* FMain = nullptr;                // not owned
+    TCore_StartupProgress* FSplash = nullptr; // not owned
+    QTimer* FStatusTimer = nullptr;           // child
     std::unique_ptr<TApp_Config> FConfig;
+    std::unique_ptr<TFlow_QualyRace> FRaceFlow;
+    std::unique_ptr<TFlow_TxLogFile> FTxLog; // the race manager's transponder log
     bool FStartFailed = true;
 };
 

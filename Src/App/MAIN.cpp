@@ -354,7 +354,8 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actInitRCDecoder", [app] { app->InitDecoder(); });
     Bind("actShowTxLogFile", [app] { app->ToggleTxLog(); });
     // Bound as their windows are built:
-    // actQualyRace -> app->OpenRaceWindow(); actEditParticipants -> app->OpenParticipants();
+    Bind("actQualyRace", [app] { app->OpenRaceWindow(); });
+    // actEditParticipants -> app->OpenParticipants();
     // actEventAdministration -> app->OpenEventAdministration(); actUserAdministration -> app->OpenUserAdministration();
     // actLanguage -> app->SelectLanguage(); actOptions -> app->OpenConfiguration();
     // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
@@ -404,7 +405,8 @@ void TMainDlg::showEvent(QShowEvent* event) {
     if (!FStartCompleted)
         return;
     ShowPrintMenuExecute(); // the overview panel starts hidden, so it shows now
-    // With AutoStart the race window opens at once: if (Core->RaceConfig()->AutoStart) FApp->OpenRaceWindow();
+    if (Core && Core->RaceConfig() && Core->RaceConfig()->AutoStart && FApp)
+        FApp->OpenRaceWindow();
 }
 
 void TMainDlg::closeEvent(QCloseEvent* event) {

@@ -1,13 +1,16 @@
 // The race window's controller against a qualifying heat on a fresh database in virtual time.
 #include "Flow_QualyRace.h"
 
+#include "App_Config.h"
 #include "Core.h"
+#include "Core_Language.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "GUI_AssignUserDlg.h"
 #include "GUI_RaceDlg.h"
+#include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
@@ -37,7 +40,9 @@ namespace {
 class TRaceWindow {
 public:
     // before runs on the fixture before the window opens.
-    explicit TRaceWindow(const std::function<void(TRaceFixture&)>& before = {}) {
+    explicit TRaceWindow(const std::function<void(TRaceFixture&)>& before = {},
+                         const QStringList& transponders = {"1001", "1002", "1003"})
+        : Fx(transponders) {
         Fx.Config().RaceTime = 60;
         if (before)
             before(Fx);
@@ -388,4 +393,69 @@ TEST(Flow_QualyRaceTest, StoredLayoutDoesNotOverruleTheConfiguredColumns) {
         EXPECT_TRUE(w.Flow->Form()->ColumnVisible(TGUI_RaceGridModel::kClub));
         EXPECT_FALSE(w.Flow->Form()->ColumnVisible(TGUI_RaceGridModel::kMediumTime));
     }
+}
+
+// Renders a running heat of a dozen drivers; with QUENDRA_SCREENSHOT set, the picture is written
+// to that file.
+TEST(Flow_QualyRaceTest, RunningHeatOfADozenDriversRendersEveryRow) {
+    struct Driver {
+        const char* Transponder;
+        const char* LastName;
+        const char* FirstName;
+        int LapMs;     // steady lap time
+        int StopAfter; // passings before he stops (0: never)
+    };
+    const Driver drivers[] = {
+        {"2101", "Berger", "Lukas", 15410, 0},   {"2102", "Moretti", "Giulia", 15870, 0},
+        {"2103", "Dubois", "Antoine", 16020, 0}, {"2104", "Keller", "Jonas", 15650, 0},
+        {"2105", "Rossi", "Marco", 16480, 0},    {"2106", "Lambert", "Chloe", 17110, 0},
+        {"2107", "Schmid", "Felix", 15990, 4},   {"2108", "Bianchi", "Luca", 16750, 0},
+        {"2109", "Fischer", "Anna", 18230, 0},   {"2110", "Martin", "Hugo", 16340, 0},
+        {"2111", "Wagner", "Elias", 17480, 0},   {"2112", "Ricci", "Sofia", 15530, 0},
+    };
+    TApp_Config config(nullptr);
+    config.SetGridFontSize(11);
+    config.BuildGridFont();
+    TRaceWindow w(
+        [&](TRaceFixture& fx) {
+            auto language = std::make_unique<TCore_Language>();
+            language->LoadBuiltIn(2);
+            fx.Db().CoreObject().SetLanguage(std::move(language));
+            fx.Db().CoreObject().SetAppConfig(&config);
+            fx.Config().RaceTime = 300;
+            for (const Driver& d : drivers) {
+                TKVX_UserAdds* entry = fx.AddMember(d.Transponder, d.LastName);
+                entry->User()->FirstName = d.FirstName;
+            }
+        },
+        {});
+    w.Form().setWindowState(Qt::WindowNoState);
+    w.Form().resize(1280, 640);
+    w.Fx.Clock().Advance(1000); // the auto-start
+    // Everybody crosses the loop once to start his run, then laps at his own pace with a
+    // little scatter; one driver stops early.
+    std::vector<std::pair<qint64, int>> passings;
+    for (int i = 0; i < 12; ++i) {
+        const Driver& d = drivers[i];
+        qint64 t = 1200 + i * 350;
+        for (int n = 0; t < 95000 && (d.StopAfter == 0 || n <= d.StopAfter); ++n) {
+            passings.emplace_back(t, i);
+            t += d.LapMs + ((n * 37 + i * 91) % 700) - 350;
+        }
+    }
+    std::sort(passings.begin(), passings.end());
+    for (const auto& [t, i] : passings)
+        w.Fx.PassAt(drivers[i].Transponder, t);
+    // One driver crosses again right away: his info cell shows the blocking.
+    w.Fx.PassAt(drivers[0].Transponder, passings.back().first + 300);
+    w.Fx.AdvanceTo(passings.back().first + 800);
+    w.Form().cxRaceTable->selectRow(3);
+
+    TGUI_RaceGridModel* model = w.Form().Model;
+    ASSERT_EQ(model->rowCount(), 12);
+    EXPECT_GE(model->Row(0)->Rounds, 5u);
+    const QPixmap picture = w.Form().grab();
+    EXPECT_FALSE(picture.isNull());
+    if (const QByteArray file = qgetenv("QUENDRA_SCREENSHOT"); !file.isEmpty())
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(file), "PNG"));
 }

@@ -1,0 +1,53 @@
+// The assign-person dialog writes person and entry together, and can be retried.
+#include "Flow_AssignUser.h"
+
+#include "Core_MasterData.h"
+#include "FlashFiler_DataModule.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "KVX_UserList.h"
+#include "RaceFixture.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(Flow_AssignUserTest, OkWaitsForANameAndAFailedAttemptLeavesNothingAndCanBeRetried) {
+    TRaceFixture fx({"1001"});
+    fx.Prepare();
+    fx.Start();
+    fx.PassAt("4242", 1000);
+    TKVX_UserAdds* provisional = fx.Member("4242");
+    ASSERT_NE(provisional, nullptr);
+    ASSERT_FALSE(provisional->Named);
+
+    TFlow_AssignUser dialog(nullptr);
+    ASSERT_TRUE(dialog.Prepare(TRace_EntryRef(fx.Group(), provisional)));
+    EXPECT_EQ(dialog.Form()->edtTransponder->text(), "4242");
+    EXPECT_FALSE(dialog.Form()->btnOk->isEnabled());
+    dialog.Form()->edtName->setText("Rossi");
+    EXPECT_TRUE(dialog.Form()->btnOk->isEnabled());
+    dialog.Form()->edtPrename->setText("Vale");
+
+    const qint64 users = fx.Db().RowCount("users");
+    const qint64 entries = fx.Db().RowCount("user_adds");
+    // The entry cannot be written: the person must not stay behind either.
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds RENAME TO user_adds_away;"));
+    EXPECT_FALSE(dialog.CreatePerson());
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds_away RENAME TO user_adds;"));
+    EXPECT_EQ(fx.Db().RowCount("users"), users);
+    EXPECT_FALSE(provisional->Named);
+    EXPECT_EQ(provisional->User()->LastName, "4242");
+
+    EXPECT_TRUE(dialog.CreatePerson());
+    EXPECT_EQ(fx.Db().RowCount("users"), users + 1);
+    EXPECT_EQ(fx.Db().RowCount("user_adds"), entries + 1);
+    EXPECT_TRUE(provisional->Named);
+    EXPECT_EQ(provisional->User()->FullName(), "Rossi Vale");
+    EXPECT_NE(fx.Db().MasterData().Users()->FindByKey(
+                  quint32(fx.Db().Scalar("SELECT key FROM users ORDER BY key DESC").toUInt())),
+              nullptr);
+    // Once named, the driver is not offered again.
+    EXPECT_FALSE(dialog.CreatePerson());
+    EXPECT_EQ(fx.Db().RowCount("users"), users + 1);
+}

@@ -13,9 +13,11 @@
 #include "KVX_UserList.h"
 #include "Core_TextIds.h"
 #include "GUI_Printers.h"
+#include "GUI_ReportProgressDlg.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
 #include "Platform_Clock.h"
+#include "Race_Overview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -310,6 +312,19 @@ TWindowPtr<TCore_FormSetup> TMainDlg::CreateFormSetup(TCore_Language* language) 
     return MakeWindowPtr(new TCore_FormSetup(language));
 }
 
+TWindowPtr<TRace_Overview> TMainDlg::CreateOverview() {
+    auto* overview = new TRace_Overview(lbPilots, pnlPrintMenu);
+    // The hide button already goes through ShowPrintMenuExecute.
+    overview->BindEvents(Action("actPrint"), Action("actPrintPreview"), Action("actRemovePilot"), nullptr);
+    if (Core && Core->RaceManager()) {
+        Core->RaceManager()->Hooks().SectionChanged = [overview] { overview->SectionChanged(); };
+        Core->RaceManager()->Hooks().ParticipantsChanged = [overview] { overview->Refresh(); };
+    }
+    return MakeWindowPtr(overview);
+}
+
+void TMainDlg::AttachRaceWindows(TCore_RaceManager& raceManager) { TGUI_ReportProgressDlg::AttachTo(raceManager); }
+
 void TMainDlg::FormCreate() {
     pnlMessage->hide();
     InstallSystemPrinters();
@@ -381,7 +396,12 @@ void TMainDlg::AssignTextIds() {
         Core->FormSetup()->RegisterForm(this);
 }
 
-void TMainDlg::ShowPrintMenuExecute() { pnlPrintMenu->setVisible(!pnlPrintMenu->isVisible()); }
+void TMainDlg::ShowPrintMenuExecute() {
+    if (Core && Core->Overview())
+        Core->Overview()->TogglePanel();
+    else
+        pnlPrintMenu->setVisible(!pnlPrintMenu->isVisible());
+}
 
 void TMainDlg::ClockTimerTimer() {
     const QDateTime now = TClock::Current().Now();

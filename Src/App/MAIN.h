@@ -62,6 +62,8 @@ public:
     void ShowError(const QString& text) override;
     std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) override;
     TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) override;
+    TWindowPtr<TRace_Overview> CreateOverview() override;
+    void AttachRaceWindows(TCore_RaceManager& raceManager) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -149,8 +149,7 @@ bool TCore::Initialize() {
     FChannelManager = std::make_unique<TCore_ChannelManager>();
     FCarNumberManager = std::make_unique<TCore_CarNumberManager>();
 
-    // Stage 15: the hidden viewer used for printing (window side).
-    // FHtmlViewer = FHooks ? FHooks->CreateHtmlViewer() : nullptr;
+    // Stage 15: nothing to create: every print and preview lays out a document of its own.
 
     // Stage 16: form setup, image library, notifications.
     if (FHooks)
@@ -190,7 +189,11 @@ bool TCore::Initialize() {
     // FHelpManager = std::make_unique<TCore_HelpManager>(); FHelpManager->Load(...Config/Help/help.ini);
     FFooterManager = std::make_unique<TReport_FooterManager>();
     FFooterManager->Load();
-    // FOverview = FHooks ? FHooks->CreateOverview() : nullptr;
+    if (FHooks) {
+        if (FRaceManager)
+            FHooks->AttachRaceWindows(*FRaceManager);
+        FOverview = FHooks->CreateOverview();
+    }
 
     FCompleted = true;
     return true;
@@ -205,7 +208,12 @@ void TCore::Finalize() {
     // FHelpManager.reset();
     FStyleSheetManager.reset();
     FReportConfigManager.reset();
-    // FOverview.reset(); FHtmlViewer.reset();
+    if (FRaceManager) {
+        FRaceManager->Hooks().SectionChanged = nullptr;
+        FRaceManager->Hooks().ParticipantsChanged = nullptr;
+        FRaceManager->Hooks().CreateProgress = nullptr;
+    }
+    FOverview.reset();
     FMasterData.reset();
     // FDatabaseUpdate.reset();
     DisconnectDatabase();
@@ -282,6 +290,7 @@ void TCore::SetTxManager(std::unique_ptr<TCore_TxManager> m) { FTxManager = std:
 void TCore::SetCarNumberManager(std::unique_ptr<TCore_CarNumberManager> m) { FCarNumberManager = std::move(m); }
 void TCore::SetChannelManager(std::unique_ptr<TCore_ChannelManager> m) { FChannelManager = std::move(m); }
 void TCore::SetFormSetup(TWindowPtr<TCore_FormSetup> f) { FFormSetup = std::move(f); }
+void TCore::SetOverview(TWindowPtr<TRace_Overview> o) { FOverview = std::move(o); }
 void TCore::SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l) { FImageLibrary = std::move(l); }
 void TCore::SetAMBLogfile(std::unique_ptr<TCore_AMBLogfile> l) { FAMBLogfile = std::move(l); }
 void TCore::SetDecoderManager(std::unique_ptr<TCore_DecoderManager> m) { FDecoderManager = std::move(m); }

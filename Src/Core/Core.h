@@ -39,6 +39,7 @@ class TdmFFClient;
 class TCore_MasterData;
 class TCore_FormSetup;
 class TCore_ImageLibrary;
+class TRace_Overview;
 class TCore_TxManager;
 class TCore_CarNumberManager;
 class TCore_ChannelManager;
@@ -127,6 +128,9 @@ public:
     void SetFormSetup(TWindowPtr<TCore_FormSetup> f);
     TCore_ImageLibrary* ImageLibrary() const { return FImageLibrary.get(); }
     void SetImageLibrary(std::unique_ptr<TCore_ImageLibrary> l);
+    // The participant overview (window library); nullptr without window hooks.
+    TRace_Overview* Overview() const { return FOverview.get(); }
+    void SetOverview(TWindowPtr<TRace_Overview> o);
     TCore_AMBLogfile* AMBLogfile() const { return FAMBLogfile.get(); }
     void SetAMBLogfile(std::unique_ptr<TCore_AMBLogfile> l);
     // The one decoder: its settings list and the running device (decoders reach the core's
@@ -175,6 +179,7 @@ private:
     std::unique_ptr<TCore_ChannelManager> FChannelManager;
     TWindowPtr<TCore_FormSetup> FFormSetup;
     std::unique_ptr<TCore_ImageLibrary> FImageLibrary;
+    TWindowPtr<TRace_Overview> FOverview;
     std::unique_ptr<TCore_AMBLogfile> FAMBLogfile;
     std::unique_ptr<TDecoder_CoreHost> FDecoderHost; // outlives the decoder manager
     std::unique_ptr<TCore_DecoderManager> FDecoderManager;

@@ -26,6 +26,8 @@ template <class T> TWindowPtr<T> MakeWindowPtr(T* p) {
 
 class TCore_FormSetup;
 class TCore_Language;
+class TCore_RaceManager;
+class TRace_Overview;
 
 class TCore_WindowHooks {
 public:
@@ -39,4 +41,9 @@ public:
     virtual std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) = 0;
     // The registry that translates and places the windows; nullptr leaves windows untranslated.
     virtual TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) { return {}; }
+    // The participant overview on the main window's list, wired to the race manager's section and
+    // participant changes; nullptr leaves the program without one.
+    virtual TWindowPtr<TRace_Overview> CreateOverview() { return {}; }
+    // Plugs the windows of a heat's finish (the report progress window) into the race manager.
+    virtual void AttachRaceWindows(TCore_RaceManager& raceManager) {}
 };

@@ -12,6 +12,7 @@
 #include "Flow_FieldSelection.h"
 #include "Flow_FrequencySettings.h"
 #include "Flow_LapList.h"
+#include "Flow_PrintWizard.h"
 #include "Flow_ResultCorrection.h"
 #include "Flow_TXSettings.h"
 #include "GUI_ChildWindow.h"
@@ -81,6 +82,10 @@ TFlow_BaseRace::TFlow_BaseRace()
     FDayTimer->SetSingleShot(false);
     FDayTimer->OnTimeout = [this] { DayCheck(); };
     FUi.ShowError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
+    FUi.PrintWizard = [this](const QString& file) {
+        TFlow_PrintWizard wizard(FForm);
+        wizard.Execute(file, true);
+    };
     FReportGuard = InstallReportGuard();
     if (TCore_FormSetup* setup = TCore_FormSetup::Current())
         setup->RegisterFlow(this);

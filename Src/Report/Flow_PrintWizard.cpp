@@ -4,12 +4,10 @@
 #include "App_Printer.h"
 #include "App_PrinterList.h"
 #include "Core.h"
-#include "Core_RaceConfig.h"
 #include "Core_TextIds.h"
 #include "FileUtils.h"
 #include "Flow_Base.h"
 #include "Flow_PrintPreview.h"
-#include "GUI_Dialog.h"
 #include "GUI_PrintBackend.h"
 #include "GUI_PrintDialogDlg.h"
 #include "GUI_PrnStatusForm.h"
@@ -168,22 +166,4 @@ void TFlow_PrintWizard::PrinterCheckChanged() {
             printers->SavePrinter(*printer);
         }
     }
-}
-
-void TFlow_PrintWizard::OfferReport(QWidget* form, const QString& reportFile) {
-    if (reportFile.isEmpty() || reportFile == QLatin1String("-") || !QFileInfo::exists(reportFile)) {
-        ShowMessageDlg(TGUI_BaseFormDlg::LanguageText(TextId::kReportNotWritten), MessageKind::kError,
-                       MessageButton::kOk, 0);
-        return;
-    }
-    if (Core && Core->RaceConfig() && Core->RaceConfig()->HidePrintDialog)
-        return;
-    if (form)
-        form->setEnabled(false);
-    {
-        TFlow_PrintWizard wizard(form);
-        wizard.Execute(reportFile, true);
-    }
-    if (form)
-        form->setEnabled(true);
 }

@@ -54,9 +54,6 @@ public:
     // list order, its default number of copies each, with the configuration's margins and
     // orientation; one status window per printer, owned by owner.
     static TPrintResult PrintOnPrinters(TGUI_ReportViewer& viewer, TApp_Config& config, QWidget* owner);
-    // After a finished heat: the wizard on the report unless the race configuration hides it;
-    // an error message when the report was not written. The form is disabled meanwhile.
-    static void OfferReport(QWidget* form, const QString& reportFile);
 
 private:
     TApp_Config* FConfig; // not owned

@@ -1,5 +1,7 @@
 #include "Data_Interface.h"
 
+#include "Core.h"
+#include "Core_RaceConfig.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Rule.h"
@@ -87,6 +89,12 @@ void TData_Interface::PublishRows(const std::vector<TInterfaceData>& rows) {
 bool TData_Interface::UpdateGrid(const TKVX_Group* group) {
     if (!group)
         return false;
+    // The race configuration can hold the rows back; the stamp is renewed all the same.
+    if (Core && Core->RaceConfig() && Core->RaceConfig()->PublishFlag) {
+        std::lock_guard guard(FLock);
+        FGrid.Stamp = TickStamp();
+        return true;
+    }
     const int count = std::min(group->OrderCount(), kMaxRecords);
     int raceKind;
     int selector;

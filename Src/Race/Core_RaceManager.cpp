@@ -9,6 +9,7 @@
 #include "Data_Interface.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_Event.h"
+#include "KVX_G_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Heat.h"
@@ -16,6 +17,7 @@
 #include "KVX_Lap.h"
 #include "KVX_Rule.h"
 #include "KVX_Section.h"
+#include "KVX_Track.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
@@ -55,9 +57,19 @@ TCore_RaceManager::TCore_RaceManager()
       FHandOverContext(std::make_unique<QObject>()), FAlive(std::make_shared<std::atomic<bool>>(true)) {
     FEvent->Name = QStringLiteral("Quendra");
     Init();
+    // A new minimum lap time also goes to the current section's track timing scheme.
+    if (TCore_RaceConfig* config = Config())
+        config->OnOffTimeSet = [this](int ms) {
+            const TKVX_Section* section = GetCurrentSection();
+            TKVX_G_Scheme* scheme = section && section->Track() ? section->Track()->TimingScheme() : nullptr;
+            if (scheme)
+                scheme->MinLapTime = qint16(std::clamp(ms, 0, 32767));
+        };
 }
 
 TCore_RaceManager::~TCore_RaceManager() {
+    if (TCore_RaceConfig* config = Config())
+        config->OnOffTimeSet = nullptr;
     FAlive->store(false);
     for (TTimer* timer : {FClockTimer.get(), FAfterTimeTimer.get(), FIdleTimer.get(), FRefreshTimer.get()})
         timer->Stop();

@@ -709,3 +709,25 @@ TEST(Core_RaceManagerTest, HandOverWaitsForTheWindowThreadAndNeverBlocksAStop) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Core_RaceManagerTest, NewMinimumLapTimeReachesTheTrackScheme) {
+    TRaceFixture race;
+    race.Config().SetOffTime(2500);
+    EXPECT_EQ(race.GScheme().MinLapTime, 2500);
+    EXPECT_EQ(TCore_RaceManager::OffTimeMs(), 2500u);
+}
+
+TEST(Core_RaceManagerTest, HeldBackRowsStillRenewTheGridStamp) {
+    TRaceFixture race;
+    race.Config().PublishFlag = true;
+    race.Prepare();
+    EXPECT_EQ(race.Board().RecordCount(), 0);
+    EXPECT_NE(race.Board().Grid().Stamp, 0u);
+    race.Config().PublishFlag = false;
+    race.Manager().RefreshDisplay(true);
+    EXPECT_EQ(race.Board().RecordCount(), 3);
+}
+
+} // namespace

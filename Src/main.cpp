@@ -1,6 +1,6 @@
 // Program entry: the application object, the main window, the message loop.
-#include "App.h"
 #include "MAIN.h"
+#include "App.h"
 
 #include <QApplication>
 #include <exception>

@@ -27,8 +27,7 @@ QPixmap SplashPicture(const QSize& size) {
     p.drawText(QRect(0, 0, size.width(), y - 8), Qt::AlignCenter, "Quendra");
     QFont sub("Sans Serif", 11);
     p.setFont(sub);
-    p.drawText(QRect(0, y + 8, size.width(), size.height() - y - 8), Qt::AlignHCenter | Qt::AlignTop,
-               "RC race timing");
+    p.drawText(QRect(0, y + 8, size.width(), size.height() - y - 8), Qt::AlignHCenter | Qt::AlignTop, "RC race timing");
     return pixmap;
 }
 } // namespace
@@ -84,9 +83,15 @@ void TGUI_SplashScreenDlg::Finish() {
     close();
 }
 
-int TGUI_SplashScreenDlg::Position() const { return pbStartup->value(); }
-int TGUI_SplashScreenDlg::Maximum() const { return pbStartup->maximum(); }
-QString TGUI_SplashScreenDlg::ActionText() const { return lActionText->text(); }
+int TGUI_SplashScreenDlg::Position() const {
+    return pbStartup->value();
+}
+int TGUI_SplashScreenDlg::Maximum() const {
+    return pbStartup->maximum();
+}
+QString TGUI_SplashScreenDlg::ActionText() const {
+    return lActionText->text();
+}
 
 void TGUI_SplashScreenDlg::closeEvent(QCloseEvent* event) {
     if (FMayClose)

@@ -96,7 +96,9 @@ TGUI_SystemMessagePanel::TGUI_SystemMessagePanel(const TSystemMessage& message, 
     move(host ? host->width() - kWidth - 18 : 0, FStartTop);
 }
 
-TGUI_SystemMessagePanel::~TGUI_SystemMessagePanel() { FAnimation->stop(); }
+TGUI_SystemMessagePanel::~TGUI_SystemMessagePanel() {
+    FAnimation->stop();
+}
 
 void TGUI_SystemMessagePanel::MoveTo(int top, std::function<void()> finished) {
     FAnimation->stop();
@@ -118,6 +120,10 @@ void TGUI_SystemMessagePanel::SlideIn() {
     MoveTo(FStartTop - kSlideLength, {});
 }
 
-void TGUI_SystemMessagePanel::SlideOut(std::function<void()> finished) { MoveTo(FStartTop, std::move(finished)); }
+void TGUI_SystemMessagePanel::SlideOut(std::function<void()> finished) {
+    MoveTo(FStartTop, std::move(finished));
+}
 
-bool TGUI_SystemMessagePanel::IsMoving() const { return FAnimation->state() == QAbstractAnimation::Running; }
+bool TGUI_SystemMessagePanel::IsMoving() const {
+    return FAnimation->state() == QAbstractAnimation::Running;
+}

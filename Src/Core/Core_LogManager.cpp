@@ -31,7 +31,9 @@ QString TCore_LogManager::FileNameFor(int number, int namingMode) {
     return QString("LogFile [%1].log").arg(now.toString("dd-MM-yyyy"));
 }
 
-int TCore_LogManager::NextId() { return ++FCounter; }
+int TCore_LogManager::NextId() {
+    return ++FCounter;
+}
 
 TCore_Logfile* TCore_LogManager::FindLocked(int number) const {
     for (const auto& log : FLogs)
@@ -44,7 +46,8 @@ TCore_Logfile* TCore_LogManager::GetLog(int number, int namingMode) {
     QMutexLocker lock(&FMutex);
     if (TCore_Logfile* log = FindLocked(number))
         return log;
-    auto log = std::make_unique<TCore_Logfile>(TProgramFolder::File(FolderFor(number) + FileNameFor(number, namingMode)));
+    auto log =
+        std::make_unique<TCore_Logfile>(TProgramFolder::File(FolderFor(number) + FileNameFor(number, namingMode)));
     log->SetNumber(number);
     FLogs.push_back(std::move(log));
     return FLogs.back().get();

@@ -12,7 +12,9 @@ TCore_Logfile::TCore_Logfile(const QString& fileName)
     QDir().mkpath(FFolder);
 }
 
-TCore_Logfile::~TCore_Logfile() { CloseFile(); }
+TCore_Logfile::~TCore_Logfile() {
+    CloseFile();
+}
 
 void TCore_Logfile::SetKeepOpen(bool keepOpen) {
     QMutexLocker lock(&FMutex);
@@ -21,7 +23,9 @@ void TCore_Logfile::SetKeepOpen(bool keepOpen) {
         CloseFile();
 }
 
-void TCore_Logfile::Write(const QString& text, int kind) { WriteBytes(TCodePage::Encode(text), kind); }
+void TCore_Logfile::Write(const QString& text, int kind) {
+    WriteBytes(TCodePage::Encode(text), kind);
+}
 
 void TCore_Logfile::WriteData(const QByteArray& bytes, int mode, int kind) {
     if (mode == 0)
@@ -30,7 +34,9 @@ void TCore_Logfile::WriteData(const QByteArray& bytes, int mode, int kind) {
         WriteBytes(HexText(bytes), kind);
 }
 
-QByteArray TCore_Logfile::HexText(const QByteArray& bytes) { return bytes.toHex().toUpper(); }
+QByteArray TCore_Logfile::HexText(const QByteArray& bytes) {
+    return bytes.toHex().toUpper();
+}
 
 QByteArray TCore_Logfile::FormatLine(const QDateTime& stamp, const QByteArray& text, int kind) {
     static const char* const tags[] = {" [I] ", " [E] ", " [<] ", " [>] "};

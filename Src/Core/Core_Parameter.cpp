@@ -22,7 +22,9 @@ QTime ReadTime(const TIniFile& ini, const QString& section, const QString& key, 
 }
 } // namespace
 
-TCore_Parameter::TCore_Parameter() { SetDefaults(); }
+TCore_Parameter::TCore_Parameter() {
+    SetDefaults();
+}
 
 void TCore_Parameter::SetDefaults() {
     QMutexLocker lock(&FMutex);

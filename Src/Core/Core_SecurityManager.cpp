@@ -10,8 +10,8 @@ void TCore_SecurityManager::Set(const char* name, bool enabled) {
 }
 
 void TCore_SecurityManager::InitMenus() {
-    for (const char* menu : {"dxBsiFile", "dxBsiRace", "dxBsiMainData", "dxBsiConfiguration", "dxBsiTools",
-                             "dxBsiWindows", "dxBsiHelp"})
+    for (const char* menu :
+         {"dxBsiFile", "dxBsiRace", "dxBsiMainData", "dxBsiConfiguration", "dxBsiTools", "dxBsiWindows", "dxBsiHelp"})
         Set(menu, true);
     Set("dxBsiClassification", false);
     Set("actQualyRace", true);

@@ -15,7 +15,9 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-TCore_System::TCore_System() { ReadVersionData(); }
+TCore_System::TCore_System() {
+    ReadVersionData();
+}
 
 TCore_System::~TCore_System() = default;
 
@@ -30,7 +32,9 @@ void TCore_System::ReadVersionData() {
     FExeDate = info.exists() ? info.lastModified().toString("dd.MM.yyyy") : QString();
 }
 
-QString TCore_System::LockFileName() { return TProgramFolder::File("Quendra.lock"); }
+QString TCore_System::LockFileName() {
+    return TProgramFolder::File("Quendra.lock");
+}
 
 bool TCore_System::WaitForSingleInstance(int timeoutMs, int pollMs) {
     if (FInstanceLock && FInstanceLock->isLocked())

@@ -39,7 +39,8 @@ void TCore_SystemMessage::RunLoop() {
     while (!FTerminated) {
         if (watch.elapsed() > FPassIntervalMs) {
             FPassDone = false;
-            QMetaObject::invokeMethod(this, [this] { RunPass(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { RunPass(); }, Qt::QueuedConnection);
             FWait.wait(lock, [this] { return FPassDone || FTerminated; });
             watch.restart();
         }

@@ -56,7 +56,8 @@ TEST(App_ConfigTest, MarginsAreStoredInTenthsCutTowardsZero) {
         int Stored;
         double Read;
     };
-    const Case cases[] = {{2.47, 24, 2.4}, {0.05, 0, 0.0}, {1.0, 10, 1.0}, {3.19, 31, 3.1}, {1e12, 2147483647, 214748364.7}};
+    const Case cases[] = {
+        {2.47, 24, 2.4}, {0.05, 0, 0.0}, {1.0, 10, 1.0}, {3.19, 31, 3.1}, {1e12, 2147483647, 214748364.7}};
     TApp_Config config;
     for (const Case& c : cases) {
         config.SetMarginTop(c.Set);
@@ -71,8 +72,11 @@ TEST(App_ConfigTest, FontStyleTextsSetTheStyleAndOthersLeaveIt) {
         bool Bold;
         bool Italic;
     };
-    const Case cases[] = {{"Kursiv", false, true}, {"Italic", false, true}, {"Bold", true, false},
-                          {"bold", true, false},   {"Standard", false, false}};
+    const Case cases[] = {{"Kursiv", false, true},
+                          {"Italic", false, true},
+                          {"Bold", true, false},
+                          {"bold", true, false},
+                          {"Standard", false, false}};
     TApp_Config config; // each case starts from the previous style
     for (const Case& c : cases) {
         config.SetFontStyle(c.Style);
@@ -97,8 +101,8 @@ TEST(App_ConfigTest, EmptyEncodingIsDerivedOnceAndSaved) {
         int CodePage;
         const char* Encoding;
     };
-    const Case cases[] = {{850, "ISO-8859-1"},     {874, "Windows-874"},   {1250, "windows-1250"},
-                          {1252, "windows-1252"}, {1258, "windows-1258"}, {65001, "ISO-8859-1"}, {0, "ISO-8859-1"}};
+    const Case cases[] = {{850, "ISO-8859-1"},    {874, "Windows-874"},  {1250, "windows-1250"}, {1252, "windows-1252"},
+                          {1258, "windows-1258"}, {65001, "ISO-8859-1"}, {0, "ISO-8859-1"}};
     for (const Case& c : cases)
         EXPECT_EQ(TApp_Config::EncodingForCodePage(c.CodePage), c.Encoding) << c.CodePage;
 }

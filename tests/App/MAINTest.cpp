@@ -81,7 +81,9 @@ TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
     const Case cases[] = {
         {"dxBsiFile", 60, {{"actClose", 9}}},
         {"dxBsiRace", 2, {{"actOnlineRace", 20}, {"actQualyRace", 18}, {"", 0}, {"actEditParticipants", 12}}},
-        {"dxBsiMainData", 3, {{"actClubAdministration", 23}, {"actEventAdministration", 55}, {"actUserAdministration", 25}}},
+        {"dxBsiMainData",
+         3,
+         {{"actClubAdministration", 23}, {"actEventAdministration", 55}, {"actUserAdministration", 25}}},
         {"dxBsiConfiguration", 4, {{"actLanguage", 30}, {"", 0}, {"actOptions", 52}}},
         {"dxBsiTools", 5, {{"actLanguageEditor", 36}, {"", 0}, {"dxBsiTemplates", 80}}},
         {"dxBsiHelp", 8, {{"actHelp", 59}, {"actReleaseHistory", 39}, {"", 0}, {"actAbout", 40}}},
@@ -100,7 +102,10 @@ TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
                 continue;
             }
             EXPECT_EQ(entries[int(j)]->objectName(), c.Entries[j].first);
-            EXPECT_EQ(TCore_FormSetup::TextIdOf(entries[int(j)]->menu() ? static_cast<QObject*>(entries[int(j)]->menu()) : entries[int(j)]), c.Entries[j].second) << c.Entries[j].first;
+            EXPECT_EQ(TCore_FormSetup::TextIdOf(entries[int(j)]->menu() ? static_cast<QObject*>(entries[int(j)]->menu())
+                                                                        : entries[int(j)]),
+                      c.Entries[j].second)
+                << c.Entries[j].first;
         }
     }
     const char* hidden[] = {"actOnlineRace", "actEditParticipants", "actClubAdministration", "actHelp"};
@@ -164,8 +169,8 @@ TEST(MAINTest, StatusPanelZeroIsRedWhileItSaysOffline) {
         const char* Text;
         bool Red;
     };
-    const Case cases[] = {{"  RobiLap : Offline", true}, {" RobiLap : Online", false}, {" Undefined : Offline", true},
-                          {"", false}};
+    const Case cases[] = {
+        {"  RobiLap : Offline", true}, {" RobiLap : Online", false}, {" Undefined : Offline", true}, {"", false}};
     TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
     main.show();
     for (const Case& c : cases) {
@@ -315,7 +320,7 @@ TEST(MAINTest, ArrowKeyReleaseMovesTheFocusToTheOverviewOnlyWhileAHeatRuns) {
         int Key;
         bool ToOverview;
     };
-    const Case cases[] = {{0, Qt::Key_Up, true}, {0, Qt::Key_Down, true}, {0, Qt::Key_Left, false},
+    const Case cases[] = {{0, Qt::Key_Up, true},  {0, Qt::Key_Down, true},  {0, Qt::Key_Left, false},
                           {5, Qt::Key_Up, false}, {4, Qt::Key_Down, false}, {3, Qt::Key_Up, false}};
     for (const Case& c : cases) {
         main.MdiArea()->setFocus();

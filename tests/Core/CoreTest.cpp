@@ -1,4 +1,5 @@
 #include "Core.h"
+#include "App_Config.h"
 #include "Core_Language.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
@@ -8,7 +9,6 @@
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
-#include "App_Config.h"
 #include "Platform_FakeClock.h"
 #include "TempProgramFolder.h"
 
@@ -53,10 +53,26 @@ TEST(CoreTest, StagesRunInTheirOrderAndAdvanceTheBarThirteenSteps) {
     EXPECT_TRUE(core.Started());
     EXPECT_TRUE(core.Completed());
     const std::vector<QString> expected = {
-        "text Initializing Application", "step 1", "step 2", "step 3", "step 4", "step 5", "step 6", "step 7",
-        "step 8", "text Starting Database Engine", "step 9", "text Check for Database Updates",
-        "text Check for IniFile Updates", "text Check for Language Updates", "text Starting Database Client",
-        "step 10", "step 11", "step 12", "text Initializing RC Decoder", "step 13",
+        "text Initializing Application",
+        "step 1",
+        "step 2",
+        "step 3",
+        "step 4",
+        "step 5",
+        "step 6",
+        "step 7",
+        "step 8",
+        "text Starting Database Engine",
+        "step 9",
+        "text Check for Database Updates",
+        "text Check for IniFile Updates",
+        "text Check for Language Updates",
+        "text Starting Database Client",
+        "step 10",
+        "step 11",
+        "step 12",
+        "text Initializing RC Decoder",
+        "step 13",
     };
     const std::vector<QString> splash = SplashOnly(recorder.Events);
     // Updaters may add their own texts between the fixed ones; the fixed ones keep their order.

@@ -1,5 +1,5 @@
-#include "Core_LogManager.h"
 #include "Core_Logfile.h"
+#include "Core_LogManager.h"
 #include "Platform_FakeClock.h"
 #include "TempProgramFolder.h"
 
@@ -94,7 +94,8 @@ TEST(Core_LogfileTest, LinesFromManyThreadsNeverInterleave) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back(QThread::create([&manager, t] {
             for (int i = 0; i < kLines; ++i)
-                manager.GetLog(TCore_LogManager::kMainLog, 0)->Info(QString("thread %1 line %2 ").arg(t).arg(i).repeated(4));
+                manager.GetLog(TCore_LogManager::kMainLog, 0)
+                    ->Info(QString("thread %1 line %2 ").arg(t).arg(i).repeated(4));
         }));
         threads.back()->start();
     }

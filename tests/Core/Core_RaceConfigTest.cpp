@@ -1,6 +1,6 @@
+#include "Core_RaceConfig.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
-#include "Core_RaceConfig.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
@@ -68,11 +68,10 @@ TEST(Core_RaceConfigTest, OutOfRangeValuesAreClampedLoggedAndTheRestLoads) {
         bool Logged;
     };
     const Case cases[] = {
-        {"OffTime=100", 65535, 3000, 150, true},      // seconds beyond 16-bit milliseconds
-        {"OffTime=70000", 65535, 3000, 150, true},    // beyond 16 bits
-        {"OffTime=-3", 0, 3000, 150, true},
-        {"RaceTime=-5", 3000, 0, 150, true},
-        {"OffTime=abc", 3000, 3000, 150, false},      // not a number: the default
+        {"OffTime=100", 65535, 3000, 150, true},   // seconds beyond 16-bit milliseconds
+        {"OffTime=70000", 65535, 3000, 150, true}, // beyond 16 bits
+        {"OffTime=-3", 0, 3000, 150, true},        {"RaceTime=-5", 3000, 0, 150, true},
+        {"OffTime=abc", 3000, 3000, 150, false}, // not a number: the default
         {"RaceTime=600", 3000, 600, 150, false},
     };
     TTempProgramFolder folder(false);
@@ -105,7 +104,8 @@ TEST(Core_RaceConfigTest, RoundTripInKeyOrderIntoAMissingFolder) {
     ASSERT_TRUE(c.SaveToFile(path));
     TIniFile ini(path);
     EXPECT_EQ(ini.ReadSections(), QStringList({"General", "Defaults", "Race", "RaceOverview", "ReportData"}));
-    EXPECT_EQ(ini.ReadSection("General"), QStringList({"ClubTxEnabled", "RaceStart", "RatingScheme", "OffTime", "RaceTime"}));
+    EXPECT_EQ(ini.ReadSection("General"),
+              QStringList({"ClubTxEnabled", "RaceStart", "RatingScheme", "OffTime", "RaceTime"}));
     TCore_RaceConfig again;
     again.LoadFromFile(path);
     EXPECT_TRUE(again.ClubTxEnabled);

@@ -7,10 +7,9 @@ TEST(Core_SecurityManagerTest, InitMenusEnablesTheMenusAndOnlyTheQualifyingKind)
     std::map<QString, bool> state;
     TCore_SecurityManager manager([&](const QString& name, bool enabled) { state[name] = enabled; });
     const std::map<QString, bool> expected = {
-        {"dxBsiFile", true},        {"dxBsiRace", true},     {"dxBsiMainData", true},
-        {"dxBsiConfiguration", true}, {"dxBsiTools", true},  {"dxBsiWindows", true},
-        {"dxBsiHelp", true},        {"dxBsiClassification", false}, {"actQualyRace", true},
-        {"actTrainingRace", false}, {"actFinalRace", false},
+        {"dxBsiFile", true},    {"dxBsiRace", true},        {"dxBsiMainData", true}, {"dxBsiConfiguration", true},
+        {"dxBsiTools", true},   {"dxBsiWindows", true},     {"dxBsiHelp", true},     {"dxBsiClassification", false},
+        {"actQualyRace", true}, {"actTrainingRace", false}, {"actFinalRace", false},
     };
     EXPECT_EQ(state, expected);
 }

@@ -159,5 +159,5 @@ TEST(Core_SystemMessageTest, TextIdIsLookedUpInTheLanguageOfPostingTime) {
     language = "German";
     queue.Process();
     EXPECT_EQ(queue.Snapshot(), (std::vector<std::pair<QString, QString>>{{"Decoder Manager", "English 11016"},
-                                                                         {"Decoder Manager", "English 11017"}}));
+                                                                          {"Decoder Manager", "English 11017"}}));
 }

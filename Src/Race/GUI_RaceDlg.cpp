@@ -235,9 +235,7 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(16);
-    for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c)
-        if (const int width = TGUI_RaceGridModel::ColumnWidth(c); width > 0)
-            columns->resizeSection(c, width);
+    ApplyDefaultWidths(Delegate->Colors().Font);
     columns->setSectionResizeMode(TGUI_RaceGridModel::kProgress, QHeaderView::Fixed);
     cxRaceTable->setColumnHidden(TGUI_RaceGridModel::kIndex, true);
     cxRaceTable->setColumnHidden(TGUI_RaceGridModel::kBestN, true);
@@ -248,6 +246,44 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(QFontMetrics(Delegate->Colors().Font).height() + 8);
     column->addWidget(cxRaceTable, 1);
+}
+
+int TGUI_RaceDlg::DefaultWidth(int column, const QFont& font) {
+    // The widest text a column shows; the form's widths suit the small default font, a larger
+    // grid font widens them so that no time is cut short.
+    static const char* const kSamples[TGUI_RaceGridModel::kColumnCount] = {"",
+                                                                           "000",
+                                                                           "",
+                                                                           "000",
+                                                                           "Wwwwwwwwww Wwwwwwwww",
+                                                                           "W",
+                                                                           "W",
+                                                                           "00:00.000",
+                                                                           "0000",
+                                                                           "00:00.000",
+                                                                           "00:00:00.000",
+                                                                           "00:00.000",
+                                                                           "00:00.000",
+                                                                           "0000",
+                                                                           "00000000",
+                                                                           "Wwwwwwwwww",
+                                                                           "WWW",
+                                                                           "00000"};
+    const QFontMetrics metrics(font);
+    const int sample = metrics.horizontalAdvance(QString::fromLatin1(kSamples[column])) + 14;
+    return std::max(TGUI_RaceGridModel::ColumnWidth(column), sample);
+}
+
+void TGUI_RaceDlg::ApplyDefaultWidths(const QFont& font) {
+    QHeaderView* columns = cxRaceTable->horizontalHeader();
+    const QFontMetrics headerMetrics(columns->font());
+    for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c) {
+        if (TGUI_RaceGridModel::ColumnWidth(c) == 0 && c != TGUI_RaceGridModel::kClub)
+            continue;
+        const QString caption = Model->headerData(c, Qt::Horizontal).toString();
+        const int width = std::max(DefaultWidth(c, font), headerMetrics.horizontalAdvance(caption) + 16);
+        columns->resizeSection(c, width);
+    }
 }
 
 QAction* TGUI_RaceDlg::MakeAction(const char* name, int textId, bool visible) {

@@ -8,6 +8,7 @@
 
 #include "GUI_BaseForm.h"
 
+#include <QFont>
 #include <QPixmap>
 #include <array>
 #include <functional>
@@ -48,6 +49,9 @@ public:
     // Width of the spacer that centres the clock: half the free width, at least 1.
     static int SpacerWidth(int panelWidth, int clockWidth);
 
+    // The width of a column of the form's layout for the grid font.
+    static int DefaultWidth(int column, const QFont& font);
+    void ApplyDefaultWidths(const QFont& font);
     void SetColumnVisible(int column, bool visible);
     bool ColumnVisible(int column) const;
     QString LayoutFile() const { return FLayoutFile; }

@@ -454,6 +454,12 @@ TEST(Flow_QualyRaceTest, RunningHeatOfADozenDriversRendersEveryRow) {
     TGUI_RaceGridModel* model = w.Form().Model;
     ASSERT_EQ(model->rowCount(), 12);
     EXPECT_GE(model->Row(0)->Rounds, 5u);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents(); // pending layouts
+    // No time is cut short in the grid's font.
+    const QFontMetrics metrics(w.Form().Delegate->Colors().Font);
+    EXPECT_GE(w.Form().cxRaceTable->columnWidth(TGUI_RaceGridModel::kAbsolutTime),
+              metrics.horizontalAdvance(model->Row(0)->AbsolutTime));
     const QPixmap picture = w.Form().grab();
     EXPECT_FALSE(picture.isNull());
     if (const QByteArray file = qgetenv("QUENDRA_SCREENSHOT"); !file.isEmpty())

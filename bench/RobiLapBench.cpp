@@ -298,7 +298,9 @@ void BM_RobiLapPtyToLapRow(benchmark::State& state) {
         manager.Hooks().ResetDecoderTime = nullptr;
         if (!latenciesMs.empty()) {
             std::sort(latenciesMs.begin(), latenciesMs.end());
-            const auto at = [&](double q) { return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * latenciesMs.size()))]; };
+            const auto at = [&](double q) {
+                return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * latenciesMs.size()))];
+            };
             state.counters["p50_ms"] = at(0.50);
             state.counters["p99_ms"] = at(0.99);
             state.counters["max_ms"] = latenciesMs.back();

@@ -9,28 +9,40 @@
 namespace {
 QSerialPort::DataBits ToDataBits(quint8 code) {
     switch (code) {
-    case TDecoder::dbFive: return QSerialPort::Data5;
-    case TDecoder::dbSix: return QSerialPort::Data6;
-    case TDecoder::dbSeven: return QSerialPort::Data7;
-    default: return QSerialPort::Data8;
+    case TDecoder::dbFive:
+        return QSerialPort::Data5;
+    case TDecoder::dbSix:
+        return QSerialPort::Data6;
+    case TDecoder::dbSeven:
+        return QSerialPort::Data7;
+    default:
+        return QSerialPort::Data8;
     }
 }
 
 QSerialPort::StopBits ToStopBits(quint8 code) {
     switch (code) {
-    case TDecoder::sbOneAndHalf: return QSerialPort::OneAndHalfStop;
-    case TDecoder::sbTwo: return QSerialPort::TwoStop;
-    default: return QSerialPort::OneStop;
+    case TDecoder::sbOneAndHalf:
+        return QSerialPort::OneAndHalfStop;
+    case TDecoder::sbTwo:
+        return QSerialPort::TwoStop;
+    default:
+        return QSerialPort::OneStop;
     }
 }
 
 QSerialPort::Parity ToParity(quint8 code) {
     switch (code) {
-    case TDecoder::prOdd: return QSerialPort::OddParity;
-    case TDecoder::prEven: return QSerialPort::EvenParity;
-    case TDecoder::prMark: return QSerialPort::MarkParity;
-    case TDecoder::prSpace: return QSerialPort::SpaceParity;
-    default: return QSerialPort::NoParity;
+    case TDecoder::prOdd:
+        return QSerialPort::OddParity;
+    case TDecoder::prEven:
+        return QSerialPort::EvenParity;
+    case TDecoder::prMark:
+        return QSerialPort::MarkParity;
+    case TDecoder::prSpace:
+        return QSerialPort::SpaceParity;
+    default:
+        return QSerialPort::NoParity;
     }
 }
 } // namespace
@@ -43,7 +55,9 @@ TBase_ComDecoder::TBase_ComDecoder(TDecoderHost& host) : TBase_Decoder(host) {
     FPortThread.start();
 }
 
-TBase_ComDecoder::~TBase_ComDecoder() { ShutdownPort(); }
+TBase_ComDecoder::~TBase_ComDecoder() {
+    ShutdownPort();
+}
 
 void TBase_ComDecoder::ShutdownPort() {
     Stop();
@@ -73,7 +87,8 @@ bool TBase_ComDecoder::RunOnPort(const std::function<bool()>& work) {
     if (windowThread)
         handOver.Cancel();
     bool result = false;
-    QMetaObject::invokeMethod(FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     if (windowThread && !wasCancelled)
         handOver.Resume();
     return result;
@@ -233,9 +248,13 @@ void TBase_ComDecoder::SetLines(bool on) {
         Qt::QueuedConnection);
 }
 
-void TBase_ComDecoder::RaiseLines() { SetLines(true); }
+void TBase_ComDecoder::RaiseLines() {
+    SetLines(true);
+}
 
-void TBase_ComDecoder::LowerLines() { SetLines(false); }
+void TBase_ComDecoder::LowerLines() {
+    SetLines(false);
+}
 
 void TBase_ComDecoder::Execute() {
     qint64 lastCheck = TClock::Current().SteadyMs();
@@ -250,4 +269,6 @@ void TBase_ComDecoder::Execute() {
     }
 }
 
-void TBase_ComDecoder::Delay(int ms) { TBase_Decoder::Delay(ms); }
+void TBase_ComDecoder::Delay(int ms) {
+    TBase_Decoder::Delay(ms);
+}

@@ -215,7 +215,8 @@ void TBase_Decoder::SetDecoderId(quint32 id) {
 void TBase_Decoder::Delay(int ms) {
     QElapsedTimer timer;
     timer.start();
-    const bool windowThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool windowThread =
+        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     do {
         if (windowThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

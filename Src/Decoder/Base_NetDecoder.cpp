@@ -7,7 +7,9 @@
 
 TBase_NetDecoder::TBase_NetDecoder(TDecoderHost& host) : TBase_Decoder(host) {}
 
-TBase_NetDecoder::~TBase_NetDecoder() { ShutdownSocket(); }
+TBase_NetDecoder::~TBase_NetDecoder() {
+    ShutdownSocket();
+}
 
 void TBase_NetDecoder::ShutdownSocket() {
     Stop();

@@ -7,7 +7,9 @@ TBase_USBDecoder::THandle TBase_USBDecoder::OpenDevice(const TUsbDeviceClass& de
     return THandle(std::move(device));
 }
 
-void TBase_USBDecoder::CloseDevice(THandle& handle) { handle.reset(); }
+void TBase_USBDecoder::CloseDevice(THandle& handle) {
+    handle.reset();
+}
 
 QByteArray TBase_USBDecoder::ReadData(const THandle& handle, bool* deviceFailed) {
     if (deviceFailed)

@@ -11,7 +11,9 @@ TCore_AMBLogfile::TCore_AMBLogfile() : FFlushTimer(TClock::Current().CreateTimer
     FFlushTimer->OnTimeout = [this] { OnFlushTimer(); };
 }
 
-TCore_AMBLogfile::~TCore_AMBLogfile() { FFlushTimer->Stop(); }
+TCore_AMBLogfile::~TCore_AMBLogfile() {
+    FFlushTimer->Stop();
+}
 
 void TCore_AMBLogfile::Open(const QString& folder, int maxLines, bool newFiles, bool enabled) {
     FEnabled = enabled;

@@ -5,7 +5,9 @@
 #include "RobiLap_ComDecoder.h"
 #include "RobiLap_HidDecoder.h"
 
-TCore_DecoderManager::TCore_DecoderManager(TDecoderHost& host) : FHost(host) { FDecoderList.Load(); }
+TCore_DecoderManager::TCore_DecoderManager(TDecoderHost& host) : FHost(host) {
+    FDecoderList.Load();
+}
 
 TCore_DecoderManager::~TCore_DecoderManager() {
     FStarting = false;
@@ -69,8 +71,9 @@ void TCore_DecoderManager::StartDecoder() {
     if (!connected) {
         FCurrentType = TDecoder::kNoDecoderType;
         FCurrentInterface = TDecoder::kNoInterface;
-        Fail(iface == 1 ? TextId::kDecoderUsbOpenFailed
-                        : iface == 2 ? TextId::kDecoderTcpOpenFailed : TextId::kDecoderSerialOpenFailed);
+        Fail(iface == 1   ? TextId::kDecoderUsbOpenFailed
+             : iface == 2 ? TextId::kDecoderTcpOpenFailed
+                          : TextId::kDecoderSerialOpenFailed);
     } else if (!started) {
         FCurrentType = TDecoder::kNoDecoderType;
         FCurrentInterface = TDecoder::kNoInterface;
@@ -133,7 +136,8 @@ void TCore_DecoderManager::DecoderStatusChanged(TBase_Decoder* sender, bool onli
     }
     if (name.isEmpty())
         name = QStringLiteral("Undefined");
-    SetStatusText(SafeFormat(QStringLiteral(" %s : %s"), {name, online ? QStringLiteral("Online") : QStringLiteral("Offline")}));
+    SetStatusText(
+        SafeFormat(QStringLiteral(" %s : %s"), {name, online ? QStringLiteral("Online") : QStringLiteral("Offline")}));
 }
 
 void TCore_DecoderManager::SetStatusText(const QString& text) {
@@ -146,7 +150,9 @@ void TCore_DecoderManager::SetStatusText(const QString& text) {
         Qt::QueuedConnection);
 }
 
-void TCore_DecoderManager::Fail(int textId) { FailText(FHost.Text(textId)); }
+void TCore_DecoderManager::Fail(int textId) {
+    FailText(FHost.Text(textId));
+}
 
 void TCore_DecoderManager::FailText(const QString& text) {
     FHost.Notify(TDecoderHost::nkError, TBase_Decoder::kTitleManager, text, 10000);

@@ -1,6 +1,8 @@
 #include "Decoder.h"
 
-TDecoder::TDecoder() { Init(); }
+TDecoder::TDecoder() {
+    Init();
+}
 
 void TDecoder::Init() {
     {
@@ -84,54 +86,90 @@ QString TDecoder::SerialPortName() const {
 
 void TDecoder::SetParityFromIni(int n) {
     switch (n) {
-    case 0: Parity = prEven; break;
-    case 1: Parity = prMark; break;
-    case 3: Parity = prOdd; break;
-    case 4: Parity = prSpace; break;
-    default: Parity = prNone; break;
+    case 0:
+        Parity = prEven;
+        break;
+    case 1:
+        Parity = prMark;
+        break;
+    case 3:
+        Parity = prOdd;
+        break;
+    case 4:
+        Parity = prSpace;
+        break;
+    default:
+        Parity = prNone;
+        break;
     }
 }
 
 void TDecoder::SetDataBitsFromIni(int n) {
     switch (n) {
-    case 5: DataBits = dbFive; break;
-    case 6: DataBits = dbSix; break;
-    case 7: DataBits = dbSeven; break;
-    default: DataBits = dbEight; break;
+    case 5:
+        DataBits = dbFive;
+        break;
+    case 6:
+        DataBits = dbSix;
+        break;
+    case 7:
+        DataBits = dbSeven;
+        break;
+    default:
+        DataBits = dbEight;
+        break;
     }
 }
 
 void TDecoder::SetStopBitsFromIni(int n) {
     switch (n) {
-    case 0: StopBits = sbOneAndHalf; break;
-    case 2: StopBits = sbTwo; break;
-    default: StopBits = sbOne; break;
+    case 0:
+        StopBits = sbOneAndHalf;
+        break;
+    case 2:
+        StopBits = sbTwo;
+        break;
+    default:
+        StopBits = sbOne;
+        break;
     }
 }
 
 int TDecoder::ParityToIni() const {
     switch (Parity.load()) {
-    case prOdd: return 3;
-    case prEven: return 0;
-    case prMark: return 1;
-    case prSpace: return 4;
-    default: return 2;
+    case prOdd:
+        return 3;
+    case prEven:
+        return 0;
+    case prMark:
+        return 1;
+    case prSpace:
+        return 4;
+    default:
+        return 2;
     }
 }
 
 int TDecoder::DataBitsToIni() const {
     switch (DataBits.load()) {
-    case dbFive: return 5;
-    case dbSix: return 6;
-    case dbSeven: return 7;
-    default: return 8;
+    case dbFive:
+        return 5;
+    case dbSix:
+        return 6;
+    case dbSeven:
+        return 7;
+    default:
+        return 8;
     }
 }
 
 int TDecoder::StopBitsToIni() const {
     switch (StopBits.load()) {
-    case sbOneAndHalf: return 0;
-    case sbTwo: return 2;
-    default: return 1;
+    case sbOneAndHalf:
+        return 0;
+    case sbTwo:
+        return 2;
+    default:
+        return 1;
     }
 }

@@ -18,9 +18,13 @@ constexpr TDefaultSection kDefaults[] = {
 };
 } // namespace
 
-QString TDecoderList::FilePath() { return TProgramFolder::File(QString::fromLatin1(kFileName)); }
+QString TDecoderList::FilePath() {
+    return TProgramFolder::File(QString::fromLatin1(kFileName));
+}
 
-int TDecoderList::TypeToIni(quint8 code) { return code < 8 ? kIniTypes[code] : -1; }
+int TDecoderList::TypeToIni(quint8 code) {
+    return code < 8 ? kIniTypes[code] : -1;
+}
 
 int TDecoderList::TypeFromIni(int iniType) {
     for (int code = 0; code < 8; ++code)
@@ -29,7 +33,9 @@ int TDecoderList::TypeFromIni(int iniType) {
     return -1;
 }
 
-void TDecoderList::Clear() { FItems.clear(); }
+void TDecoderList::Clear() {
+    FItems.clear();
+}
 
 TDecoder* TDecoderList::Item(int i) const {
     if (i < 0 || i >= Count())

@@ -5,7 +5,9 @@
 
 TDecoder_HandOver::TDecoder_HandOver() : FState(std::make_shared<TState>()) {}
 
-TDecoder_HandOver::~TDecoder_HandOver() { Cancel(); }
+TDecoder_HandOver::~TDecoder_HandOver() {
+    Cancel();
+}
 
 bool TDecoder_HandOver::Run(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();

@@ -4,13 +4,18 @@
 #include "Platform_Clock.h"
 
 TRobiLap_ComDecoder::TRobiLap_ComDecoder(TDecoderHost& host)
-    : TBase_ComDecoder(host), FLink(*this, kAnswerTimeoutMs, [this](const QByteArray& frame) { return SendBytes(frame); }) {
+    : TBase_ComDecoder(host),
+      FLink(*this, kAnswerTimeoutMs, [this](const QByteArray& frame) { return SendBytes(frame); }) {
     ResetState();
 }
 
-TRobiLap_ComDecoder::~TRobiLap_ComDecoder() { ShutdownPort(); }
+TRobiLap_ComDecoder::~TRobiLap_ComDecoder() {
+    ShutdownPort();
+}
 
-QString TRobiLap_ComDecoder::GetDecoderName() const { return Host().Text(TextId::kDecoderNameRobiLap); }
+QString TRobiLap_ComDecoder::GetDecoderName() const {
+    return Host().Text(TextId::kDecoderNameRobiLap);
+}
 
 bool TRobiLap_ComDecoder::Disconnect() {
     const bool ok = ClosePort();
@@ -40,7 +45,9 @@ bool TRobiLap_ComDecoder::ResetDecoderTime() {
     return true;
 }
 
-void TRobiLap_ComDecoder::DoRxChar(const QByteArray& bytes) { FLink.Receive(bytes); }
+void TRobiLap_ComDecoder::DoRxChar(const QByteArray& bytes) {
+    FLink.Receive(bytes);
+}
 
 void TRobiLap_ComDecoder::OnTransportLost() {
     SetSynchronised(false);
@@ -48,7 +55,9 @@ void TRobiLap_ComDecoder::OnTransportLost() {
     FLink.MarkOffline();
 }
 
-void TRobiLap_ComDecoder::OnTransportReopened() { FResync = true; }
+void TRobiLap_ComDecoder::OnTransportReopened() {
+    FResync = true;
+}
 
 void TRobiLap_ComDecoder::Turn(qint64 now) {
     FLink.Tick(now);

@@ -6,7 +6,8 @@
 #include <QElapsedTimer>
 
 TRobiLap_HidDecoder::TRobiLap_HidDecoder(TDecoderHost& host)
-    : TBase_HidDecoder(host), FLink(*this, kAnswerTimeoutMs, [this](const QByteArray& frame) { return WriteBytes(frame); }) {
+    : TBase_HidDecoder(host),
+      FLink(*this, kAnswerTimeoutMs, [this](const QByteArray& frame) { return WriteBytes(frame); }) {
     ResetState();
 }
 
@@ -15,7 +16,9 @@ TRobiLap_HidDecoder::~TRobiLap_HidDecoder() {
     CloseDevice();
 }
 
-QString TRobiLap_HidDecoder::GetDecoderName() const { return Host().Text(TextId::kDecoderNameRobiLap); }
+QString TRobiLap_HidDecoder::GetDecoderName() const {
+    return Host().Text(TextId::kDecoderNameRobiLap);
+}
 
 bool TRobiLap_HidDecoder::Connect() {
     CloseDevice();
@@ -75,7 +78,9 @@ bool TRobiLap_HidDecoder::ResetDecoderTime() {
     return true;
 }
 
-void TRobiLap_HidDecoder::ProcessRxBuffer(const QByteArray& bytes) { FLink.Receive(bytes); }
+void TRobiLap_HidDecoder::ProcessRxBuffer(const QByteArray& bytes) {
+    FLink.Receive(bytes);
+}
 
 void TRobiLap_HidDecoder::OnDeviceLost() {
     SetSynchronised(false);

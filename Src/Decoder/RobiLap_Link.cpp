@@ -59,7 +59,8 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
         FStatusAnswered = true;
         FAnswerDeadline = 0;
         if (flag != 0)
-            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"), 0);
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"),
+                            0);
     } else if (code == TRobiLap_Protocol::kAnswerResetTime && flag != 0) {
         FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
                         QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
@@ -94,7 +95,9 @@ bool TRobiLap_Link::SendStatusRequest() {
     return sent;
 }
 
-bool TRobiLap_Link::SendResetTime() { return FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdResetTime)); }
+bool TRobiLap_Link::SendResetTime() {
+    return FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdResetTime));
+}
 
 void TRobiLap_Link::MarkOffline() {
     FIdentified = false;
@@ -105,7 +108,9 @@ void TRobiLap_Link::MarkOffline() {
     }
 }
 
-void TRobiLap_Link::StartTicking(qint64 now) { FLastStatusTurn = now; }
+void TRobiLap_Link::StartTicking(qint64 now) {
+    FLastStatusTurn = now;
+}
 
 bool TRobiLap_Link::Tick(qint64 now) {
     const qint64 deadline = FAnswerDeadline;

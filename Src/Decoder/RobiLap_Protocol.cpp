@@ -15,7 +15,9 @@ struct TCrc8Table {
 constexpr TCrc8Table kCrc8;
 constexpr quint8 kCrcPlaceholder = 0x14;
 
-quint32 DWordAt(const quint8* p) { return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24); }
+quint32 DWordAt(const quint8* p) {
+    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+}
 } // namespace
 
 quint8 TRobiLap_Protocol::Crc8(const quint8* frame, int n) {

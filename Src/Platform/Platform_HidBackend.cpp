@@ -7,7 +7,9 @@
 
 namespace {
 
-QString WideText(const wchar_t* text) { return text ? QString::fromWCharArray(text) : QString(); }
+QString WideText(const wchar_t* text) {
+    return text ? QString::fromWCharArray(text) : QString();
+}
 
 class THidapiDevice : public THidDevice {
 public:
@@ -86,4 +88,6 @@ THidBackend& THidBackend::Current() {
     return installed ? *installed : SystemBackend();
 }
 
-void THidBackend::Install(THidBackend* backend) { gInstalled = backend; }
+void THidBackend::Install(THidBackend* backend) {
+    gInstalled = backend;
+}

@@ -4,7 +4,9 @@ int THidUart::GetNumDevices(quint16 vendorId, quint16 productId) {
     return int(THidBackend::Current().Enumerate(vendorId, productId).size());
 }
 
-THidUart::~THidUart() { Close(); }
+THidUart::~THidUart() {
+    Close();
+}
 
 bool THidUart::Open(int index, quint16 vendorId, quint16 productId) {
     Close();
@@ -14,7 +16,8 @@ bool THidUart::Open(int index, quint16 vendorId, quint16 productId) {
     std::unique_ptr<THidDevice> device = THidBackend::Current().Open(paths[index]);
     if (!device)
         return false;
-    if (!device->SendFeatureReport(QByteArray::fromHex("4101")) || !device->SendFeatureReport(QByteArray::fromHex("4303")))
+    if (!device->SendFeatureReport(QByteArray::fromHex("4101")) ||
+        !device->SendFeatureReport(QByteArray::fromHex("4303")))
         return false;
     QMutexLocker readLock(&FReadLock);
     QMutexLocker writeLock(&FWriteLock);

@@ -30,8 +30,8 @@ public:
     int Write(const QByteArray& data) override {
         int sent = 0;
         QByteArray copy = data;
-        const int rc = libusb_bulk_transfer(FHandle, FOut, reinterpret_cast<unsigned char*>(copy.data()), int(copy.size()),
-                                            &sent, 1000);
+        const int rc = libusb_bulk_transfer(FHandle, FOut, reinterpret_cast<unsigned char*>(copy.data()),
+                                            int(copy.size()), &sent, 1000);
         return rc == 0 || (rc == LIBUSB_ERROR_TIMEOUT && sent > 0) ? sent : -1;
     }
 
@@ -65,7 +65,9 @@ public:
                 continue;
             result = Open(list[i]);
             if (result && path)
-                *path = QStringLiteral("usb:%1:%2").arg(libusb_get_bus_number(list[i])).arg(libusb_get_device_address(list[i]));
+                *path = QStringLiteral("usb:%1:%2")
+                            .arg(libusb_get_bus_number(list[i]))
+                            .arg(libusb_get_device_address(list[i]));
         }
         if (list)
             libusb_free_device_list(list, 1);
@@ -122,4 +124,6 @@ TUsbBackend& TUsbBackend::Current() {
     return installed ? *installed : SystemBackend();
 }
 
-void TUsbBackend::Install(TUsbBackend* backend) { gInstalled = backend; }
+void TUsbBackend::Install(TUsbBackend* backend) {
+    gInstalled = backend;
+}

@@ -38,11 +38,7 @@ TEST_F(BaseDecoderTest, Crc16OfTheStatedAlgorithm) {
         quint16 Crc;
     };
     const Case cases[] = {
-        {QByteArray(), 0xFFFF},
-        {"A", 0xE1B1},
-        {"123456789", 0xA69D},
-        {QByteArray(2, '\0'), 0x1D0F},
-        {"#;1234", 0x8457},
+        {QByteArray(), 0xFFFF}, {"A", 0xE1B1}, {"123456789", 0xA69D}, {QByteArray(2, '\0'), 0x1D0F}, {"#;1234", 0x8457},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TBase_Decoder::Crc16Str(c.Bytes), c.Crc) << c.Bytes.constData();
@@ -58,8 +54,12 @@ TEST_F(BaseDecoderTest, LittleEndianReadersStopAtTheEnd) {
         quint32 Byte, Word, DWord;
     };
     const Case cases[] = {
-        {0, 0x01, 0x0201, 0x04030201}, {1, 0x02, 0x0302, 0x05040302}, {2, 0x03, 0x0403, 0},
-        {4, 0x05, 0, 0},               {5, 0, 0, 0},                  {-1, 0, 0, 0},
+        {0, 0x01, 0x0201, 0x04030201},
+        {1, 0x02, 0x0302, 0x05040302},
+        {2, 0x03, 0x0403, 0},
+        {4, 0x05, 0, 0},
+        {5, 0, 0, 0},
+        {-1, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TBase_Decoder::GetByte(b, c.Pos), c.Byte) << c.Pos;

@@ -107,10 +107,12 @@ TEST_F(NetDecoderTest, PeerThatStopsReadingNeitherLosesBytesNorBlocksTheReceiver
     ASSERT_TRUE(WaitUntil([&] { return decoder->Received().endsWith("still here"); }, 1000));
     peer->setReadBufferSize(0);
     QByteArray got;
-    ASSERT_TRUE(WaitUntil([&] {
-        got += peer->readAll();
-        return got.size() >= sent.size();
-    }, 10000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            got += peer->readAll();
+            return got.size() >= sent.size();
+        },
+        10000));
     EXPECT_EQ(got, sent);
     EXPECT_EQ(decoder->QueuedBytes(), 0);
 }
@@ -127,7 +129,8 @@ TEST_F(NetDecoderTest, ClosedSocketGoesOfflineAndReconnectsByItself) {
     Accept();
     peer->write("back");
     const bool back = WaitUntil([&] { return decoder->Received().endsWith("back"); });
-    ASSERT_TRUE(back) << decoder->Received().constData() << " connected " << decoder->Connected() << " losses " << decoder->Losses;
+    ASSERT_TRUE(back) << decoder->Received().constData() << " connected " << decoder->Connected() << " losses "
+                      << decoder->Losses;
     EXPECT_TRUE(decoder->Connected());
     EXPECT_TRUE(decoder->Online());
 }

@@ -28,7 +28,8 @@ struct DecoderManagerTest : ::testing::Test {
         f.write(text.toLatin1());
     }
     QString RobiLapSection(const QString& port, int baud = 38400) {
-        return QStringLiteral("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=0\r\nComPort=%1\r\nBaudRate=%2\r\n")
+        return QStringLiteral(
+                   "[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=0\r\nComPort=%1\r\nBaudRate=%2\r\n")
             .arg(port)
             .arg(baud);
     }
@@ -96,7 +97,8 @@ TEST_F(DecoderManagerTest, FailuresAreReportedAndLeaveNoCurrentType) {
 }
 
 TEST_F(DecoderManagerTest, EmptyClassCellsStartNothingAndSayNothing) {
-    const QString inis[] = {"[X]\r\nActive=1\r\nDecoderType=7\r\n", "[A]\r\nActive=1\r\nDecoderType=0\r\nInterfaceType=1\r\n"};
+    const QString inis[] = {"[X]\r\nActive=1\r\nDecoderType=7\r\n",
+                            "[A]\r\nActive=1\r\nDecoderType=0\r\nInterfaceType=1\r\n"};
     for (const QString& ini : inis) {
         WriteIni(ini);
         auto manager = MakeManager();

@@ -80,7 +80,8 @@ TEST(DecoderListTest, StoredTypesAndLineCodesConvert) {
          TDecoder::dbEight, TDecoder::sbOne, 1},
         {"DecoderType=5\r\nParity=0\r\nDataBits=7\r\nStopBits=0\r\nInterfaceType=2\r\n", 6, TDecoder::prEven,
          TDecoder::dbSeven, TDecoder::sbOneAndHalf, 2},
-        {"DecoderType=6\r\nParity=1\r\nDataBits=5\r\nStopBits=2\r\n", 7, TDecoder::prMark, TDecoder::dbFive, TDecoder::sbTwo, 0},
+        {"DecoderType=6\r\nParity=1\r\nDataBits=5\r\nStopBits=2\r\n", 7, TDecoder::prMark, TDecoder::dbFive,
+         TDecoder::sbTwo, 0},
         {"DecoderType=3\r\nParity=3\r\nDataBits=6\r\n", 2, TDecoder::prOdd, TDecoder::dbSix, TDecoder::sbOne, 0},
         {"DecoderType=4\r\nParity=4\r\n", 3, TDecoder::prSpace, TDecoder::dbEight, TDecoder::sbOne, 0},
     };

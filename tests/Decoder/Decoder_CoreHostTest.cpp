@@ -1,7 +1,7 @@
+#include "Decoder_CoreHost.h"
 #include "Core.h"
 #include "Core_RaceManager.h"
 #include "Decoder.h"
-#include "Decoder_CoreHost.h"
 #include "RaceFixture.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"

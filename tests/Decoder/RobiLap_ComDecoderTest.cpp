@@ -1,8 +1,8 @@
+#include "RobiLap_ComDecoder.h"
 #include "Decoder.h"
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
-#include "RobiLap_ComDecoder.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -50,7 +50,9 @@ struct RobiLapComTest : ::testing::Test {
         return statusEvents;
     }
     // Lets the decoder thread run a few turns at the current virtual time.
-    static void Settle() { WaitUntil([] { return false; }, 120); }
+    static void Settle() {
+        WaitUntil([] { return false; }, 120);
+    }
 };
 
 } // namespace
@@ -153,7 +155,8 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
 
 TEST_F(RobiLapComTest, AnswerFlagsAreReportedByTheirTexts) {
     StartOnline();
-    sim.Send(TRobiLapSimulator::Answer(0x81, 1) + TRobiLapSimulator::Answer(0x82, 2) + TRobiLapSimulator::Answer(0x82, 0));
+    sim.Send(TRobiLapSimulator::Answer(0x81, 1) + TRobiLapSimulator::Answer(0x82, 2) +
+             TRobiLapSimulator::Answer(0x82, 0));
     ASSERT_TRUE(WaitUntil([&] { return host.Notices().size() == 2; }));
     EXPECT_EQ(host.Notices()[0].Text, "Status Flag <> 0 !");
     EXPECT_EQ(host.Notices()[1].Text, "Could not Reset Time of Decoder for Groupstart !");
@@ -218,9 +221,12 @@ TEST_F(RobiLapComTest, EveryPortSettingIsComparedAndApplied) {
     };
     const Case cases[] = {
         {"hardware flow", [](TDecoder& d) { d.WFlow = true; }, [](unsigned c, unsigned) { return (c & CRTSCTS) != 0; }},
-        {"software flow", [](TDecoder& d) { d.SWFlow = true; }, [](unsigned c, unsigned i) { return !(c & CRTSCTS) && (i & IXON); }},
-        {"two stop bits", [](TDecoder& d) { d.StopBits = TDecoder::sbTwo; }, [](unsigned c, unsigned) { return (c & CSTOPB) != 0; }},
-        {"baud rate", [](TDecoder& d) { d.BaudRate = 19200; }, [](unsigned c, unsigned) { return (c & CBAUD) == B19200; }},
+        {"software flow", [](TDecoder& d) { d.SWFlow = true; },
+         [](unsigned c, unsigned i) { return !(c & CRTSCTS) && (i & IXON); }},
+        {"two stop bits", [](TDecoder& d) { d.StopBits = TDecoder::sbTwo; },
+         [](unsigned c, unsigned) { return (c & CSTOPB) != 0; }},
+        {"baud rate", [](TDecoder& d) { d.BaudRate = 19200; },
+         [](unsigned c, unsigned) { return (c & CBAUD) == B19200; }},
     };
     for (const Case& c : cases) {
         c.Change(config);

@@ -1,9 +1,9 @@
+#include "RobiLap_HidDecoder.h"
 #include "Decoder.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
-#include "RobiLap_HidDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,9 @@ struct RobiLapHidTest : ::testing::Test {
         sim.Send(TRobiLapSimulator::Identification(id));
         ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     }
-    static void Settle() { WaitUntil([] { return false; }, 150); }
+    static void Settle() {
+        WaitUntil([] { return false; }, 150);
+    }
 };
 
 } // namespace
@@ -83,7 +85,7 @@ TEST_F(RobiLapHidTest, IdentifiesHandsOverPassingsAndLogsTheTraffic) {
     ASSERT_NE(log, nullptr);
     QMutexLocker lock(&log->Lock);
     EXPECT_TRUE(log->Lines.contains("3:03B002")) << log->Lines.join("|").toStdString(); // the clock reset, sent
-    EXPECT_TRUE(log->Lines.join("").contains("2:")); // received bytes
+    EXPECT_TRUE(log->Lines.join("").contains("2:"));                                    // received bytes
 }
 
 TEST_F(RobiLapHidTest, MissingHeartbeatTurnsOfflineAndTheNextIdentificationSetsTheIdAgain) {

@@ -1,5 +1,5 @@
-#include "RobiLapSimulator.h"
 #include "RobiLap_Protocol.h"
+#include "RobiLapSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +45,20 @@ TEST(RobiLap_ProtocolTest, Crc8MatchesCheckValues) {
         {Bytes({13, 0, 0x10, 0x39, 0x30, 0, 0, 0x10, 0x27, 0, 0, 5, 99}), 0x9D},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TRobiLap_Protocol::Crc8(reinterpret_cast<const quint8*>(c.Frame.constData()), int(c.Frame.size())), c.Crc)
+        EXPECT_EQ(TRobiLap_Protocol::Crc8(reinterpret_cast<const quint8*>(c.Frame.constData()), int(c.Frame.size())),
+                  c.Crc)
             << c.Frame.toHex().constData();
     EXPECT_EQ(TRobiLap_Protocol::Command(1), Bytes({3, 0xB9, 1}));
     EXPECT_EQ(TRobiLap_Protocol::Command(2), Bytes({3, 0xB0, 2}));
 }
 
 TEST(RobiLap_ProtocolTest, ParsesEveryFrameKindWithItsFields) {
-    const QByteArray stream = TRobiLapSimulator::Identification(4711) + TRobiLapSimulator::Passing(12345, 10000, 5, 99) +
-                              TRobiLapSimulator::Answer(0x81, 0) + TRobiLapSimulator::LongRecord() +
-                              TRobiLapSimulator::Answer(0x82, 1) + TRobiLapSimulator::Passing(0xFFFFFFFF, 0xFFFFFFFE, 255, 0);
-    EXPECT_EQ(ParseAll(stream), QStringList({"I4711", "P12345@10000h5s99", "A81/0", "A82/1", "P4294967295@4294967294h255s0"}));
+    const QByteArray stream = TRobiLapSimulator::Identification(4711) +
+                              TRobiLapSimulator::Passing(12345, 10000, 5, 99) + TRobiLapSimulator::Answer(0x81, 0) +
+                              TRobiLapSimulator::LongRecord() + TRobiLapSimulator::Answer(0x82, 1) +
+                              TRobiLapSimulator::Passing(0xFFFFFFFF, 0xFFFFFFFE, 255, 0);
+    EXPECT_EQ(ParseAll(stream),
+              QStringList({"I4711", "P12345@10000h5s99", "A81/0", "A82/1", "P4294967295@4294967294h255s0"}));
 }
 
 TEST(RobiLap_ProtocolTest, StreamCutAtEveryBoundaryGivesTheSameFrames) {
@@ -91,7 +94,8 @@ TEST(RobiLap_ProtocolTest, BadBytesAndBadCrcDropOneByteAndKeepTheGoodFramesBehin
         QStringList Events;
     };
     const Case cases[] = {
-        {"unknown length 12 before frames", Bytes({12}) + TRobiLapSimulator::Passing(1, 10, 1, 1) + TRobiLapSimulator::Identification(5),
+        {"unknown length 12 before frames",
+         Bytes({12}) + TRobiLapSimulator::Passing(1, 10, 1, 1) + TRobiLapSimulator::Identification(5),
          {"P1@10h1s1", "I5"}},
         {"garbage run", Bytes({0, 0xFF, 0x20, 7}) + TRobiLapSimulator::Answer(0x81, 0), {"A81/0"}},
         {"passing with wrong CRC", badCrc + TRobiLapSimulator::Passing(2, 20, 1, 1), {"P2@20h1s1"}},

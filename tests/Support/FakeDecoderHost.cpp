@@ -2,7 +2,8 @@
 
 void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
     QMutexLocker lock(&Lock);
-    Lines << QStringLiteral("%1:%2").arg(kind).arg(mode == 1 ? QString::fromLatin1(bytes.toHex().toUpper()) : QString::fromLatin1(bytes));
+    Lines << QStringLiteral("%1:%2").arg(kind).arg(mode == 1 ? QString::fromLatin1(bytes.toHex().toUpper())
+                                                             : QString::fromLatin1(bytes));
 }
 
 QString TFakeDecoderHost::Text(int id) const {

@@ -16,7 +16,9 @@ private:
 };
 } // namespace
 
-TFakeHidBridge::TFakeHidBridge() { FConfig.BaudRate = 9600; }
+TFakeHidBridge::TFakeHidBridge() {
+    FConfig.BaudRate = 9600;
+}
 
 void TFakeHidBridge::DeviceSends(const QByteArray& bytes) {
     QMutexLocker lock(&FLock);
@@ -80,8 +82,8 @@ bool TFakeHidBridge::Feature(const QByteArray& r) {
     case THidUart::kReportUartConfig:
         if (r.size() < 9)
             return false;
-        FConfig.BaudRate = (quint32(quint8(r[1])) << 24) | (quint32(quint8(r[2])) << 16) | (quint32(quint8(r[3])) << 8) |
-                           quint32(quint8(r[4]));
+        FConfig.BaudRate = (quint32(quint8(r[1])) << 24) | (quint32(quint8(r[2])) << 16) |
+                           (quint32(quint8(r[3])) << 8) | quint32(quint8(r[4]));
         FConfig.Parity = quint8(r[5]);
         FConfig.FlowControl = quint8(r[6]);
         FConfig.DataBits = quint8(r[7]);

@@ -68,9 +68,13 @@ TRobiLapSimulator::TRobiLapSimulator() {
     Plug();
 }
 
-TRobiLapSimulator::~TRobiLapSimulator() { Unplug(); }
+TRobiLapSimulator::~TRobiLapSimulator() {
+    Unplug();
+}
 
-QString TRobiLapSimulator::PortPath() const { return FDir.filePath(QStringLiteral("ttyRobiLap")); }
+QString TRobiLapSimulator::PortPath() const {
+    return FDir.filePath(QStringLiteral("ttyRobiLap"));
+}
 
 bool TRobiLapSimulator::Plug() {
     if (FMaster >= 0)
@@ -122,7 +126,9 @@ unsigned TRobiLapSimulator::LineInputFlags() const {
     return unsigned(tio.c_iflag);
 }
 
-void TRobiLapSimulator::Send(const QByteArray& bytes) { Output(bytes); }
+void TRobiLapSimulator::Send(const QByteArray& bytes) {
+    Output(bytes);
+}
 
 void TRobiLapSimulator::ReadMaster() {
     char buf[256];

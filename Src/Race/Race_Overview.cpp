@@ -129,7 +129,9 @@ void TRace_Overview::Refresh() {
     Fill(FSection);
 }
 
-bool TRace_Overview::IsPanelVisible() const { return pnlPrintMenu && !pnlPrintMenu->isHidden(); }
+bool TRace_Overview::IsPanelVisible() const {
+    return pnlPrintMenu && !pnlPrintMenu->isHidden();
+}
 
 void TRace_Overview::SetPanelVisible(bool visible) {
     if (pnlPrintMenu)
@@ -186,7 +188,9 @@ TKVX_UserAdds* TRace_Overview::Entry(int index) const {
     return index >= 0 && index < int(FEntries.size()) ? FEntries[size_t(index)] : nullptr;
 }
 
-TKVX_UserAdds* TRace_Overview::Selected() const { return Entry(SelectedIndex()); }
+TKVX_UserAdds* TRace_Overview::Selected() const {
+    return Entry(SelectedIndex());
+}
 
 QString TRace_Overview::LapList(const TKVX_UserAdds& entry) const {
     const TKVX_Group* group = CurrentGroup();
@@ -197,7 +201,9 @@ bool TRace_Overview::Written(const QString& file) {
     return !file.isEmpty() && file != QLatin1String("-") && QFileInfo::exists(file);
 }
 
-void TRace_Overview::Error(const QString& text) const { FServices.ShowError(text); }
+void TRace_Overview::Error(const QString& text) const {
+    FServices.ShowError(text);
+}
 
 void TRace_Overview::PrintSelected() {
     const TKVX_UserAdds* entry = Selected();

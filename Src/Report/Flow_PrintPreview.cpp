@@ -86,11 +86,17 @@ double TFlow_PrintPreview::ZoomStep(double zoom, bool grow) {
     return zoom > kMinZoom ? zoom / kZoomFactor : zoom;
 }
 
-QString TFlow_PrintPreview::ZoomText(double zoom) { return QLocale().toString(zoom * 100, 'f', 0) + "%"; }
+QString TFlow_PrintPreview::ZoomText(double zoom) {
+    return QLocale().toString(zoom * 100, 'f', 0) + "%";
+}
 
-double TFlow_PrintPreview::Ppi() const { return FForm ? FForm->logicalDpiX() : 96.0; }
+double TFlow_PrintPreview::Ppi() const {
+    return FForm ? FForm->logicalDpiX() : 96.0;
+}
 
-QSizeF TFlow_PrintPreview::PaperInches() const { return FPaper / TGUI_ReportViewer::kLayoutDpi; }
+QSizeF TFlow_PrintPreview::PaperInches() const {
+    return FPaper / TGUI_ReportViewer::kLayoutDpi;
+}
 
 void TFlow_PrintPreview::Execute(const QString& fileName, bool clearAfterwards) {
     Open(fileName);
@@ -303,4 +309,6 @@ void TFlow_PrintPreview::MouseMove(const QPoint& pos) {
     FDragStart = pos;
 }
 
-void TFlow_PrintPreview::MouseRelease() { FDragging = false; }
+void TFlow_PrintPreview::MouseRelease() {
+    FDragging = false;
+}

@@ -57,7 +57,8 @@ TFlow_PrintWizard::TFlow_PrintWizard(QWidget* owner, TApp_Config* config) : FCon
                 item->setCheckState(printer->Enabled ? Qt::Checked : Qt::Unchecked);
             }
     }
-    QObject::connect(FForm->sedtNrOfPrints, &QSpinBox::valueChanged, FForm, [this](int value) { CopiesChanged(value); });
+    QObject::connect(FForm->sedtNrOfPrints, &QSpinBox::valueChanged, FForm,
+                     [this](int value) { CopiesChanged(value); });
     QObject::connect(FForm->cbPrinters, &QListWidget::itemChanged, FForm, [this] { PrinterCheckChanged(); });
 
     if (area) {

@@ -17,6 +17,9 @@ TGoPageForm::TGoPageForm(QWidget* parent) : QDialog(parent) {
     PageNum->setObjectName("PageNum");
     PageNum->setMinimum(1);
     PageNum->installEventFilter(this);
+    // Keys reach the number's line edit first.
+    if (QLineEdit* edit = PageNum->findChild<QLineEdit*>())
+        edit->installEventFilter(this);
     layout->addWidget(PageNum);
     auto* buttons = new QHBoxLayout;
     OKBtn = new QPushButton("OK", this);
@@ -31,7 +34,7 @@ TGoPageForm::TGoPageForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TGoPageForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PageNum) {
+    if (watched == PageNum || watched->parent() == PageNum) {
         if (event->type() == QEvent::FocusIn)
             QTimer::singleShot(0, PageNum, [this] { PageNum->selectAll(); });
         if (event->type() == QEvent::KeyPress) {

@@ -14,7 +14,9 @@ TGUI_PrintBackend& TGUI_PrintBackend::Current() {
     return Installed ? *Installed : system;
 }
 
-void TGUI_PrintBackend::Install(TGUI_PrintBackend* backend) { Installed = backend; }
+void TGUI_PrintBackend::Install(TGUI_PrintBackend* backend) {
+    Installed = backend;
+}
 
 std::unique_ptr<QPagedPaintDevice> TGUI_SystemPrintBackend::OpenJob(const TApp_Printer& printer, bool landscape) {
     auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);

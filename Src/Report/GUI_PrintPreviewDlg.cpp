@@ -54,15 +54,15 @@ TGUI_PrintPreviewDlg::TGUI_PrintPreviewDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     btnFitWidth->setChecked(true);
     cbZoomBox = new QComboBox(toolBar);
     cbZoomBox->setObjectName("cbZoomBox");
-    cbZoomBox->addItems({"Fit To Page", "Fit To Width", "Custom", "25%", "50%", "75%", "100%", "125%", "150%", "200%",
-                         "300%", "400%"});
+    cbZoomBox->addItems(
+        {"Fit To Page", "Fit To Width", "Custom", "25%", "50%", "75%", "100%", "125%", "150%", "200%", "300%", "400%"});
     btnPrint = MakeButton(toolBar, "btnPrint", "Print");
     btnPrevPage = MakeButton(toolBar, "btnPrevPage", "Previous");
     btnNextPage = MakeButton(toolBar, "btnNextPage", "Next");
     btnClose = MakeButton(toolBar, "btnClose", "Close");
-    for (QWidget* w : std::initializer_list<QWidget*>{btnZoomCursor, btnHandCursor, btnOnePage, btnTwoPage, btnFitPage,
-                                                      btnFitWidth, cbZoomBox, btnPrint, btnPrevPage, btnNextPage,
-                                                      btnClose})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnZoomCursor, btnHandCursor, btnOnePage, btnTwoPage, btnFitPage, btnFitWidth,
+                                         cbZoomBox, btnPrint, btnPrevPage, btnNextPage, btnClose})
         tools->addWidget(w);
     tools->addStretch(1);
     layout->addWidget(toolBar);

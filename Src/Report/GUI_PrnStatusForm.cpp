@@ -74,4 +74,6 @@ void TPrnStatusForm::PageEvent(int pageNumber, bool& stop) {
         stop = true;
 }
 
-void TPrnStatusForm::CancelButtonClick() { FCancelled = true; }
+void TPrnStatusForm::CancelButtonClick() {
+    FCancelled = true;
+}

@@ -85,8 +85,12 @@ int TGUI_ReportProgressDlg::RowOf(int step) {
     }
 }
 
-bool TGUI_ReportProgressDlg::CurrentShown(int row) const { return !iStep[row]->isHidden(); }
-bool TGUI_ReportProgressDlg::DoneShown(int row) const { return !iStepDone[row]->isHidden(); }
+bool TGUI_ReportProgressDlg::CurrentShown(int row) const {
+    return !iStep[row]->isHidden();
+}
+bool TGUI_ReportProgressDlg::DoneShown(int row) const {
+    return !iStepDone[row]->isHidden();
+}
 
 void TGUI_ReportProgressDlg::ShowStep(int step, int durationMs) {
     if (step < 0 || step >= 128)

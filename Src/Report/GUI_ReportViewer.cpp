@@ -54,7 +54,8 @@ QString DecodePage(const QByteArray& bytes) {
 // The style sheets that the page links: the document's own HTML import takes only links typed
 // "text/css", and report pages leave the type out.
 QString LinkedStyleSheets(const QString& html, const QUrl& base) {
-    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression relAttr(QStringLiteral("\\brel\\s*=\\s*\"?stylesheet"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression hrefAttr(QStringLiteral("\\bhref\\s*=\\s*\"([^\"]*)\""),
@@ -132,7 +133,9 @@ void TGUI_ReportViewer::SetMargins(const TApp_Config& config) {
     SetPageSetup(setup);
 }
 
-QSizeF TGUI_ReportViewer::PaperSize() const { return FSetup.PaperPoints * (kLayoutDpi / 72.0); }
+QSizeF TGUI_ReportViewer::PaperSize() const {
+    return FSetup.PaperPoints * (kLayoutDpi / 72.0);
+}
 
 QString TGUI_ReportViewer::HeaderHtml() const {
     if (FHeader)

@@ -1,10 +1,17 @@
 #include "Flow_PrintPreview.h"
 
 #include "App_Config.h"
+#include "GUI_GoPageForm.h"
 #include "GUI_PrintPreviewDlg.h"
 #include "TempProgramFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -37,10 +44,20 @@ TEST(PrintPreviewZoomTest, ZoomOfEveryZoomBoxItem) {
         double zoom;
     };
     const Case cases[] = {
-        {0, 1.0, 600.0 / 96 / 11.69}, {1, 1.0, 800.0 / 96 / 8.27}, {2, 1.7, 1.7},  {3, 1.0, 0.25},
-        {4, 1.0, 0.5},                {5, 1.0, 0.75},              {6, 0.3, 1.0},  {7, 1.0, 1.25},
-        {8, 1.0, 1.5},                {9, 1.0, 2.0},               {10, 1.0, 3.0}, {11, 1.0, 4.0},
-        {12, 2.5, 1.0},               {-1, 2.5, 1.0},
+        {0, 1.0, 600.0 / 96 / 11.69},
+        {1, 1.0, 800.0 / 96 / 8.27},
+        {2, 1.7, 1.7},
+        {3, 1.0, 0.25},
+        {4, 1.0, 0.5},
+        {5, 1.0, 0.75},
+        {6, 0.3, 1.0},
+        {7, 1.0, 1.25},
+        {8, 1.0, 1.5},
+        {9, 1.0, 2.0},
+        {10, 1.0, 3.0},
+        {11, 1.0, 4.0},
+        {12, 2.5, 1.0},
+        {-1, 2.5, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -55,8 +72,8 @@ TEST(PrintPreviewZoomTest, ZoomToolStepsStopAtTheirLimits) {
         double next;
     };
     const Case cases[] = {
-        {1.0, true, 1.5},   {19.9, true, 29.85}, {20.0, true, 20.0}, {30.0, true, 30.0},
-        {1.5, false, 1.0},  {0.11, false, 0.11 / 1.5}, {0.1, false, 0.1}, {0.05, false, 0.05},
+        {1.0, true, 1.5},  {19.9, true, 29.85},       {20.0, true, 20.0}, {30.0, true, 30.0},
+        {1.5, false, 1.0}, {0.11, false, 0.11 / 1.5}, {0.1, false, 0.1},  {0.05, false, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
@@ -146,6 +163,40 @@ TEST_F(PrintPreviewTest, ZoomToolClicksGrowUntilTheLimit) {
     }
     EXPECT_EQ(preview.Form()->cbZoomBox->currentIndex(), TFlow_PrintPreview::kCustom);
     EXPECT_GE(preview.Zoom(), 20.0);
+}
+
+TEST_F(PrintPreviewTest, GoToPageFormTakesTheTypedPageOrNothingOnCancel) {
+    TFlow_PrintPreview preview(&FConfig);
+    preview.Open(WriteReport(FFolder, 200));
+    const int pages = preview.PageCount();
+    ASSERT_GE(pages, 3);
+    struct Case {
+        bool confirm;
+        int typed;
+        int page;
+    };
+    const Case cases[] = {{true, 3, 2}, {false, 1, 2}, {true, pages + 5, pages - 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        int shown = 0, maximum = 0;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TGoPageForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            shown = form->PageNum->value();
+            maximum = form->PageNum->maximum();
+            form->PageNum->setValue(c.typed);
+            if (c.confirm)
+                QTest::keyClick(form->PageNum->findChild<QLineEdit*>(), Qt::Key_Return);
+            else
+                form->CancelBtn->click();
+        });
+        const int before = preview.CurrentPage();
+        preview.Form()->btnGoToPageNum->click();
+        EXPECT_EQ(shown, before + 1);
+        EXPECT_EQ(maximum, pages);
+        EXPECT_EQ(preview.CurrentPage(), c.page);
+    }
+    EXPECT_FALSE(preview.Form()->btnNextPage->isEnabled());
 }
 
 TEST_F(PrintPreviewTest, OnePageReportDisablesAllPaging) {

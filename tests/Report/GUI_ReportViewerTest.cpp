@@ -128,7 +128,7 @@ TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
 
 TEST_F(ReportViewerTest, PageEventStopsTheJobBetweenPages) {
     struct Case {
-        int stopAt;          // page number whose event answers stop (-1: never)
+        int stopAt; // page number whose event answers stop (-1: never)
         bool completed;
         int printedPages;
         const char* events;

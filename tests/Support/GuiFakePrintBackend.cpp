@@ -32,7 +32,9 @@ TFakePrintBackend::TFakePrintBackend(const QString& folder, const QStringList& i
     Install(this);
 }
 
-TFakePrintBackend::~TFakePrintBackend() { Install(nullptr); }
+TFakePrintBackend::~TFakePrintBackend() {
+    Install(nullptr);
+}
 
 std::unique_ptr<QPagedPaintDevice> TFakePrintBackend::OpenJob(const TApp_Printer& printer, bool landscape) {
     if (!FInstalled.contains(printer.PrinterName, Qt::CaseInsensitive))
@@ -47,8 +49,8 @@ std::unique_ptr<QPagedPaintDevice> TFakePrintBackend::OpenJob(const TApp_Printer
             OnNewPage(index, page);
     });
     job->setResolution(300);
-    job->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                   landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    job->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     return job;
 }
 

@@ -68,3 +68,27 @@ TEST(Race_PanelManagerTest, ButtonsActOnTheDriverTheyWereMadeFor) {
     EXPECT_EQ(fx.Results("1003")->Laps, 0u);
     EXPECT_FALSE(fx.Results("1003")->IsCorrected(TKVX_Result::kCorrectedLaps));
 }
+
+TEST(Race_PanelManagerTest, PlusCountsAManualLapForItsOwnDriverOnly) {
+    TRaceFixture fx({"1001", "1002", "1003"});
+    TKVX_Group* group = fx.Group();
+    QWidget host;
+    TRace_PanelManager strip(&host);
+    for (TKVX_UserAdds* member : group->Members())
+        strip.AddCar(member->CarNumber(3), member->Transponder1, TRace_EntryRef(group, member));
+    fx.Prepare();
+    fx.Start();
+    strip.SetEnabled(true);
+    fx.PassAt("1002", 1000);
+    fx.PassAt("1002", 21000);
+    fx.AdvanceTo(40000);
+    const qint64 rows = fx.Count("SELECT COUNT(*) FROM laps");
+    ASSERT_EQ(fx.Results("1002")->Laps, 1u);
+
+    strip.Panel(1)->PlusButton()->click();
+    EXPECT_EQ(fx.Results("1002")->Laps, 2u);
+    EXPECT_EQ(fx.Results("1001")->Laps, 0u);
+    EXPECT_EQ(fx.Results("1003")->Laps, 0u);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps WHERE manual_lap = 1"), 1);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps"), rows + 1);
+}

@@ -1,21 +1,9 @@
 #include "KVX_Event.h"
 
+#include "Conversions.h"
 #include "KVX_Host.h"
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
-
-namespace {
-// Characters that cannot stand in a file name become "_", "-", " ", "[" or "]".
-QString FileNamePart(QString text) {
-    static const std::pair<QChar, QChar> replacements[] = {
-        {' ', '_'}, {'.', '_'}, {'\\', '-'}, {'/', '-'}, {':', '-'}, {'*', '_'},
-        {'"', ' '}, {'<', '['}, {'>', ']'},  {'|', '_'}, {'&', '_'}, {'\'', '_'},
-    };
-    for (const auto& [from, to] : replacements)
-        text.replace(from, to);
-    return text;
-}
-} // namespace
 
 TKVX_Event::TKVX_Event() {
     Clear();
@@ -48,5 +36,5 @@ QString TKVX_Event::ShortCodeUpper() const {
 }
 
 QString TKVX_Event::ReportBaseName() const {
-    return FileNamePart(ShortCodeUpper()) + '_' + FileNamePart(StartDate.toString("ddMMyyyy"));
+    return MakeFileName(ShortCodeUpper()) + '_' + MakeFileName(StartDate.toString("ddMMyyyy"));
 }

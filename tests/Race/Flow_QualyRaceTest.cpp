@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -464,4 +465,23 @@ TEST(Flow_QualyRaceTest, RunningHeatOfADozenDriversRendersEveryRow) {
     EXPECT_FALSE(picture.isNull());
     if (const QByteArray file = qgetenv("QUENDRA_SCREENSHOT"); !file.isEmpty())
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(file), "PNG"));
+}
+
+TEST(Flow_QualyRaceTest, RightClickFocusesTheRowAndOffersTransponderAndLaps) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    QTableView* table = w.Form().cxRaceTable;
+    const QRect row = table->visualRect(w.Form().Model->index(1, TGUI_RaceGridModel::kDriver));
+    w.Flow->GridMouseDown(Qt::LeftButton, table->viewport()->mapToGlobal(row.center()));
+    EXPECT_FALSE(w.Form().pmRaceTools->isVisible());
+    w.Flow->GridMouseDown(Qt::RightButton, table->viewport()->mapToGlobal(row.center()));
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_EQ(w.Flow->SelectedEntry(), w.Fx.Group()->OrderItem(1));
+    EXPECT_TRUE(w.Form().pmRaceTools->isVisible());
+    QStringList shown;
+    for (QAction* action : w.Form().pmRaceTools->actions())
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->objectName();
+    EXPECT_EQ(shown, (QStringList{"actEditTransponder", "actShowLaps"}));
+    w.Form().pmRaceTools->hide();
 }

@@ -3,7 +3,10 @@
 #include "Core_RaceResults.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Lap.h"
+#include "KVX_Section.h"
+#include "KVX_UserAdds.h"
 #include "RaceFixture.h"
+#include "Race_ParticipantManager.h"
 
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
@@ -152,6 +155,32 @@ TEST(Race_UtilsTest, GridSearchesStartAfterTheGivenRow) {
     EXPECT_EQ(GridFindText("anna", &model, &selection, {0}, -1), -1); // only visible columns
     EXPECT_EQ(GridFindKey(12, &model, &selection, -1), 2);
     EXPECT_EQ(GridFindKey(12, &model, &selection, 2), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Race_UtilsTest, SectionTreeListsTheParticipantsByDriverName) {
+    TRaceFixture race(QStringList{"3", "1", "2"});
+    TRace_ParticipantManager* participants = race.Section()->ParticipantManager();
+    for (const QString tx : {"3", "1", "2"})
+        participants->Add(race.Member(tx));
+    QStandardItemModel tree;
+    FillSectionTree(&tree, race.Section());
+    ASSERT_EQ(tree.rowCount(), 1);
+    const QStandardItem* root = tree.item(0);
+    EXPECT_EQ(root->text(), race.Section()->DisplayName());
+    ASSERT_EQ(root->rowCount(), 3);
+    EXPECT_EQ(root->child(0)->text(), "Nr. 1 - Driver 1 First");
+    EXPECT_EQ(root->child(2)->text(), "Nr. 3 - Driver 3 First");
+    EXPECT_EQ(root->child(0)->data(kTreeItemRecordRole).value<quintptr>(), quintptr(race.Member("1")));
+    EXPECT_EQ(root->child(0)->data(kTreeItemImageRole).toInt(), 3);
+
+    EXPECT_FALSE(AddParticipantToSection(race.Section(), race.Member("2"), &tree, true));
+    TKVX_UserAdds* late = race.AddMember("0", "Aaron");
+    EXPECT_TRUE(AddParticipantToSection(race.Section(), late, &tree, true));
+    EXPECT_EQ(tree.item(0)->child(0)->text(), "Nr. 1 - Aaron First");
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "App.h"
 
+#include "Core_MasterData.h"
+
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
+#include "Core_MasterData.h"
 #include "Core_RaceManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
@@ -112,7 +115,14 @@ bool TApp::LoadConfiguration() {
             Core->WindowHooks()->ShowError(text);
         return false;
     }
-    // Master data: Core->MasterData()->LoadAll();
+    if (Core && Core->MasterData() && !Core->MasterData()->LoadAll()) {
+        const QString text = "Loading the master data from the database failed";
+        if (log)
+            log->Error(text);
+        if (Core->WindowHooks())
+            Core->WindowHooks()->ShowError(text);
+        return false;
+    }
     Step(); // 17
 
     // Peer servers: Core->DataInterface()->StartInterfaces();

@@ -1,5 +1,6 @@
 #include "TempProgramFolder.h"
 
+#include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
 #include <QDir>
@@ -28,11 +29,19 @@ TTempProgramFolder::TTempProgramFolder(bool withDatabase) {
     CopyTree(QUENDRA_DIST_DIR, FDir.path());
     QFile::remove(File("Database/KVX_DB.db"));
     TProgramFolder::SetPath(FDir.path());
+    KeepDecodersOffTheMachine();
     if (withDatabase)
         CreateDatabase();
 }
 
 TTempProgramFolder::~TTempProgramFolder() { TProgramFolder::SetPath(FPreviousPath); }
+
+void TTempProgramFolder::KeepDecodersOffTheMachine() {
+    TIniFile ini(File("Config/Decoder/Decoder.ini"));
+    for (const QString& section : ini.ReadSections())
+        ini.WriteString(section, "ComPort", File("no-serial-port"));
+    ini.UpdateFile();
+}
 
 QString TTempProgramFolder::Path() const { return FDir.path() + "/"; }
 

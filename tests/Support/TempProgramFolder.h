@@ -1,7 +1,8 @@
 #pragma once
 // A fresh program folder for one test: a copy of the shipped files (dist/) in a temporary
 // folder, with the database created from the shipped schema. It becomes the program folder
-// while it lives and is removed afterwards.
+// while it lives and is removed afterwards. Its decoders point at a serial device that does not
+// exist, so no test opens a port of the machine; decoder tests write their own settings.
 
 #include <QString>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ public:
     bool CreateDatabase();                         // from dist/Database/schema.sql
 
 private:
+    void KeepDecodersOffTheMachine();
+
     QTemporaryDir FDir;
     QString FPreviousPath;
 };

@@ -210,8 +210,14 @@ public:
     // One durable insert; returns its time in ns.
     qint64 Insert() {
         const int i = FCount++;
-        const QVariantList values = {1, i % kDrivers + 1, 1, i / kDrivers, 0, QString::number(100000 + i % kDrivers),
-                                     i * 400, 0, 0, 0, 2, 1, 0, 1, 20000, 0};
+        const QVariantList values = {1,       i % kDrivers + 1,
+                                     1,       i / kDrivers,
+                                     0,       QString::number(100000 + i % kDrivers),
+                                     i * 400, 0,
+                                     0,       0,
+                                     2,       1,
+                                     0,       1,
+                                     20000,   0};
         QElapsedTimer timer;
         timer.start();
         for (int v = 0; v < values.size(); ++v)

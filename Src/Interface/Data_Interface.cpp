@@ -158,10 +158,10 @@ TData_Interface::TGridValues TData_Interface::Grid() const {
     return FGrid;
 }
 
-#define QUENDRA_BLACKBOARD_GETTER(Type, Name, Field)                                                              \
-    TData_Interface::Type TData_Interface::Name() const {                                                        \
-        std::lock_guard guard(FLock);                                                                            \
-        return Field;                                                                                            \
+#define QUENDRA_BLACKBOARD_GETTER(Type, Name, Field)                                                                   \
+    TData_Interface::Type TData_Interface::Name() const {                                                              \
+        std::lock_guard guard(FLock);                                                                                  \
+        return Field;                                                                                                  \
     }
 
 QUENDRA_BLACKBOARD_GETTER(TClockValues, Clock, FClock)

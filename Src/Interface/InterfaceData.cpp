@@ -54,4 +54,6 @@ void TInterfaceData::Fill(int position, const TKVX_UserAdds* entry, int raceKind
     Progress = results->LapProgressPercent();
 }
 
-void TInterfaceData::Clear() { *this = TInterfaceData(); }
+void TInterfaceData::Clear() {
+    *this = TInterfaceData();
+}

@@ -13,7 +13,9 @@
 
 TCore_RaceController::TCore_RaceController() = default;
 
-TCore_RaceController::~TCore_RaceController() { Clear(); }
+TCore_RaceController::~TCore_RaceController() {
+    Clear();
+}
 
 const TRace_SectionManager* TCore_RaceController::Sections() {
     return Core && Core->RaceManager() ? Core->RaceManager()->SectionManager() : nullptr;
@@ -25,7 +27,9 @@ void TCore_RaceController::Clear() {
     FLast = nullptr;
 }
 
-void TCore_RaceController::Build() { Build(Sections()); }
+void TCore_RaceController::Build() {
+    Build(Sections());
+}
 
 void TCore_RaceController::Build(const TRace_SectionManager* sections) {
     Clear();
@@ -66,8 +70,8 @@ int TCore_RaceController::MaxRoundCount(const TRace_SectionManager* sections) {
     int result = 0;
     if (sections)
         for (const TKVX_Section* section : sections->Sections()) {
-            const TKVX_Group* first = section && section->QualyGroupManager() ? section->QualyGroupManager()->GetGroup(0)
-                                                                              : nullptr;
+            const TKVX_Group* first =
+                section && section->QualyGroupManager() ? section->QualyGroupManager()->GetGroup(0) : nullptr;
             if (first)
                 result = std::max(result, first->QualyHeatCount());
         }

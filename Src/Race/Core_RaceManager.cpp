@@ -5,7 +5,6 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceResults.h"
 #include "Core_SystemMessage.h"
-#include "SystemMessage.h"
 #include "Data_Interface.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_Event.h"
@@ -25,6 +24,7 @@
 #include "Race_QualyRaceManager.h"
 #include "Race_SectionManager.h"
 #include "Race_TableManager.h"
+#include "SystemMessage.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -36,9 +36,13 @@ namespace {
 
 constexpr int kQualifying = 3;
 
-TCore_RaceConfig* Config() { return Core ? Core->RaceConfig() : nullptr; }
+TCore_RaceConfig* Config() {
+    return Core ? Core->RaceConfig() : nullptr;
+}
 
-TdmFFClient* Client() { return Core ? Core->Client() : nullptr; }
+TdmFFClient* Client() {
+    return Core ? Core->Client() : nullptr;
+}
 
 // Runs one statement with bound values; false when there is no database or it failed.
 bool RunSql(const QString& sql, const QVariantList& values) {
@@ -149,7 +153,9 @@ void TCore_RaceManager::SelectSection(int index) {
         FHooks.SectionChanged();
 }
 
-TKVX_Section* TCore_RaceManager::GetCurrentSection() const { return FSectionManager->CurrentSection(); }
+TKVX_Section* TCore_RaceManager::GetCurrentSection() const {
+    return FSectionManager->CurrentSection();
+}
 
 TKVX_Group* TCore_RaceManager::CurrentGroupOfKind(int raceKind) const {
     const TKVX_Section* section = GetCurrentSection();
@@ -251,7 +257,9 @@ void TCore_RaceManager::EndRaceTime() {
     DoClockTick();
 }
 
-void TCore_RaceManager::StopAfterTime() { FAfterTimeTimer->Stop(); }
+void TCore_RaceManager::StopAfterTime() {
+    FAfterTimeTimer->Stop();
+}
 
 void TCore_RaceManager::RestartCountdown() {
     if (FCountMode == 0 || FCountMode == 2) {
@@ -319,7 +327,9 @@ void TCore_RaceManager::CheckIdle() {
         RefreshDisplay(true);
 }
 
-bool TCore_RaceManager::IsTxLogActive() const { return FTxLog && FTxLog->LoggingOn(); }
+bool TCore_RaceManager::IsTxLogActive() const {
+    return FTxLog && FTxLog->LoggingOn();
+}
 
 void TCore_RaceManager::SetTxLogActive(bool on) {
     if (FTxLog)
@@ -543,7 +553,15 @@ void TCore_RaceManager::ResetHeat() {
     ReleaseHeldPassings();
 }
 
-bool TCore_RaceManager::ClockTimerActive() const { return FClockTimer->IsActive(); }
-bool TCore_RaceManager::AfterTimeTimerActive() const { return FAfterTimeTimer->IsActive(); }
-bool TCore_RaceManager::RefreshTimerActive() const { return FRefreshTimer->IsActive(); }
-bool TCore_RaceManager::IdleTimerActive() const { return FIdleTimer->IsActive(); }
+bool TCore_RaceManager::ClockTimerActive() const {
+    return FClockTimer->IsActive();
+}
+bool TCore_RaceManager::AfterTimeTimerActive() const {
+    return FAfterTimeTimer->IsActive();
+}
+bool TCore_RaceManager::RefreshTimerActive() const {
+    return FRefreshTimer->IsActive();
+}
+bool TCore_RaceManager::IdleTimerActive() const {
+    return FIdleTimer->IsActive();
+}

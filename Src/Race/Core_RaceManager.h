@@ -177,7 +177,7 @@ private:
     void ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap);
 
     THooks FHooks;
-    TTxLog* FTxLog = nullptr;    // not owned
+    TTxLog* FTxLog = nullptr;     // not owned
     QObject* FRaceForm = nullptr; // not owned
     std::unique_ptr<TRace_SectionManager> FSectionManager;
     std::unique_ptr<TRace_QualyRaceManager> FQualyRaceManager;

@@ -14,7 +14,9 @@ namespace {
 
 constexpr qint64 kMaxMs = std::numeric_limits<quint32>::max();
 
-TCore_RaceManager* Manager() { return Core ? Core->RaceManager() : nullptr; }
+TCore_RaceManager* Manager() {
+    return Core ? Core->RaceManager() : nullptr;
+}
 
 quint8 HeatState() {
     const TCore_RaceManager* manager = Manager();
@@ -37,9 +39,13 @@ void RefreshDisplay() {
 }
 
 // Milliseconds as the result fields hold them: never below 0, never beyond 32 bits.
-quint32 Ms(qint64 value) { return quint32(std::clamp<qint64>(value, 0, kMaxMs)); }
+quint32 Ms(qint64 value) {
+    return quint32(std::clamp<qint64>(value, 0, kMaxMs));
+}
 
-int TimerMs(qint64 value) { return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())); }
+int TimerMs(qint64 value) {
+    return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
 
 // Whether the track's timing scheme lets the first passing count as a lap for the race kind.
 bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
@@ -172,7 +178,7 @@ void TCore_RaceResults::ClearPassings() {
 
 void TCore_RaceResults::StartClock(qint64 passingTime) {
     FStartTime = TClock::Current().Now();
-        FStartSteadyMs = TClock::Current().SteadyMs();
+    FStartSteadyMs = TClock::Current().SteadyMs();
     FStartPassing = passingTime;
     FClockStarted = true;
     if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps)
@@ -521,7 +527,7 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
             FLapOffset = passing;
         Laps += 1;
         FLastLapStamp = TClock::Current().Now();
-                FLastLapSteadyMs = TClock::Current().SteadyMs();
+        FLastLapSteadyMs = TClock::Current().SteadyMs();
         const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
         LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
         const qint64 total = std::max<qint64>(0, passing - FStartPassing);
@@ -571,7 +577,7 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
         if (FFirstPassingSeen) {
             Laps += 1;
             FLastLapStamp = TClock::Current().Now();
-                FLastLapSteadyMs = TClock::Current().SteadyMs();
+            FLastLapSteadyMs = TClock::Current().SteadyMs();
             LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
             const qint64 total = std::max<qint64>(0, passing - FStartPassing);
             TotalTime.SetValue(Ms(total));
@@ -709,7 +715,9 @@ QString TCore_RaceResults::InfoText() const {
     return Laps > 0 ? QString() : QStringLiteral(" ! ");
 }
 
-QString TCore_RaceResults::TrendText() const { return QString(QChar(0xE8 + std::min<int>(FTrend, 2))); }
+QString TCore_RaceResults::TrendText() const {
+    return QString(QChar(0xE8 + std::min<int>(FTrend, 2)));
+}
 
 void TCore_RaceResults::StopTimers() {
     FBlockTimer->Stop();
@@ -726,6 +734,12 @@ void TCore_RaceResults::Assign(const TKVX_Result& other) {
     FClockStarted = true;
 }
 
-bool TCore_RaceResults::BlockTimerActive() const { return FBlockTimer->IsActive(); }
-bool TCore_RaceResults::RaceTimerActive() const { return FRaceTimer->IsActive(); }
-bool TCore_RaceResults::OverdueTimerActive() const { return FOverdueTimer->IsActive(); }
+bool TCore_RaceResults::BlockTimerActive() const {
+    return FBlockTimer->IsActive();
+}
+bool TCore_RaceResults::RaceTimerActive() const {
+    return FRaceTimer->IsActive();
+}
+bool TCore_RaceResults::OverdueTimerActive() const {
+    return FOverdueTimer->IsActive();
+}

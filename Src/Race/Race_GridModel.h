@@ -21,20 +21,20 @@ public:
         int Progress = 0;               // 0..100
         QString Driver;
         QString Info;
-        QString Trend;         // symbol-font character as sent to the peers
-        quint8 TrendCode = 0;  // 0 steady, 1 faster, 2 slower (for an on-screen arrow)
-        quint32 Rounds = 0;    // laps
+        QString Trend;        // symbol-font character as sent to the peers
+        quint8 TrendCode = 0; // 0 steady, 1 faster, 2 slower (for an on-screen arrow)
+        quint32 Rounds = 0;   // laps
         // The times in ms behind the texts below.
         quint32 BestNMs = 0;
         quint32 RoundTimeMs = 0;
         quint32 AbsolutTimeMs = 0;
         quint32 BestTimeMs = 0;
         quint32 MediumTimeMs = 0;
-        QString BestN;         // short time text
-        QString RoundTime;     // last lap, short text
-        QString AbsolutTime;   // total time, long text
-        QString BestTime;      // short text
-        QString MediumTime;    // short text
+        QString BestN;       // short time text
+        QString RoundTime;   // last lap, short text
+        QString AbsolutTime; // total time, long text
+        QString BestTime;    // short text
+        QString MediumTime;  // short text
         quint32 Forecast = 0;
         QString Transponder;
         QString Club;

@@ -42,9 +42,13 @@ void TRace_GroupManager::SetTrack(TKVX_Track* track) {
     FGroups->SetTrack(track);
 }
 
-TKVX_Group* TRace_GroupManager::GetGroup(int index) const { return FGroups->GetItem(index); }
+TKVX_Group* TRace_GroupManager::GetGroup(int index) const {
+    return FGroups->GetItem(index);
+}
 
-int TRace_GroupManager::GroupCount() const { return FGroups->Count(); }
+int TRace_GroupManager::GroupCount() const {
+    return FGroups->Count();
+}
 
 void TRace_GroupManager::SetGroupCount(int n) {
     const TKVX_Group* current = FCurrentGroup;

@@ -12,9 +12,13 @@
 
 TRace_ParticipantManager::TRace_ParticipantManager() : FList(std::make_unique<TKVX_UserAddsList>()) {}
 
-TRace_ParticipantManager::~TRace_ParticipantManager() { FList->Clear(); }
+TRace_ParticipantManager::~TRace_ParticipantManager() {
+    FList->Clear();
+}
 
-int TRace_ParticipantManager::Add(TKVX_UserAdds* entry) { return FList->Add(entry); }
+int TRace_ParticipantManager::Add(TKVX_UserAdds* entry) {
+    return FList->Add(entry);
+}
 
 void TRace_ParticipantManager::Move(int from, int to) {
     TKVX_UserAdds* entry = FList->GetItem(from);
@@ -41,13 +45,21 @@ bool TRace_ParticipantManager::Remove(int index, quint32 sectionId, bool deleteR
     return true;
 }
 
-int TRace_ParticipantManager::Count() const { return FList->Count(); }
+int TRace_ParticipantManager::Count() const {
+    return FList->Count();
+}
 
-TKVX_UserAdds* TRace_ParticipantManager::GetEntry(int index) const { return FList->GetItem(index); }
+TKVX_UserAdds* TRace_ParticipantManager::GetEntry(int index) const {
+    return FList->GetItem(index);
+}
 
-bool TRace_ParticipantManager::Contains(const TKVX_UserAdds* entry) const { return FList->IndexOf(entry) >= 0; }
+bool TRace_ParticipantManager::Contains(const TKVX_UserAdds* entry) const {
+    return FList->IndexOf(entry) >= 0;
+}
 
-int TRace_ParticipantManager::IndexOf(const TKVX_UserAdds* entry) const { return FList->IndexOf(entry); }
+int TRace_ParticipantManager::IndexOf(const TKVX_UserAdds* entry) const {
+    return FList->IndexOf(entry);
+}
 
 void TRace_ParticipantManager::SortByDriverName() {
     // A stable sort gives the same order as repeated neighbour swaps: equal names keep their order.

@@ -31,7 +31,9 @@ namespace {
 constexpr int kQualifying = 3;
 constexpr quint32 kMaxCarNumber = 255;
 
-TCore_RaceManager* Manager() { return Core ? Core->RaceManager() : nullptr; }
+TCore_RaceManager* Manager() {
+    return Core ? Core->RaceManager() : nullptr;
+}
 
 void ReportError(const QString& text) {
     if (TCore_RaceManager* manager = Manager())
@@ -40,15 +42,21 @@ void ReportError(const QString& text) {
         qWarning("%s", qPrintable(text));
 }
 
-QString ShortText(quint32 ms) { return TKVX_LapTime(ms).ToShortText(); }
-QString LongText(quint32 ms) { return TKVX_LapTime(ms).ToLongText(); }
+QString ShortText(quint32 ms) {
+    return TKVX_LapTime(ms).ToShortText();
+}
+QString LongText(quint32 ms) {
+    return TKVX_LapTime(ms).ToLongText();
+}
 
 bool HeatFinished(const TKVX_Group* group) {
     const TKVX_Heat* heat = group->CurrentHeat();
     return heat && heat->HeatData() && heat->HeatData()->Started;
 }
 
-int CurrentHeatNumber(const TKVX_Group* group) { return group->CurrentHeat() ? group->CurrentHeat()->Number : 0; }
+int CurrentHeatNumber(const TKVX_Group* group) {
+    return group->CurrentHeat() ? group->CurrentHeat()->Number : 0;
+}
 
 } // namespace
 
@@ -121,9 +129,10 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
             stored = results->AddPassingIndividualStart(lap, kQualifying);
         }
         if (!stored)
-            ReportError(QStringLiteral("The passing of car %1 (transponder %2) could not be stored and was not counted.")
-                            .arg(entry->CarNumber(kQualifying))
-                            .arg(lap.TxNr));
+            ReportError(
+                QStringLiteral("The passing of car %1 (transponder %2) could not be stored and was not counted.")
+                    .arg(entry->CarNumber(kQualifying))
+                    .arg(lap.TxNr));
         if (scheme && scheme->RankingMode() == 1 && results->ValidLapCount() >= 1)
             results->BestNTime.SetValue(SumBestLaps(results, scheme->BestN, scheme->BestNVariant));
     }
@@ -147,23 +156,25 @@ void TRace_QualyRaceManager::StartAllOnFirstLap(TKVX_UserAdds* entry) {
 }
 
 TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Group* group, const QString& transponder,
-                                                                         int startMode) {
+                                                                       int startMode) {
     if (!group)
         return nullptr;
     // Everything that can fail is settled before the entry joins the group.
     TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
     const quint32 carNumber = carNumbers ? carNumbers->GetNumber(transponder) : 0;
     if (carNumber == 0 || carNumber > kMaxCarNumber) {
-        ReportError(QStringLiteral("No car number is left for transponder %1: no participant was created.")
-                        .arg(transponder));
+        ReportError(
+            QStringLiteral("No car number is left for transponder %1: no participant was created.").arg(transponder));
         return nullptr;
     }
     if (group->ParticipantCount() >= int(kMaxCarNumber)) {
-        ReportError(QStringLiteral("The group is full: no participant was created for transponder %1.").arg(transponder));
+        ReportError(
+            QStringLiteral("The group is full: no participant was created for transponder %1.").arg(transponder));
         return nullptr;
     }
     TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
-    const quint32 pilotId = kProvisionalPilotIdBase + quint32(std::max(config ? config->NextParticipantNumber() : 1, 1));
+    const quint32 pilotId =
+        kProvisionalPilotIdBase + quint32(std::max(config ? config->NextParticipantNumber() : 1, 1));
 
     const TKVX_H_Scheme* scheme = Scheme();
     auto user = std::make_unique<TKVX_User>();
@@ -269,7 +280,8 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
                 row.Forecast = results->Forecast;
             }
             row.BestN = text(old, old ? old->BestNMs : 0, old ? old->BestN : QString(), row.BestNMs, false);
-            row.RoundTime = text(old, old ? old->RoundTimeMs : 0, old ? old->RoundTime : QString(), row.RoundTimeMs, false);
+            row.RoundTime =
+                text(old, old ? old->RoundTimeMs : 0, old ? old->RoundTime : QString(), row.RoundTimeMs, false);
             row.AbsolutTime =
                 text(old, old ? old->AbsolutTimeMs : 0, old ? old->AbsolutTime : QString(), row.AbsolutTimeMs, true);
             row.BestTime = text(old, old ? old->BestTimeMs : 0, old ? old->BestTime : QString(), row.BestTimeMs, false);

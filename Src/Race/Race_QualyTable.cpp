@@ -21,9 +21,15 @@ namespace {
 
 constexpr quint32 kMaxPoints = 65535;
 
-quint32 LapsOf(const TKVX_Heat* heat) { return heat && heat->Results() ? heat->Results()->Laps : 0; }
-quint32 TotalOf(const TKVX_Heat* heat) { return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0; }
-quint32 BestNOf(const TKVX_Heat* heat) { return heat && heat->Results() ? heat->Results()->BestNTime.Value() : 0; }
+quint32 LapsOf(const TKVX_Heat* heat) {
+    return heat && heat->Results() ? heat->Results()->Laps : 0;
+}
+quint32 TotalOf(const TKVX_Heat* heat) {
+    return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0;
+}
+quint32 BestNOf(const TKVX_Heat* heat) {
+    return heat && heat->Results() ? heat->Results()->BestNTime.Value() : 0;
+}
 
 // More laps first, on equal laps the smaller total time.
 bool LapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b) {
@@ -49,7 +55,9 @@ bool BestNBefore(const TKVX_Heat* a, const TKVX_Heat* b, quint32 n) {
     return false;
 }
 
-quint16 Points16(qint64 value) { return quint16(std::clamp<qint64>(value, 0, kMaxPoints)); }
+quint16 Points16(qint64 value) {
+    return quint16(std::clamp<qint64>(value, 0, kMaxPoints));
+}
 
 } // namespace
 

@@ -28,4 +28,6 @@ void TRace_SectionManager::Clear() {
     FCurrent = nullptr;
 }
 
-void TRace_SectionManager::SelectSection(int index) { FCurrent = GetSection(index); }
+void TRace_SectionManager::SelectSection(int index) {
+    FCurrent = GetSection(index);
+}

@@ -32,7 +32,9 @@ quint32 Clamp32(qint64 value) {
     return quint32(std::clamp<qint64>(value, 0, std::numeric_limits<quint32>::max()));
 }
 
-QString Text(int id) { return Core && Core->Language() ? Core->Language()->GetText(id) : QString(); }
+QString Text(int id) {
+    return Core && Core->Language() ? Core->Language()->GetText(id) : QString();
+}
 
 // Pilot id of the entry for the group's race kind (and final level).
 quint32 PilotIdForGroup(const TKVX_UserAdds* entry, const TKVX_Group* group) {
@@ -134,8 +136,7 @@ bool AddPilotToGroup(TKVX_Group* group, TKVX_UserAdds* entry, int raceKind) {
 bool DeletePilotRow(const TKVX_UserAdds* entry, const TKVX_Group* group) {
     if (!entry || !group || !Core || !Core->Client())
         return false;
-    return Core->Client()->ExecSql(QStringLiteral("DELETE FROM pilot where key = ?;"),
-                                   {PilotIdForGroup(entry, group)});
+    return Core->Client()->ExecSql(QStringLiteral("DELETE FROM pilot where key = ?;"), {PilotIdForGroup(entry, group)});
 }
 
 bool CreateLinkUp(quint32 eventKey, quint32 sectionId, quint32 groupKey, int raceKind) {
@@ -266,6 +267,10 @@ QString FinalStageName(quint16 finalLevel) {
     return QStringLiteral("-");
 }
 
-QString FinalLetter(int index) { return index >= 0 && index <= 25 ? QString(QChar('A' + index)) : QStringLiteral("-"); }
+QString FinalLetter(int index) {
+    return index >= 0 && index <= 25 ? QString(QChar('A' + index)) : QStringLiteral("-");
+}
 
-QChar FinalLetterChar(int index) { return index >= 0 && index <= 25 ? QChar('A' + index) : QChar(0); }
+QChar FinalLetterChar(int index) {
+    return index >= 0 && index <= 25 ? QChar('A' + index) : QChar(0);
+}

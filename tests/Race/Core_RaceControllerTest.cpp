@@ -71,9 +71,8 @@ TEST(Core_RaceControllerTest, RunningOrderGoesRoundBySectionByGroup) {
         int round;
     };
     const Expected expected[] = {
-        {&first.Section, 0, 1}, {&first.Section, 1, 1}, {&second.Section, 0, 1},
-        {&first.Section, 0, 2}, {&first.Section, 1, 2}, {&second.Section, 0, 2},
-        {&first.Section, 0, 3}, {&first.Section, 1, 3},
+        {&first.Section, 0, 1}, {&first.Section, 1, 1},  {&second.Section, 0, 1}, {&first.Section, 0, 2},
+        {&first.Section, 1, 2}, {&second.Section, 0, 2}, {&first.Section, 0, 3},  {&first.Section, 1, 3},
     };
     for (int i = 0; i < controller.Count(); ++i) {
         SCOPED_TRACE(i);

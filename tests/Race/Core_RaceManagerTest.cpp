@@ -13,16 +13,16 @@
 #include "KVX_HeatData.h"
 #include "KVX_Lap.h"
 #include "KVX_User.h"
+#include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
-#include "KVX_UserAdds.h"
 #include "RaceFixture.h"
 #include "Race_QualyRaceManager.h"
 
 #include <QCoreApplication>
-#include <QSqlRecord>
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -34,11 +34,11 @@ namespace {
 // Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
 TEST(Core_RaceManagerTest, IndividualStartCountsLapsWithTheMinimumLapTime) {
     struct Case {
-        qint64 at;        // passing time
-        quint32 laps;     // counted laps afterwards
-        bool counted;     // the row's valid flag
-        quint32 lapTime;  // the row's lap time (l_time)
-        quint32 total;    // the row's total (l_time_abs)
+        qint64 at;       // passing time
+        quint32 laps;    // counted laps afterwards
+        bool counted;    // the row's valid flag
+        quint32 lapTime; // the row's lap time (l_time)
+        quint32 total;   // the row's total (l_time_abs)
     };
     const Case cases[] = {
         {5000, 0, false, 5000, 5000},   // start passing: stored uncounted, sets the start

@@ -87,8 +87,7 @@ TEST_F(Race_QualyTableTest, DescendingPointsCountDownAndStopAtZero) {
         std::vector<quint16> points;
     };
     const Case cases[] = {
-        {1, {5, 4, 3, 2, 1}},
-        {3, {5, 2, 0, 0, 0}}, // never below 0
+        {1, {5, 4, 3, 2, 1}}, {3, {5, 2, 0, 0, 0}}, // never below 0
     };
     for (const Case& c : cases) {
         Make(5, 1);

@@ -117,8 +117,8 @@ TEST(Race_UtilsTest, FinalNamesAndLetters) {
         const char* stagePrefix; // nullptr: the stage name is "-"
     };
     const Case cases[] = {
-        {0, 1, ""},          {1, 1, ""},          {2, 2, "1/2 "},    {4, 3, "1/4 "},
-        {8192, 14, "1/8192 "}, {16384, 15, nullptr}, {32768, 16, nullptr}, {3, 1, nullptr},
+        {0, 1, ""},           {1, 1, ""},           {2, 2, "1/2 "},  {4, 3, "1/4 "}, {8192, 14, "1/8192 "},
+        {16384, 15, nullptr}, {32768, 16, nullptr}, {3, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);

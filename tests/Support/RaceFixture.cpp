@@ -74,10 +74,18 @@ TRaceFixture::~TRaceFixture() {
     FUsers.clear();
 }
 
-TCore_RaceManager& TRaceFixture::Manager() const { return *FDb.CoreObject().RaceManager(); }
-TCore_RaceConfig& TRaceFixture::Config() const { return *FDb.CoreObject().RaceConfig(); }
-TData_Interface& TRaceFixture::Board() const { return *FDb.CoreObject().DataInterface(); }
-TKVX_Group* TRaceFixture::Group() const { return FSection->QualyGroupManager()->CurrentGroup(); }
+TCore_RaceManager& TRaceFixture::Manager() const {
+    return *FDb.CoreObject().RaceManager();
+}
+TCore_RaceConfig& TRaceFixture::Config() const {
+    return *FDb.CoreObject().RaceConfig();
+}
+TData_Interface& TRaceFixture::Board() const {
+    return *FDb.CoreObject().DataInterface();
+}
+TKVX_Group* TRaceFixture::Group() const {
+    return FSection->QualyGroupManager()->CurrentGroup();
+}
 
 TKVX_UserAdds* TRaceFixture::Member(const QString& transponder) const {
     for (TKVX_UserAdds* entry : Group()->Members())

@@ -335,8 +335,6 @@ void TMainDlg::FormCreate() {
         FCore->SetWindowHooks(this);
         FCore->SetInstanceWaitMs(FOptions.InstanceWaitMs);
         bool started = FCore->Initialize();
-        if (Core->DecoderManager())
-            Core->DecoderManager()->OnStatusText = [this](const QString& text) { SetStatusText(0, text); };
         if (started) {
             FApp = std::make_unique<TApp>(this, FSplash);
             FApp->Start();

@@ -53,7 +53,7 @@ public:
     QDateTime DayStamp() const { return FDayStamp; }
 
     // The status bar's panels: 0 decoder, 1 to 4 peer clients, 5 empty, 6 memory.
-    void SetStatusText(int panel, const QString& text);
+    void SetStatusText(int panel, const QString& text) override;
     QString StatusText(int panel) const;
     // True while panel 0 is drawn red.
     bool DecoderPanelAlarm() const;

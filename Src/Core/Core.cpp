@@ -168,6 +168,8 @@ bool TCore::Initialize() {
     Text("Initializing RC Decoder");
     FDecoderHost = std::make_unique<TDecoder_CoreHost>();
     FDecoderManager = std::make_unique<TCore_DecoderManager>(*FDecoderHost);
+    if (FHooks)
+        FDecoderManager->OnStatusText = [hooks = FHooks](const QString& text) { hooks->SetStatusText(0, text); };
     if (FRaceManager)
         FRaceManager->Hooks().ResetDecoderTime = [this] {
             if (FDecoderManager)

@@ -46,4 +46,6 @@ public:
     virtual TWindowPtr<TRace_Overview> CreateOverview() { return {}; }
     // Plugs the windows of a heat's finish (the report progress window) into the race manager.
     virtual void AttachRaceWindows(TCore_RaceManager& raceManager) {}
+    // Writes a status-bar panel (0 decoder, 1 to 4 peer clients, 6 memory).
+    virtual void SetStatusText(int panel, const QString& text) {}
 };

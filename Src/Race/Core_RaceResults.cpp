@@ -267,6 +267,33 @@ void TCore_RaceResults::StoreUncounted(TKVX_Lap& lap, bool& ok) {
     ok = StoreLap(lap, false);
 }
 
+qint64 TCore_RaceResults::CountLap(const TKVX_Lap& lap, qint64 passing, bool lessLapOffset, bool manual) {
+    Laps += 1;
+    FLastLapStamp = TClock::Current().Now();
+    FLastLapSteadyMs = TClock::Current().SteadyMs();
+    const qint64 offset = (lessLapOffset && Laps == 1) ? FLapOffset : 0;
+    LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
+    const qint64 total = std::max<qint64>(0, passing - FStartPassing);
+    TotalTime.SetValue(Ms(total));
+    TimeFinishCheck(total, manual);
+    return total;
+}
+
+void TCore_RaceResults::UpdateAverage(qint64 lapsTime, qint64 lapCount, int predictVariant) {
+    AverageLap.SetValue(Ms(lapsTime / lapCount));
+    PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), predictVariant));
+    RestartOverdueTimer();
+}
+
+bool TCore_RaceResults::StoreCountedLap(TKVX_Lap& lap, bool timeOver) {
+    if (!timeOver)
+        UpdateForecast();
+    const bool ok = StoreLap(lap, true);
+    if (ok)
+        LapTargetCheck();
+    return ok;
+}
+
 void TCore_RaceResults::CheckUnblock(qint64 passing) {
     if (Laps == 0)
         return;
@@ -410,31 +437,16 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
                 ok = StoreLap(lap, false);
             } else {
                 const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
-                Laps += 1;
-                FLastLapStamp = TClock::Current().Now();
-                FLastLapSteadyMs = TClock::Current().SteadyMs();
-                const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
-                LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
-                const qint64 total = std::max<qint64>(0, passing - FStartPassing);
-                TotalTime.SetValue(Ms(total));
-                TimeFinishCheck(total, lap.ManualLap);
+                const qint64 total = CountLap(lap, passing, !firstCounts, lap.ManualLap);
                 SetBestLap();
                 if (!firstCounts) {
-                    AverageLap.SetValue(Ms(total / Laps));
-                    PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 0));
-                    RestartOverdueTimer();
+                    UpdateAverage(total, Laps, 0);
                     UpdateTrend(AverageLap.Value(), LastLap.Value());
                 } else if (Laps >= 2) {
-                    AverageLap.SetValue(Ms((total - FLapOffset) / (Laps - 1)));
-                    PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
-                    RestartOverdueTimer();
+                    UpdateAverage(total - FLapOffset, Laps - 1, 1);
                     UpdateTrend(AverageLap.Value(), LastLap.Value());
                 }
-                if (!timeOver)
-                    UpdateForecast();
-                ok = StoreLap(lap, true);
-                if (ok)
-                    LapTargetCheck();
+                ok = StoreCountedLap(lap, timeOver);
             }
         }
     }
@@ -479,23 +491,11 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
                 Block();
             }
             if (FFirstPassingSeen) {
-                Laps += 1;
-                FLastLapStamp = TClock::Current().Now();
-                FLastLapSteadyMs = TClock::Current().SteadyMs();
-                LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
-                const qint64 total = std::max<qint64>(0, passing - FStartPassing);
-                TotalTime.SetValue(Ms(total));
-                TimeFinishCheck(total, lap.ManualLap);
+                const qint64 total = CountLap(lap, passing, false, lap.ManualLap);
                 SetBestLap();
-                AverageLap.SetValue(Ms(total / Laps));
-                PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
-                RestartOverdueTimer();
+                UpdateAverage(total, Laps, 1);
                 UpdateTrend(AverageLap.Value(), LastLap.Value());
-                if (!FTimeOver)
-                    UpdateForecast();
-                ok = StoreLap(lap, true);
-                if (ok)
-                    LapTargetCheck();
+                ok = StoreCountedLap(lap, FTimeOver);
             } else {
                 FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
                 FFirstPassingSeen = true;
@@ -525,35 +525,17 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
         const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
         if (Laps == 0)
             FLapOffset = passing;
-        Laps += 1;
-        FLastLapStamp = TClock::Current().Now();
-        FLastLapSteadyMs = TClock::Current().SteadyMs();
-        const qint64 offset = (!firstCounts && Laps == 1) ? FLapOffset : 0;
-        LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
-        const qint64 total = std::max<qint64>(0, passing - FStartPassing);
-        TotalTime.SetValue(Ms(total));
-        TimeFinishCheck(total, true);
+        const qint64 total = CountLap(lap, passing, !firstCounts, true);
         if (Laps > 1)
             SetBestLap();
-        if (!firstCounts) {
-            AverageLap.SetValue(Ms(total / Laps));
-            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 0));
-            RestartOverdueTimer();
-        } else if (Laps > 1) {
-            AverageLap.SetValue(Ms((total - FLapOffset) / (Laps - 1)));
-            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
-            RestartOverdueTimer();
-        }
-        if (!timeOver)
-            UpdateForecast();
-        ok = StoreLap(lap, true);
-        if (ok)
-            LapTargetCheck();
+        if (!firstCounts)
+            UpdateAverage(total, Laps, 0);
+        else if (Laps > 1)
+            UpdateAverage(total - FLapOffset, Laps - 1, 1);
+        ok = StoreCountedLap(lap, timeOver);
     } else {
         FStartHandled = true;
-        FUncountedTime = LapTimeOf(lap, 0, false);
-        FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
-        ok = StoreLap(lap, false);
+        StoreUncounted(lap, ok);
     }
     if (!ok)
         Restore(before);
@@ -575,22 +557,10 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
             FState = kFinished;
         }
         if (FFirstPassingSeen) {
-            Laps += 1;
-            FLastLapStamp = TClock::Current().Now();
-            FLastLapSteadyMs = TClock::Current().SteadyMs();
-            LastLap.SetValue(Ms(LapTimeOf(lap, 0, true)));
-            const qint64 total = std::max<qint64>(0, passing - FStartPassing);
-            TotalTime.SetValue(Ms(total));
-            TimeFinishCheck(total, true);
+            const qint64 total = CountLap(lap, passing, false, true);
             SetBestLap();
-            AverageLap.SetValue(Ms(total / Laps));
-            PredictedLapTime.SetValue(PredictLapTime(LastLap.Value(), 1));
-            RestartOverdueTimer();
-            if (!FTimeOver)
-                UpdateForecast();
-            ok = StoreLap(lap, true);
-            if (ok)
-                LapTargetCheck();
+            UpdateAverage(total, Laps, 1);
+            ok = StoreCountedLap(lap, FTimeOver);
         } else {
             FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
             FFirstPassingSeen = true;
@@ -599,11 +569,9 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
     } else if (Laps == 0) {
         StartClock(passing);
         FFirstPassingSeen = true;
-        FUncountedTime = LapTimeOf(lap, 0, false);
-        FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
         if (TCore_RaceManager* manager = Manager())
             manager->RestartCountdown();
-        ok = StoreLap(lap, false);
+        StoreUncounted(lap, ok);
     }
     if (!ok)
         Restore(before);

@@ -148,6 +148,13 @@ private:
     void Restore(const TSnapshot& snapshot);
 
     void StoreUncounted(TKVX_Lap& lap, bool& ok);
+    // Counts the passing as the next lap: lap time (less the lap offset on the first lap when asked), total time and
+    // the time-limit check. Returns the total time since the start passing.
+    qint64 CountLap(const TKVX_Lap& lap, qint64 passing, bool lessLapOffset, bool manual);
+    // Average lap over lapsTime, the next predicted lap and a fresh overdue watch.
+    void UpdateAverage(qint64 lapsTime, qint64 lapCount, int predictVariant);
+    // Stores a counted lap and checks the lap target; the forecast only moves while the heat time runs.
+    bool StoreCountedLap(TKVX_Lap& lap, bool timeOver);
     void CheckUnblock(qint64 passing);
     void Block();
     void TimeFinishCheck(qint64 total, bool manual);

@@ -15,6 +15,10 @@ void TKVX_Result::Clear() {
     GroupKey = 0;
     PilotId = 0;
     HeatNumber = 0;
+    ClearCounts();
+}
+
+void TKVX_Result::ClearCounts() {
     Laps = 0;
     Forecast = 0;
     Corrected = false;
@@ -24,12 +28,7 @@ void TKVX_Result::Clear() {
 }
 
 void TKVX_Result::Reset() {
-    Laps = 0;
-    Forecast = 0;
-    Corrected = false;
-    CorrectionFlags = 0;
-    JuryText.clear();
-    LapsOriginal = 0;
+    ClearCounts();
     for (TKVX_LapTime* time : {&PredictedLapTime, &TotalTime, &BestLap, &BestNTime, &BestNAverage, &AverageLap,
                                &LastLap, &TotalTimeOriginal, &BestLapOriginal, &BestNTimeOriginal, &PenaltyTime})
         time->Clear();

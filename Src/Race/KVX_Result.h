@@ -73,5 +73,7 @@ public:
     TKVX_LapTime PenaltyTime;
 
 private:
+    // Laps, forecast, flags and jury text to 0.
+    void ClearCounts();
     TDbColumns Columns() const;
 };

@@ -67,16 +67,7 @@ QString TReport_ConfigItem::ModeText(const TReport_TextLookup& texts) const {
 }
 
 QString TReport_ConfigItem::AlignText(const TReport_TextLookup& texts) const {
-    switch (Align) {
-    case 0:
-        return ReportText(texts, TextId::kAlignLeft);
-    case 1:
-        return ReportText(texts, TextId::kAlignCenter);
-    case 2:
-        return ReportText(texts, TextId::kAlignRight);
-    default:
-        return {};
-    }
+    return AlignmentText(texts, Align);
 }
 
 QString TReport_ConfigItem::WidthText(const TReport_TextLookup& texts) const {

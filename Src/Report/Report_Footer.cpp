@@ -68,14 +68,5 @@ QString TReport_Footer::WidthText() const {
 }
 
 QString TReport_Footer::AlignText(const TReport_TextLookup& texts) const {
-    switch (AlignMode) {
-    case 0:
-        return ReportText(texts, TextId::kAlignLeft);
-    case 1:
-        return ReportText(texts, TextId::kAlignCenter);
-    case 2:
-        return ReportText(texts, TextId::kAlignRight);
-    default:
-        return {};
-    }
+    return AlignmentText(texts, AlignMode);
 }

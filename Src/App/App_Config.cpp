@@ -4,10 +4,10 @@
 #include "App_PrinterList.h"
 #include "Core_Logfile.h"
 #include "Core_System.h"
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <cmath>
 #include <limits>
@@ -81,7 +81,7 @@ void TApp_Config::LoadFromFile(const QString& fileName, TCore_Logfile* log) {
 }
 
 bool TApp_Config::SaveToFile(const QString& fileName) {
-    if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    if (fileName.isEmpty() || !EnsureFolderOf(fileName))
         return false;
     TIniFile ini(fileName);
     ini.WriteInteger("Language", "Program", Program);

@@ -1,21 +1,16 @@
 #include "App_PrinterList.h"
 
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 namespace {
 
 TApp_PrinterList::TInstalledPrinters& InstalledSource() {
     static TApp_PrinterList::TInstalledPrinters source;
     return source;
-}
-
-bool EnsureFolderOf(const QString& fileName) {
-    return QDir().mkpath(QFileInfo(fileName).absolutePath());
 }
 
 const QString kEnabled = QStringLiteral("Enabled");

@@ -74,6 +74,10 @@ bool CopyFileTo(const QString& source, const QString& target, bool overwrite) {
     return QFile::copy(from, to);
 }
 
+bool EnsureFolderOf(const QString& fileName) {
+    return QDir().mkpath(QFileInfo(fileName).absolutePath());
+}
+
 qint64 GetFileSizeOf(const QString& fileName) {
     QFile file(TProgramFolder::MapSeparators(fileName));
     if (!file.open(QIODevice::ReadOnly))

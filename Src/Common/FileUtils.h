@@ -15,5 +15,7 @@ void FilterByExtension(QStringList* list, const QString& extension);
 void FilterByExtensions(QStringList* list, const QStringList& extensions);
 // False when the source is missing, or the target exists and overwrite is false.
 bool CopyFileTo(const QString& source, const QString& target, bool overwrite);
+// Creates the folder that holds the file, with its parents; true when it exists afterwards.
+bool EnsureFolderOf(const QString& fileName);
 // The size in bytes, or 0 when the file is missing or cannot be read.
 qint64 GetFileSizeOf(const QString& fileName);

@@ -1,9 +1,8 @@
 #include "Core_Parameter.h"
 
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 
@@ -77,7 +76,7 @@ void TCore_Parameter::LoadFromFile(const QString& fileName) {
 }
 
 bool TCore_Parameter::SaveToFile(const QString& fileName) {
-    if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    if (fileName.isEmpty() || !EnsureFolderOf(fileName))
         return false;
     TIniFile ini(fileName);
     ini.WriteInteger("Decoder", "DecoderType", DecoderType == 4 ? 2 : DecoderType == 1 ? 1 : 0);

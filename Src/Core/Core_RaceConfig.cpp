@@ -1,10 +1,10 @@
 #include "Core_RaceConfig.h"
 
 #include "Core_Logfile.h"
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -60,7 +60,7 @@ void TCore_RaceConfig::LoadFromFile(const QString& fileName, TCore_Logfile* log)
 }
 
 bool TCore_RaceConfig::SaveToFile(const QString& fileName) {
-    if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+    if (fileName.isEmpty() || !EnsureFolderOf(fileName))
         return false;
     TIniFile ini(fileName);
     ini.WriteBool("General", "ClubTxEnabled", ClubTxEnabled);

@@ -1,10 +1,8 @@
 #include "DecoderList.h"
 
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 constexpr int kIniTypes[8] = {0, 1, 3, 4, 2, 7, 5, 6};
@@ -157,7 +155,7 @@ void TDecoderList::Save(TDecoder* decoder) {
     if (!decoder)
         return;
     const QString path = FilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!EnsureFolderOf(path))
         return;
     TIniFile ini(path);
     WriteKeys(ini, *decoder);
@@ -166,7 +164,7 @@ void TDecoderList::Save(TDecoder* decoder) {
 
 void TDecoderList::SaveAll() {
     const QString path = FilePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!EnsureFolderOf(path))
         return;
     TIniFile ini(path);
     for (const auto& decoder : FItems)

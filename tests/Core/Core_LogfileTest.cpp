@@ -2,19 +2,13 @@
 #include "Core_LogManager.h"
 #include "Platform_FakeClock.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <vector>
-
-namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(Core_LogfileTest, LineFormatPerKind) {
     struct Case {

@@ -1,19 +1,11 @@
 #include "Core_Parameter.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-void WriteFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-} // namespace
 
 TEST(Core_ParameterTest, MissingFileGivesServersOffOnTheirPorts) {
     TTempProgramFolder folder(false);

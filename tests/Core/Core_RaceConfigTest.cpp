@@ -3,23 +3,11 @@
 #include "Core_Logfile.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-void WriteFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(Core_RaceConfigTest, MissingFileGivesTheDefaults) {
     TTempProgramFolder folder(false);

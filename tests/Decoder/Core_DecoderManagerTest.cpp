@@ -5,6 +5,7 @@
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,9 +24,7 @@ struct DecoderManagerTest : ::testing::Test {
     void WriteIni(const QString& text) {
         const QString path = TDecoderList::FilePath();
         QFile::remove(path);
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toLatin1());
+        WriteFile(path, text.toLatin1());
     }
     QString RobiLapSection(const QString& port, int baud = 38400) {
         return QStringLiteral(

@@ -1,6 +1,7 @@
 #include "DecoderList.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -9,9 +10,7 @@ namespace {
 void WriteIni(const QString& text) {
     const QString path = TDecoderList::FilePath();
     QFile::remove(path);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.toLatin1());
+    WriteFile(path, text.toLatin1());
 }
 } // namespace
 

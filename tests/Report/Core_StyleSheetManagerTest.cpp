@@ -1,17 +1,11 @@
 #include "Core_StyleSheetManager.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
 
 TEST(StyleSheetTest, RuleTextLineByLine) {
     TStyleSheet s;

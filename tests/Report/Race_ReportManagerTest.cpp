@@ -7,23 +7,13 @@
 #include "ReportFixtures.h"
 #include "Report_ConfigManager.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
 const char* kAllPlaceholders = "css=[$CSS_REFERENZ] enc=[$REPORT_ENCODING]\r\n"
                                "title=[$REPORT_TITLE] event=[$EVEMT_NAME] credit=[$KVX_INFO]\r\n"
                                "logo=[$REPORT_LOGO] twice=[$REPORT_LOGO]\r\n"

@@ -1,6 +1,7 @@
 #include "Report_ConfigManager.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,6 @@
 namespace {
 QString Captions(int id) {
     return QStringLiteral("C%1").arg(id);
-}
-
-void WriteFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
 }
 
 TReport_ConfigItem Item(quint8 mode, quint16 width, quint8 align) {

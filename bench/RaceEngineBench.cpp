@@ -3,29 +3,15 @@
 // the same rows into a database of the same kind in the same run; and the time of one passing
 // from the decoder thread's hand-over until the race grid model has been refreshed.
 
+#include "BenchRace.h"
 #include "Core.h"
-#include "Core_CarNumberManager.h"
-#include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
-#include "Data_Interface.h"
-#include "FlashFiler_DataModule.h"
-#include "FlashFiler_EngineManager.h"
-#include "KVX_G_Scheme.h"
-#include "KVX_Group.h"
-#include "KVX_H_Scheme.h"
 #include "KVX_Lap.h"
-#include "KVX_Rule.h"
-#include "KVX_Section.h"
-#include "KVX_Track.h"
-#include "KVX_User.h"
-#include "KVX_UserAdds.h"
 #include "Platform_FakeClock.h"
 #include "Platform_ProgramFolder.h"
-#include "Race_GroupManager.h"
 #include "Race_QualyRaceManager.h"
 #include "Race_SectionManager.h"
-#include "Race_Utils.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,58 +69,15 @@ public:
         TProgramFolder::SetPath(FDir.path());
         if (!CreateDatabase(FDir.path() + "/Database/KVX_DB.db"))
             return;
-        FCore.SetEngine(std::make_unique<TFF_EngineManager>());
-        FCore.Engine()->Startup();
-        FCore.SetClient(std::make_unique<TdmFFClient>());
-        FCore.SetMasterData(std::make_unique<TCore_MasterData>());
-        if (!FCore.Client()->Connect(FCore.Engine()))
-            return;
         auto config = std::make_unique<TCore_RaceConfig>();
         config->OffTime = 3000;
         config->RaceTime = 3000;
         config->MediumTime = 3000;
         config->TrendOffset = 150;
         config->MaxIdleTime = 300;
-        FCore.SetRaceConfig(std::move(config));
-        FCore.SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
-        FCore.SetDataInterface(std::make_unique<TData_Interface>());
-        FCore.SetRaceManager(std::make_unique<TCore_RaceManager>());
-
-        FGScheme.SchemeId = 1;
-        FHScheme.SchemeId = 1;
-        FHScheme.StartModeValue = 1;
-        FHScheme.RankingModeValue = 1;
-        FHScheme.Rounds = 1;
-        FHScheme.CountedRounds = 1;
-        FHScheme.BestN = 3;
-        FRule.Key = 1;
-        FRule.SetQualyScheme(&FHScheme);
-        FTrack.Key = 1;
-        FTrack.SetTimingScheme(&FGScheme);
-        FSection.Key = 1;
-        FSection.Name = "Gruppe 1";
-        FSection.SetRule(&FRule);
-        FSection.SetTrack(&FTrack);
-        Manager().SectionManager()->AddSection(&FSection);
-        Manager().SelectSection(0);
-        FSection.RaceKind = 3;
-        TRace_GroupManager* groups = FSection.QualyGroupManager();
-        groups->SetCurrentGroup(groups->GetGroup(0));
-        TKVX_Group* group = groups->CurrentGroup();
-        for (int i = 0; i < kDrivers; ++i) {
-            auto user = std::make_unique<TKVX_User>();
-            user->LastName = QString("Driver %1").arg(i + 1);
-            auto entry = std::make_unique<TKVX_UserAdds>(false);
-            entry->Key = quint32(i + 1);
-            entry->Transponder1 = QString::number(100000 + i);
-            entry->SetUser(user.get());
-            FSection.PrepareQualyEntry(entry.get());
-            group->AddParticipant(-1, entry.get());
-            AddPilotToGroup(group, entry.get(), 3);
-            FUsers.push_back(std::move(user));
-            FEntries.push_back(std::move(entry));
-        }
-        group->SelectQualyHeat(1);
+        if (!StartRaceCore(FCore, std::move(config)))
+            return;
+        FHeat.Prepare(Manager(), kDrivers, 3, 1, 100000);
         Manager().SetRaceTime(3000);
         Manager().SetHeatState(TCore_RaceManager::kPrepared);
         Manager().StartRace();
@@ -172,13 +115,7 @@ private:
     QTemporaryDir FDir;
     QString FPrevious;
     TCore FCore;
-    TKVX_G_Scheme FGScheme;
-    TKVX_H_Scheme FHScheme;
-    TKVX_Rule FRule;
-    TKVX_Track FTrack;
-    std::vector<std::unique_ptr<TKVX_User>> FUsers;
-    std::vector<std::unique_ptr<TKVX_UserAdds>> FEntries;
-    TKVX_Section FSection;
+    TBenchQualyHeat FHeat;
     qint64 FCount = 0;
     bool FOk = false;
 };

@@ -2,28 +2,14 @@
 // the way of one passing from the bytes written to a pseudo-terminal to its row committed in
 // "laps" of a running heat (RobiLap serial decoder, core host, race manager, durable SQLite).
 
+#include "BenchRace.h"
 #include "Core.h"
-#include "Core_CarNumberManager.h"
-#include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
-#include "Data_Interface.h"
 #include "Decoder.h"
 #include "Decoder_CoreHost.h"
-#include "FlashFiler_DataModule.h"
-#include "FlashFiler_EngineManager.h"
-#include "KVX_G_Scheme.h"
-#include "KVX_Group.h"
-#include "KVX_H_Scheme.h"
-#include "KVX_Rule.h"
-#include "KVX_Section.h"
-#include "KVX_Track.h"
-#include "KVX_User.h"
-#include "KVX_UserAdds.h"
 #include "Platform_ProgramFolder.h"
-#include "Race_GroupManager.h"
 #include "Race_SectionManager.h"
-#include "Race_Utils.h"
 #include "RobiLap_ComDecoder.h"
 #include "RobiLap_Protocol.h"
 
@@ -187,66 +173,19 @@ void BM_RobiLapPtyToLapRow(benchmark::State& state) {
     }
     {
         TCore core;
-        core.SetEngine(std::make_unique<TFF_EngineManager>());
-        core.Engine()->Startup();
-        core.SetClient(std::make_unique<TdmFFClient>());
-        core.SetMasterData(std::make_unique<TCore_MasterData>());
-        if (!core.Client()->Connect(core.Engine())) {
-            state.SkipWithError("database not connected");
-            TProgramFolder::SetPath(previous);
-            return;
-        }
         auto config = std::make_unique<TCore_RaceConfig>();
         config->OffTime = 3000;
         config->RaceTime = 3600;
         config->MaxIdleTime = 300;
-        core.SetRaceConfig(std::move(config));
-        core.SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
-        core.SetDataInterface(std::make_unique<TData_Interface>());
-        core.SetRaceManager(std::make_unique<TCore_RaceManager>());
+        if (!StartRaceCore(core, std::move(config))) {
+            state.SkipWithError("database not connected");
+            TProgramFolder::SetPath(previous);
+            return;
+        }
         TCore_RaceManager& manager = *core.RaceManager();
 
-        TKVX_G_Scheme gScheme;
-        gScheme.SchemeId = 1;
-        TKVX_H_Scheme hScheme;
-        hScheme.SchemeId = 1;
-        hScheme.StartModeValue = 1;
-        hScheme.RankingModeValue = 1;
-        hScheme.Rounds = 1;
-        hScheme.CountedRounds = 1;
-        hScheme.BestN = 1;
-        TKVX_Rule rule;
-        rule.Key = 1;
-        rule.SetQualyScheme(&hScheme);
-        TKVX_Track track;
-        track.Key = 1;
-        track.SetTimingScheme(&gScheme);
-        auto section = std::make_unique<TKVX_Section>();
-        section->Key = 1;
-        section->Name = "Gruppe 1";
-        section->SetRule(&rule);
-        section->SetTrack(&track);
-        manager.SectionManager()->AddSection(section.get());
-        manager.SelectSection(0);
-        section->RaceKind = 3;
-        section->QualyGroupManager()->SetCurrentGroup(section->QualyGroupManager()->GetGroup(0));
-        TKVX_Group* group = section->QualyGroupManager()->CurrentGroup();
-        std::vector<std::unique_ptr<TKVX_User>> users;
-        std::vector<std::unique_ptr<TKVX_UserAdds>> entries;
-        for (int i = 0; i < 10; ++i) {
-            auto user = std::make_unique<TKVX_User>();
-            user->LastName = QString("Driver %1").arg(i);
-            auto entry = std::make_unique<TKVX_UserAdds>(false);
-            entry->Key = quint32(i + 1);
-            entry->Transponder1 = QString::number(1000 + i);
-            entry->SetUser(user.get());
-            section->PrepareQualyEntry(entry.get());
-            group->AddParticipant(-1, entry.get());
-            AddPilotToGroup(group, entry.get(), 3);
-            users.push_back(std::move(user));
-            entries.push_back(std::move(entry));
-        }
-        group->SelectQualyHeat(1);
+        auto heat = std::make_unique<TBenchQualyHeat>();
+        heat->Prepare(manager, 10, 1, 0, 1000);
 
         TPty pty;
         QElapsedTimer clock;
@@ -306,8 +245,7 @@ void BM_RobiLapPtyToLapRow(benchmark::State& state) {
             state.counters["max_ms"] = latenciesMs.back();
         }
         manager.SectionManager()->Clear();
-        section.reset();
-        entries.clear();
+        heat.reset();
     }
     TProgramFolder::SetPath(previous);
 }

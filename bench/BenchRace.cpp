@@ -1,0 +1,67 @@
+#include "BenchRace.h"
+
+#include "Core.h"
+#include "Core_CarNumberManager.h"
+#include "Core_MasterData.h"
+#include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
+#include "Data_Interface.h"
+#include "FlashFiler_DataModule.h"
+#include "FlashFiler_EngineManager.h"
+#include "KVX_Group.h"
+#include "Race_GroupManager.h"
+#include "Race_SectionManager.h"
+#include "Race_Utils.h"
+
+bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config) {
+    core.SetEngine(std::make_unique<TFF_EngineManager>());
+    core.Engine()->Startup();
+    core.SetClient(std::make_unique<TdmFFClient>());
+    core.SetMasterData(std::make_unique<TCore_MasterData>());
+    if (!core.Client()->Connect(core.Engine()))
+        return false;
+    core.SetRaceConfig(std::move(config));
+    core.SetCarNumberManager(std::make_unique<TCore_CarNumberManager>());
+    core.SetDataInterface(std::make_unique<TData_Interface>());
+    core.SetRaceManager(std::make_unique<TCore_RaceManager>());
+    return true;
+}
+
+void TBenchQualyHeat::Prepare(TCore_RaceManager& manager, int drivers, quint8 bestN, int firstNumber,
+                              int firstTransponder) {
+    FGScheme.SchemeId = 1;
+    FHScheme.SchemeId = 1;
+    FHScheme.StartModeValue = 1;
+    FHScheme.RankingModeValue = 1;
+    FHScheme.Rounds = 1;
+    FHScheme.CountedRounds = 1;
+    FHScheme.BestN = bestN;
+    FRule.Key = 1;
+    FRule.SetQualyScheme(&FHScheme);
+    FTrack.Key = 1;
+    FTrack.SetTimingScheme(&FGScheme);
+    FSection.Key = 1;
+    FSection.Name = "Gruppe 1";
+    FSection.SetRule(&FRule);
+    FSection.SetTrack(&FTrack);
+    manager.SectionManager()->AddSection(&FSection);
+    manager.SelectSection(0);
+    FSection.RaceKind = 3;
+    TRace_GroupManager* groups = FSection.QualyGroupManager();
+    groups->SetCurrentGroup(groups->GetGroup(0));
+    TKVX_Group* group = groups->CurrentGroup();
+    for (int i = 0; i < drivers; ++i) {
+        auto user = std::make_unique<TKVX_User>();
+        user->LastName = QString("Driver %1").arg(firstNumber + i);
+        auto entry = std::make_unique<TKVX_UserAdds>(false);
+        entry->Key = quint32(i + 1);
+        entry->Transponder1 = QString::number(firstTransponder + i);
+        entry->SetUser(user.get());
+        FSection.PrepareQualyEntry(entry.get());
+        group->AddParticipant(-1, entry.get());
+        AddPilotToGroup(group, entry.get(), 3);
+        FUsers.push_back(std::move(user));
+        FEntries.push_back(std::move(entry));
+    }
+    group->SelectQualyHeat(1);
+}

@@ -294,6 +294,20 @@ bool TCore_RaceResults::StoreCountedLap(TKVX_Lap& lap, bool timeOver) {
     return ok;
 }
 
+void TCore_RaceResults::StoreFirstPassing(TKVX_Lap& lap, bool& ok) {
+    FFirstLapOffset = std::clamp<qint64>(qint64(lap.LTime) - FStartPassing, 0, kMaxMs);
+    FFirstPassingSeen = true;
+    StoreUncounted(lap, ok);
+}
+
+void TCore_RaceResults::MarkRunning(bool timeOver) {
+    FState = FBlocked ? kBlocked : kRunning;
+    if (timeOver) {
+        FFinished = true;
+        FState = kFinished;
+    }
+}
+
 void TCore_RaceResults::CheckUnblock(qint64 passing) {
     if (Laps == 0)
         return;
@@ -419,13 +433,9 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
         if (FBlocked) {
             StoreUncounted(lap, ok);
         } else {
-            FState = kRunning;
-            if (timeOver) {
-                FFinished = true;
-                FState = kFinished;
-            } else if (!lap.ManualLap) {
+            MarkRunning(timeOver);
+            if (!timeOver && !lap.ManualLap)
                 Block();
-            }
             if (!FStartHandled) {
                 FStartHandled = true;
                 FUncountedTime = LapTimeOf(lap, 0, false);
@@ -483,13 +493,9 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
         if (FBlocked) {
             StoreUncounted(lap, ok);
         } else {
-            FState = kRunning;
-            if (FTimeOver) {
-                FFinished = true;
-                FState = kFinished;
-            } else if (!lap.ManualLap) {
+            MarkRunning(FTimeOver);
+            if (!FTimeOver && !lap.ManualLap)
                 Block();
-            }
             if (FFirstPassingSeen) {
                 const qint64 total = CountLap(lap, passing, false, lap.ManualLap);
                 SetBestLap();
@@ -497,9 +503,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
                 UpdateTrend(AverageLap.Value(), LastLap.Value());
                 ok = StoreCountedLap(lap, FTimeOver);
             } else {
-                FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
-                FFirstPassingSeen = true;
-                StoreUncounted(lap, ok);
+                StoreFirstPassing(lap, ok);
             }
         }
     }
@@ -516,11 +520,7 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
     bool ok = true;
     const qint64 passing = lap.LTime;
     FClockStarted = true;
-    FState = FBlocked ? kBlocked : kRunning;
-    if (timeOver) {
-        FFinished = true;
-        FState = kFinished;
-    }
+    MarkRunning(timeOver);
     if (FStartHandled) {
         const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
         if (Laps == 0)
@@ -551,20 +551,14 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
     bool ok = true;
     const qint64 passing = lap.LTime;
     if (FClockStarted) {
-        FState = FBlocked ? kBlocked : kRunning;
-        if (FTimeOver) {
-            FFinished = true;
-            FState = kFinished;
-        }
+        MarkRunning(FTimeOver);
         if (FFirstPassingSeen) {
             const qint64 total = CountLap(lap, passing, false, true);
             SetBestLap();
             UpdateAverage(total, Laps, 1);
             ok = StoreCountedLap(lap, FTimeOver);
         } else {
-            FFirstLapOffset = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
-            FFirstPassingSeen = true;
-            StoreUncounted(lap, ok);
+            StoreFirstPassing(lap, ok);
         }
     } else if (Laps == 0) {
         StartClock(passing);

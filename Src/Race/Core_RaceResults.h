@@ -155,6 +155,10 @@ private:
     void UpdateAverage(qint64 lapsTime, qint64 lapCount, int predictVariant);
     // Stores a counted lap and checks the lap target; the forecast only moves while the heat time runs.
     bool StoreCountedLap(TKVX_Lap& lap, bool timeOver);
+    // The first passing after the common start: keeps its offset from the start and stores it uncounted.
+    void StoreFirstPassing(TKVX_Lap& lap, bool& ok);
+    // Running, or still blocked, while the heat time runs; finished once it is over.
+    void MarkRunning(bool timeOver);
     void CheckUnblock(qint64 passing);
     void Block();
     void TimeFinishCheck(qint64 total, bool manual);

@@ -2,18 +2,13 @@
 
 #include "Core_Language.h"
 #include "Core_TextIds.h"
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 namespace {
-
-bool EnsureFolderOf(const QString& fileName) {
-    return QDir().mkpath(QFileInfo(fileName).absolutePath());
-}
 
 // The tick count as section name; the next free number when the list already holds it.
 template <typename Exists> QString NewSectionId(Exists exists) {
@@ -116,14 +111,7 @@ void TApp_LanguageList::Delete(int index) {
 }
 
 bool TApp_LanguageList::EraseSection(const QString& sectionId) {
-    const QString fileName = IniFileName();
-    if (sectionId.isEmpty() || !EnsureFolderOf(fileName))
-        return false;
-    TIniFile ini(fileName);
-    if (!ini.SectionExists(sectionId))
-        return true;
-    ini.EraseSection(sectionId);
-    return ini.UpdateFile();
+    return TIniFile::EraseSectionOf(IniFileName(), sectionId);
 }
 
 TApp_Language* TApp_LanguageList::FindByFileIndex(int fileIndex) const {

@@ -134,14 +134,7 @@ bool TApp_PrinterList::SavePrinter(const TApp_Printer& printer) {
 }
 
 bool TApp_PrinterList::EraseSection(const QString& sectionId) {
-    const QString fileName = IniFileName();
-    if (sectionId.isEmpty() || !EnsureFolderOf(fileName))
-        return false;
-    TIniFile ini(fileName);
-    if (!ini.SectionExists(sectionId))
-        return true;
-    ini.EraseSection(sectionId);
-    return ini.UpdateFile();
+    return TIniFile::EraseSectionOf(IniFileName(), sectionId);
 }
 
 TApp_Printer* TApp_PrinterList::FindByName(const QString& text) const {

@@ -387,3 +387,13 @@ bool TIniFile::UpdateFile() {
 bool TIniFile::IsModified() const {
     return d->modified;
 }
+
+bool TIniFile::EraseSectionOf(const QString& fileName, const QString& section) {
+    if (section.isEmpty())
+        return false;
+    TIniFile ini(fileName);
+    if (!ini.SectionExists(section))
+        return true;
+    ini.EraseSection(section);
+    return ini.UpdateFile();
+}

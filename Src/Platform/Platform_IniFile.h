@@ -43,6 +43,10 @@ public:
     void EraseSection(const QString& section);
     void DeleteKey(const QString& section, const QString& key);
 
+    // Removes one section from a file and saves it; true when the section is gone (also when it
+    // never was there), false for an empty section name or a failed save.
+    static bool EraseSectionOf(const QString& fileName, const QString& section);
+
     // Writes the file if anything changed since load or the last save; false when the write failed.
     bool UpdateFile();
     bool IsModified() const;

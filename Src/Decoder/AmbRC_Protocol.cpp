@@ -1,0 +1,119 @@
+#include "AmbRC_Protocol.h"
+
+#include "Base_Decoder.h"
+#include "Conversions.h"
+
+#include "RecordCutter.h"
+
+namespace {
+qint32 IntOr0(const QByteArray& text) {
+    bool ok = false;
+    const qint32 value = text.trimmed().toInt(&ok, 10);
+    return ok ? value : 0;
+}
+} // namespace
+
+QByteArray TAmbRC_Protocol::Command(quint32 decoderId, const char* suffix) {
+    return QByteArray(1, kSoh) + "?;" + QByteArray::number(decoderId) + suffix + "\r\n";
+}
+
+QList<QByteArray> TAmbRC_Protocol::Fields(const QByteArray& record) {
+    QByteArray body = record;
+    if (body.endsWith("\r\n"))
+        body.chop(2);
+    if (body.startsWith(kSoh))
+        body.remove(0, 1);
+    return body.split('\t');
+}
+
+quint16 TAmbRC_Protocol::Crc(const QByteArray& record) {
+    const qsizetype x = record.indexOf('x');
+    const qsizetype end = x < 0 ? record.size() : x;
+    const QByteArray covered = record.mid(1, end - 1);
+    return TBase_Decoder::Crc16Str(covered);
+}
+
+quint16 TAmbRC_Protocol::StatedCrc(const QByteArray& record) {
+    const qsizetype x = record.indexOf('x');
+    if (x < 0)
+        return 0;
+    return quint16(HexToInt(QString::fromLatin1(record.mid(x + 1))));
+}
+
+bool TAmbRC_Protocol::ParseSeconds(const QByteArray& text, qint64& ms) {
+    const QByteArray t = text.trimmed();
+    int pos = 0;
+    bool negative = false;
+    if (pos < t.size() && (t[pos] == '-' || t[pos] == '+'))
+        negative = t[pos++] == '-';
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9') {
+        if (++wholeDigits > 12)
+            return false;
+        whole = whole * 10 + (t[pos++] - '0');
+    }
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    if (pos < t.size() && t[pos] == '.') {
+        ++pos;
+        while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9') {
+            if (fractionDigits < 3)
+                fraction = fraction * 10 + (t[pos] - '0');
+            ++fractionDigits;
+            ++pos;
+        }
+    }
+    if (pos != t.size() || wholeDigits + fractionDigits == 0)
+        return false;
+    for (int d = fractionDigits; d < 3; ++d)
+        fraction *= 10;
+    ms = whole * 1000 + fraction;
+    if (negative)
+        ms = -ms;
+    return true;
+}
+
+bool TAmbRC_Protocol::ParsePassing(const QByteArray& record, TAmbRC_Passing& passing) {
+    const QList<QByteArray> f = Fields(record);
+    const auto field = [&f](int i) { return i < f.size() ? f[i] : QByteArray(); };
+    if (!ParseSeconds(field(4), passing.TimeMs))
+        return false;
+    bool ok = false;
+    const qint64 seq = field(2).trimmed().toLongLong(&ok, 10);
+    if (ok && seq < 0)
+        return false;
+    passing.SeqNr = ok ? quint32(seq) : 0;
+    passing.TxNr = QString::fromLatin1(field(3));
+    passing.Hits = IntOr0(field(5));
+    passing.Strength = IntOr0(field(6));
+    passing.BatteryLoop = IntOr0(field(7));
+    return true;
+}
+
+quint16 TAmbRC_Protocol::StatusValue(const QByteArray& record) {
+    const QList<QByteArray> f = Fields(record);
+    return f.size() > 3 ? quint16(IntOr0(f[3])) : 0;
+}
+
+quint32 TAmbRC_Protocol::IdentificationId(const QByteArray& record) {
+    const QList<QByteArray> f = Fields(record);
+    if (f.size() < 2)
+        return 0;
+    bool ok = false;
+    const quint32 id = f[1].trimmed().toUInt(&ok, 10);
+    return ok ? id : 0;
+}
+
+int TAmbRC_Protocol::Parse(TByteBuffer& buffer, TAmbRC_RecordHandler& handler) {
+    int handled = 0;
+    TRecordCutter cutter(kSoh, QByteArrayLiteral("\r\n"), kMaxRecord);
+    for (int n = cutter.Next(buffer); n > 0; n = cutter.Next(buffer)) {
+        const QByteArray record(reinterpret_cast<const char*>(buffer.Data()), n);
+        buffer.Consume(n);
+        ++handled;
+        handler.OnRecord(record.size() > 1 ? record[1] : '\0', record);
+    }
+    buffer.Cap(kMaxBuffered);
+    return handled;
+}

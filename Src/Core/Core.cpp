@@ -165,6 +165,7 @@ bool TCore::Initialize() {
     FSystemMessage->Start();
 
     // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
+    // The start runs on the manager's control thread: its result reaches panel 0 when known.
     Text("Initializing RC Decoder");
     FDecoderHost = std::make_unique<TDecoder_CoreHost>();
     FDecoderManager = std::make_unique<TCore_DecoderManager>(*FDecoderHost);

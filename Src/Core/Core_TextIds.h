@@ -167,6 +167,8 @@ constexpr int kDecoderBadRecord = 21020;
 constexpr int kDecoderStatusTimeout = 21022;
 constexpr int kDecoderOffline = 21028;
 constexpr int kDecoderReportedError = 21033;
+constexpr int kDecoderClockWentBack = 30200;
+constexpr int kDecoderTakesNoData = 30201;
 
 // Interfaces
 constexpr int kPublisherLogoTooLarge = 21016;

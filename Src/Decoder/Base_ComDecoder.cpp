@@ -80,18 +80,12 @@ bool TBase_ComDecoder::RunOnPort(const std::function<bool()>& work) {
     if (QThread::currentThread() == &FPortThread)
         return work();
     // The port thread may be waiting for the window thread with a passing; let it go while we wait.
-    TDecoder_HandOver& handOver = HandOver();
-    const bool wasCancelled = handOver.Cancelled();
-    const bool windowThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-    if (windowThread)
-        handOver.Cancel();
-    bool result = false;
-    QMetaObject::invokeMethod(
-        FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-    if (windowThread && !wasCancelled)
-        handOver.Resume();
-    return result;
+    return WithHandOverReleased([&] {
+        bool result = false;
+        QMetaObject::invokeMethod(
+            FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+        return result;
+    });
 }
 
 TBase_ComDecoder::TLineSettings TBase_ComDecoder::WantedSettings() const {

@@ -51,6 +51,25 @@ void TBase_Decoder::Stop() {
         wait();
 }
 
+void TBase_Decoder::Abort() {
+    FAborted = true;
+    requestInterruption();
+    FHandOver.Cancel();
+}
+
+bool TBase_Decoder::OnWindowThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void TBase_Decoder::SetOnline(bool online) {
+    if (!online) {
+        QMutexLocker lock(&FTimeLock);
+        FClockSuspect = FClockSuspect || FOnline;
+    }
+    FOnline = online;
+}
+
 QString TBase_Decoder::CommLogFolder() const {
     return QStringLiteral("Logfile\\") + MakeFileName(GetDecoderName()) + QStringLiteral("\\");
 }
@@ -61,6 +80,7 @@ void TBase_Decoder::ResetState() {
         QMutexLocker lock(&FTimeLock);
         FTimeBase = 0;
         FTimeBaseTaken = TClock::Current().Now();
+        ForgetDeviceTimes();
     }
     FLastHeard = TClock::Current().SteadyMs();
     FConnected = false;
@@ -92,28 +112,97 @@ bool TBase_Decoder::Reconnect() {
     }
 }
 
+qint64 TBase_Decoder::Relate(qint64 t, quint8 state, bool& wentBack) {
+    const qint64 now = TClock::Current().SteadyMs();
+    wentBack = false;
+    if (FHaveLast) {
+        const qint64 elapsed = now - FLastSteady;
+        wentBack =
+            t < FLastDeviceTime - kClockBackMs || (FClockSuspect && t - FLastDeviceTime < elapsed - kClockSlackMs);
+    }
+    FClockSuspect = false;
+    if (wentBack) {
+        if (state == 0 || state == 4) {
+            FTimeShift = FLastRelative + qMax<qint64>(0, now - FLastSteady);
+            FTimeBase = t;
+            FShifted = true;
+        } else {
+            // No heat runs: the next time seen takes a fresh base.
+            FTimeBase = 0;
+            FShifted = false;
+            FTimeShift = 0;
+        }
+        FTimeBaseTaken = TClock::Current().Now();
+    }
+    const qint64 relative = FShifted ? t - FTimeBase + FTimeShift : t - FTimeBase;
+    if (state == 3 || state == 5) {
+        if (FTimeBase == 0) {
+            FTimeBaseTaken = TClock::Current().Now();
+            FTimeBase = t;
+        }
+    }
+    FHaveLast = true;
+    FLastDeviceTime = t;
+    FLastSteady = now;
+    FLastRelative = FShifted ? t - FTimeBase + FTimeShift : t - FTimeBase;
+    return relative;
+}
+
 quint32 TBase_Decoder::RelativeTime(qint64 t) {
     const quint8 state = FHost.HeatState();
-    qint64 base;
+    bool wentBack = false;
+    bool negative = false;
+    bool notAfter = false;
+    quint32 result = 0;
     {
         QMutexLocker lock(&FTimeLock);
-        base = FTimeBase;
+        const qint64 base = FTimeBase;
+        const bool shifted = FShifted;
+        const qint64 relative = Relate(t, state, wentBack);
+        // Base and shift as they were before this time was seen, unless the clock went back.
+        const qint64 useBase = wentBack ? FTimeBase : base;
+        if (!wentBack && !shifted && useBase < 0) {
+            negative = true;
+        } else if (relative > 0) {
+            result = relative <= qint64(kMaxRelative) ? quint32(relative) : 0;
+        } else {
+            notAfter = true;
+        }
     }
-    quint32 result = 0;
-    if (base < 0) {
+    if (negative)
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
-    } else if (base < t) {
-        const qint64 diff = t - base;
-        result = diff <= qint64(kMaxRelative) ? quint32(diff) : 0;
-    } else if (state == 0) {
+    if (notAfter && state == 0) {
         // Posted for every such passing; one open notice is enough.
         const QString text = FHost.Text(TextId::kDecoderTimeNotAfterBase);
         if (!FHost.NoticeOpen(kTitle, text))
             Notify(TDecoderHost::nkWarning, kTitle, text, 0);
     }
-    if (state == 3 || state == 5)
-        SetTimeBase(t);
+    if (wentBack)
+        ReportClockWentBack();
     return result;
+}
+
+void TBase_Decoder::NoteDeviceTime(qint64 t) {
+    const quint8 state = FHost.HeatState();
+    bool wentBack = false;
+    {
+        QMutexLocker lock(&FTimeLock);
+        Relate(t, state, wentBack);
+    }
+    if (wentBack)
+        ReportClockWentBack();
+}
+
+void TBase_Decoder::ReportClockWentBack() {
+    Notify(TDecoderHost::nkWarning, kTitle, SafeFormat(FHost.Text(TextId::kDecoderClockWentBack), {GetDecoderName()}),
+           0);
+}
+
+void TBase_Decoder::ForgetDeviceTimes() {
+    FShifted = false;
+    FTimeShift = 0;
+    FHaveLast = false;
+    FClockSuspect = false;
 }
 
 void TBase_Decoder::SetTimeBase(qint64 t) {
@@ -128,6 +217,7 @@ void TBase_Decoder::DropTimeBase() {
     QMutexLocker lock(&FTimeLock);
     FTimeBase = 0;
     FTimeBaseTaken = TClock::Current().Now();
+    ForgetDeviceTimes();
 }
 
 qint64 TBase_Decoder::TimeBase() const {
@@ -195,7 +285,7 @@ void TBase_Decoder::CheckWatchdog() {
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
         return;
-    FOnline = false;
+    SetOnline(false);
     DoStatusChange();
     if (FReportOffline.exchange(false))
         Notify(TDecoderHost::nkError, kTitle, SafeFormat(FHost.Text(TextId::kDecoderOffline), {GetDecoderName()}), 0);
@@ -215,8 +305,7 @@ void TBase_Decoder::SetDecoderId(quint32 id) {
 void TBase_Decoder::Delay(int ms) {
     QElapsedTimer timer;
     timer.start();
-    const bool windowThread =
-        QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    const bool windowThread = OnWindowThread();
     do {
         if (windowThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -1,7 +1,9 @@
 #include "Base_NetDecoder.h"
 
+#include "Core_TextIds.h"
 #include "Decoder.h"
 #include "Platform_Clock.h"
+#include "Platform_Format.h"
 
 #include <QTcpSocket>
 
@@ -59,11 +61,13 @@ bool TBase_NetDecoder::Request(TRequest request) {
         lock.relock();
         return FRequestResult;
     }
-    QMutexLocker lock(&FLock);
-    FRequest = request;
-    while (FRequest != rqNone && isRunning() && !Terminated())
-        FServed.wait(&FLock, 50);
-    return FRequest == rqNone && FRequestResult;
+    return WithHandOverReleased([&] {
+        QMutexLocker lock(&FLock);
+        FRequest = request;
+        while (FRequest != rqNone && isRunning() && !Terminated())
+            FServed.wait(&FLock, 50);
+        return FRequest == rqNone && FRequestResult;
+    });
 }
 
 void TBase_NetDecoder::ServeRequest() {
@@ -99,9 +103,42 @@ void TBase_NetDecoder::OpenSocket(int timeoutMs) {
     FSocket->waitForConnected(timeoutMs);
 }
 
-void TBase_NetDecoder::SendBytes(const QByteArray& bytes) {
-    QMutexLocker lock(&FLock);
-    FTxQueue += bytes;
+bool TBase_NetDecoder::SendBytes(const QByteArray& bytes) {
+    {
+        QMutexLocker lock(&FLock);
+        if (FTxQueue.size() + bytes.size() <= kMaxTxQueue) {
+            if (FTxQueue.isEmpty())
+                FLastTakenMs = TClock::Current().SteadyMs();
+            FTxQueue += bytes;
+            return true;
+        }
+    }
+    ReportNoData();
+    return false;
+}
+
+void TBase_NetDecoder::ReportNoData() {
+    {
+        QMutexLocker lock(&FLock);
+        if (FFullReported)
+            return;
+        FFullReported = true;
+    }
+    Notify(TDecoderHost::nkError, kTitle, SafeFormat(Host().Text(TextId::kDecoderTakesNoData), {GetDecoderName()}), 0);
+}
+
+void TBase_NetDecoder::CheckSendProgress(qint64 now) {
+    {
+        QMutexLocker lock(&FLock);
+        if (FTxQueue.isEmpty()) {
+            FLastTakenMs = now;
+            FFullReported = false;
+            return;
+        }
+        if (now - FLastTakenMs <= kNoDataMs)
+            return;
+    }
+    ReportNoData();
 }
 
 int TBase_NetDecoder::QueuedBytes() const {
@@ -146,10 +183,12 @@ void TBase_NetDecoder::Pump() {
     }
     if (!chunk.isEmpty()) {
         const qint64 taken = FSocket->write(chunk);
-        if (taken < chunk.size()) {
-            QMutexLocker lock(&FLock);
+        QMutexLocker lock(&FLock);
+        if (taken < chunk.size())
             FTxQueue.prepend(chunk.mid(qMax<qint64>(0, taken)));
-        }
+        if (taken > 0)
+            FLastTakenMs = TClock::Current().SteadyMs();
+        lock.unlock();
         if (taken > 0)
             LogData(chunk.left(taken), 1, TDecoderHost::lkSent);
     }
@@ -176,6 +215,7 @@ void TBase_NetDecoder::Execute() {
             }
         }
         Pump();
+        CheckSendProgress(now);
         if (now - lastWatchdog > kWatchdogPeriodMs) {
             CheckWatchdog();
             lastWatchdog = now;

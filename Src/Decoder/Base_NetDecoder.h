@@ -3,8 +3,9 @@
 // pumps it every 10 ms (reads what is there, lets the device class parse, writes what the socket
 // takes at once and keeps the rest queued), checks the watchdog every 5 s and reconnects a socket
 // that the peer closed. Nothing in the pump waits on the network.
-// Threads: Connect/CloseSocket on the window thread (they wait for the decoder thread to do it);
-// SendBytes from any thread; Pump, ProcessRxBuffer on the decoder thread.
+// Threads: Connect/CloseSocket on the manager's control thread or the window thread (they wait for
+// the decoder thread to do it, letting a waiting passing go on the window thread); SendBytes from
+// any thread; Pump, ProcessRxBuffer on the decoder thread.
 
 #include "Base_Decoder.h"
 #include "ByteBuffer.h"
@@ -27,14 +28,20 @@ public:
     // Bytes handed to the socket but not yet on the wire; beyond it the rest waits in the queue.
     static constexpr qint64 kMaxInFlight = 64 * 1024;
     static constexpr int kMaxRxBuffer = 1024 * 1024;
+    // Bytes queued for a device that takes none; beyond it new bytes are refused.
+    static constexpr int kMaxTxQueue = 4 * 1024 * 1024;
+    // Queued bytes that found no taker for this long: the device takes no data.
+    static constexpr qint64 kNoDataMs = 10000;
 
     explicit TBase_NetDecoder(TDecoderHost& host);
     ~TBase_NetDecoder() override;
 
     bool Connect() override;
     bool SettingsChanged() const override;
-    // Queues bytes for the device; they go out with the next pumps, never dropped.
-    void SendBytes(const QByteArray& bytes);
+    // Queues bytes for the device; they go out with the next pumps. A full queue refuses them
+    // (false). A device that takes nothing for 10 s, or whose queue is full, is reported once
+    // until the queue drained.
+    bool SendBytes(const QByteArray& bytes);
     int QueuedBytes() const;
     QString Address() const;
     int Port() const { return FPort; }
@@ -57,6 +64,9 @@ private:
     void ServeRequest();
     void OpenSocket(int timeoutMs);
     void SocketLost();
+    void ReportNoData();
+    // Decoder thread: reports queued bytes that went nowhere for kNoDataMs.
+    void CheckSendProgress(qint64 now);
 
     mutable QMutex FLock; // guards the requests, the address and the send queue
     QWaitCondition FServed;
@@ -68,5 +78,7 @@ private:
     TByteBuffer FRxBuffer;
     std::unique_ptr<QTcpSocket> FSocket; // decoder thread only
     std::atomic<bool> FLost{false};
+    bool FFullReported = false; // under FLock
+    qint64 FLastTakenMs = 0;    // under FLock: steady time the queue last moved or was empty
     qint64 FLastReconnectMs = 0;
 };

@@ -5,13 +5,36 @@
 #include "RobiLap_ComDecoder.h"
 #include "RobiLap_HidDecoder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 TCore_DecoderManager::TCore_DecoderManager(TDecoderHost& host) : FHost(host) {
     FDecoderList.Load();
+    FControlThread.setObjectName(QStringLiteral("DecoderControl"));
+    FControl = new QObject;
+    FControl->moveToThread(&FControlThread);
+    QObject::connect(&FControlThread, &QThread::finished, FControl, &QObject::deleteLater);
+    FControlThread.start();
 }
 
 TCore_DecoderManager::~TCore_DecoderManager() {
-    FStarting = false;
-    StopDecoder();
+    // Requests still queued are moot; the one running ends its waits at once, then the decoder is
+    // stopped on the control thread. No decoder thread waits for this thread meanwhile: Abort lets
+    // every passing go.
+    FClosing = true;
+    {
+        QMutexLocker lock(&FDecoderLock);
+        if (FDecoder)
+            FDecoder->Abort();
+    }
+    QMetaObject::invokeMethod(
+        FControl,
+        [this] {
+            DoStop();
+            FControlThread.quit();
+        },
+        Qt::QueuedConnection);
+    FControlThread.wait();
     FDecoderList.Clear();
 }
 
@@ -25,9 +48,79 @@ std::unique_ptr<TBase_Decoder> TCore_DecoderManager::CreateDecoder(quint8 type, 
     return nullptr;
 }
 
+TBase_Decoder* TCore_DecoderManager::Decoder() const {
+    QMutexLocker lock(&FDecoderLock);
+    return FDecoder.get();
+}
+
 void TCore_DecoderManager::StartDecoder() {
-    if (FStarting)
+    Post(TRequest::Start);
+}
+
+void TCore_DecoderManager::StopDecoder() {
+    Post(TRequest::Stop);
+}
+
+void TCore_DecoderManager::RestartDecoder() {
+    Post(TRequest::Restart);
+}
+
+void TCore_DecoderManager::ResetDecoderTime() {
+    Post(TRequest::ResetTime);
+}
+
+void TCore_DecoderManager::Post(TRequest request) {
+    if (FClosing)
         return;
+    ++FPending;
+    QMetaObject::invokeMethod(
+        FControl,
+        [this, request] {
+            if (!FClosing) {
+                try {
+                    Run(request);
+                } catch (...) {
+                    // A fault in one request leaves the manager ready for the next.
+                }
+            }
+            --FPending;
+        },
+        Qt::QueuedConnection);
+}
+
+bool TCore_DecoderManager::WaitIdle(int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (FPending > 0) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    // Deliver the status texts the requests posted.
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void TCore_DecoderManager::Run(TRequest request) {
+    switch (request) {
+    case TRequest::Start:
+        DoStart();
+        break;
+    case TRequest::Stop:
+        DoStop();
+        break;
+    case TRequest::Restart:
+        DoRestart();
+        break;
+    case TRequest::ResetTime:
+        if (FDecoder && FDecoder->Connected())
+            FDecoder->ResetDecoderTime();
+        break;
+    }
+}
+
+void TCore_DecoderManager::DoStart() {
     TDecoder* config = FDecoderList.FirstActive();
     if (!config) {
         FailText(FHost.Text(TextId::kDecoderNoActive));
@@ -37,26 +130,24 @@ void TCore_DecoderManager::StartDecoder() {
     const quint8 iface = config->InterfaceType;
     if (type == FCurrentType && iface == FCurrentInterface)
         return;
-    if (FDecoder) {
-        FDecoder->Stop();
-        FDecoder->Disconnect();
-        FDecoder.reset();
-    }
+    DoStop();
     std::unique_ptr<TBase_Decoder> decoder = CreateDecoder(type, iface, FHost);
     if (!decoder)
         return;
-    FDecoder = std::move(decoder);
-    FDecoder->Config = config;
-    FDecoder->OnStatusChange = [this](TBase_Decoder* sender, bool online) { DecoderStatusChanged(sender, online); };
+    decoder->Config = config;
+    decoder->OnStatusChange = [this](TBase_Decoder* sender, bool online) { DecoderStatusChanged(sender, online); };
     {
         QMutexLocker lock(&FNameLock);
-        FDecoderName = FDecoder->GetDecoderName();
+        FDecoderName = decoder->GetDecoderName();
     }
-    SetStatusText(SafeFormat(QStringLiteral("  %s : %s"), {FDecoder->GetDecoderName(), QStringLiteral("Offline")}));
+    SetStatusText(SafeFormat(QStringLiteral("  %s : %s"), {decoder->GetDecoderName(), QStringLiteral("Offline")}));
+    {
+        QMutexLocker lock(&FDecoderLock);
+        FDecoder = std::move(decoder);
+        if (FClosing)
+            FDecoder->Abort();
+    }
 
-    // The waits of a start let window events run; a restart or stop asked for meanwhile runs
-    // once the start has ended, never under the decoder's feet.
-    FStarting = true;
     bool connected = false;
     bool started = false;
     try {
@@ -66,7 +157,8 @@ void TCore_DecoderManager::StartDecoder() {
     } catch (...) {
         started = false;
     }
-    FStarting = false;
+    if (FClosing)
+        return;
 
     if (!connected) {
         FCurrentType = TDecoder::kNoDecoderType;
@@ -82,53 +174,37 @@ void TCore_DecoderManager::StartDecoder() {
         FCurrentType = type;
         FCurrentInterface = iface;
     }
-
-    if (FStopPending) {
-        FStopPending = false;
-        FRestartPending = false;
-        StopDecoder();
-    } else if (FRestartPending) {
-        FRestartPending = false;
-        RestartDecoder();
-    }
 }
 
-void TCore_DecoderManager::StopDecoder() {
-    if (FStarting) {
-        FStopPending = true;
-        return;
+void TCore_DecoderManager::DoStop() {
+    std::unique_ptr<TBase_Decoder> decoder;
+    {
+        QMutexLocker lock(&FDecoderLock);
+        decoder = std::move(FDecoder);
     }
-    if (!FDecoder)
+    if (!decoder)
         return;
-    FDecoder->Stop();
-    FDecoder->Disconnect();
-    FDecoder.reset();
+    decoder->Stop();
+    decoder->Disconnect();
+    decoder.reset();
     QMutexLocker lock(&FNameLock);
     FDecoderName.clear();
 }
 
-void TCore_DecoderManager::RestartDecoder() {
-    if (FStarting) {
-        FRestartPending = true;
-        return;
-    }
+void TCore_DecoderManager::DoRestart() {
     TDecoder* config = FDecoderList.FirstActive();
     if (!config)
         return;
     if (config->DecoderType != FCurrentType || config->InterfaceType != FCurrentInterface) {
-        StopDecoder();
-        StartDecoder();
+        DoStop();
+        DoStart();
     } else if (FDecoder) {
         FDecoder->Reconnect();
     }
 }
 
-void TCore_DecoderManager::ResetDecoderTime() {
-    if (FDecoder && FDecoder->Connected())
-        FDecoder->ResetDecoderTime();
-}
-
 void TCore_DecoderManager::DecoderStatusChanged(TBase_Decoder* sender, bool online) {
+    Q_UNUSED(sender);
     QString name;
     {
         QMutexLocker lock(&FNameLock);

@@ -17,31 +17,66 @@ QString TRobiLap_ComDecoder::GetDecoderName() const {
     return Host().Text(TextId::kDecoderNameRobiLap);
 }
 
+bool TRobiLap_ComDecoder::Connect() {
+    const bool ok = TBase_ComDecoder::Connect();
+    if (!ok)
+        StartRetrying();
+    return ok;
+}
+
 bool TRobiLap_ComDecoder::Disconnect() {
+    FLink.CancelAnswer();
     const bool ok = ClosePort();
     SetConnected(false);
     return ok;
 }
 
 bool TRobiLap_ComDecoder::InitDecoder() {
-    if (!PortOpen())
+    QMutexLocker lock(&FInitLock);
+    if (!TakeUp([this](int ms) { Delay(ms); })) {
+        StartRetrying();
         return false;
-    const auto wait = [this](int ms) { Delay(ms); };
-    if (!FLink.Synchronise(wait) || !FLink.Probe(wait, kProbeMs))
-        return false;
-    if (!isRunning()) {
+    }
+    FRetry = false;
+    if (!isRunning() && !Terminated()) {
         FLink.StartTicking(TClock::Current().SteadyMs());
         start();
     }
     return true;
 }
 
+bool TRobiLap_ComDecoder::TakeUp(const TRobiLap_Link::TWait& wait) {
+    if (PortOpen() && FLink.Synchronise(wait) && FLink.Probe(wait, kProbeMs))
+        return true;
+    // A port left open unsynchronised would hand over whatever comes later with no status
+    // requests and no heartbeat: close it and start again from the beginning.
+    SetSynchronised(false);
+    FLink.ClearBuffer();
+    ClosePort();
+    return false;
+}
+
+void TRobiLap_ComDecoder::StartRetrying() {
+    FRetry = true;
+    if (!isRunning() && !Terminated()) {
+        FLink.StartTicking(TClock::Current().SteadyMs());
+        start();
+    }
+}
+
+void TRobiLap_ComDecoder::Retry() {
+    if (!FInitLock.tryLock())
+        return;
+    if (FRetry && TBase_ComDecoder::Connect() && TakeUp([](int ms) { QThread::msleep(ulong(ms)); }))
+        FRetry = false;
+    FInitLock.unlock();
+}
+
 bool TRobiLap_ComDecoder::ResetDecoderTime() {
+    // The base is dropped when the device confirms the reset (see TRobiLap_Link).
     if (!FLink.SendResetTime())
         return false;
-    // The device counts from zero again; a base taken from its old clock would turn every later
-    // passing into 0.
-    DropTimeBase();
+    SetTimeBase(0);
     return true;
 }
 
@@ -60,10 +95,12 @@ void TRobiLap_ComDecoder::OnTransportReopened() {
 }
 
 void TRobiLap_ComDecoder::Turn(qint64 now) {
-    FLink.Tick(now);
+    const bool offlineTurn = FLink.Tick(now);
     ReopenIfLost();
     if (FResync && PortOpen() && FLink.Synchronise([](int ms) { QThread::msleep(ulong(ms)); }))
         FResync = false;
+    if (offlineTurn && FRetry)
+        Retry();
 }
 
 void TRobiLap_ComDecoder::Execute() {

@@ -1,7 +1,8 @@
 #pragma once
 // The RobiLap decoder on a serial port. Frames are parsed on the port thread as they arrive; the
 // decoder thread sends the status requests while no heat runs, watches the answer time-out and
-// the heartbeat, and reopens a lost port.
+// the heartbeat, and reopens a lost port. A start that fails (no port, a device that stays
+// silent) closes the port, and the thread tries again every 6 s until the device answers.
 // Threads: see TBase_ComDecoder and TRobiLap_Link.
 
 #include "Base_ComDecoder.h"
@@ -16,11 +17,14 @@ public:
     ~TRobiLap_ComDecoder() override;
 
     QString GetDecoderName() const override;
+    bool Connect() override;
     bool Disconnect() override;
     bool InitDecoder() override;
     bool ResetDecoderTime() override;
 
     TRobiLap_Link& Link() { return FLink; }
+    // The start failed and the thread tries again.
+    bool Retrying() const { return FRetry; }
     // One turn of the thread loop at steady time now.
     void Turn(qint64 now);
 
@@ -31,6 +35,13 @@ protected:
     void Execute() override;
 
 private:
+    // Synchronises and probes an open port; on failure closes it and leaves the retry to the thread.
+    bool TakeUp(const TRobiLap_Link::TWait& wait);
+    void StartRetrying();
+    void Retry();
+
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};
+    std::atomic<bool> FRetry{false};
+    QMutex FInitLock; // one synchronisation at a time: the manager's start or the thread's retry
 };

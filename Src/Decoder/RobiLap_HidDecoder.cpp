@@ -33,6 +33,7 @@ bool TRobiLap_HidDecoder::Connect() {
 }
 
 bool TRobiLap_HidDecoder::Disconnect() {
+    FLink.CancelAnswer();
     const bool ok = CloseDevice();
     SetConnected(false);
     return ok;
@@ -71,10 +72,10 @@ bool TRobiLap_HidDecoder::InitDecoder() {
 }
 
 bool TRobiLap_HidDecoder::ResetDecoderTime() {
+    // The base is dropped when the device confirms the reset (see TRobiLap_Link).
     if (!FLink.SendResetTime())
         return false;
-    // The device counts from zero again; drop the base taken from its old clock.
-    DropTimeBase();
+    SetTimeBase(0);
     return true;
 }
 

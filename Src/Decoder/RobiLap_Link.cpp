@@ -61,15 +61,22 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
         if (flag != 0)
             FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"),
                             0);
-    } else if (code == TRobiLap_Protocol::kAnswerResetTime && flag != 0) {
-        FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
-                        QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
+    } else if (code == TRobiLap_Protocol::kAnswerResetTime) {
+        if (flag != 0)
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
+                            QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
+        else
+            // Only now does the device count from zero: a passing sent before this answer still
+            // carries a time of the old clock and was taken on the old base.
+            FDecoder.DropTimeBase();
     }
 }
 
 void TRobiLap_Link::OnIdentification(quint16 decoderId) {
     FLastHeartbeat = TClock::Current().SteadyMs();
-    if (FIdentified.exchange(true))
+    // A reconnect resets the decoder (offline, id 0) behind the link's back: identified alone is
+    // not enough to stay quiet.
+    if (FIdentified.exchange(true) && FDecoder.Online())
         return;
     FDecoder.SetDecoderId(decoderId);
     FDecoder.SetOnline(true);
@@ -106,6 +113,10 @@ void TRobiLap_Link::MarkOffline() {
         FDecoder.SetOnline(false);
         FDecoder.DoStatusChange();
     }
+}
+
+void TRobiLap_Link::CancelAnswer() {
+    FAnswerDeadline = 0;
 }
 
 void TRobiLap_Link::StartTicking(qint64 now) {

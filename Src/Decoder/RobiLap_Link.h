@@ -48,6 +48,8 @@ public:
     // The decoder went offline (silence or a lost transport): the next identification frame
     // brings it back.
     void MarkOffline();
+    // No status answer is awaited any more (the transport was closed).
+    void CancelAnswer();
     void StartTicking(qint64 now);
 
     bool Identified() const { return FIdentified; }

@@ -1,5 +1,6 @@
 #include "Core.h"
 #include "App_Config.h"
+#include "Core_DecoderManager.h"
 #include "Core_Language.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
@@ -9,14 +10,20 @@
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
+#include "DecoderList.h"
 #include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
 #include "TempProgramFolder.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 // Records the splash calls and the window-side calls in one sequence.
@@ -215,4 +222,36 @@ TEST(CoreTest, PrintedPageHeaderAndFooter) {
         EXPECT_TRUE(footer.endsWith("</tr></table></body></html>"));
     }
     core.SetAppConfig(nullptr);
+}
+
+TEST(CoreTest, DecoderStartDoesNotHoldTheStartUp) {
+    TTempProgramFolder folder;
+    TRobiLapSimulator sim;
+    const QString ini = TDecoderList::FilePath();
+    QFile::remove(ini);
+    WriteFile(ini, QStringLiteral("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=0\r\nComPort=%1\r\n")
+                       .arg(sim.PortPath())
+                       .toLatin1());
+    // A line that never falls quiet: the decoder's synchronisation waits its full 5 s.
+    std::atomic<bool> chatter{true};
+    std::thread line([&] {
+        while (chatter) {
+            sim.Send(QByteArray(1, '\x07'));
+            QThread::msleep(40);
+        }
+    });
+    TRecorder recorder;
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TCore core(&recorder);
+        core.SetWindowHooks(&recorder);
+        ASSERT_TRUE(core.Initialize());
+        EXPECT_LT(timer.elapsed(), 4000);
+        ASSERT_NE(core.DecoderManager(), nullptr);
+        EXPECT_TRUE(core.DecoderManager()->Busy()); // still synchronising on its own thread
+    }
+    EXPECT_LT(timer.elapsed(), 4500); // closing cut the start short
+    chatter = false;
+    line.join();
 }

@@ -225,3 +225,62 @@ TEST_F(BaseDecoderTest, StopReleasesAPassingThatWaitsForTheWindowThread) {
     QCoreApplication::processEvents();
     EXPECT_EQ(host.PassingCount(), 1); // posted work still runs: nothing lost
 }
+
+TEST_F(BaseDecoderTest, ClockThatWentBackTakesANewBaseAndTheHeatGoesOn) {
+    struct Case {
+        const char* Name;
+        bool TakeBase; // a base of 100000 taken while no heat ran, else none (the clock was reset)
+        quint8 State;
+        qint64 Last; // the last device time seen, relative to the base
+        bool Offline;
+        qint64 GapMs; // real time until the next device time
+        qint64 T;     // the next device time, relative to the base
+        bool Status;  // T came in a status record, not a passing
+        quint32 Result;
+        quint32 After; // the passing 10 s of device time later
+        int Notices;
+    };
+    const Case cases[] = {
+        {"restarted mid-heat", true, 0, 30000, false, 45000, -95000, false, 75000, 85000, 1},
+        {"restarted while time is over", true, 4, 30000, false, 45000, -95000, false, 75000, 85000, 1},
+        {"status time far below", true, 0, 30000, false, 45000, -95000, true, 75000, 85000, 1},
+        {"a few seconds back is no restart", true, 0, 30000, false, 100, 26000, false, 26000, 36000, 0},
+        {"offline, clock restarted", false, 0, 3000, true, 20000, 2000, false, 23000, 33000, 1},
+        {"offline, clock ran on", false, 0, 3000, true, 20000, 23000, false, 23000, 33000, 0},
+        {"online all along", false, 0, 3000, false, 20000, 2000, false, 2000, 12000, 0},
+        // Between heats the next time takes a fresh base, as after any start.
+        {"restarted while no heat runs", true, 5, 30000, false, 1000, -95000, false, 5000, 10000, 1},
+    };
+    for (const Case& c : cases) {
+        decoder.DropTimeBase();
+        decoder.SetOnline(true);
+        const qint64 base = c.TakeBase ? 100000 : 0;
+        if (c.TakeBase) {
+            host.State = 5;
+            decoder.RelativeTime(base);
+        }
+        host.State = c.State;
+        const int before = host.CountNotices("T30200 Robi/Lap: 1.0");
+        EXPECT_EQ(decoder.RelativeTime(base + c.Last), quint32(c.Last)) << c.Name;
+        if (c.Offline)
+            decoder.SetOnline(false);
+        clock.Advance(c.GapMs);
+        if (c.Status)
+            decoder.NoteDeviceTime(base + c.T);
+        else
+            EXPECT_EQ(decoder.RelativeTime(base + c.T), c.Result) << c.Name;
+        // The times after it go on from the new base.
+        EXPECT_EQ(decoder.RelativeTime(base + c.T + 10000), c.After) << c.Name;
+        EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0") - before, c.Notices) << c.Name;
+    }
+}
+
+TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
+    host.State = 5;
+    decoder.RelativeTime(900000);
+    host.State = 0;
+    EXPECT_EQ(decoder.RelativeTime(960000), 60000u);
+    decoder.DropTimeBase(); // the device confirmed that it counts from zero
+    EXPECT_EQ(decoder.RelativeTime(1500), 1500u);
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+}

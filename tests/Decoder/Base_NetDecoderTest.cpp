@@ -7,7 +7,10 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -27,10 +30,18 @@ public:
 
 protected:
     void ProcessRxBuffer(TByteBuffer& buffer) override {
-        QMutexLocker lock(&FLock);
-        FReceived.append(reinterpret_cast<const char*>(buffer.Data()), buffer.Count());
-        buffer.Clear();
+        const bool passing = buffer.Count() > 0 && buffer.Data()[0] == 'P';
+        {
+            QMutexLocker lock(&FLock);
+            FReceived.append(reinterpret_cast<const char*>(buffer.Data()), buffer.Count());
+            buffer.Clear();
+        }
         MarkAlive();
+        if (passing) { // waits until the window thread took it
+            TDecoderPassing p;
+            p.TxNr = QStringLiteral("1");
+            HandOverPassing(p);
+        }
     }
     void OnTransportLost() override { ++Losses; }
 
@@ -133,4 +144,52 @@ TEST_F(NetDecoderTest, ClosedSocketGoesOfflineAndReconnectsByItself) {
                       << decoder->Losses;
     EXPECT_TRUE(decoder->Connected());
     EXPECT_TRUE(decoder->Online());
+}
+
+TEST_F(NetDecoderTest, ClosingAndConnectingNeverWaitForAPassingThatWaitsForTheWindowThread) {
+    ASSERT_TRUE(decoder->Connect());
+    Accept();
+    struct Case {
+        const char* Name;
+        std::function<bool()> Call;
+    };
+    const Case cases[] = {
+        {"close", [&] { return decoder->Disconnect(); }},
+        {"connect", [&] { return decoder->Connect(); }},
+    };
+    for (const Case& c : cases) {
+        const int before = host.PassingCount();
+        peer->write("P");
+        peer->flush();
+        // The decoder thread now waits for this thread, which does not run its events.
+        QElapsedTimer waited;
+        waited.start();
+        while (decoder->Received().count('P') <= before && waited.elapsed() < 3000)
+            QThread::msleep(5);
+        QThread::msleep(50);
+        QElapsedTimer t;
+        t.start();
+        c.Call();
+        EXPECT_LT(t.elapsed(), 4000) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + 1; })) << c.Name;
+        if (c.Name == std::string("connect"))
+            break;
+        ASSERT_TRUE(decoder->Connect());
+        Accept();
+    }
+}
+
+TEST_F(NetDecoderTest, DeviceThatTakesNoDataIsReportedOnceAndItsQueueIsCapped) {
+    config.Port = 1; // nothing listens: nothing is taken
+    EXPECT_FALSE(decoder->Connect());
+    EXPECT_TRUE(decoder->SendBytes("ping"));
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(host.CountNotices("T30201 -"), 0);
+    clock.Advance(TBase_NetDecoder::kNoDataMs + 1);
+    ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T30201 -") == 1; }));
+    EXPECT_FALSE(decoder->SendBytes(QByteArray(TBase_NetDecoder::kMaxTxQueue, 'x')));
+    EXPECT_EQ(decoder->QueuedBytes(), 4);
+    clock.Advance(TBase_NetDecoder::kNoDataMs + 1);
+    WaitUntil([] { return false; }, 100);
+    EXPECT_EQ(host.CountNotices("T30201 -"), 1);
 }

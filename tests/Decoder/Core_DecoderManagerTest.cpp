@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -54,6 +55,7 @@ TEST_F(DecoderManagerTest, StartsTheActiveRobiLapAndShowsItsState) {
     WriteIni(RobiLapSection(sim.PortPath()));
     auto manager = MakeManager();
     manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
     ASSERT_NE(manager->Decoder(), nullptr);
     EXPECT_EQ(manager->CurrentType(), 4);
     EXPECT_EQ(manager->CurrentInterface(), 0);
@@ -88,6 +90,7 @@ TEST_F(DecoderManagerTest, FailuresAreReportedAndLeaveNoCurrentType) {
         sim.AnswerStatus = !c.Silent;
         auto manager = MakeManager();
         manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
         EXPECT_EQ(ManagerNotices().mid(before), c.Notices) << c.Name;
         EXPECT_EQ(manager->Decoder() != nullptr, c.HasDecoder) << c.Name;
         EXPECT_EQ(manager->CurrentType(), 8) << c.Name;
@@ -102,7 +105,7 @@ TEST_F(DecoderManagerTest, EmptyClassCellsStartNothingAndSayNothing) {
         WriteIni(ini);
         auto manager = MakeManager();
         manager->StartDecoder();
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(manager->WaitIdle());
         EXPECT_EQ(manager->Decoder(), nullptr);
         EXPECT_TRUE(host.Notices().isEmpty());
         EXPECT_TRUE(statusTexts.isEmpty());
@@ -113,11 +116,13 @@ TEST_F(DecoderManagerTest, RestartReconnectsChangedPortSettingsOnTheSameObject) 
     WriteIni(RobiLapSection(sim.PortPath()));
     auto manager = MakeManager();
     manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
     TBase_Decoder* first = manager->Decoder();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
     manager->DecoderList().FirstActive()->BaudRate = 19200;
     manager->RestartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
     EXPECT_EQ(manager->Decoder(), first);
     EXPECT_FALSE(first->SettingsChanged());
     EXPECT_TRUE(first->Connected());
@@ -126,6 +131,7 @@ TEST_F(DecoderManagerTest, RestartReconnectsChangedPortSettingsOnTheSameObject) 
 
     manager->DecoderList().FirstActive()->SetActive(false);
     manager->RestartDecoder(); // nothing active: the running decoder stays
+    ASSERT_TRUE(manager->WaitIdle());
     EXPECT_EQ(manager->Decoder(), first);
 }
 
@@ -134,24 +140,96 @@ TEST_F(DecoderManagerTest, RestartAskedDuringAStartRunsAfterIt) {
     THidBackendScope hidScope(noBridge);
     WriteIni(RobiLapSection(sim.PortPath()));
     auto manager = MakeManager();
-    bool askedWhileStarting = false;
-    // The start's waits let events run: this one arrives in the middle of the synchronisation.
+    manager->StartDecoder();
+    EXPECT_TRUE(manager->Busy());
+    manager->DecoderList().FirstActive()->InterfaceType = 1; // another class: a full restart
+    manager->RestartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    EXPECT_FALSE(manager->Busy());
+    // The restart ran after the start: the serial decoder made way for the bridge class.
+    ASSERT_NE(manager->Decoder(), nullptr);
+    EXPECT_EQ(dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder()), nullptr);
+}
+
+TEST_F(DecoderManagerTest, RestartArrivingDuringAReconnectRunsAfterIt) {
+    TFakeHidBackend noBridge;
+    THidBackendScope hidScope(noBridge);
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_EQ(manager->CurrentType(), 4);
+    // A baud-rate change reconnects and synchronises again; a restart to another class arrives in
+    // the middle of it, while this thread runs its events.
+    manager->DecoderList().FirstActive()->BaudRate = 19200;
+    bool arrivedDuringReconnect = false;
     QTimer::singleShot(100, [&] {
-        askedWhileStarting = manager->Starting();
-        manager->DecoderList().FirstActive()->InterfaceType = 1; // another class: a full restart
+        arrivedDuringReconnect = manager->Busy();
+        manager->DecoderList().FirstActive()->InterfaceType = 1;
         manager->RestartDecoder();
     });
-    manager->StartDecoder();
-    EXPECT_TRUE(askedWhileStarting);
-    EXPECT_FALSE(manager->Starting());
-    // The pending restart ran after the start: the serial decoder made way for the bridge class.
+    manager->RestartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    EXPECT_TRUE(arrivedDuringReconnect);
+    ASSERT_NE(manager->Decoder(), nullptr);
     EXPECT_EQ(dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder()), nullptr);
+}
+
+TEST_F(DecoderManagerTest, StartLeavesTheWindowThreadFreeAndReportsItsResultLater) {
+    struct Case {
+        const char* Name;
+        bool Silent;
+        bool Chatter; // a line that never falls quiet
+    };
+    const Case cases[] = {{"silent device", true, false}, {"line never quiet", false, true}};
+    for (const Case& c : cases) {
+        host.CloseNotices();
+        const int before = host.Notices().size();
+        statusTexts.clear();
+        WriteIni(RobiLapSection(sim.PortPath()));
+        sim.AnswerStatus = !c.Silent;
+        QTimer chatter;
+        QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
+        if (c.Chatter)
+            chatter.start(40);
+        auto manager = MakeManager();
+        QElapsedTimer timer;
+        timer.start();
+        manager->StartDecoder();
+        EXPECT_LT(timer.elapsed(), 100) << c.Name;
+        // The window thread runs its events while the decoder starts.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(20);
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        EXPECT_GE(ticks, 10) << c.Name;
+        EXPECT_EQ(ManagerNotices().mid(before), QStringList({"T11033 T16532"})) << c.Name;
+        EXPECT_EQ(statusTexts.value(0), "  T16532 : Offline") << c.Name;
+        sim.AnswerStatus = true;
+    }
+}
+
+TEST_F(DecoderManagerTest, ClosingDuringAStartEndsItsWaitsAtOnce) {
+    WriteIni(RobiLapSection(sim.PortPath()));
+    QTimer chatter; // the synchronisation would wait its full 5 s
+    QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
+    chatter.start(40);
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(manager->Busy());
+    QElapsedTimer timer;
+    timer.start();
+    manager.reset();
+    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread) {
     WriteIni(RobiLapSection(sim.PortPath()));
     auto manager = MakeManager();
     manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
     ASSERT_EQ(manager->CurrentType(), 4);
     sim.Send(TRobiLapSimulator::Identification(1));
     ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); }));
@@ -161,6 +239,12 @@ TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread)
     sim.ReadPending();
     QThread::msleep(100);
     manager->StopDecoder();
+    // The stop runs on the control thread; this thread waits for it without running events.
+    QElapsedTimer stopped;
+    stopped.start();
+    while (manager->Busy() && stopped.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_FALSE(manager->Busy());
     EXPECT_EQ(manager->Decoder(), nullptr);
     WaitUntil([&] { return host.PassingCount() == 1; }, 5000);
     EXPECT_EQ(host.PassingCount(), 1);
@@ -177,6 +261,7 @@ TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugge
     WriteIni("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=1\r\n");
     auto manager = MakeManager();
     manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
     EXPECT_EQ(ManagerNotices(), QStringList({"T11031"}));
     EXPECT_EQ(manager->CurrentType(), 8);
     ASSERT_NE(manager->Decoder(), nullptr);
@@ -186,4 +271,5 @@ TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugge
     sim.Send(TRobiLapSimulator::Identification(5));
     ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16532 : Online"); }));
     manager->StopDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
 }

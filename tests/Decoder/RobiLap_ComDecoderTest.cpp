@@ -99,7 +99,8 @@ TEST_F(RobiLapComTest, SilentDeviceFailsToInitialise) {
     sim.AnswerStatus = false;
     ASSERT_TRUE(decoder->Connect());
     EXPECT_FALSE(decoder->InitDecoder());
-    EXPECT_FALSE(decoder->isRunning());
+    EXPECT_FALSE(decoder->Synchronised());
+    EXPECT_TRUE(decoder->Retrying()); // the thread takes it from here
 }
 
 TEST_F(RobiLapComTest, LineThatNeverFallsQuietFailsToSynchronise) {
@@ -247,4 +248,126 @@ TEST_F(RobiLapComTest, EveryPortSettingIsComparedAndApplied) {
     decoder->Reconnect();
     EXPECT_FALSE(decoder->PortOpen());
     EXPECT_EQ(host.CountNotices("T11017"), 1);
+}
+
+TEST_F(RobiLapComTest, ReconnectBringsTheDecoderOnlineWithItsNextIdentification) {
+    StartOnline(17);
+    config.BaudRate = 19200;
+    ASSERT_TRUE(decoder->Reconnect());
+    EXPECT_FALSE(decoder->Online());
+    EXPECT_EQ(decoder->DecoderID(), 0u);
+    sim.Send(TRobiLapSimulator::Identification(17));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(decoder->DecoderID(), 17u);
+    EXPECT_EQ(Events().back(), true);
+}
+
+TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater) {
+    sim.AnswerStatus = false;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_FALSE(decoder->InitDecoder());
+    EXPECT_FALSE(decoder->PortOpen());
+    EXPECT_TRUE(decoder->Retrying());
+    EXPECT_TRUE(decoder->isRunning());
+    sim.Send(TRobiLapSimulator::Identification(3)); // nobody listens: the port is closed
+    Settle();
+    EXPECT_FALSE(decoder->Online());
+    clock.Advance(6001); // still silent: the attempt fails and the port is closed again
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); }));
+    EXPECT_TRUE(decoder->Retrying());
+    sim.AnswerStatus = true; // the device comes alive
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); }));
+    EXPECT_TRUE(decoder->PortOpen());
+    EXPECT_TRUE(decoder->Synchronised());
+    sim.Send(TRobiLapSimulator::Identification(3));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // Taken up fully: status requests while no heat runs.
+    host.State = 5;
+    const int before = sim.StatusRequests;
+    sim.Send(TRobiLapSimulator::Identification(3));
+    Settle();
+    clock.Advance(6001);
+    EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; }));
+}
+
+TEST_F(RobiLapComTest, PortMissingAtTheStartIsOpenedWhenItAppears) {
+    sim.Unplug();
+    EXPECT_FALSE(decoder->Connect());
+    EXPECT_TRUE(decoder->Retrying());
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); }));
+    sim.Send(TRobiLapSimulator::Identification(8));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(decoder->DecoderID(), 8u);
+}
+
+TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1)); // takes the base while no heat runs
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    host.State = 0;
+    sim.AnswerReset = false;
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    // Still on the line from the old clock.
+    sim.Send(TRobiLapSimulator::Passing(1, 960000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    EXPECT_EQ(host.Passings()[1].Time, 60000u);
+    sim.Send(TRobiLapSimulator::Answer(0x82, 0) + TRobiLapSimulator::Passing(1, 1500, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_EQ(host.Passings()[2].Time, 1500u);
+}
+
+TEST_F(RobiLapComTest, RefusedResetKeepsTheBase) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    host.State = 0;
+    sim.ResetFlag = 1;
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("Could not Reset Time of Decoder for Groupstart !") == 1; }));
+    sim.Send(TRobiLapSimulator::Passing(1, 930000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    EXPECT_EQ(host.Passings()[1].Time, 30000u);
+}
+
+TEST_F(RobiLapComTest, DisconnectForgetsAnOpenStatusRequest) {
+    StartOnline();
+    sim.AnswerStatus = false;
+    host.State = 5;
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; }));
+    ASSERT_TRUE(decoder->Disconnect());
+    clock.Advance(500);
+    Settle();
+    EXPECT_EQ(host.CountNotices("T21022"), 0);
+}
+
+TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    host.State = 0;
+    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    EXPECT_EQ(host.Passings()[1].Time, 30000u);
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    clock.Advance(20000);
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // The device counts from zero again: 3 s after its restart the car passes.
+    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1) + TRobiLapSimulator::Passing(7, 33000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
+    EXPECT_EQ(host.Passings()[2].Time, 30000u + 21001u); // the real time between the two passings
+    EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);
+    EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
 }

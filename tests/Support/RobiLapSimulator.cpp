@@ -159,7 +159,8 @@ void TRobiLapSimulator::HandleHostBytes(const QByteArray& bytes) {
                 Send(Answer(TRobiLap_Protocol::kAnswerStatus, StatusFlag));
         } else if (frame[2] == TRobiLap_Protocol::kCmdResetTime) {
             ++ResetRequests;
-            Send(Answer(TRobiLap_Protocol::kAnswerResetTime, ResetFlag));
+            if (AnswerReset)
+                Send(Answer(TRobiLap_Protocol::kAnswerResetTime, ResetFlag));
         }
     }
 }

@@ -46,6 +46,7 @@ public:
     std::atomic<int> StatusRequests{0};
     std::atomic<int> ResetRequests{0};
     std::atomic<bool> AnswerStatus{true};
+    std::atomic<bool> AnswerReset{true};
     std::atomic<quint8> StatusFlag{0};
     std::atomic<quint8> ResetFlag{0};
     QByteArray Received;

@@ -11,7 +11,7 @@
 class TRobiLap_ComDecoder : public TBase_ComDecoder {
 public:
     static constexpr int kAnswerTimeoutMs = 400;
-    static constexpr int kProbeMs = 500;
+    static constexpr int kProbeMs = 1000;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
     ~TRobiLap_ComDecoder() override;

@@ -102,6 +102,9 @@ bool TRobiLapSimulator::Plug() {
 }
 
 void TRobiLapSimulator::Unplug() {
+    // The name goes with the device, as a USB adapter's does: a reopen must not follow the old link
+    // to a pseudo-terminal that another test got meanwhile.
+    QFile::remove(PortPath());
     FNotifier.reset();
     if (FSlave >= 0)
         ::close(FSlave);

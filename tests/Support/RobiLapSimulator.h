@@ -3,7 +3,7 @@
 // (0x81) and clock resets (0x82), sends identification frames and passings, and counts the
 // commands it got. It sits on the master side of a pseudo-terminal whose slave is reached through
 // a stable link path (PortPath), so Unplug() and Plug() can pull the device and bring it back under
-// the same name. Bytes are read on the test's thread while events are processed.
+// the same name; the link is gone while unplugged. Bytes are read on the test's thread while events are processed.
 // The frame builders serve the fake HID bridge as well.
 
 #include <QByteArray>

@@ -108,12 +108,15 @@ void TIniFile::TData::Load() {
     const QByteArray bytes = file.readAll();
     utf8 = bytes.startsWith("\xEF\xBB\xBF");
     const QString text = utf8 ? QString::fromUtf8(bytes.mid(3)) : TCodePage::Decode(bytes);
-    QStringList lines = text.split('\n');
+    // CR LF, LF and a lone CR all end a line, so a value never holds a line break that a save
+    // would have to turn into something else.
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    normal.replace('\r', '\n');
+    QStringList lines = normal.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the end of the last line, not a line of its own
-    for (QString& line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QString& line : lines) {
         const QString trimmed = line.trimmed();
         if (trimmed.startsWith('[')) {
             const qsizetype close = trimmed.indexOf(']');

@@ -54,6 +54,7 @@ const LoadCase loadCases[] = {
       {"S\xc3\x84TZE", "K", "\xe2\x82\xac 5 \xc3\x9f\xc2\x81"}}},
     {"empty file", "", {{"A", "k", nullptr}}},
     {"UTF-8 with byte-order mark", "\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\n", {{"A", "k", "\xc3\xa4"}}},
+    {"a lone CR ends a line as it would after a save", "[A]\r\nk=v\rj=w\r\n", {{"A", "k", "v"}, {"A", "j", "w"}}},
     {"binary junk", QByteArray("\x00\xff[A]\x00\r\n\r\r\n[A]\r\nk=v", 19), {{"A", "k", "v"}}},
 };
 } // namespace

@@ -29,6 +29,11 @@ void TReport_FooterManager::Load() {
         return value;
     };
     for (const QString& section : ini.ReadSections()) {
+        // A field is known by its section name; a nameless section could never be saved back.
+        if (section.isEmpty()) {
+            qCWarning(lcReportFooter).noquote() << FFileName << "section without a name - skipped";
+            continue;
+        }
         auto field = std::make_unique<TReport_Footer>();
         field->Key = section;
         field->FieldPos = ini.ReadInteger(section, QStringLiteral("FieldPos"), 0);

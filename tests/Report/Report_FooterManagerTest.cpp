@@ -141,3 +141,19 @@ TEST_F(Report_FooterManagerTest, OutOfRangeValuesAreSkippedAndTheRestLoads) {
     EXPECT_EQ(m.Item(1)->AlignMode, 0);
     EXPECT_EQ(m.Item(2)->FieldWidth, 1); // missing width defaults to 1
 }
+
+TEST_F(Report_FooterManagerTest, SectionWithoutNameIsNoFieldAndSavingAddsNone) {
+    const QString path = folder.File("Config/Report/Footer.ini");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[]\r\nFieldName=Nameless\r\n[7]\r\nFieldName=Kept\r\n");
+    f.close();
+    TReport_FooterManager m;
+    m.Load();
+    ASSERT_EQ(m.Count(), 1);
+    EXPECT_EQ(m.Item(0)->FieldName, "Kept");
+    ASSERT_TRUE(m.Save());
+    TReport_FooterManager again;
+    again.Load();
+    EXPECT_EQ(again.Count(), 1);
+}

@@ -144,6 +144,10 @@ void TDecoderList::CreateDefaults() {
         Add(std::move(decoder));
     }
     SaveAll();
+    // The saved sections carry no interface key and read back as the serial port; the decoders in
+    // memory must not differ from what the next start loads.
+    for (const auto& decoder : FItems)
+        decoder->InterfaceType = 0;
 }
 
 void TDecoderList::EnsureActive() {

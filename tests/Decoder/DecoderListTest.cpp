@@ -52,6 +52,21 @@ TEST(DecoderListTest, MissingFileWritesTheSevenDefaultsAndActivatesRobiLapInMemo
     EXPECT_FALSE(ini.ValueExists("RobiLap", "InterfaceType"));
 }
 
+TEST(DecoderListTest, DefaultsInMemoryEqualTheDefaultsReadBack) {
+    TTempProgramFolder folder(false);
+    QFile::remove(TDecoderList::FilePath());
+    TDecoderList created;
+    created.Load();
+    TDecoderList loaded;
+    loaded.Load();
+    ASSERT_EQ(loaded.Count(), created.Count());
+    for (int i = 0; i < created.Count(); ++i) {
+        EXPECT_EQ(created.Item(i)->InterfaceType, loaded.Item(i)->InterfaceType) << i;
+        EXPECT_EQ(created.Item(i)->DecoderType, loaded.Item(i)->DecoderType) << i;
+    }
+    EXPECT_EQ(created.FirstActive()->InterfaceType, 0); // the serial port, not "none"
+}
+
 TEST(DecoderListTest, ShippedFileLoadsTheSameDefaults) {
     TTempProgramFolder folder(false);
     TDecoderList list;

@@ -1,0 +1,73 @@
+#include "FuzzSupport.h"
+
+#include "Platform_ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void DropMessage(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// In memory where the machine has a tmpfs: saves sync their files, and the targets save a lot.
+QTemporaryDir& Folder() {
+    static QTemporaryDir folder(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? QStringLiteral("/dev/shm/quendra-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/quendra-fuzz-XXXXXX"));
+    return folder;
+}
+
+} // namespace
+
+namespace FuzzSupport {
+
+QString ProgramFolder() {
+    static const QString path = [] {
+        qInstallMessageHandler(DropMessage);
+        const QString p = Folder().path() + QLatin1Char('/');
+        TProgramFolder::SetPath(p);
+        return p;
+    }();
+    return path;
+}
+
+QString WriteInput(const QString& relative, const uint8_t* data, size_t size) {
+    const QString path = ProgramFolder() + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Fail(__FILE__, __LINE__, "cannot write the input file");
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    return path;
+}
+
+QByteArray Bytes(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+void CheckSame(const QStringList& before, const QStringList& after, const char* file, int line) {
+    if (before == after)
+        return;
+    for (qsizetype i = 0; i < qMax(before.size(), after.size()); ++i) {
+        const QString a = before.value(i, QStringLiteral("<none>"));
+        const QString b = after.value(i, QStringLiteral("<none>"));
+        if (a != b) {
+            std::fprintf(stderr, "line %lld before: %s\nline %lld after:  %s\n", qlonglong(i), qPrintable(a),
+                         qlonglong(i), qPrintable(b));
+            break;
+        }
+    }
+    Fail(file, line, "the reloaded values differ from the saved ones");
+}
+
+void Fail(const char* file, int line, const char* what) {
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace FuzzSupport

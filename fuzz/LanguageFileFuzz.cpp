@@ -1,0 +1,29 @@
+// Language files: any bytes load; every id answers with the text of its last entry, and ids out
+// of range answer with their hex form. The escape resolver takes any text.
+
+#include "Core_LanguageManager.h"
+#include "FuzzSupport.h"
+
+#include <QHash>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QString path = FuzzSupport::WriteInput(QStringLiteral("Languages/Language_Fuzz.lng"), data, size);
+    TCore_LanguageManager table;
+    FUZZ_CHECK(table.LoadFromFile(path));
+    QHash<int, QString> last;
+    for (int i = 0; i < table.Count(); ++i) {
+        const TLanguageTextEntry& entry = table.Entry(i);
+        FUZZ_CHECK(entry.Id >= 0 && entry.Id < TCore_LanguageManager::kSlotCount);
+        last.insert(entry.Id, entry.Text);
+    }
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        FUZZ_CHECK(table.HasText(it.key()));
+        FUZZ_CHECK(table.GetText(it.key()) == it.value());
+    }
+    FUZZ_CHECK(!table.HasText(-1) && !table.HasText(TCore_LanguageManager::kSlotCount));
+
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    UnescapeLanguageText(text);
+    TCore_LanguageManager::ParseTextId(text);
+    return 0;
+}

@@ -7,7 +7,18 @@
 
 #include <QSqlRecord>
 
-TDatabaseFixture::TDatabaseFixture(bool connect) : FCore(std::make_unique<TCore>()) {
+TDatabaseFixture::TDatabaseFixture(bool connect) : FFolder(std::make_unique<TTempProgramFolder>()) {
+    Open(connect);
+}
+
+TDatabaseFixture::TDatabaseFixture(const QString& existingFolder)
+    : FFolder(existingFolder.isEmpty() ? std::make_unique<TTempProgramFolder>()
+                                       : TTempProgramFolder::Adopt(existingFolder)) {
+    Open(true);
+}
+
+void TDatabaseFixture::Open(bool connect) {
+    FCore = std::make_unique<TCore>();
     FCore->SetEngine(std::make_unique<TFF_EngineManager>());
     FCore->Engine()->Startup();
     FCore->SetClient(std::make_unique<TdmFFClient>());

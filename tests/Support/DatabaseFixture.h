@@ -15,6 +15,8 @@ class TDatabaseFixture {
 public:
     // connect = false leaves the client unconnected (to test Connect itself).
     explicit TDatabaseFixture(bool connect = true);
+    // The same on an existing program folder (empty: a fresh one), connected.
+    explicit TDatabaseFixture(const QString& existingFolder);
     ~TDatabaseFixture();
 
     bool Connected() const;
@@ -22,13 +24,15 @@ public:
     TdmFFClient& Client() const;
     TFF_EngineManager& Engine() const;
     TCore_MasterData& MasterData() const;
-    TTempProgramFolder& Folder() { return FFolder; }
+    TTempProgramFolder& Folder() { return *FFolder; }
 
     // Runs a query and returns the first column of the first row (invalid when none).
     QVariant Scalar(const QString& sql, const QVariantList& values = {}) const;
     qint64 RowCount(const QString& table) const;
 
 private:
-    TTempProgramFolder FFolder;
+    void Open(bool connect);
+
+    std::unique_ptr<TTempProgramFolder> FFolder;
     std::unique_ptr<TCore> FCore;
 };

@@ -22,7 +22,8 @@
 
 #include <QSqlRecord>
 
-TRaceFixture::TRaceFixture(const QStringList& transponders, int rounds) {
+TRaceFixture::TRaceFixture(const QStringList& transponders, int rounds, const QString& existingFolder)
+    : FDb(existingFolder) {
     TCore& core = FDb.CoreObject();
     auto config = std::make_unique<TCore_RaceConfig>();
     config->OffTime = 3000;

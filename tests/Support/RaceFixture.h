@@ -30,7 +30,9 @@ class TKVX_UserAdds;
 class TRaceFixture {
 public:
     // One member per transponder, named "Driver <transponder>".
-    explicit TRaceFixture(const QStringList& transponders = {"1001", "1002", "1003"}, int rounds = 1);
+    // existingFolder: a program folder to work in instead of a fresh one.
+    explicit TRaceFixture(const QStringList& transponders = {"1001", "1002", "1003"}, int rounds = 1,
+                          const QString& existingFolder = QString());
     ~TRaceFixture();
 
     TCore_RaceManager& Manager() const;

@@ -24,17 +24,29 @@ void CopyTree(const QString& from, const QString& to) {
 }
 } // namespace
 
-TTempProgramFolder::TTempProgramFolder(bool withDatabase) {
+TTempProgramFolder::TTempProgramFolder(bool withDatabase)
+    : FDir(std::make_unique<QTemporaryDir>()), FPath(FDir->path()) {
     FPreviousPath = TProgramFolder::Path();
-    CopyTree(QUENDRA_DIST_DIR, FDir.path());
+    CopyTree(QUENDRA_DIST_DIR, FPath);
     QFile::remove(File("Database/KVX_DB.db"));
-    TProgramFolder::SetPath(FDir.path());
+    TProgramFolder::SetPath(FPath);
     KeepDecodersOffTheMachine();
     if (withDatabase)
         CreateDatabase();
 }
 
-TTempProgramFolder::~TTempProgramFolder() { TProgramFolder::SetPath(FPreviousPath); }
+TTempProgramFolder::TTempProgramFolder(const QString& folder, bool) : FPath(folder) {
+    FPreviousPath = TProgramFolder::Path();
+    TProgramFolder::SetPath(FPath);
+}
+
+std::unique_ptr<TTempProgramFolder> TTempProgramFolder::Adopt(const QString& folder) {
+    return std::unique_ptr<TTempProgramFolder>(new TTempProgramFolder(folder, true));
+}
+
+TTempProgramFolder::~TTempProgramFolder() {
+    TProgramFolder::SetPath(FPreviousPath);
+}
 
 void TTempProgramFolder::KeepDecodersOffTheMachine() {
     TIniFile ini(File("Config/Decoder/Decoder.ini"));
@@ -43,7 +55,9 @@ void TTempProgramFolder::KeepDecodersOffTheMachine() {
     ini.UpdateFile();
 }
 
-QString TTempProgramFolder::Path() const { return FDir.path() + "/"; }
+QString TTempProgramFolder::Path() const {
+    return FPath + "/";
+}
 
 QString TTempProgramFolder::File(const QString& relative) const {
     return Path() + TProgramFolder::MapSeparators(relative);

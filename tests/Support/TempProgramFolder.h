@@ -6,19 +6,26 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 
 class TTempProgramFolder {
 public:
     explicit TTempProgramFolder(bool withDatabase = true);
+    // Makes an existing folder the program folder (a child process working on its parent's
+    // folder); nothing is copied and nothing is removed.
+    static std::unique_ptr<TTempProgramFolder> Adopt(const QString& folder);
     ~TTempProgramFolder();
 
-    QString Path() const;                          // with a trailing "/"
-    QString File(const QString& relative) const;   // "\" or "/" separated
-    bool CreateDatabase();                         // from dist/Database/schema.sql
+    QString Path() const;                        // with a trailing "/"
+    QString File(const QString& relative) const; // "\" or "/" separated
+    bool CreateDatabase();                       // from dist/Database/schema.sql
 
 private:
     void KeepDecodersOffTheMachine();
 
-    QTemporaryDir FDir;
+    TTempProgramFolder(const QString& folder, bool);
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FPath; // without a trailing "/"
     QString FPreviousPath;
 };

@@ -64,6 +64,75 @@ def robilap():
     put("RobiLap", "long-record", b"\x05" + seal(bytes([35, 0, 0x20]) + b"\x55" * 32))
 
 
+# CRC-16 of the decoders: table of polynomial 0x1021, start 0xFFFF, the byte added after the shift.
+CRC16_TABLE = []
+for i in range(256):
+    crc = i << 8
+    for _ in range(8):
+        crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    CRC16_TABLE.append(crc)
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc = CRC16_TABLE[crc >> 8] ^ ((crc & 0xFF) << 8) ^ b
+    return crc
+
+
+def amb20_passing(tx, ms, hits):
+    cs = ms // 10
+    return b"@%02d%02d%02d%02d%02d%02d\r\n" % (tx % 100, cs // 360000, cs // 6000 % 60, cs // 100 % 60, cs % 100, hits)
+
+
+def ambrc_record(kind, fields):
+    body = kind + b"".join(b"\t" + f for f in fields) + b"\tx"
+    return b"\x01" + body + b"%04X\r\n" % crc16(body[:-1])
+
+
+def ambrc_passing(seq, tx, seconds, hits, strength):
+    return ambrc_record(b"@", [b"0", b"%d" % seq, tx, seconds, b"%d" % hits, b"%d" % strength, b"0"])
+
+
+def amb_text():
+    stream = b"".join(amb20_passing(10 + i, 3600000 + 12345 * i, 5 + i) for i in range(3))
+    stream += ambrc_record(b"$", [b"4711", b"1.0"]) + ambrc_record(b"#", [b"0", b"0", b"117"])
+    stream += b"".join(ambrc_passing(i, b"%d" % (2000 + i), b"%d.%03d" % (12 + i, 7 * i), 20, 110) for i in range(3))
+    put("AmbText", "mixed", b"\x09" + stream)
+    put("AmbText", "cut-short", b"\x02" + amb20_passing(7, 1000, 3)[:8] + amb20_passing(8, 2000, 3)
+        + ambrc_passing(9, b"3003", b"1.001", 9, 90)[:20] + ambrc_passing(10, b"3004", b"2.5", 9, 90))
+    bad = bytearray(ambrc_passing(11, b"3005", b"3.250", 9, 90))
+    bad[-4] = ord("0") if bad[-4] != ord("0") else ord("1")
+    put("AmbText", "wrong-crc", b"\x11" + bytes(bad) + b"noise\r\n@xx\r\n")
+
+
+def amb_binary_record(record_type, fields, flags=0):
+    body = bytearray([0x8E, 0x02, 0, 0, 0, 0, flags & 0xFF, flags >> 8, record_type & 0xFF, record_type >> 8])
+    for ftype, value in fields:
+        body += bytes([ftype, len(value)]) + value
+    body.append(0x8F)
+    struct.pack_into("<H", body, 2, len(body))
+    struct.pack_into("<H", body, 4, crc16(body))  # CRC field still 0 here
+    out = bytearray([body[0]])
+    for b in body[1:-1]:
+        out += bytes([0x8D, b + 0x20]) if b in (0x8D, 0x8E, 0x8F) else bytes([b])
+    out.append(0x8F)
+    return bytes(out)
+
+
+def amb_binary():
+    passing = lambda seq, tx, us: amb_binary_record(0x0001, [
+        (0x01, struct.pack("<I", seq)), (0x03, struct.pack("<I", tx)), (0x04, struct.pack("<Q", us)),
+        (0x05, struct.pack("<H", 120)), (0x06, struct.pack("<H", 33)), (0x08, struct.pack("<H", 0))])
+    status = amb_binary_record(0x0002, [(0x01, struct.pack("<H", 25)), (0x07, struct.pack("<h", -12))])
+    time = amb_binary_record(0x0024, [(0x01, struct.pack("<Q", 1234567890))])
+    put("AmbBinary", "stream", b"\x05" + status + passing(1, 0x8E8D8F, 5000000) + time + passing(2, 4242, 9000000))
+    put("AmbBinary", "escapes", b"\x00" + passing(0x8D8E8F8D, 0x8F8F8F8F, 0x8E8E8E8E8E))
+    put("AmbBinary", "error-record", b"\x03" + amb_binary_record(0xFFFF, [(0x01, struct.pack("<H", 7)), (0x02, b"overflow")]))
+    cut = passing(3, 77, 1000)
+    put("AmbBinary", "cut-and-noise", b"\x07" + b"\x12\x8f" + cut[:9] + cut + b"\x8e\x8e" + cut)
+
+
 def ini_files():
     put("IniFile", "plain", "[General]\r\nName=Quendra\r\nCount=3\r\nFlag=1\r\n\r\n[Other]\r\nKey=Value with spaces\r\n")
     put("IniFile", "comments-and-order", "; comment\r\n[B]\r\nz=1\r\na=2\r\n[a]\r\nKEY=x\r\nkey=y\r\nbroken line\r\n")
@@ -105,6 +174,8 @@ def style_sheet():
 
 if __name__ == "__main__":
     robilap()
+    amb_text()
+    amb_binary()
     ini_files()
     language_files()
     decoder_ini()

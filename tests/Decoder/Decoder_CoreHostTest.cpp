@@ -2,6 +2,7 @@
 #include "Core.h"
 #include "Core_RaceManager.h"
 #include "Decoder.h"
+#include "KVX_Group.h"
 #include "RaceFixture.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
@@ -52,6 +53,60 @@ TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
         EXPECT_EQ(host.Passed[size_t(i)].Time, times[i]) << i;
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1002' AND seq_nr = 3"), 1);
     EXPECT_GE(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1001'"), 2);
+    decoder.Stop();
+    decoder.Disconnect();
+}
+
+// The device's plug is pulled mid-heat and put back (its link re-pointed to a new terminal): the
+// decoder shows Offline, comes back Online by itself, and every passing sent while it was online
+// reaches "laps".
+TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
+    TRaceFixture race({"1001", "1002", "1003"});
+    TNotingHost host;
+    TRobiLapSimulator sim;
+    TDecoder config;
+    config.SetComDevice(sim.PortPath());
+    config.BaudRate = 38400;
+    TRobiLap_ComDecoder decoder(host);
+    decoder.Config = &config;
+    race.Manager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
+    ASSERT_TRUE(decoder.Connect());
+    ASSERT_TRUE(decoder.InitDecoder());
+    sim.Send(TRobiLapSimulator::Identification(12));
+    ASSERT_TRUE(WaitUntil([&] { return decoder.Online(); }));
+    race.Prepare(600);
+    race.Start();
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+
+    quint32 deviceMs = 1000;
+    int sent = 0;
+    const auto sendRound = [&] {
+        QByteArray bytes;
+        for (quint32 tx : {1001u, 1002u, 1003u}) {
+            bytes += TRobiLapSimulator::Passing(tx, deviceMs, 5, 90);
+            deviceMs += 1500;
+            ++sent;
+        }
+        sim.Send(bytes);
+    };
+    for (int round = 0; round < 3; ++round)
+        sendRound();
+    ASSERT_TRUE(WaitUntil([&] { return int(host.Passed.size()) == sent; }));
+
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.Online(); }));
+    race.Clock().Advance(1001);
+    ASSERT_TRUE(sim.Plug());
+    race.Clock().Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder.Connected() && decoder.Synchronised(); }));
+    sim.Send(TRobiLapSimulator::Identification(12));
+    ASSERT_TRUE(WaitUntil([&] { return decoder.Online(); }));
+    for (int round = 0; round < 3; ++round)
+        sendRound();
+    ASSERT_TRUE(WaitUntil([&] { return int(host.Passed.size()) == sent; }));
+    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {race.Group()->Key}), sent);
+    for (const char* tx : {"1001", "1002", "1003"})
+        EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = ?", {tx}), 6) << tx;
     decoder.Stop();
     decoder.Disconnect();
 }

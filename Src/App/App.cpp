@@ -11,6 +11,7 @@
 #include "Core_RaceManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
+#include "Data_Interface.h"
 #include "Flow_QualyRace.h"
 #include "Flow_TxLogFile.h"
 #include "GUI_RaceDlg.h"
@@ -64,6 +65,8 @@ TApp::TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash) : FMain(mainWind
 
 TApp::~TApp() {
     FStatusTimer->stop();
+    // The Publisher reads the logo name of the configuration freed below.
+    StopInterfaces();
     FRaceFlow.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
@@ -125,8 +128,18 @@ bool TApp::LoadConfiguration() {
     }
     Step(); // 17
 
-    // Peer servers: Core->DataInterface()->StartInterfaces();
+    StartInterfaces();
     return true;
+}
+
+void TApp::StartInterfaces() {
+    if (Core && Core->DataInterface())
+        Core->DataInterface()->StartInterfaces();
+}
+
+void TApp::StopInterfaces() {
+    if (Core && Core->DataInterface())
+        Core->DataInterface()->StopInterfaces();
 }
 
 void TApp::Stop() {

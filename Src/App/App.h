@@ -34,6 +34,11 @@ public:
 
     TApp_Config* Config() const { return FConfig.get(); }
 
+    // Starts the peer servers that are switched on (the last step of a good start).
+    void StartInterfaces();
+    // Stops every peer server and joins its thread; its peers get close. Safe to call again.
+    void StopInterfaces();
+
     void CloseApplication();
     void CloseExecute() { CloseApplication(); }
     // Restarts or reconnects the decoder.

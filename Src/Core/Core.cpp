@@ -178,8 +178,17 @@ bool TCore::Initialize() {
         };
     FDecoderManager->StartDecoder();
 
-    // Stage 18: peer blackboard.
+    // Stage 18: peer blackboard; its servers start with the application object, show their client
+    // counts in status panels 1 to 4 and take up a new language.
     FDataInterface = std::make_unique<TData_Interface>();
+    if (FHooks)
+        FDataInterface->OnStatusText = [hooks = FHooks](int panel, const QString& text) {
+            hooks->SetStatusText(panel, text);
+        };
+    FLanguage->SetOnLanguageSelected([this] {
+        if (FDataInterface)
+            FDataInterface->LanguageChanged();
+    });
     Step(); // 13
 
     // Stage 19: running order, style sheets, report configurations, help, footer fields, overview.
@@ -226,7 +235,8 @@ void TCore::Finalize() {
     if (FAMBLogfile)
         FAMBLogfile->Flush();
     FAMBLogfile.reset();
-    // if (FDataInterface) FDataInterface->StopInterfaces();
+    if (FDataInterface)
+        FDataInterface->StopInterfaces();
     FDataInterface.reset();
     if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
         FRaceConfig->Save();

@@ -204,16 +204,19 @@ void TCore_RaceManager::StartRace() {
 
 void TCore_RaceManager::TickClock() {
     FElapsed += 1;
-    if (Core && Core->DataInterface())
-        Core->DataInterface()->UpdateClock(0, quint32(std::max(FElapsed, 0)), 0);
     bool over = false;
-    if (FCountMode == 0 || FCountMode == 2) {
+    const bool countingDown = FCountMode == 0 || FCountMode == 2;
+    if (countingDown) {
         FRemaining -= 1;
         if (FRemaining == 0) {
             FTimeOver = true;
             over = true;
         }
     }
+    // The peers hear the time the heat really has left (0 while it counts up).
+    if (Core && Core->DataInterface())
+        Core->DataInterface()->UpdateClock(0, quint32(std::max(FElapsed, 0)),
+                                           countingDown ? quint32(std::max(FRemaining, 0)) : 0);
     if (over) {
         FClockTimer->Stop();
         StartAfterTime();

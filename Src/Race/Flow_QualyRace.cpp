@@ -102,7 +102,7 @@ void TFlow_QualyRace::PrepareRaceTime(bool full) {
             FForm->btnStartRace->setEnabled(true);
     }
     if (Core && Core->DataInterface() && config)
-        Core->DataInterface()->SetOffTime(quint16(std::clamp(Core->RaceConfig()->GetOffTime(), 0, 0xFFFF)));
+        Core->DataInterface()->SetOffTime(Core->RaceConfig()->GetOffTime());
 }
 
 void TFlow_QualyRace::CloseQuery() {

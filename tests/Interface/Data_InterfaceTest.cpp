@@ -1,6 +1,8 @@
 #include "Data_Interface.h"
 
+#include "KVX_Group.h"
 #include "Platform_FakeClock.h"
+#include "RaceFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,17 +59,52 @@ TEST_F(Data_InterfaceTest, UpdateClockDerivesTheRemainingTimeCalls) {
     }
 }
 
-TEST_F(Data_InterfaceTest, StampIsTheTickCountAndRepeatsWithinOneTick) {
+TEST_F(Data_InterfaceTest, StampIsTheTickCountAndMovesOnWithinOneTick) {
     FBoard.SetOffTime(3000);
     const quint32 first = FBoard.OffTime().Stamp;
     EXPECT_EQ(first, quint32(FClock.SteadyMs()));
+    // A second write in the same tick is still a change a server must see.
     FBoard.SetOffTime(2500);
-    EXPECT_EQ(FBoard.OffTime().Stamp, first);
+    EXPECT_EQ(FBoard.OffTime().Stamp, first + 1);
     EXPECT_EQ(FBoard.OffTime().Value, 2500);
     FClock.Advance(1);
-    FBoard.SetOffTime(quint16(70000));
-    EXPECT_EQ(FBoard.OffTime().Value, 4464);
-    EXPECT_EQ(FBoard.OffTime().Stamp, first + 1);
+    FBoard.SetOffTime(2000);
+    EXPECT_EQ(FBoard.OffTime().Stamp, first + 2);
+    FClock.Advance(10);
+    FBoard.SetOffTime(1000);
+    EXPECT_EQ(FBoard.OffTime().Stamp, quint32(FClock.SteadyMs()));
+}
+
+TEST_F(Data_InterfaceTest, MinimumLapTimeIsClampedToSixteenBits) {
+    struct Case {
+        qint64 offTime;
+        quint16 published;
+    };
+    const Case cases[] = {{3000, 3000}, {65535, 65535}, {70000, 65535}, {-5, 0}};
+    for (const Case& c : cases) {
+        FBoard.SetOffTime(c.offTime);
+        EXPECT_EQ(FBoard.OffTime().Value, c.published) << c.offTime;
+    }
+}
+
+TEST_F(Data_InterfaceTest, EveryLapOfOneTickIsKeptInOrder) {
+    for (quint32 lap = 1; lap <= 3; ++lap)
+        FBoard.UpdateLapData("Muster", "Max", 7, 1000 * lap, 1000, lap);
+    const auto laps = FBoard.LapsSince(0);
+    ASSERT_EQ(laps.size(), 3u);
+    for (quint32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(laps[i].LapNumber, i + 1);
+        EXPECT_EQ(laps[i].Sequence, i + 1);
+    }
+    EXPECT_EQ(FBoard.LapsSince(2).size(), 1u);
+    EXPECT_TRUE(FBoard.LapsSince(3).empty());
+    EXPECT_EQ(FBoard.LapData().LapNumber, 3u);
+
+    for (size_t i = 0; i < TData_Interface::kLapHistory + 10; ++i)
+        FBoard.UpdateLapData("x", "y", 1, 1, 1, 1);
+    const auto kept = FBoard.LapsSince(0);
+    EXPECT_EQ(kept.size(), TData_Interface::kLapHistory);
+    EXPECT_EQ(kept.back().Sequence, FBoard.LapSequence());
 }
 
 TEST_F(Data_InterfaceTest, GridRecordAccessIsBounded) {
@@ -162,6 +199,29 @@ TEST_F(Data_InterfaceTest, ReaderSeesEachGroupWhole) {
     done.store(true);
     reader.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Data_InterfaceGridTest, KindsWithoutASchemePublishEmptyRows) {
+    TRaceFixture race;
+    race.Prepare();
+    ASSERT_TRUE(race.Board().UpdateGrid(race.Group()));
+    ASSERT_EQ(race.Board().RecordCount(), 3);
+    ASSERT_FALSE(race.Board().GetRecord(0)->Driver.isEmpty());
+    const quint8 kind = race.Group()->RaceKind;
+    for (quint8 other : {quint8(5), quint8(6)}) {
+        race.Group()->RaceKind = other;
+        const quint32 before = race.Board().Grid().Stamp;
+        ASSERT_TRUE(race.Board().UpdateGrid(race.Group()));
+        EXPECT_EQ(race.Board().RecordCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(*race.Board().GetRecord(i), TInterfaceData()) << int(other) << " row " << i;
+        EXPECT_NE(race.Board().Grid().Stamp, before);
+    }
+    race.Group()->RaceKind = kind;
 }
 
 } // namespace

@@ -666,7 +666,9 @@ TEST(Core_RaceManagerTest, CountedLapsAndTheClockReachTheBlackboard) {
     EXPECT_EQ(lap.LapTime, 20000u);
     EXPECT_EQ(lap.AbsoluteTime, 20000u);
     EXPECT_EQ(race.Board().Clock().Elapsed, 21u);
-    EXPECT_EQ(race.Board().RemainingSeconds().Value, 0);
+    // The peers hear the time really left of the 60 s heat, and the last ten-second call.
+    EXPECT_EQ(race.Board().Clock().Remaining, 39u);
+    EXPECT_EQ(race.Board().RemainingSeconds().Value, 40);
     EXPECT_GT(race.Board().Grid().Stamp, 0u);
     EXPECT_EQ(race.Board().RecordCount(), 3);
 }

@@ -1,0 +1,223 @@
+#include "Base_Client.h"
+
+#include "Base_Interface.h"
+#include "Core.h"
+#include "Core_LockList.h"
+#include "Core_Parameter.h"
+#include "Net_TextMessage.h"
+#include "Platform_CodePage.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+namespace {
+constexpr qint64 kMaxFrameBytes = TNetMessage::kHeaderSize + TNetMessage::kMaxPayload;
+}
+
+TBase_Client::TBase_Client(TBase_Interface* server) : FServer(server) {}
+
+TBase_Client::~TBase_Client() {
+    if (!FSocket)
+        return;
+    if (FConnected && FLoggedIn && FSocket->state() == QAbstractSocket::ConnectedState) {
+        QByteArray payload;
+        PutInt16(payload, 1);
+        QueueFrame(*NewNetMessage(TNetMessage::kClose, payload));
+        FSocket->write(reinterpret_cast<const char*>(FSendBuffer.Data()), FSendBuffer.Size());
+        FSocket->flush();
+    }
+    QObject::disconnect(FSocket.get(), nullptr, nullptr, nullptr);
+    FSocket->close();
+}
+
+void TBase_Client::Attach(QTcpSocket* socket) {
+    FSocket.reset(socket);
+    FSocket->setParent(nullptr);
+    // Qt stops reading from the network once this much waits unread, so a flooding peer is held
+    // back by TCP instead of filling memory.
+    FSocket->setReadBufferSize(kMaxFrameBytes);
+    FKeepAliveWatch.Start();
+    FReceiveWatch.Start();
+}
+
+QString TBase_Client::RemoteAddress() const {
+    if (!FSocket)
+        return {};
+    const QHostAddress peer = FSocket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : peer.toString();
+}
+
+qint32 TBase_Client::PortForVersion(qint16 version) {
+    const TCore_Parameter* parameter = Core ? Core->Parameter() : nullptr;
+    if (!parameter)
+        return 0;
+    switch (version) {
+    case 50:
+    case 51:
+        return parameter->Interface(TCore_Parameter::kPublisher).ListenerPort;
+    case 60:
+    case 61:
+        return parameter->Interface(TCore_Parameter::kSignal).ListenerPort;
+    case 70:
+    case 71:
+        return parameter->Interface(TCore_Parameter::kBoard).ListenerPort;
+    case 100:
+    case 101:
+        return parameter->Interface(TCore_Parameter::kVoice).ListenerPort;
+    default:
+        return 0;
+    }
+}
+
+qint64 TBase_Client::Backlog() const {
+    return (FSocket ? FSocket->bytesToWrite() : 0) + FSendBuffer.Size();
+}
+
+void TBase_Client::Poll() {
+    if (!FConnected || !FSocket)
+        return;
+    // A peer that closed its side is gone now, not when a keep-alive is missed.
+    if (FSocket->state() != QAbstractSocket::ConnectedState) {
+        SetClosed(true);
+        return;
+    }
+    if (FLoggedIn && FKeepAliveWatch.ElapsedMs() > kKeepAliveMs) {
+        QueueFrame(*NewNetMessage(TNetMessage::kKeepAlive));
+        FKeepAliveWatch.Restart();
+    }
+    if (FReceiveWatch.ElapsedMs() > kTimeoutMs) {
+        SetClosed(true);
+        return;
+    }
+    ReceiveFrames();
+    Flush();
+}
+
+bool TBase_Client::ReceiveFrames() {
+    if (!FSocket)
+        return false;
+    const qint64 room = kMaxFrameBytes - FReceiveBuffer.Size();
+    if (room > 0 && FSocket->bytesAvailable() > 0) {
+        const QByteArray data = FSocket->read(room);
+        FReceiveBuffer.Append(data.constData(), int(data.size()));
+    }
+    if (FReceiveBuffer.Size() < TNetMessage::kHeaderSize)
+        return true;
+    const TNetMessage::THeader header = TNetMessage::ReadHeader(FReceiveBuffer.Data());
+    if (!header.Valid()) {
+        SetClosed(true);
+        return false;
+    }
+    const int total = TNetMessage::kHeaderSize + header.Length;
+    if (FReceiveBuffer.Size() < total)
+        return true;
+    TNetMessage frame;
+    frame.Bytes = QByteArray(reinterpret_cast<const char*>(FReceiveBuffer.Data()), total);
+    FReceiveBuffer.Consume(total);
+    HandleMessage(frame);
+    return true;
+}
+
+void TBase_Client::Flush() {
+    if (!FConnected || !FSocket || FSendBuffer.Size() == 0)
+        return;
+    if (FSocket->bytesToWrite() + FSendBuffer.Size() > FBacklogCap) {
+        SetClosed(true);
+        FSendBuffer.Clear();
+        return;
+    }
+    const qint64 written = FSocket->write(reinterpret_cast<const char*>(FSendBuffer.Data()), FSendBuffer.Size());
+    FSendBuffer.Clear();
+    if (written < 0) {
+        SetClosed(true);
+        return;
+    }
+    FSocket->flush();
+}
+
+void TBase_Client::QueueFrame(const TNetMessage& frame) {
+    if (FConnected)
+        FSendBuffer.Append(frame.Bytes.constData(), NetMessageSize(frame));
+}
+
+void TBase_Client::SendText(const QByteArray& text) {
+    QueueFrame(*NewNetMessage(TNetMessage::kText, text));
+}
+
+void TBase_Client::Refuse(qint16 reason, qint32 port) {
+    QByteArray payload;
+    PutInt16(payload, reason);
+    PutInt16(payload, 1);
+    PutInt32(payload, port);
+    QueueFrame(*NewNetMessage(TNetMessage::kRefused, payload));
+    Flush();
+    SetClosed(true);
+}
+
+void TBase_Client::HandleLogin(const TNetMessage& frame) {
+    const quint8* data = NetMessageData(frame);
+    if (!data || NetMessageDataLen(frame) < 6) {
+        Refuse(0, 0);
+        return;
+    }
+    const qint16 version = GetInt16(data);
+    const TCore_LockList* locks = LockList();
+    if (locks && locks->IsLocked(RemoteAddress())) {
+        Refuse(2, 0);
+    } else if (IsSupportedVersion(version)) {
+        const bool first = !FLoggedIn;
+        FLoggedIn = true;
+        QueueFrame(*NewNetMessage(TNetMessage::kAccepted));
+        if (first && FServer)
+            FServer->ClientLoggedIn(*this);
+    } else {
+        Refuse(0, PortForVersion(version));
+    }
+}
+
+void TBase_Client::HandleMessage(const TNetMessage& frame) {
+    const qint16 command = NetMessageCommand(frame);
+    if (!FLoggedIn) {
+        // Until the login is accepted only the login is read; a peer that says goodbye first is
+        // let go without an answer.
+        if (command == TNetMessage::kLogin)
+            HandleLogin(frame);
+        else if (command == TNetMessage::kGoodbye || command == TNetMessage::kClose)
+            SetClosed(true);
+        return;
+    }
+    switch (command) {
+    case TNetMessage::kLogin:
+        HandleLogin(frame);
+        break;
+    case TNetMessage::kGoodbye: {
+        QByteArray payload;
+        PutInt16(payload, 0);
+        QueueFrame(*NewNetMessage(TNetMessage::kClose, payload));
+        Flush();
+        SetClosed(true);
+        break;
+    }
+    case TNetMessage::kClose:
+        SetClosed(true);
+        break;
+    case TNetMessage::kText: {
+        const quint8* data = NetMessageData(frame);
+        if (!data) { // a text frame without text is a broken peer
+            SetClosed(true);
+            break;
+        }
+        TNet_TextMessage message;
+        message.Parse(TCodePage::Decode(QByteArray(reinterpret_cast<const char*>(data), NetMessageDataLen(frame))));
+        HandleText(message);
+        break;
+    }
+    case TNetMessage::kKeepAlive:
+        FReceiveWatch.Restart();
+        break;
+    default:
+        break;
+    }
+}

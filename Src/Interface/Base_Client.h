@@ -1,0 +1,84 @@
+#pragma once
+// One peer connection of a server: frame reassembly from the receive stream, the login, the
+// keep-alive (one sent every 20 s, the connection ends after 30 s without one received), the
+// closing handshake, and a send backlog with a cap.
+// Threads: the server thread that accepted it, alone; the socket lives on that thread.
+//
+// Nothing is sent to a peer, and nothing it sends is acted on, before its login is accepted:
+// the login is the only frame read until then. A frame with a wrong magic or a length outside
+// 0..TNetMessage::kMaxPayload ends the connection. Writes never wait: a peer whose unsent bytes
+// pass the backlog cap is dropped, and a peer that closed its side is dropped in the next pass.
+
+#include "MemoryBuffer.h"
+#include "NetMessage.h"
+#include "StopWatch.h"
+
+#include <QString>
+#include <memory>
+
+class QTcpSocket;
+class TBase_Interface;
+class TCore_LockList;
+class TNet_TextMessage;
+
+class TBase_Client {
+public:
+    static constexpr qint64 kKeepAliveMs = 20000;
+    static constexpr qint64 kTimeoutMs = 30000;
+    // Unsent bytes a peer may hold back before it is dropped: some seconds of the busiest server.
+    static constexpr qint64 kDefaultBacklogCap = 512 * 1024;
+
+    explicit TBase_Client(TBase_Interface* server = nullptr);
+    // When still connected: close (payload 1) to a logged-in peer, then the socket is closed.
+    virtual ~TBase_Client();
+    TBase_Client(const TBase_Client&) = delete;
+    TBase_Client& operator=(const TBase_Client&) = delete;
+
+    // Takes the accepted connection (owned from now on) and starts both stopwatches.
+    void Attach(QTcpSocket* socket);
+    // One service step: keep-alive, time-out, at most one received frame, flush.
+    void Poll();
+    // Reads what arrived and handles at most one complete frame; false when the stream is bad
+    // (the client is then closed).
+    bool ReceiveFrames();
+    // Hands the send buffer to the socket without waiting.
+    void Flush();
+    void QueueFrame(const TNetMessage& frame);
+    // A text frame with the bytes of a text message.
+    void SendText(const QByteArray& text);
+    QString RemoteAddress() const;
+    bool IsClosed() const { return !FConnected; }
+    void SetClosed(bool closed) { FConnected = !closed; }
+    bool LoggedIn() const { return FLoggedIn; }
+    void SetBacklogCap(qint64 bytes) { FBacklogCap = bytes; }
+    // Bytes queued and not yet taken by the network.
+    qint64 Backlog() const;
+
+    // The port named in a refusal for a protocol version: the configured port of the server that
+    // serves it, 0 when none does.
+    static qint32 PortForVersion(qint16 version);
+
+protected:
+    virtual void HandleMessage(const TNetMessage& frame);
+    // The versions this peer kind speaks; the base accepts every one.
+    virtual bool IsSupportedVersion(qint16 version) const { return true; }
+    // The access manager's list for this server; null = none.
+    virtual const TCore_LockList* LockList() const { return nullptr; }
+    // A text of a logged-in peer; the base reads it and does nothing.
+    virtual void HandleText(const TNet_TextMessage& message) {}
+    TBase_Interface* Server() const { return FServer; }
+
+private:
+    void HandleLogin(const TNetMessage& frame);
+    void Refuse(qint16 reason, qint32 port);
+
+    TBase_Interface* FServer = nullptr; // not owned
+    std::unique_ptr<QTcpSocket> FSocket;
+    TMemoryBuffer FReceiveBuffer;
+    TMemoryBuffer FSendBuffer;
+    bool FConnected = true;
+    bool FLoggedIn = false;
+    TStopWatch FKeepAliveWatch;
+    TStopWatch FReceiveWatch;
+    qint64 FBacklogCap = kDefaultBacklogCap;
+};

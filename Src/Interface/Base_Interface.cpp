@@ -1,0 +1,200 @@
+#include "Base_Interface.h"
+
+#include "Data_Interface.h"
+#include "Net_TextMessage.h"
+#include "Platform_Clock.h"
+#include "Platform_Format.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+
+TBase_Interface::TBase_Interface(TData_Interface& blackboard, const QString& displayName, int panelNumber, int periodMs,
+                                 QThread::Priority priority)
+    : FBlackboard(blackboard), FDisplayName(displayName), FPanelNumber(panelNumber), FPeriodMs(periodMs),
+      FPriority(priority) {}
+
+TBase_Interface::~TBase_Interface() {
+    Terminate();
+}
+
+void TBase_Interface::Launch() {
+    if (isRunning())
+        return;
+    start(FPriority);
+    FReady.acquire();
+}
+
+void TBase_Interface::Post(std::function<void()> work) {
+    QMutexLocker lock(&FContextLock);
+    if (FContext)
+        QMetaObject::invokeMethod(FContext, std::move(work), Qt::QueuedConnection);
+}
+
+void TBase_Interface::StartServer() {
+    Post([this] { DoStartServer(); });
+}
+
+void TBase_Interface::StopServer() {
+    Post([this] { DoStopServer(); });
+}
+
+void TBase_Interface::ApplySettings() {
+    Post([this] {
+        if (Settings().Activated)
+            DoStartServer();
+        else
+            DoStopServer();
+    });
+}
+
+void TBase_Interface::Resume() {
+    Post([this] { Pass(); });
+}
+
+void TBase_Interface::Terminate() {
+    if (!isRunning())
+        return;
+    Post([this] {
+        DoStopServer();
+        quit();
+    });
+    wait();
+}
+
+void TBase_Interface::run() {
+    QObject context;
+    QTimer loop;
+    {
+        QMutexLocker lock(&FContextLock);
+        FContext = &context;
+    }
+    ThreadStarted();
+    loop.setInterval(FPeriodMs);
+    QObject::connect(&loop, &QTimer::timeout, &context, [this] { Pass(); });
+    loop.start();
+    FReady.release();
+    exec();
+    loop.stop();
+    DoStopServer();
+    QMutexLocker lock(&FContextLock);
+    FContext = nullptr;
+    // Requests still queued for the context are dropped with it.
+}
+
+void TBase_Interface::SetClientCount(int count) {
+    FClientCount.store(count);
+    if (count == FShownCount)
+        return;
+    FShownCount = count;
+    if (FPanelNumber != -1)
+        FBlackboard.PostStatusText(FPanelNumber - 1, SafeFormat(" %s: %d", {FDisplayName, count}));
+}
+
+void TBase_Interface::Pass() {
+    if (!FListening.load()) {
+        SetClientCount(0);
+        return;
+    }
+    FLoopStamp.store(TClock::Current().SteadyMs());
+    try {
+        if (int(FClients.size()) < FMaxConnections && FListener->hasPendingConnections()) {
+            if (QTcpSocket* socket = FListener->nextPendingConnection()) {
+                auto client = NewClient();
+                client->SetBacklogCap(FBacklogCap.load());
+                client->Attach(socket);
+                FClients.push_back(std::move(client));
+                ConnectionAccepted();
+                SetClientCount(int(FClients.size()));
+            }
+        }
+        // Messages are built only for peers that can receive them: logged-in ones.
+        const bool anyLoggedIn = std::any_of(FClients.begin(), FClients.end(),
+                                             [](const auto& c) { return c->LoggedIn() && !c->IsClosed(); });
+        if (anyLoggedIn) {
+            try {
+                CheckChanges();
+            } catch (...) {
+                // The next pass compares again.
+            }
+        } else {
+            NoClients();
+        }
+        for (auto it = FClients.rbegin(); it != FClients.rend(); ++it) {
+            try {
+                (*it)->Poll();
+            } catch (...) {
+                (*it)->SetClosed(true);
+            }
+        }
+        std::erase_if(FClients, [](const std::unique_ptr<TBase_Client>& c) { return c->IsClosed(); });
+        SetClientCount(int(FClients.size()));
+    } catch (...) {
+        // A failed pass leaves the loop going.
+    }
+}
+
+bool TBase_Interface::SettingsChanged(const QString& address, int port) const {
+    return address != FBoundAddress || port != FBoundPort;
+}
+
+void TBase_Interface::DoStartServer() {
+    const TSettings settings = Settings();
+    FMaxConnections = settings.MaxConnections;
+    if (!SettingsChanged(settings.Address, settings.Port))
+        return;
+    if (FListening.load())
+        DoStopServer();
+    if (!settings.Activated || settings.Port < 0 || settings.Port > 0xFFFF)
+        return;
+    auto listener = std::make_unique<QTcpServer>();
+    // One accepted connection waits for the next pass; the rest wait in the listen queue.
+    listener->setMaxPendingConnections(1);
+    if (!listener->listen(QHostAddress(settings.Address), quint16(settings.Port)))
+        return; // a later start with other settings tries again
+    FListeningPort.store(listener->serverPort());
+    FListener = std::move(listener);
+    FBoundAddress = settings.Address;
+    FBoundPort = settings.Port;
+    FListening.store(true);
+}
+
+void TBase_Interface::DoStopServer() {
+    if (!FListening.load())
+        return;
+    FBoundAddress.clear();
+    FBoundPort = 0;
+    FListening.store(false);
+    FListeningPort.store(0);
+    FListener->close();
+    FListener.reset();
+    FClients.clear(); // each logged-in peer gets close (1)
+    SetClientCount(0);
+}
+
+void TBase_Interface::Broadcast(const TNet_TextMessage& message) {
+    const TNetMessagePtr frame = NewNetMessage(TNetMessage::kText, message.ToBytes());
+    for (const auto& client : FClients)
+        if (client->LoggedIn() && !client->IsClosed())
+            client->QueueFrame(*frame);
+}
+
+TNet_TextMessage TBase_Interface::NewCommand(const QString& command) {
+    TNet_TextMessage message;
+    message.Add("Command", command);
+    return message;
+}
+
+TNet_TextMessage TBase_Interface::LapDataMessage(const TData_Interface::TLapValues& lap) {
+    TNet_TextMessage message = NewCommand("LAPDATA");
+    message.AddInt64("CarNumber", lap.CarNumber);
+    message.AddInt64("LapNumber", lap.LapNumber);
+    message.AddInt64("LapTime", lap.LapTime);
+    message.AddInt64("AbsoluteTime", lap.AbsoluteTime);
+    message.Add("Name", lap.Name);
+    message.Add("Prename", lap.FirstName);
+    return message;
+}

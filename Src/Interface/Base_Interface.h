@@ -1,0 +1,129 @@
+#pragma once
+// The machinery every peer server shares: a thread of its own that owns the listening socket
+// and the client connections, and runs one pass per loop period: accept at most one waiting
+// connection, broadcast what changed on the blackboard, serve every client.
+// Threads: the operations under "window thread" are called there and only post a request to the
+// server thread, where requests run one after the other in the order posted; Terminate also
+// joins the thread. The server thread alone touches the listener, the clients and the
+// snapshot of what was sent; it never waits for the window thread (status texts are posted).
+
+#include "Base_Client.h"
+#include "Data_Interface.h"
+#include "Net_TextMessage.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+class QTcpServer;
+
+class TBase_Interface : public QThread {
+public:
+    struct TSettings {
+        bool Activated = false;
+        QString Address; // the listening address as chosen from the configured one
+        int Port = 0;
+        int MaxConnections = 1;
+    };
+
+    TBase_Interface(TData_Interface& blackboard, const QString& displayName, int panelNumber, int periodMs,
+                    QThread::Priority priority);
+    // Terminates the thread when it still runs.
+    ~TBase_Interface() override;
+
+    // Window thread.
+    // Starts the thread; returns once it takes requests. Called once the object is complete.
+    void Launch();
+    // Listens with the current settings when they differ from those it listens with.
+    void StartServer();
+    // Closes the listener; every logged-in peer gets close (payload 1).
+    void StopServer();
+    // Switched off: StopServer; switched on: StartServer (MaxConnections is taken up either way).
+    void ApplySettings();
+    virtual void LanguageChanged() {}
+    // Stops the server and ends the thread; returns when it has ended.
+    void Terminate();
+    // Runs a pass at once (the watchdog's wake-up).
+    void Resume();
+    // Runs work on the server thread after the requests posted before it.
+    void Post(std::function<void()> work);
+
+    // Any thread.
+    bool IsListening() const { return FListening.load(); }
+    int ClientCount() const { return FClientCount.load(); }
+    // The port the listener is bound to (an ephemeral one when the setting is 0); 0 when idle.
+    quint16 ListeningPort() const { return FListeningPort.load(); }
+    // Steady milliseconds at the start of the last serving pass.
+    qint64 LoopStamp() const { return FLoopStamp.load(); }
+    const QString& DisplayName() const { return FDisplayName; }
+    int PanelNumber() const { return FPanelNumber; }
+    int PeriodMs() const { return FPeriodMs; }
+    // Unsent bytes a peer may hold back before it is dropped (taken by clients accepted later).
+    void SetBacklogCap(qint64 bytes) { FBacklogCap.store(bytes); }
+
+    TData_Interface& Blackboard() const { return FBlackboard; }
+
+    // Server thread: a client's login has just been accepted.
+    virtual void ClientLoggedIn(TBase_Client& client) {}
+
+protected:
+    // Server thread: the settings to listen with.
+    virtual TSettings Settings() const = 0;
+    virtual std::unique_ptr<TBase_Client> NewClient() = 0;
+    // Compares the blackboard with the snapshot and broadcasts what changed; runs once per pass
+    // while the server has a logged-in client.
+    virtual void CheckChanges() = 0;
+    // A connection has just been accepted.
+    virtual void ConnectionAccepted() {}
+    // Once, on the server thread, before the first pass.
+    virtual void ThreadStarted() {}
+    // A serving pass found no logged-in client: what the blackboard queued for peers is let go.
+    virtual void NoClients() {}
+
+    // A message with its "Command" pair.
+    static TNet_TextMessage NewCommand(const QString& command);
+    // LAPDATA of one counted lap, as the Voice and Board peers read it.
+    static TNet_TextMessage LapDataMessage(const TData_Interface::TLapValues& lap);
+
+    // Server thread: queues the message for every logged-in client, in list order.
+    void Broadcast(const TNet_TextMessage& message);
+    const std::vector<std::unique_ptr<TBase_Client>>& Clients() const { return FClients; }
+
+private:
+    void run() override;
+    void Pass();
+    void DoStartServer();
+    void DoStopServer();
+    bool SettingsChanged(const QString& address, int port) const;
+    void SetClientCount(int count);
+
+    TData_Interface& FBlackboard;
+    const QString FDisplayName;
+    const int FPanelNumber;
+    const int FPeriodMs;
+    const QThread::Priority FPriority;
+
+    QMutex FContextLock;
+    QObject* FContext = nullptr; // lives on the server thread while it runs
+    QSemaphore FReady;
+
+    std::atomic<bool> FListening{false};
+    std::atomic<int> FClientCount{0};
+    std::atomic<quint16> FListeningPort{0};
+    std::atomic<qint64> FLoopStamp{0};
+    std::atomic<qint64> FBacklogCap{TBase_Client::kDefaultBacklogCap};
+
+    // Server thread only.
+    std::unique_ptr<QTcpServer> FListener;
+    std::vector<std::unique_ptr<TBase_Client>> FClients;
+    QString FBoundAddress;
+    int FBoundPort = 0;
+    int FMaxConnections = 1;
+    int FShownCount = -1;
+};

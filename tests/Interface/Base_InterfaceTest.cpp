@@ -1,0 +1,299 @@
+#include "Base_Interface.h"
+
+#include "Core.h"
+#include "Core_LockList.h"
+#include "Core_SecurityManager.h"
+#include "Data_Interface.h"
+#include "PeerClient.h"
+#include "PeerServerFixture.h"
+
+#include <QTcpServer>
+#include <QThread>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr auto kVoice = TCore_Parameter::kVoice;
+
+qint16 Int16At(const QByteArray& bytes, int at) {
+    return qFromLittleEndian<qint16>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+qint32 Int32At(const QByteArray& bytes, int at) {
+    return qFromLittleEndian<qint32>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+
+// A running Voice server on an ephemeral loopback port. The other servers are off, on the
+// ports a refusal names: Publisher 30000, Board 30001, Signal 30002.
+class Base_InterfaceTest : public ::testing::Test {
+protected:
+    TPeerServerFixture FPeers;
+
+    void SetUp() override {
+        auto publisher = FPeers.Parameter().Interface(TCore_Parameter::kPublisher);
+        publisher.ListenerPort = 30000;
+        FPeers.Parameter().SetInterface(TCore_Parameter::kPublisher, publisher);
+        FPeers.Enable(kVoice);
+        FPeers.Start();
+    }
+    TBase_Interface& Server() { return *FPeers.Server(kVoice); }
+    quint16 Port() { return FPeers.Port(kVoice); }
+    bool WaitForClients(int count) {
+        return TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == count; });
+    }
+    // A logged-in peer that has also taken the frames the server sends right after the login.
+    std::unique_ptr<TPeerClient> LoggedInPeer() {
+        auto peer = std::make_unique<TPeerClient>();
+        EXPECT_TRUE(peer->ConnectAndLogin(Port(), 100));
+        return peer;
+    }
+};
+
+TEST_F(Base_InterfaceTest, LoginIsAnsweredByVersion) {
+    struct Case {
+        qint16 version;
+        bool accepted;
+        qint32 port; // named in the refusal
+    };
+    const Case cases[] = {
+        {100, true, 0},  {101, true, 0},     {50, false, 30000}, {51, false, 30000}, {130, false, 0},
+        {131, false, 0}, {60, false, 30002}, {61, false, 30002}, {70, false, 30001}, {71, false, 30001},
+        {102, false, 0}, {0, false, 0},      {-1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TPeerClient peer;
+        ASSERT_TRUE(peer.Connect(Port()));
+        peer.Login(c.version);
+        const auto answer = peer.ReadFrame();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->Magic, 0xA2A0);
+        if (c.accepted) {
+            EXPECT_EQ(answer->Command, 2);
+            EXPECT_TRUE(answer->Payload.isEmpty());
+            peer.SendFrame(4);
+            EXPECT_TRUE(peer.WaitClosed());
+        } else {
+            EXPECT_EQ(answer->Command, 3);
+            ASSERT_EQ(answer->Payload.size(), 8);
+            EXPECT_EQ(Int16At(answer->Payload, 0), 0);
+            EXPECT_EQ(Int16At(answer->Payload, 2), 1);
+            EXPECT_EQ(Int32At(answer->Payload, 4), c.port);
+            EXPECT_TRUE(peer.WaitClosed());
+        }
+        ASSERT_TRUE(WaitForClients(0));
+    }
+}
+
+TEST_F(Base_InterfaceTest, LockedAddressIsRefusedWithReasonTwo) {
+    FPeers.CoreObject().SecurityManager()->VoiceLockList().Add("127.0.0.1", true);
+    TPeerClient peer;
+    ASSERT_TRUE(peer.Connect(Port()));
+    peer.Login(100);
+    const auto answer = peer.ReadFrame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 3);
+    EXPECT_EQ(Int16At(answer->Payload, 0), 2);
+    EXPECT_EQ(Int32At(answer->Payload, 4), 0);
+    EXPECT_TRUE(peer.WaitClosed());
+}
+
+TEST_F(Base_InterfaceTest, ShortLoginIsRefusedAndClosed) {
+    for (int length = 0; length < 6; ++length) {
+        SCOPED_TRACE(length);
+        TPeerClient peer;
+        ASSERT_TRUE(peer.Connect(Port()));
+        peer.SendFrame(1, TPeerClient::LoginPayload(100).left(length));
+        const auto answer = peer.ReadFrame();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->Command, 3);
+        EXPECT_TRUE(peer.WaitClosed());
+    }
+}
+
+// Login and goodbye cut in two at every byte; the server must put the frames together again.
+TEST_F(Base_InterfaceTest, FramesAreReassembledAtEverySplit) {
+    const QByteArray stream = TPeerClient::Frame(1, TPeerClient::LoginPayload(101)) + TPeerClient::Frame(4);
+    for (int split = 0; split <= stream.size(); ++split) {
+        SCOPED_TRACE(split);
+        TPeerClient peer;
+        ASSERT_TRUE(peer.Connect(Port()));
+        peer.Socket().setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        peer.Send(stream.left(split));
+        QThread::msleep(Server().PeriodMs() + 20); // at least one pass sees the first part alone
+        peer.Send(stream.mid(split));
+        const auto accepted = peer.ReadFrame();
+        ASSERT_TRUE(accepted.has_value());
+        EXPECT_EQ(accepted->Command, 2);
+        const auto close = peer.WaitFrame(5);
+        ASSERT_TRUE(close.has_value());
+        EXPECT_EQ(close->Payload, QByteArray("\x00\x00", 2)); // the answer to a goodbye
+        EXPECT_TRUE(peer.WaitClosed());
+    }
+}
+
+TEST_F(Base_InterfaceTest, BadHeadersDropTheClient) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"wrong magic", TPeerClient::RawFrame(0x1234, 65, 0, {})},
+        {"negative length", TPeerClient::RawFrame(0xA2A0, 49, -1, {})},
+        {"length over the cap", TPeerClient::RawFrame(0xA2A0, 49, 0x7FFFFFFF, QByteArray(100, 'x'))},
+        {"plain garbage", QByteArray("GET / HTTP/1.0\r\n\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool loggedIn : {false, true}) {
+            TPeerClient peer;
+            ASSERT_TRUE(peer.Connect(Port()));
+            if (loggedIn) {
+                peer.Login(100);
+                ASSERT_TRUE(peer.WaitFrame(2).has_value());
+            }
+            peer.Send(c.bytes);
+            // Dropped at once: the fake clock stands still, so no time-out can be the reason.
+            EXPECT_TRUE(peer.WaitClosed());
+            ASSERT_TRUE(WaitForClients(0));
+        }
+    }
+}
+
+TEST_F(Base_InterfaceTest, NothingIsSentOrActedOnBeforeTheLogin) {
+    TPeerClient early;
+    ASSERT_TRUE(early.Connect(Port()));
+    ASSERT_TRUE(WaitForClients(1));
+    early.SendFrame(65); // a keep-alive before the login is no sign of life
+    early.SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}}));
+    FPeers.Blackboard().SetOffTime(3000);
+    FPeers.Blackboard().UpdateLapData("Muster", "Max", 7, 70368, 23456, 3);
+    FPeers.Clock().Advance(21000); // a logged-in peer would get a keep-alive now
+    EXPECT_TRUE(early.Collect(3 * Server().PeriodMs() + 100).empty());
+    FPeers.Clock().Advance(10000);
+    EXPECT_TRUE(early.WaitClosed());
+}
+
+TEST_F(Base_InterfaceTest, KeepAliveAndTimeOutRunInVirtualTime) {
+    auto peer = LoggedInPeer();
+    peer->Collect(2 * Server().PeriodMs());
+    FPeers.Clock().Advance(19000);
+    EXPECT_TRUE(peer->Collect(2 * Server().PeriodMs()).empty());
+    FPeers.Clock().Advance(1500);
+    const auto keepAlive = peer->ReadFrame();
+    ASSERT_TRUE(keepAlive.has_value());
+    EXPECT_EQ(keepAlive->Command, 65);
+    EXPECT_TRUE(keepAlive->Payload.isEmpty());
+
+    peer->SendFrame(65); // at 20.5 s: the time-out now counts from here
+    QThread::msleep(3 * Server().PeriodMs());
+    FPeers.Clock().Advance(20000); // 40.5 s, 20 s after its keep-alive
+    EXPECT_FALSE(peer->WaitClosed(3 * Server().PeriodMs()));
+    FPeers.Clock().Advance(10100); // 30.1 s without one
+    EXPECT_TRUE(peer->WaitClosed());
+}
+
+TEST_F(Base_InterfaceTest, TextFramesAreNoSignOfLife) {
+    auto peer = LoggedInPeer();
+    FPeers.Clock().Advance(29000);
+    peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "Hello"}}));
+    QThread::msleep(3 * Server().PeriodMs());
+    FPeers.Clock().Advance(1100);
+    EXPECT_TRUE(peer->WaitClosed());
+}
+
+TEST_F(Base_InterfaceTest, GoodbyeGetsCloseZeroAndCloseGetsNoAnswer) {
+    auto polite = LoggedInPeer();
+    polite->SendFrame(4, "anything");
+    const auto close = polite->WaitFrame(5);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(close->Payload, QByteArray("\x00\x00", 2));
+    EXPECT_TRUE(polite->WaitClosed());
+
+    auto abrupt = LoggedInPeer();
+    abrupt->SendFrame(5, QByteArray("\x00\x00", 2));
+    EXPECT_TRUE(abrupt->WaitClosed());
+    EXPECT_TRUE(abrupt->Skipped.empty() || abrupt->Skipped.back().Command != 5);
+    EXPECT_TRUE(WaitForClients(0));
+}
+
+TEST_F(Base_InterfaceTest, ClosedPeerIsNoticedAtOnce) {
+    auto peer = LoggedInPeer();
+    ASSERT_TRUE(WaitForClients(1));
+    peer->Socket().disconnectFromHost();
+    // The fake clock stands still: only the end of the stream can free the slot.
+    EXPECT_TRUE(WaitForClients(0));
+}
+
+TEST_F(Base_InterfaceTest, SecondPeerWaitsForTheOnlySlot) {
+    auto first = LoggedInPeer();
+    TPeerClient second;
+    ASSERT_TRUE(second.Connect(Port()));
+    second.Login(100);
+    EXPECT_FALSE(second.ReadFrame(5 * Server().PeriodMs()).has_value());
+    EXPECT_EQ(Server().ClientCount(), 1);
+    first->SendFrame(4);
+    ASSERT_TRUE(first->WaitClosed());
+    const auto answer = second.ReadFrame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 2);
+}
+
+TEST_F(Base_InterfaceTest, StoppingSendsCloseOneToEveryPeer) {
+    auto peer = LoggedInPeer();
+    TPeerClient notLoggedIn;
+    ASSERT_TRUE(notLoggedIn.Connect(Port()));
+    auto off = FPeers.Parameter().Interface(kVoice);
+    off.Activated = false;
+    FPeers.Parameter().SetInterface(kVoice, off);
+    FPeers.Blackboard().ApplySettings();
+    const auto close = peer->WaitFrame(5);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(close->Payload, QByteArray("\x01\x00", 2));
+    EXPECT_TRUE(peer->WaitClosed());
+    EXPECT_TRUE(notLoggedIn.WaitClosed());
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return !Server().IsListening(); }));
+    for (const auto& frame : notLoggedIn.Skipped)
+        EXPECT_NE(frame.Command, 5);
+}
+
+TEST_F(Base_InterfaceTest, ApplySettingsMovesTheServerToItsNewPort) {
+    const quint16 before = Port();
+    auto peer = LoggedInPeer();
+    QTcpServer taken; // a fixed free port of our own for the new setting
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const quint16 next = taken.serverPort();
+    taken.close();
+    auto settings = FPeers.Parameter().Interface(kVoice);
+    settings.ListenerPort = next;
+    FPeers.Parameter().SetInterface(kVoice, settings);
+    FPeers.Blackboard().ApplySettings();
+    ASSERT_TRUE(peer->WaitClosed());
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return Port() == next; }));
+    EXPECT_NE(before, next);
+    TPeerClient moved;
+    EXPECT_TRUE(moved.ConnectAndLogin(next, 100));
+}
+
+TEST_F(Base_InterfaceTest, ConfiguredLoopbackAddressIsListenedOn) {
+    TPeerClient peer;
+    EXPECT_TRUE(peer.Connect(Port(), "127.0.0.1"));
+    EXPECT_TRUE(WaitForClients(1));
+}
+
+TEST_F(Base_InterfaceTest, StatusPanelsShowTheClientCounts) {
+    const std::map<int, QString>& panels = FPeers.StatusTexts;
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.size() == 4; }));
+    EXPECT_EQ(panels.at(1), " Publishers: 0");
+    EXPECT_EQ(panels.at(2), " Signals: 0");
+    EXPECT_EQ(panels.at(3), " Boards: 0");
+    EXPECT_EQ(panels.at(4), " Voices: 0");
+    auto peer = LoggedInPeer();
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 1"; }));
+    peer->SendFrame(4);
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 0"; }));
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "Publisher_Interface.h"
+
+#include "App_Config.h"
+#include "Core.h"
+#include "Core_Language.h"
+#include "Core_SystemMessage.h"
+#include "Data_Interface.h"
+#include "PeerClient.h"
+#include "PeerServerFixture.h"
+#include "TestFiles.h"
+
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr auto kPublisher = TCore_Parameter::kPublisher;
+
+class Publisher_InterfaceTest : public ::testing::Test {
+protected:
+    TPeerServerFixture FPeers;
+
+    void Start(int maxConnections = 10) {
+        FPeers.Enable(kPublisher, maxConnections);
+        FPeers.Start();
+    }
+    TBase_Interface& Server() { return *FPeers.Server(kPublisher); }
+    quint16 Port() { return FPeers.Port(kPublisher); }
+    std::unique_ptr<TPeerClient> LoggedInPeer(qint16 version = 50) {
+        auto peer = std::make_unique<TPeerClient>();
+        EXPECT_TRUE(peer->ConnectAndLogin(Port(), version));
+        return peer;
+    }
+    // Lets the server's passes run; what arrived meanwhile is returned.
+    std::vector<TPeerFrame> Settle(TPeerClient& peer) { return peer.Collect(3 * Server().PeriodMs()); }
+    int Notices(const QString& text) {
+        int n = 0;
+        for (const auto& [title, shown] : FPeers.Messages().Snapshot())
+            n += title == "Publisher Interface" && shown == text;
+        return n;
+    }
+    static std::vector<TPeerText> Texts(const std::vector<TPeerFrame>& frames, const QString& command) {
+        std::vector<TPeerText> texts;
+        for (const auto& frame : frames)
+            if (frame.Command == 49 && TPeerClient::ParseText(frame.Payload).Command() == command)
+                texts.push_back(TPeerClient::ParseText(frame.Payload));
+        return texts;
+    }
+    static std::vector<TInterfaceData> Rows(int n) {
+        std::vector<TInterfaceData> rows(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            rows[size_t(i)].Position = quint8(i + 1);
+            rows[size_t(i)].Driver = QString("Driver %1").arg(i + 1);
+            rows[size_t(i)].Laps = quint16(10 + i);
+            rows[size_t(i)].BestTime = 4000000000u; // unsigned values stay positive
+        }
+        return rows;
+    }
+};
+
+TEST_F(Publisher_InterfaceTest, LateClientGetsEventDataGridAndClockAtLogin) {
+    Start();
+    FPeers.Blackboard().UpdateEventData(0);
+    FPeers.Blackboard().PublishRows(Rows(3));
+    FPeers.Blackboard().UpdateClock(0, 42, 78);
+    auto peer = LoggedInPeer();
+    const auto event = peer->WaitText("EVENT_DATA");
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->Value("IdentKey"), "0");
+    const auto grid = peer->WaitText("GRID_UPDATE");
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->Value("RecordCount"), "3");
+    EXPECT_EQ(grid->Value("D3"), "Driver 3");
+    const auto clock = peer->WaitText("CLOCK_UPDATE");
+    ASSERT_TRUE(clock.has_value());
+    EXPECT_EQ(clock->Value("A"), "0");
+    EXPECT_EQ(clock->Value("B"), "78");
+    EXPECT_EQ(clock->Value("C"), "42");
+}
+
+TEST_F(Publisher_InterfaceTest, GridUpdateCarriesTwentyOneKeysPerRowInOrder) {
+    Start();
+    auto peer = LoggedInPeer();
+    Settle(*peer);
+    FPeers.Blackboard().PublishRows(Rows(2));
+    FPeers.Clock().Advance(300);
+    const auto grid = peer->WaitText("GRID_UPDATE");
+    ASSERT_TRUE(grid.has_value());
+    QStringList names;
+    for (const auto& pair : grid->Pairs)
+        names << pair.first;
+    QStringList expected = {"@MessageId", "Command", "RecordCount"};
+    for (int row = 1; row <= 2; ++row)
+        for (char key = 'A'; key <= 'U'; ++key)
+            expected << QString(QChar(key)) + QString::number(row);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(grid->Value("K1"), "4000000000");
+    EXPECT_EQ(grid->Value("G2"), "11");
+}
+
+TEST_F(Publisher_InterfaceTest, GridGoesOutAtMostOncePerQuarterSecond) {
+    Start();
+    auto peer = LoggedInPeer();
+    FPeers.Clock().Advance(300);
+    Settle(*peer);
+    FPeers.Blackboard().PublishRows(Rows(1));
+    FPeers.Blackboard().PublishRows(Rows(2)); // same tick: both are changes, one message carries the last
+    EXPECT_TRUE(Texts(Settle(*peer), "GRID_UPDATE").empty()); // virtual time stands still
+    FPeers.Clock().Advance(251);
+    const auto grids = Texts(Settle(*peer), "GRID_UPDATE");
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].Value("RecordCount"), "2");
+}
+
+TEST_F(Publisher_InterfaceTest, LogoRequestTable) {
+    struct Case {
+        const char* name;
+        int logoBytes; // -1: no logo file
+        int askedSize;
+        bool logoSent;
+        int noticeId; // 0: none
+    };
+    const Case cases[] = {
+        {"peer holds the same logo", 1200, 1200, false, 0}, {"peer holds another logo", 1200, 0, true, 0},
+        {"largest logo that is sent", 14999, 0, true, 0},   {"logo too large", 15000, 0, false, 21016},
+        {"no logo and peer holds none", -1, 0, false, 0},   {"no logo but peer holds one", -1, 77, false, 21017},
+    };
+    Start();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("logo%1.gif").arg(++n);
+        const QString path = FPeers.FolderFile("Template/Layout/Images/" + name);
+        if (c.logoBytes >= 0)
+            WriteFile(path, QByteArray(c.logoBytes, char('a' + n)));
+        FPeers.Config().SetLogoFileName(name);
+        auto peer = LoggedInPeer();
+        Settle(*peer);
+        // Asked twice: a second notice for the same cause while the first is open is not raised.
+        for (int ask = 0; ask < 2; ++ask)
+            peer->SendFrame(
+                49, TPeerClient::TextPayload({{"Command", "requestlogo"}, {"Size", QString::number(c.askedSize)}}));
+        const auto frames = peer->Collect(4 * Server().PeriodMs());
+        int logos = 0;
+        for (const auto& frame : frames)
+            if (frame.Command == 50) {
+                ++logos;
+                EXPECT_EQ(frame.Payload, QByteArray(c.logoBytes, char('a' + n)));
+            }
+        EXPECT_EQ(logos, c.logoSent ? 2 : 0);
+        const QString missing = QString("Logo file %1 not found.").arg(path);
+        const QString tooLarge = QString("The logo has %1 bytes; only logos below 15 KB can be sent.").arg(c.logoBytes);
+        EXPECT_EQ(Notices(missing), c.noticeId == 21017 ? 1 : 0);
+        EXPECT_EQ(Notices(tooLarge), c.noticeId == 21016 ? 1 : 0);
+    }
+}
+
+TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {
+    Start();
+    FPeers.Config().SetLogoFileName("absent.gif");
+    TPeerClient peer;
+    ASSERT_TRUE(peer.Connect(Port()));
+    for (int i = 0; i < 5; ++i)
+        peer.SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", "1"}}));
+    EXPECT_TRUE(peer.Collect(4 * Server().PeriodMs()).empty());
+    EXPECT_EQ(FPeers.Messages().Count(), 0);
+}
+
+TEST_F(Publisher_InterfaceTest, EventDataSendsItAndTheLogoToEveryPeer) {
+    Start();
+    auto first = LoggedInPeer();
+    auto second = LoggedInPeer(131);
+    Settle(*first);
+    Settle(*second);
+    FPeers.Blackboard().UpdateEventData(0);
+    for (TPeerClient* peer : {first.get(), second.get()}) {
+        const auto event = peer->WaitText("EVENT_DATA");
+        ASSERT_TRUE(event.has_value());
+        EXPECT_EQ(event->Value("IdentKey"), "0");
+        const auto logo = peer->WaitFrame(50);
+        ASSERT_TRUE(logo.has_value());
+        EXPECT_EQ(logo->Payload, ReadAll(FPeers.FolderFile("Template/Layout/Images/logo.gif")));
+    }
+}
+
+TEST_F(Publisher_InterfaceTest, NewConnectionSendsEventDataAgainToThePeersLoggedIn) {
+    Start();
+    FPeers.Blackboard().UpdateEventData(0);
+    auto first = LoggedInPeer();
+    Settle(*first);
+    TPeerClient second;
+    ASSERT_TRUE(second.Connect(Port()));
+    const auto again = first->WaitText("EVENT_DATA");
+    EXPECT_TRUE(again.has_value());
+    EXPECT_TRUE(second.Collect(2 * Server().PeriodMs()).empty()); // not logged in: nothing
+}
+
+TEST_F(Publisher_InterfaceTest, LanguageChangeSendsConfigUpdate) {
+    Start();
+    auto peer = LoggedInPeer();
+    Settle(*peer);
+    FPeers.CoreObject().Language()->LoadBuiltIn(1);
+    FPeers.Blackboard().LanguageChanged();
+    const auto update = peer->WaitText("CONFIG_UPDATE");
+    ASSERT_TRUE(update.has_value());
+    EXPECT_EQ(update->Value("Language"), "1");
+}
+
+TEST_F(Publisher_InterfaceTest, TenPeersAtOnceAndTheEleventhWaits) {
+    Start(10);
+    std::vector<std::unique_ptr<TPeerClient>> peers;
+    for (int i = 0; i < 10; ++i)
+        peers.push_back(LoggedInPeer());
+    EXPECT_EQ(Server().ClientCount(), 10);
+    TPeerClient eleventh;
+    ASSERT_TRUE(eleventh.Connect(Port()));
+    eleventh.Login(50);
+    EXPECT_FALSE(eleventh.ReadFrame(4 * Server().PeriodMs()).has_value());
+    peers.front()->SendFrame(4);
+    const auto answer = eleventh.WaitFrame(2);
+    EXPECT_TRUE(answer.has_value());
+}
+
+TEST_F(Publisher_InterfaceTest, StateTextsFollowTheRaceState) {
+    struct Case {
+        quint8 state;
+        QString text; // empty: no "A" pair
+    };
+    const Case cases[] = {{0, "Heat running"},
+                          {1, "Heat paused"},
+                          {3, "Heat ready"},
+                          {4, "Time over"},
+                          {5, "No heat ready"},
+                          {2, ""},
+                          {6, ""}};
+    for (const Case& c : cases) {
+        const TNet_TextMessage message = TPublisher_Interface::StateMessage(c.state);
+        EXPECT_EQ(message.GetValue("Command"), "STATE_UPDATE");
+        EXPECT_EQ(message.GetValue("A", "none"), c.text.isEmpty() ? "none" : c.text) << int(c.state);
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "Base_Interface.h"
 
+#include "Core.h"
 #include "Data_Interface.h"
 #include "Net_TextMessage.h"
 #include "Platform_Clock.h"
@@ -180,6 +181,42 @@ void TBase_Interface::Broadcast(const TNet_TextMessage& message) {
     for (const auto& client : FClients)
         if (client->LoggedIn() && !client->IsClosed())
             client->QueueFrame(*frame);
+}
+
+TBase_Interface::TSettings TBase_Interface::ParameterSettings(TCore_Parameter::TInterfaceKind kind) {
+    const TCore_Parameter* parameter = Core ? Core->Parameter() : nullptr;
+    if (!parameter)
+        return {};
+    const TCore_Parameter::TInterface values = parameter->Interface(kind);
+    QString address;
+    switch (kind) {
+    case TCore_Parameter::kPublisher:
+        address = parameter->GetPublisherAddress();
+        break;
+    case TCore_Parameter::kVoice:
+        address = parameter->GetVoiceAddress();
+        break;
+    case TCore_Parameter::kBoard:
+        address = parameter->GetBoardAddress();
+        break;
+    case TCore_Parameter::kSignal:
+        address = parameter->GetSignalAddress();
+        break;
+    }
+    return {values.Activated, address, values.ListenerPort, values.MaxConnections};
+}
+
+TNet_TextMessage TBase_Interface::ValueMessage(const QString& command, qint64 value) {
+    TNet_TextMessage message = NewCommand(command);
+    message.AddInt64("Value", value);
+    return message;
+}
+
+void TBase_Interface::BroadcastLaps(quint64& lastSequence) {
+    for (const auto& lap : FBlackboard.LapsSince(lastSequence)) {
+        lastSequence = lap.Sequence;
+        Broadcast(LapDataMessage(lap));
+    }
 }
 
 TNet_TextMessage TBase_Interface::NewCommand(const QString& command) {

@@ -8,6 +8,7 @@
 // snapshot of what was sent; it never waits for the window thread (status texts are posted).
 
 #include "Base_Client.h"
+#include "Core_Parameter.h"
 #include "Data_Interface.h"
 #include "Net_TextMessage.h"
 
@@ -86,8 +87,21 @@ protected:
     // A serving pass found no logged-in client: what the blackboard queued for peers is let go.
     virtual void NoClients() {}
 
+    // The parameter settings of one server kind, with the listening address chosen from them.
+    static TSettings ParameterSettings(TCore_Parameter::TInterfaceKind kind);
+    // True, taking the new value into the snapshot, when the blackboard's value differs from it.
+    template <class T> static bool TakeChange(T& seen, T now) {
+        if (now == seen)
+            return false;
+        seen = now;
+        return true;
+    }
     // A message with its "Command" pair.
     static TNet_TextMessage NewCommand(const QString& command);
+    // A message with its "Command" pair and a decimal "Value".
+    static TNet_TextMessage ValueMessage(const QString& command, qint64 value);
+    // Broadcasts LAPDATA for every lap counted after the given one, oldest first, and moves it on.
+    void BroadcastLaps(quint64& lastSequence);
     // LAPDATA of one counted lap, as the Voice and Board peers read it.
     static TNet_TextMessage LapDataMessage(const TData_Interface::TLapValues& lap);
 

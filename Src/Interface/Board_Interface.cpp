@@ -3,19 +3,13 @@
 #include "Board_Client.h"
 #include "Conversions.h"
 #include "Core.h"
-#include "Core_Parameter.h"
 #include "Race_Utils.h"
 
 TBoard_Interface::TBoard_Interface(TData_Interface& blackboard)
     : TBase_Interface(blackboard, "Boards", 4, 100, QThread::LowPriority) {}
 
 TBase_Interface::TSettings TBoard_Interface::Settings() const {
-    TSettings settings;
-    if (const TCore_Parameter* parameter = Core ? Core->Parameter() : nullptr) {
-        const TCore_Parameter::TInterface values = parameter->Interface(TCore_Parameter::kBoard);
-        settings = {values.Activated, parameter->GetBoardAddress(), values.ListenerPort, values.MaxConnections};
-    }
-    return settings;
+    return ParameterSettings(TCore_Parameter::kBoard);
 }
 
 std::unique_ptr<TBase_Client> TBoard_Interface::NewClient() {
@@ -105,8 +99,7 @@ void TBoard_Interface::ClientLoggedIn(TBase_Client& client) {
 
 void TBoard_Interface::CheckChanges() {
     const TData_Interface& board = Blackboard();
-    if (const auto info = board.GroupInfo(); info.Stamp != FGroupInfoStamp) {
-        FGroupInfoStamp = info.Stamp;
+    if (const auto info = board.GroupInfo(); TakeChange(FGroupInfoStamp, info.Stamp)) {
         TNet_TextMessage message = NewCommand("GROUPINFO");
         message.Add("Group", info.GroupName);
         message.AddInt("Type", RaceKindIndex(info.RaceKind));
@@ -117,56 +110,46 @@ void TBoard_Interface::CheckChanges() {
         message.AddInt("HeatNumber", info.HeatNumber);
         Broadcast(message);
     }
-    if (const auto clock = board.Clock(); clock.Stamp != FClockStamp) {
-        FClockStamp = clock.Stamp;
+    if (const auto clock = board.Clock(); TakeChange(FClockStamp, clock.Stamp))
         Broadcast(RaceTimeMessage(clock));
-    }
-    if (const quint32 gridStamp = board.Grid().Stamp; gridStamp != FGridStamp) {
-        FGridStamp = gridStamp;
+    if (TakeChange(FGridStamp, board.Grid().Stamp))
         Broadcast(RaceDataMessage(board));
-    }
-    if (const auto finished = board.Finished(); finished.Stamp != FFinishedStamp) {
-        FFinishedStamp = finished.Stamp;
+    if (const auto finished = board.Finished(); TakeChange(FFinishedStamp, finished.Stamp)) {
         TNet_TextMessage message = NewCommand("RACEFINISHED");
         message.AddInt("CarNumber", finished.CarNumber);
         Broadcast(message);
     }
-    if (const auto countdown = board.Countdown(); countdown.Stamp != FCountdownStamp) {
-        FCountdownStamp = countdown.Stamp;
-        TNet_TextMessage message = NewCommand("COUNTDOWN");
-        message.AddInt("Value", countdown.Value);
-        Broadcast(message);
-    }
-    if (const auto next = board.NextGroup(); next.Stamp != FNextGroupStamp) {
-        FNextGroupStamp = next.Stamp;
+    if (const auto countdown = board.Countdown(); TakeChange(FCountdownStamp, countdown.Stamp))
+        Broadcast(ValueMessage("COUNTDOWN", countdown.Value));
+    if (const auto next = board.NextGroup(); TakeChange(FNextGroupStamp, next.Stamp)) {
         TNet_TextMessage message = NewCommand("NEXTGROUPINFO");
         message.Add("GroupType", next.GroupType);
         message.Add("GroupName", next.GroupName);
         Broadcast(message);
     }
-    for (const auto& lap : board.LapsSince(FLapSequence)) {
-        FLapSequence = lap.Sequence;
-        Broadcast(LapDataMessage(lap));
-    }
-    if (const quint8 mode = board.RaceMode(); mode != FRaceMode) {
-        FRaceMode = mode;
-        TNet_TextMessage message = NewCommand("RACE_MODE");
-        if (const QString text = ModeText(mode); !text.isEmpty())
-            message.Add("Mode", text);
-        Broadcast(message);
-    }
-    if (const quint8 state = board.RaceState(); state != FRaceState) {
-        FRaceState = state;
-        TNet_TextMessage message = NewCommand("RACESTATE");
-        if (const QString text = StateText(state); !text.isEmpty())
-            message.Add("State", text);
-        Broadcast(message);
-    }
-    if (const quint8 rating = board.RatingScheme(); rating != FRatingScheme) {
-        FRatingScheme = rating;
+    BroadcastLaps(FLapSequence);
+    if (const quint8 mode = board.RaceMode(); TakeChange(FRaceMode, mode))
+        Broadcast(ModeMessage("RACE_MODE", mode));
+    if (const quint8 state = board.RaceState(); TakeChange(FRaceState, state))
+        Broadcast(StateMessage("RACESTATE", state));
+    if (const quint8 rating = board.RatingScheme(); TakeChange(FRatingScheme, rating)) {
         TNet_TextMessage message = NewCommand("RATINGSCHEME");
         if (rating <= 2)
             message.AddInt("Rating", rating);
         Broadcast(message);
     }
+}
+
+TNet_TextMessage TBoard_Interface::StateMessage(const QString& command, quint8 raceState) {
+    TNet_TextMessage message = NewCommand(command);
+    if (const QString text = StateText(raceState); !text.isEmpty())
+        message.Add("State", text);
+    return message;
+}
+
+TNet_TextMessage TBoard_Interface::ModeMessage(const QString& command, quint8 raceMode) {
+    TNet_TextMessage message = NewCommand(command);
+    if (const QString text = ModeText(raceMode); !text.isEmpty())
+        message.Add("Mode", text);
+    return message;
 }

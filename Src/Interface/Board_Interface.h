@@ -18,6 +18,9 @@ public:
     // RACEDATA: the record count (at most 20) and always 20 rows, the spare row beyond the count.
     static TNet_TextMessage RaceDataMessage(const TData_Interface& blackboard);
     static TNet_TextMessage RaceTimeMessage(const TData_Interface::TClockValues& clock);
+    // The state and mode messages of the board and the signal unit, under their own command names.
+    static TNet_TextMessage StateMessage(const QString& command, quint8 raceState);
+    static TNet_TextMessage ModeMessage(const QString& command, quint8 raceMode);
 
     void ClientLoggedIn(TBase_Client& client) override;
 

@@ -2,7 +2,6 @@
 
 #include "Core.h"
 #include "Core_Language.h"
-#include "Core_Parameter.h"
 #include "Core_TextIds.h"
 #include "Publisher_Client.h"
 
@@ -10,12 +9,7 @@ TPublisher_Interface::TPublisher_Interface(TData_Interface& blackboard)
     : TBase_Interface(blackboard, "Publishers", 2, 150, QThread::LowPriority) {}
 
 TBase_Interface::TSettings TPublisher_Interface::Settings() const {
-    TSettings settings;
-    if (const TCore_Parameter* parameter = Core ? Core->Parameter() : nullptr) {
-        const TCore_Parameter::TInterface values = parameter->Interface(TCore_Parameter::kPublisher);
-        settings = {values.Activated, parameter->GetPublisherAddress(), values.ListenerPort, values.MaxConnections};
-    }
-    return settings;
+    return ParameterSettings(TCore_Parameter::kPublisher);
 }
 
 std::unique_ptr<TBase_Client> TPublisher_Interface::NewClient() {
@@ -122,8 +116,7 @@ TNet_TextMessage TPublisher_Interface::StateMessage(quint8 raceState) {
 
 void TPublisher_Interface::CheckChanges() {
     TData_Interface& board = Blackboard();
-    if (const auto info = board.GroupInfo(); info.Stamp != FGroupInfoStamp) {
-        FGroupInfoStamp = info.Stamp;
+    if (const auto info = board.GroupInfo(); TakeChange(FGroupInfoStamp, info.Stamp)) {
         const auto event = board.EventData();
         TNet_TextMessage message = NewCommand("GROUP_INFO");
         message.Add("Name", event.Name);
@@ -134,16 +127,11 @@ void TPublisher_Interface::CheckChanges() {
         message.AddInt("NrOfBestLaps", info.BestLapCount);
         Broadcast(message);
     }
-    if (const quint8 state = board.RaceState(); state != FRaceState) {
-        FRaceState = state;
+    if (const quint8 state = board.RaceState(); TakeChange(FRaceState, state))
         Broadcast(StateMessage(state));
-    }
-    if (const auto clock = board.Clock(); clock.Stamp != FClockStamp) {
-        FClockStamp = clock.Stamp;
+    if (const auto clock = board.Clock(); TakeChange(FClockStamp, clock.Stamp))
         Broadcast(ClockMessage(clock));
-    }
-    if (const auto record = board.RecordInfo(); record.Stamp != FRecordInfoStamp) {
-        FRecordInfoStamp = record.Stamp;
+    if (const auto record = board.RecordInfo(); TakeChange(FRecordInfoStamp, record.Stamp)) {
         TNet_TextMessage message = NewCommand("RECORD_INFO");
         message.AddInt("Type", record.Type);
         message.Add("Name", record.Name);
@@ -151,8 +139,7 @@ void TPublisher_Interface::CheckChanges() {
         message.AddInt("Laps", record.Laps);
         Broadcast(message);
     }
-    if (const auto ticker = board.Ticker(); ticker.Stamp != FTickerStamp) {
-        FTickerStamp = ticker.Stamp;
+    if (const auto ticker = board.Ticker(); TakeChange(FTickerStamp, ticker.Stamp)) {
         TNet_TextMessage message = NewCommand("TICKER_DATA");
         message.AddInt("Type", ticker.Type);
         message.Add("Msg", ticker.Message);
@@ -166,39 +153,22 @@ void TPublisher_Interface::CheckChanges() {
     }
     if (FGridWatch.ElapsedMs() > kGridIntervalMs) {
         FGridWatch.Restart();
-        const auto grid = board.Grid();
-        if (grid.Stamp != FGridStamp) {
-            FGridStamp = grid.Stamp;
+        if (const auto grid = board.Grid(); TakeChange(FGridStamp, grid.Stamp))
             Broadcast(GridMessage(grid));
-        }
     }
-    if (const auto countdown = board.Countdown(); countdown.Stamp != FCountdownStamp) {
-        FCountdownStamp = countdown.Stamp;
-        TNet_TextMessage message = NewCommand("COUNTDOWN");
-        message.AddInt("Value", countdown.Value);
+    if (const auto countdown = board.Countdown(); TakeChange(FCountdownStamp, countdown.Stamp))
+        Broadcast(ValueMessage("COUNTDOWN", countdown.Value));
+    if (const auto divergence = board.Divergence(); TakeChange(FDivergenceStamp, divergence.Stamp)) {
+        TNet_TextMessage message = ValueMessage("DIVERGENCE", divergence.Value);
+        if (divergence.Sign <= 1)
+            message.Add("State", divergence.Sign == 0 ? "-" : "+");
         Broadcast(message);
     }
-    if (const auto divergence = board.Divergence(); divergence.Stamp != FDivergenceStamp) {
-        FDivergenceStamp = divergence.Stamp;
-        TNet_TextMessage message = NewCommand("DIVERGENCE");
-        message.AddInt64("Value", divergence.Value);
-        if (divergence.Sign == 0)
-            message.Add("State", "-");
-        else if (divergence.Sign == 1)
-            message.Add("State", "+");
-        Broadcast(message);
-    }
-    if (const auto after = board.AfterTime(); after.Stamp != FAfterTimeStamp) {
-        FAfterTimeStamp = after.Stamp;
-        TNet_TextMessage message = NewCommand("AFTERTIME");
-        message.AddInt64("Value", after.Value);
-        Broadcast(message);
-    }
-    if (const auto event = board.EventData(); event.Stamp != FEventStamp) {
-        FEventStamp = event.Stamp;
+    if (const auto after = board.AfterTime(); TakeChange(FAfterTimeStamp, after.Stamp))
+        Broadcast(ValueMessage("AFTERTIME", after.Value));
+    if (const auto event = board.EventData(); TakeChange(FEventStamp, event.Stamp))
         Broadcast(EventMessage(event));
-    }
-    // A request made while no peer was connected waits for the first pass with one.
+    // A request made while no peer was logged in waits for the first pass with one.
     if (board.TakeLogoUpdateRequest())
         for (const auto& client : Clients())
             if (client->LoggedIn() && !client->IsClosed())

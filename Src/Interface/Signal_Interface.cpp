@@ -2,19 +2,13 @@
 
 #include "Board_Interface.h"
 #include "Core.h"
-#include "Core_Parameter.h"
 #include "Signal_Client.h"
 
 TSignal_Interface::TSignal_Interface(TData_Interface& blackboard)
     : TBase_Interface(blackboard, "Signals", 3, 50, QThread::NormalPriority) {}
 
 TBase_Interface::TSettings TSignal_Interface::Settings() const {
-    TSettings settings;
-    if (const TCore_Parameter* parameter = Core ? Core->Parameter() : nullptr) {
-        const TCore_Parameter::TInterface values = parameter->Interface(TCore_Parameter::kSignal);
-        settings = {values.Activated, parameter->GetSignalAddress(), values.ListenerPort, values.MaxConnections};
-    }
-    return settings;
+    return ParameterSettings(TCore_Parameter::kSignal);
 }
 
 std::unique_ptr<TBase_Client> TSignal_Interface::NewClient() {
@@ -27,32 +21,14 @@ void TSignal_Interface::CheckChanges() {
         FPassings = passings;
         Broadcast(NewCommand("LOOP_PASSED"));
     }
-    if (const auto finished = board.Finished(); finished.Stamp != FFinishedStamp) {
-        FFinishedStamp = finished.Stamp;
+    if (TakeChange(FFinishedStamp, board.Finished().Stamp))
         Broadcast(NewCommand("RACE_FINISHED"));
-    }
-    if (const quint8 mode = board.RaceMode(); mode != FRaceMode) {
-        FRaceMode = mode;
-        TNet_TextMessage message = NewCommand("RACE_MODE");
-        if (const QString text = TBoard_Interface::ModeText(mode); !text.isEmpty())
-            message.Add("Mode", text);
-        Broadcast(message);
-    }
-    if (const quint8 state = board.RaceState(); state != FRaceState) {
-        FRaceState = state;
-        TNet_TextMessage message = NewCommand("RACE_STATE");
-        if (const QString text = TBoard_Interface::StateText(state); !text.isEmpty())
-            message.Add("State", text);
-        Broadcast(message);
-    }
-    if (const auto clock = board.Clock(); FRaceState == 0 && clock.Stamp != FClockStamp) {
-        FClockStamp = clock.Stamp;
+    if (const quint8 mode = board.RaceMode(); TakeChange(FRaceMode, mode))
+        Broadcast(TBoard_Interface::ModeMessage("RACE_MODE", mode));
+    if (const quint8 state = board.RaceState(); TakeChange(FRaceState, state))
+        Broadcast(TBoard_Interface::StateMessage("RACE_STATE", state));
+    if (const auto clock = board.Clock(); FRaceState == 0 && TakeChange(FClockStamp, clock.Stamp))
         Broadcast(TBoard_Interface::RaceTimeMessage(clock));
-    }
-    if (const auto countdown = board.Countdown(); countdown.Stamp != FCountdownStamp) {
-        FCountdownStamp = countdown.Stamp;
-        TNet_TextMessage message = NewCommand("COUNTDOWN");
-        message.AddInt("Value", countdown.Value);
-        Broadcast(message);
-    }
+    if (const auto countdown = board.Countdown(); TakeChange(FCountdownStamp, countdown.Stamp))
+        Broadcast(ValueMessage("COUNTDOWN", countdown.Value));
 }

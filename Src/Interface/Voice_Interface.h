@@ -9,6 +9,9 @@ public:
     explicit TVoice_Interface(TData_Interface& blackboard);
     ~TVoice_Interface() override { Terminate(); }
 
+    // "State" of RACESTATE; empty for a state without one.
+    static QString StateText(quint8 raceState);
+
 protected:
     TSettings Settings() const override;
     std::unique_ptr<TBase_Client> NewClient() override;

@@ -41,11 +41,7 @@ protected:
         return n;
     }
     static std::vector<TPeerText> Texts(const std::vector<TPeerFrame>& frames, const QString& command) {
-        std::vector<TPeerText> texts;
-        for (const auto& frame : frames)
-            if (frame.Command == 49 && TPeerClient::ParseText(frame.Payload).Command() == command)
-                texts.push_back(TPeerClient::ParseText(frame.Payload));
-        return texts;
+        return TPeerClient::Texts(frames, command);
     }
     static std::vector<TInterfaceData> Rows(int n) {
         std::vector<TInterfaceData> rows(static_cast<size_t>(n));

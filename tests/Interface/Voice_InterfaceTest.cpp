@@ -15,11 +15,7 @@ namespace {
 constexpr auto kVoice = TCore_Parameter::kVoice;
 
 std::vector<TPeerText> TextsOf(const std::vector<TPeerFrame>& frames, const QString& command) {
-    std::vector<TPeerText> texts;
-    for (const auto& frame : frames)
-        if (frame.Command == 49 && TPeerClient::ParseText(frame.Payload).Command() == command)
-            texts.push_back(TPeerClient::ParseText(frame.Payload));
-    return texts;
+    return TPeerClient::Texts(frames, command);
 }
 
 class Voice_InterfaceTest : public ::testing::Test {

@@ -105,6 +105,14 @@ TPeerText TPeerClient::ParseText(const QByteArray& payload) {
     return text;
 }
 
+std::vector<TPeerText> TPeerClient::Texts(const std::vector<TPeerFrame>& frames, const QString& command) {
+    std::vector<TPeerText> texts;
+    for (const auto& frame : frames)
+        if (frame.Command == 49 && ParseText(frame.Payload).Command() == command)
+            texts.push_back(ParseText(frame.Payload));
+    return texts;
+}
+
 QByteArray TPeerClient::TextPayload(const QList<QPair<QString, QString>>& pairs) {
     QString out;
     for (const auto& pair : pairs)

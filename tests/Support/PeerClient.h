@@ -42,6 +42,8 @@ public:
     static QByteArray RawFrame(quint16 magic, qint16 command, qint32 length, const QByteArray& payload);
     static QByteArray LoginPayload(qint16 version);
     static TPeerText ParseText(const QByteArray& payload);
+    // The texts among the frames whose "Command" is the name, in order.
+    static std::vector<TPeerText> Texts(const std::vector<TPeerFrame>& frames, const QString& command);
     static QByteArray TextPayload(const QList<QPair<QString, QString>>& pairs);
 
     void Send(const QByteArray& bytes);

@@ -194,6 +194,8 @@ bool TBase_ComDecoder::ReopenIfLost() {
 
 bool TBase_ComDecoder::ClosePort() {
     const bool ok = RunOnPort([this] {
+        if (FPort && FOpen && FPort->bytesToWrite() > 0)
+            FPort->waitForBytesWritten(100); // a goodbye still queued goes out first
         if (FPort)
             FPort->close();
         FOpen = false;

@@ -1,6 +1,8 @@
 #include "Core_DecoderManager.h"
 
 #include "Core_TextIds.h"
+#include "GiroZ_ComDecoder.h"
+#include "KyoshoIcTag_ComDecoder.h"
 #include "Platform_Format.h"
 #include "RobiLap_ComDecoder.h"
 #include "RobiLap_HidDecoder.h"
@@ -44,6 +46,10 @@ std::unique_ptr<TBase_Decoder> TCore_DecoderManager::CreateDecoder(quint8 type, 
         return std::make_unique<TRobiLap_ComDecoder>(host);
     if (type == 4 && interfaceType == 1)
         return std::make_unique<TRobiLap_HidDecoder>(host);
+    if (type == 6 && interfaceType == 0)
+        return std::make_unique<TKyoshoIcTag_ComDecoder>(host);
+    if (type == 7 && interfaceType == 0)
+        return std::make_unique<TGiroZ_ComDecoder>(host);
     // The other device families have no class here yet: their cells stay empty.
     return nullptr;
 }

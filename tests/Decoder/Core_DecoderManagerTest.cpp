@@ -273,3 +273,16 @@ TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugge
     manager->StopDecoder();
     ASSERT_TRUE(manager->WaitIdle());
 }
+
+TEST_F(DecoderManagerTest, ClassTableHasThePcClockFamilies) {
+    struct Case {
+        quint8 Type;
+        quint8 Interface;
+        QString Name;
+    };
+    const Case cases[] = {{6, 0, "T16534"}, {7, 0, "T1202"}, {6, 1, ""}, {7, 2, ""}};
+    for (const Case& c : cases) {
+        auto decoder = TCore_DecoderManager::CreateDecoder(c.Type, c.Interface, host);
+        EXPECT_EQ(decoder ? decoder->GetDecoderName() : QString(), c.Name) << int(c.Type) << " " << int(c.Interface);
+    }
+}

@@ -51,6 +51,10 @@ bool TPtyDevice::Plug() {
 }
 
 void TPtyDevice::Unplug() {
+    // The name goes with the device, as a USB adapter's does: a reopen must not follow the old link
+    // to a pseudo-terminal that another test got meanwhile.
+    if (!FLinkName.isEmpty())
+        QFile::remove(PortPath());
     FNotifier.reset();
     if (FSlave >= 0)
         ::close(FSlave);

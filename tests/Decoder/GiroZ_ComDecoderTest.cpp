@@ -1,0 +1,143 @@
+#include "GiroZ_ComDecoder.h"
+#include "Decoder.h"
+#include "FakeDecoderHost.h"
+#include "GiroZSimulator.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+
+#include <QThread>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GiroZComTest : ::testing::Test {
+    TFakeClock clock{QDateTime(QDate(2026, 6, 6), QTime(23, 58, 10))};
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TDecoder config;
+    TGiroZSimulator sim;
+    std::unique_ptr<TGiroZ_ComDecoder> decoder;
+
+    GiroZComTest() {
+        clock.Advance(100000);
+        config.SetComDevice(sim.PortPath());
+        config.BaudRate = 38400;
+        config.DecoderType = 7;
+        config.InterfaceType = 0;
+        decoder = std::make_unique<TGiroZ_ComDecoder>(host);
+        decoder->Config = &config;
+    }
+    ~GiroZComTest() override {
+        decoder->Stop();
+        decoder->Disconnect();
+    }
+    // Connects and starts while the device sends heartbeats, as the manager does.
+    void Start() {
+        ASSERT_TRUE(decoder->Connect());
+        auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
+        ASSERT_TRUE(WaitUntil([&] {
+            sim.Send(TGiroZSimulator::Heartbeat());
+            return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        }));
+        ASSERT_TRUE(init.get());
+        ASSERT_TRUE(decoder->ResetDecoderTime());
+    }
+    static void Settle() {
+        WaitUntil([] { return false; }, 120);
+    }
+};
+
+} // namespace
+
+TEST_F(GiroZComTest, CountsTaggedPassingsOnThePcClockFromTheStart) {
+    Start();
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(decoder->TimeBase(), 100000);
+    clock.Advance(1500);
+    sim.Send(TGiroZSimulator::TagRecord(5) + TGiroZSimulator::TagRecord(9, 6));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    Settle();
+    const auto p = host.Passings();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].Source, 6);
+    EXPECT_EQ(p[0].TxNr, "5");
+    EXPECT_EQ(p[0].Time, 1500u);
+    EXPECT_EQ(p[0].Hits, 0);
+    EXPECT_EQ(p[0].Strength, 0);
+}
+
+TEST_F(GiroZComTest, DeadTimeAt1999And2000MsAcrossMidnightAndAClockSetBack) {
+    Start();
+    host.State = 0;
+    // The decoder started at 23:59:50; each step is the time since the previous detection.
+    struct Case {
+        const char* Name;
+        qint64 StepMs;
+        bool Counts;
+        quint32 Time;
+    };
+    const Case cases[] = {
+        {"first", 500, true, 500},
+        {"1999 ms later: ignored", 1999, false, 0},
+        {"2000 ms after the first: ignoring did not extend it", 1, true, 2500},
+        {"at 23:59:59.500", 7000, true, 9500},
+        {"at 00:00:01.499", 1999, false, 0},
+        {"at 00:00:01.500", 1, true, 11500},
+    };
+    for (const Case& c : cases) {
+        clock.Advance(c.StepMs);
+        const int before = host.PassingCount();
+        sim.Send(TGiroZSimulator::TagRecord(12));
+        if (c.Counts) {
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + 1; })) << c.Name;
+            EXPECT_EQ(host.Passings().back().Time, c.Time) << c.Name;
+        } else {
+            Settle();
+            EXPECT_EQ(host.PassingCount(), before) << c.Name;
+        }
+    }
+    EXPECT_EQ(clock.Now(), QDateTime(QDate(2026, 6, 7), QTime(0, 0, 1, 500)));
+    // The wall clock set back an hour (or daylight saving ends) moves neither times nor dead times.
+    clock.SetNow(clock.Now().addSecs(-3600));
+    clock.Advance(2000);
+    sim.Send(TGiroZSimulator::TagRecord(12));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5; }));
+    EXPECT_EQ(host.Passings().back().Time, 13500u);
+    EXPECT_EQ(host.CountNotices("T11019"), 0);
+}
+
+TEST_F(GiroZComTest, StartFailsWithoutADeviceAndSilenceShowsOffline) {
+    sim.Unplug();
+    EXPECT_FALSE(decoder->Connect());
+    ASSERT_TRUE(sim.Plug());
+    ASSERT_TRUE(decoder->Connect());
+    // A line with nothing on it: the start gives up after 5 s of test time.
+    auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
+    Settle();
+    clock.Advance(5001);
+    EXPECT_FALSE(init.get());
+    EXPECT_FALSE(decoder->Online());
+    // It keeps listening: the device comes alive later.
+    sim.Send(TGiroZSimulator::Heartbeat());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // 20 s of silence: Offline, reported once.
+    clock.Advance(20001);
+    Settle();
+    clock.Advance(5001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    EXPECT_EQ(host.CountNotices("T21028 T1202"), 1);
+}
+
+TEST_F(GiroZComTest, LostPortIsReopenedByItself) {
+    Start();
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));
+    sim.Send(TGiroZSimulator::Heartbeat() + TGiroZSimulator::TagRecord(4));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(host.Passings()[0].TxNr, "4");
+}

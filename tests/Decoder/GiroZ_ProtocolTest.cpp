@@ -1,0 +1,133 @@
+#include "GiroZ_Protocol.h"
+#include "GiroZSimulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder : TGiroZ_RecordHandler {
+    bool Online = false;
+    int Alive = 0;
+    QList<QList<int>> Records; // the tags of each pulse record
+    QList<int> Lengths;
+    bool IsOnline() const override { return Online; }
+    void OnAlive() override {
+        Online = true;
+        ++Alive;
+    }
+    void OnPulseRecord(const quint8* record, int d) override {
+        Records << TGiroZ_Protocol::Tags(record, d);
+        Lengths << d;
+    }
+};
+
+QByteArray Words(std::initializer_list<quint16> words) {
+    QByteArray bytes;
+    for (quint16 w : words) {
+        bytes.append(char(w & 0xFF));
+        bytes.append(char(w >> 8));
+    }
+    return bytes;
+}
+
+QList<int> TagsOf(const QByteArray& record) {
+    return TGiroZ_Protocol::Tags(reinterpret_cast<const quint8*>(record.constData()), int(record.size()));
+}
+
+} // namespace
+
+TEST(GiroZ_ProtocolTest, WindowSumsVoteByTheLogarithmRule) {
+    struct Case {
+        int Sum;
+        int Tag;
+    };
+    const Case cases[] = {
+        {2337, 0},  // below the window
+        {2338, 24}, // w = 24.08
+        {3129, 12}, // w = 11.99
+        {3092, 0},  // w = 12.48: too far from any whole number
+        {4087, 1},  // w = 0.90
+        {4088, 0},  // ends the window
+        {9999, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TGiroZ_Protocol::TagOfWindow(c.Sum), c.Tag) << c.Sum;
+}
+
+TEST(GiroZ_ProtocolTest, SixVotesMakeAPassingFiveDoNot) {
+    struct Case {
+        const char* Name;
+        QByteArray Record;
+        QList<int> Tags;
+    };
+    const Case cases[] = {
+        {"7 stamps at tag 5's interval", TGiroZSimulator::TagRecord(5, 7), {5}},
+        {"6 stamps: five votes", TGiroZSimulator::TagRecord(5, 6), {}},
+        {"12 stamps still one passing", TGiroZSimulator::TagRecord(17, 12), {17}},
+        {"intervals of 2338", TGiroZSimulator::PulseRecord({0, 2338, 4676, 7014, 9352, 11690, 14028}), {24}},
+        {"intervals of 4087", TGiroZSimulator::PulseRecord({0, 4087, 8174, 12261, 16348, 20435, 24522}), {1}},
+        {"intervals of 4088 end every window",
+         TGiroZSimulator::PulseRecord({0, 4088, 8176, 12264, 16352, 20440, 24528}),
+         {}},
+        // Two intervals of 1169 make a window of 2338; each start position up to the fifth votes once.
+        {"windows of two intervals", TGiroZSimulator::PulseRecord({0, 1169, 2338, 3507, 4676, 5845, 7014, 8183}), {24}},
+        {"d = 8: no stamps", TGiroZSimulator::PulseRecord({}), {}},
+        {"d = 10: one stamp", TGiroZSimulator::PulseRecord({100}), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TagsOf(c.Record), c.Tags) << c.Name;
+    const QByteArray shortRecords[] = {Words({0x3333, 0x4444}), Words({0x3333, 0, 0x4444})};
+    for (const QByteArray& r : shortRecords)
+        EXPECT_TRUE(TagsOf(r).isEmpty());
+}
+
+TEST(GiroZ_ProtocolTest, StreamCutAtEveryBoundaryGivesTheSameRecords) {
+    const QByteArray stream = QByteArray("\x01\x02\x03", 3) + TGiroZSimulator::Heartbeat() +
+                              TGiroZSimulator::TagRecord(3) + Words({0x5555}) + TGiroZSimulator::Heartbeat() +
+                              TGiroZSimulator::TagRecord(21) + TGiroZSimulator::TagRecord(9, 6);
+    const QList<QList<int>> expected = {{3}, {21}, {}};
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        TRecorder recorder;
+        TByteBuffer buffer;
+        buffer.Append(stream.left(cut));
+        TGiroZ_Protocol::Parse(buffer, recorder);
+        buffer.Append(stream.mid(cut));
+        TGiroZ_Protocol::Parse(buffer, recorder);
+        EXPECT_EQ(recorder.Records, expected) << cut;
+        EXPECT_EQ(buffer.Count(), 0) << cut;
+    }
+}
+
+TEST(GiroZ_ProtocolTest, OfflineDropsUntilTheFirstMarkerAndAnOddByteIsFoundAgain) {
+    TRecorder recorder;
+    TByteBuffer buffer;
+    // An odd number of bytes before the first marker: words would never line up again.
+    buffer.Append(QByteArray("\x44\x44\x07", 3) + TGiroZSimulator::TagRecord(2));
+    TGiroZ_Protocol::Parse(buffer, recorder);
+    EXPECT_TRUE(recorder.Online);
+    EXPECT_EQ(recorder.Records, QList<QList<int>>({{2}}));
+}
+
+TEST(GiroZ_ProtocolTest, RecordsLongerThanTheBufferAreDroppedAndTheNextOneCounts) {
+    struct Case {
+        const char* Name;
+        QByteArray Bad;
+    };
+    QList<quint16> many;
+    for (int i = 0; i < 22; ++i) // d = 52
+        many << quint16(i * 3000);
+    const Case cases[] = {
+        {"end marker past 50 bytes", TGiroZSimulator::PulseRecord(many)},
+        {"no end marker at all", Words({0x3333}) + QByteArray(60, '\x01')},
+    };
+    for (const Case& c : cases) {
+        TRecorder recorder;
+        recorder.Online = true;
+        TByteBuffer buffer;
+        buffer.Append(c.Bad + TGiroZSimulator::TagRecord(11));
+        TGiroZ_Protocol::Parse(buffer, recorder);
+        EXPECT_EQ(recorder.Records.value(recorder.Records.size() - 1), QList<int>({11})) << c.Name;
+        for (int d : recorder.Lengths)
+            EXPECT_LE(d, TGiroZ_Protocol::kMaxRecord) << c.Name;
+    }
+}

@@ -1,0 +1,127 @@
+#include "KyoshoIcTag_ComDecoder.h"
+#include "Decoder.h"
+#include "FakeDecoderHost.h"
+#include "KyoshoIcTagSimulator.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+
+#include <future>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct KyoshoComTest : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TDecoder config;
+    TKyoshoIcTagSimulator sim;
+    std::unique_ptr<TKyoshoIcTag_ComDecoder> decoder;
+
+    KyoshoComTest() {
+        clock.Advance(50000);
+        config.SetComDevice(sim.PortPath());
+        config.BaudRate = 38400;
+        config.DecoderType = 6;
+        config.InterfaceType = 0;
+        decoder = std::make_unique<TKyoshoIcTag_ComDecoder>(host);
+        decoder->Config = &config;
+    }
+    ~KyoshoComTest() override {
+        decoder->Stop();
+        decoder->Disconnect();
+    }
+    // InitDecoder on another thread, as the manager runs it, while this one serves the device.
+    bool Init(qint64 advanceMs = 0) {
+        auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
+        Settle();
+        clock.Advance(advanceMs);
+        WaitUntil([&] { return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+        return init.get();
+    }
+    static void Settle() {
+        WaitUntil([] { return false; }, 120);
+    }
+};
+
+} // namespace
+
+TEST_F(KyoshoComTest, StartCommandAliveByteAndTagPassings) {
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(Init());
+    EXPECT_EQ(sim.StartCommands, 1);
+    EXPECT_TRUE(decoder->Online());
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    clock.Advance(2500);
+    sim.Send(TKyoshoIcTagSimulator::TagRecord(123456) + TKyoshoIcTagSimulator::Alive() +
+             TKyoshoIcTagSimulator::TagRecord(7, 11));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    const auto p = host.Passings();
+    EXPECT_EQ(p[0].Source, 5);
+    EXPECT_EQ(p[0].TxNr, "0001E240");
+    EXPECT_EQ(p[0].Time, 2500u);
+    EXPECT_EQ(p[0].Hits, 0);
+    EXPECT_EQ(p[1].TxNr, "00000007");
+    ASSERT_TRUE(decoder->Disconnect());
+    ASSERT_TRUE(WaitUntil([&] { return sim.StopCommands == 1; }));
+    EXPECT_TRUE(sim.Received().endsWith(QByteArray::fromHex("320331")));
+}
+
+TEST_F(KyoshoComTest, DeadTimePerTag) {
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(Init());
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    struct Case {
+        quint32 Tag;
+        qint64 StepMs;
+        bool Counts;
+    };
+    const Case cases[] = {
+        {1, 100, true},   {2, 100, true}, // at 100 and 200
+        {1, 1899, false},                 // 1999 ms after tag 1
+        {1, 1, true},     {2, 99, false}, // 1999 ms after tag 2
+        {2, 1, true},
+    };
+    int counted = 0;
+    for (const Case& c : cases) {
+        clock.Advance(c.StepMs);
+        sim.Send(TKyoshoIcTagSimulator::TagRecord(c.Tag));
+        if (c.Counts)
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == counted + 1; })) << c.Tag << " " << c.StepMs;
+        else
+            Settle();
+        counted += c.Counts ? 1 : 0;
+        EXPECT_EQ(host.PassingCount(), counted) << c.Tag << " " << c.StepMs;
+    }
+}
+
+TEST_F(KyoshoComTest, SilentDeviceFailsTheStartAndIsTakenUpWhenItAnswers) {
+    sim.Answer = false;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_FALSE(Init(5001));
+    EXPECT_FALSE(decoder->Online());
+    sim.Answer = true;
+    clock.Advance(6001); // greeted again while offline
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_GE(sim.StartCommands, 2);
+    // The device dies: Offline after 20 s of silence.
+    sim.Answer = false;
+    clock.Advance(20001);
+    Settle();
+    clock.Advance(5001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+}
+
+TEST_F(KyoshoComTest, LostPortIsReopenedAndTheDeviceStartedAgain) {
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(Init());
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(sim.Plug());
+    const int before = sim.StartCommands;
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(sim.StartCommands, before + 1);
+    sim.Send(TKyoshoIcTagSimulator::TagRecord(99));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+}

@@ -1,0 +1,88 @@
+#include "KyoshoIcTag_Protocol.h"
+#include "KyoshoIcTagSimulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRecorder : TKyoshoIcTag_RecordHandler {
+    bool Online = false;
+    int Alive = 0;
+    QList<quint32> Tags;
+    bool IsOnline() const override { return Online; }
+    void OnAlive() override {
+        Online = true;
+        ++Alive;
+    }
+    void OnTag(quint32 tag) override { Tags << tag; }
+};
+
+QByteArray Alive() {
+    return TKyoshoIcTagSimulator::Alive();
+}
+QByteArray Tag(quint32 tag, int length = 8) {
+    return TKyoshoIcTagSimulator::TagRecord(tag, length);
+}
+
+} // namespace
+
+TEST(KyoshoIcTag_ProtocolTest, TagTextIsEightUpperCaseHexDigits) {
+    EXPECT_EQ(TKyoshoIcTag_Protocol::TagText(123456), "0001E240");
+    EXPECT_EQ(TKyoshoIcTag_Protocol::TagText(0xDEADBEEF), "DEADBEEF");
+    EXPECT_EQ(TKyoshoIcTag_Protocol::TagText(0), "00000000");
+}
+
+TEST(KyoshoIcTag_ProtocolTest, StreamFedInEverySplitGivesTheSameTags) {
+    const QByteArray stream = Tag(9) + QByteArray("\x01\x02", 2) + Alive() + Tag(123456) + Alive() + Alive() +
+                              Tag(0xA35FA35F, 11) + Tag(7, 6) + Alive();
+    const QList<quint32> expected = {123456, 0xA35FA35F, 7}; // the record before the first alive byte is dropped
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        for (int cut2 = cut; cut2 <= stream.size(); cut2 += 3) {
+            TRecorder recorder;
+            TByteBuffer buffer;
+            for (const QByteArray& part : {stream.left(cut), stream.mid(cut, cut2 - cut), stream.mid(cut2)}) {
+                buffer.Append(part);
+                TKyoshoIcTag_Protocol::Parse(buffer, recorder);
+            }
+            EXPECT_EQ(recorder.Tags, expected) << cut << " " << cut2;
+            EXPECT_EQ(recorder.Alive, 4) << cut << " " << cut2;
+            EXPECT_EQ(buffer.Count(), 0) << cut << " " << cut2;
+        }
+    }
+}
+
+TEST(KyoshoIcTag_ProtocolTest, LengthsNoRecordCanHaveDropTheStartByteOnly) {
+    struct Case {
+        int Length;
+        bool Taken;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, false},  {5, false},  {6, true},
+                          {8, true},  {11, true}, {12, false}, {255, false}};
+    for (const Case& c : cases) {
+        TRecorder recorder;
+        recorder.Online = true;
+        TByteBuffer buffer;
+        QByteArray record = Tag(0x11223344, 8);
+        record[1] = char(c.Length);
+        if (c.Length > 8)
+            record.append(QByteArray(c.Length - 8, '\0').left(qMax(0, qMin(c.Length, 11) - 8)));
+        buffer.Append(record + Tag(42));
+        TKyoshoIcTag_Protocol::Parse(buffer, recorder);
+        const QList<quint32> expected = c.Taken ? QList<quint32>{0x11223344, 42} : QList<quint32>{42};
+        EXPECT_EQ(recorder.Tags, expected) << c.Length;
+        EXPECT_EQ(buffer.Count(), 0) << c.Length;
+    }
+}
+
+TEST(KyoshoIcTag_ProtocolTest, IncompleteRecordWaitsForTheRest) {
+    TRecorder recorder;
+    recorder.Online = true;
+    TByteBuffer buffer;
+    const QByteArray record = Tag(5, 10);
+    buffer.Append(record.left(9));
+    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder), 0);
+    EXPECT_EQ(buffer.Count(), 9);
+    buffer.Append(record.mid(9));
+    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder), 1);
+    EXPECT_EQ(recorder.Tags, QList<quint32>({5}));
+}

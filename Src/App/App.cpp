@@ -19,6 +19,7 @@
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
 
+#include <QDebug>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -199,10 +200,29 @@ void TApp::StatusTimer() {
     FMain->SetStatusText(6, SafeFormat(" Memory Size : %d KB", {Core->System()->GetMemoryUsage()}));
 }
 
-void TApp::ApplicationException(const QObject* sender, const QString& message, quintptr address) {
+namespace {
+QString ExceptionLine(const QObject* sender, const QString& message, quintptr address) {
     const QString className = sender ? QString::fromLatin1(sender->metaObject()->className()) : QString();
-    const QString line = "Global Exception Handler: " +
-                         SafeFormat("%s (by class %s at address 0x%.8x)", {message, className, qulonglong(address)});
+    return "Global Exception Handler: " +
+           SafeFormat("%s (by class %s at address 0x%.8x)", {message, className, qulonglong(address)});
+}
+
+// The main log while the core has one; the error output before and after, so no line is lost.
+void WriteExceptionLine(const QString& line) {
     if (Core && Core->MainLog())
         Core->MainLog()->Info(line);
+    else
+        qCritical().noquote() << line;
+}
+} // namespace
+
+void TApp::ApplicationException(const QObject* sender, const QString& message, quintptr address) {
+    WriteExceptionLine(ExceptionLine(sender, message, address));
+}
+
+void LogUncaughtException(const QObject* sender, const QString& message, quintptr address) {
+    if (App)
+        App->ApplicationException(sender, message, address);
+    else
+        WriteExceptionLine(ExceptionLine(sender, message, address));
 }

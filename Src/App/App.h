@@ -71,3 +71,7 @@ private:
 
 // The one application object, while it exists.
 extern TApp* App;
+
+// Logs an exception that no code caught: through the application object while it exists, else
+// to the main log, else (no core yet or any more) to the error output.
+void LogUncaughtException(const QObject* sender, const QString& message, quintptr address = 0);

@@ -9,6 +9,7 @@
 #include "Platform_ProgramFolder.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,6 +24,18 @@ int ReadNonNegative(const TIniFile& ini, const QString& section, const QString& 
                        .arg(QFileInfo(ini.FileName()).fileName(), section, key)
                        .arg(value));
     return 0;
+}
+
+// Copies outside 1 to 20 would print nothing (yet count as printed) or flood the printer.
+int ReadCopies(const TIniFile& ini, TCore_Logfile* log) {
+    const int value = ini.ReadInteger("Printer", "DefaultCopies", 1);
+    const int copies = std::clamp(value, TApp_Config::kMinCopies, TApp_Config::kMaxCopies);
+    if (copies != value && log)
+        log->Error(QString("%1: [Printer] DefaultCopies=%2 is out of range 1 to 20, %3 used")
+                       .arg(QFileInfo(ini.FileName()).fileName())
+                       .arg(value)
+                       .arg(copies));
+    return copies;
 }
 } // namespace
 
@@ -43,7 +56,7 @@ void TApp_Config::LoadFromFile(const QString& fileName, TCore_Logfile* log) {
     Program = ini.ReadInteger("Language", "Program", 2);
     Report = ini.ReadInteger("Language", "Report", 2);
     Voice = ini.ReadInteger("Language", "Voice", 2);
-    DefaultCopies = ini.ReadInteger("Printer", "DefaultCopies", 1);
+    DefaultCopies = ReadCopies(ini, log);
     SetLogoFileName(ini.ReadString("Report", "Logo", "logo.gif"));
     Orientation = ini.ReadInteger("Report", "Orientation", 0);
     MarginLeft = ReadNonNegative(ini, "Report", "MarginLeft", 10, log);

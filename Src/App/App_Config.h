@@ -98,6 +98,9 @@ public:
     int Program = 2;
     int Report = 2;
     int Voice = 2;
+    // Copies of each print; the load keeps it within kMinCopies to kMaxCopies.
+    static constexpr int kMinCopies = 1;
+    static constexpr int kMaxCopies = 20;
     int DefaultCopies = 1;
     int MarginLeft = 10;
     int MarginRight = 5;

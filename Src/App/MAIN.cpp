@@ -12,6 +12,7 @@
 #include "Core_RaceManager.h"
 #include "KVX_UserList.h"
 #include "Core_TextIds.h"
+#include "GUI_Dialog.h"
 #include "GUI_Printers.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_SplashScreen.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +32,6 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -171,13 +172,13 @@ void TMainDlg::BuildMenus() {
     windows->addAction(MakeAction("actWindowArrange", kMenuWindowArrange, "Arrange"));
     connect(Action("actWindowClose"), &QAction::triggered, FMdiArea, &QMdiArea::closeActiveSubWindow);
     connect(Action("actWindowCascade"), &QAction::triggered, FMdiArea, &QMdiArea::cascadeSubWindows);
-    connect(Action("actWindowTileHorizontal"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
-    connect(Action("actWindowTileVertical"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    connect(Action("actWindowTileHorizontal"), &QAction::triggered, this, [this] { TileWindows(Qt::Horizontal); });
+    connect(Action("actWindowTileVertical"), &QAction::triggered, this, [this] { TileWindows(Qt::Vertical); });
     connect(Action("actWindowMinimizeAll"), &QAction::triggered, this, [this] {
         for (QMdiSubWindow* w : FMdiArea->subWindowList())
             w->showMinimized();
     });
-    connect(Action("actWindowArrange"), &QAction::triggered, FMdiArea, &QMdiArea::tileSubWindows);
+    connect(Action("actWindowArrange"), &QAction::triggered, this, [this] { ArrangeIcons(); });
     QMenu* view = MakeMenu("dxBsiView", kMenuView, "View");
     view->addAction(MakeAction("actShowTxLogFile", kMenuTransponderLog, "Transponder log"));
     MakeMenu("dxBsiDatabase", kMenuDatabase, "Database");
@@ -197,6 +198,52 @@ void TMainDlg::BuildMenus() {
     showPrintMenu->setShortcutContext(Qt::ApplicationShortcut);
     addAction(showPrintMenu);
     addAction(Action("actShowTxLogFile"));
+}
+
+void TMainDlg::TileWindows(Qt::Orientation orientation) {
+    // Horizontally: full-width windows one below the other; vertically: full-height windows side
+    // by side. Minimised windows stay where they are.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : FMdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (w->isVisible() && !w->isMinimized())
+            windows.append(w);
+    if (windows.isEmpty())
+        return;
+    const QRect area = FMdiArea->viewport()->rect();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        if (orientation == Qt::Horizontal) {
+            const int top = area.top() + area.height() * i / n;
+            w->setGeometry(area.left(), top, area.width(), area.top() + area.height() * (i + 1) / n - top);
+        } else {
+            const int left = area.left() + area.width() * i / n;
+            w->setGeometry(left, area.top(), area.left() + area.width() * (i + 1) / n - left, area.height());
+        }
+    }
+}
+
+void TMainDlg::ArrangeIcons() {
+    // Lines the minimised windows up along the bottom edge, left to right, wrapping upwards.
+    const QRect area = FMdiArea->viewport()->rect();
+    int x = area.left();
+    int y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow* w : FMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized())
+            continue;
+        const QSize size = w->size();
+        if (x > area.left() && x + size.width() > area.right() + 1) {
+            x = area.left();
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, size.height());
+        w->move(x, y - size.height());
+        x += size.width();
+    }
 }
 
 void TMainDlg::BuildPrintMenu() {
@@ -300,8 +347,7 @@ void TMainDlg::ShowError(const QString& text) {
         FOptions.ShowError(text);
         return;
     }
-    const QString title = Core && Core->Language() ? Core->Language()->GetText(TextId::kMessageTitleError) : "Error";
-    QMessageBox::critical(isVisible() ? this : nullptr, title, text);
+    ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
 }
 
 std::unique_ptr<TSystemMessage::TPanel> TMainDlg::CreateMessagePanel(const TSystemMessage& message) {
@@ -350,14 +396,22 @@ void TMainDlg::FormCreate() {
             FStartCompleted = true;
         }
     } catch (const std::exception& e) {
-        // The remaining stages do not run: no bindings, no clock; the user sees why.
-        const QString text = QString("The start-up failed: %1").arg(QString::fromLocal8Bit(e.what()));
-        if (Core && Core->MainLog())
-            Core->MainLog()->Error(text);
-        FSplash->Finish();
-        ShowError(text);
+        StartFailed(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        StartFailed(QStringLiteral("unknown exception"));
     }
     qApp->installEventFilter(this);
+}
+
+void TMainDlg::StartFailed(const QString& reason) {
+    // The remaining stages do not run: no bindings, no clock; the user sees why.
+    const QString text = QString("The start-up failed: %1").arg(reason);
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
+    else
+        qCritical().noquote() << text;
+    FSplash->Finish();
+    ShowError(text);
 }
 
 void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {

@@ -27,7 +27,7 @@ public:
     struct TOptions {
         int SplashPauseMs = 140;
         int InstanceWaitMs = 30000;
-        // Shows an error box; the default is a modal message box.
+        // Shows an error box; the default is the program's message box.
         std::function<void(const QString& text)> ShowError;
     };
     static constexpr int kStatusPanels = 7;
@@ -41,6 +41,11 @@ public:
     void FormCreate();
     // Every step of FormCreate finished without failure.
     bool StartCompleted() const { return FStartCompleted; }
+    // The program's exit code once the window is closed: not 0 after a refused or failed start.
+    int ExitCode() const { return FStartCompleted ? 0 : 1; }
+    // The window menu's MDI commands.
+    void TileWindows(Qt::Orientation orientation);
+    void ArrangeIcons();
 
     TGUI_SplashScreenDlg* Splash() const { return FSplash; }
     QMdiArea* MdiArea() const { return FMdiArea; }
@@ -82,6 +87,7 @@ private:
     void Bind(const char* action, std::function<void()> handler);
     void ClockTimerTimer();
     void FormDestroy();
+    void StartFailed(const QString& reason);
     void ShowPrintMenuExecute();
     bool HeatRunning() const;
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 void ListFiles(const QString& folder, bool recursive, QStringList& list, int mode) {
@@ -63,15 +64,38 @@ bool CopyFileTo(const QString& source, const QString& target, bool overwrite) {
     const QString to = TProgramFolder::MapSeparators(target);
     if (!QFileInfo(from).isFile())
         return false;
-    if (QFileInfo::exists(to)) {
+    const bool existed = QFileInfo::exists(to);
+    if (existed) {
         if (!overwrite)
             return false;
         if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
-            return true; // removing the target would remove the source
-        if (!QFile::remove(to))
-            return false;
+            return true; // the file is its own copy
     }
-    return QFile::copy(from, to);
+    // The copy is written beside the target and renamed over it only once complete: a copy that
+    // fails half-way leaves the old target as it was.
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(to);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0 || (n > 0 && out.write(buffer.constData(), n) != n)) {
+            out.cancelWriting();
+            out.commit();
+            return false;
+        }
+        if (n == 0)
+            break;
+    }
+    if (!out.commit())
+        return false;
+    if (!existed)
+        QFile::setPermissions(to, in.permissions());
+    return true;
 }
 
 bool EnsureFolderOf(const QString& fileName) {

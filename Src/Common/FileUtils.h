@@ -13,7 +13,8 @@ void GetFileList(const QString& folder, bool recursive, QStringList* list, int m
 void FilterByExtension(QStringList* list, const QString& extension);
 // Keeps only the entries whose extension is one of the extensions; an empty list keeps nothing.
 void FilterByExtensions(QStringList* list, const QStringList& extensions);
-// False when the source is missing, or the target exists and overwrite is false.
+// False when the source is missing, or the target exists and overwrite is false. The target is
+// replaced only by a complete copy: after a failure it is as it was.
 bool CopyFileTo(const QString& source, const QString& target, bool overwrite);
 // Creates the folder that holds the file, with its parents; true when it exists afterwards.
 bool EnsureFolderOf(const QString& fileName);

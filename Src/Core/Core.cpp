@@ -88,7 +88,10 @@ bool TCore::Initialize() {
     if (!FSystem->WaitForSingleInstance(FInstanceWaitMs)) {
         FStarted = false;
         if (FHooks)
-            FHooks->ShowError(SafeFormat("%s Server is already running !!!", {FSystem->FileDescription()}));
+            FHooks->ShowError(
+                FSystem->LockError().isEmpty()
+                    ? SafeFormat("%s Server is already running !!!", {FSystem->FileDescription()})
+                    : FLanguage->Format(TextId::kInstanceLockFailed, {TProgramFolder::Path(), FSystem->LockError()}));
         return false;
     }
 
@@ -321,14 +324,15 @@ namespace {
 const char* const kTable = "<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">";
 
 QString PageHead(const QString& encoding, const QString& programFolder) {
-    return "<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=" + encoding + "\">" +
-           "<meta name=\"generator\" content=\"KVX [Korvex]\">" + "<link href=\"" + programFolder +
-           "Template/Layout/CSS/kvx.css\" rel=\"stylesheet\" media=\"screen\">" + "</head>" +
-           "<body bgcolor=\"#ffffff\">";
+    return "<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=" + encoding.toHtmlEscaped() +
+           "\">" + "<meta name=\"generator\" content=\"KVX [Korvex]\">" + "<link href=\"" +
+           programFolder.toHtmlEscaped() + "Template/Layout/CSS/kvx.css\" rel=\"stylesheet\" media=\"screen\">" +
+           "</head>" + "<body bgcolor=\"#ffffff\">";
 }
 } // namespace
 
 QString TCore::PrintHtmlHeader() const {
+    // Settings and event texts are typed by people: they go into the page as text, never as markup.
     const QString folder = TProgramFolder::Path();
     const QString encoding = FAppConfig ? FAppConfig->GetEncoding() : QString("ISO-8859-1");
     const TKVX_Event* event = FRaceManager ? FRaceManager->Event() : nullptr;
@@ -338,7 +342,7 @@ QString TCore::PrintHtmlHeader() const {
     const QString dateRange = event ? event->DateRangeText(text(TextId::kEventDateRange)) : QString();
     const QString logo = FAppConfig ? FAppConfig->GetLogoFileName() : QString("logo.gif");
     const auto row = [](const QString& label, const QString& value) {
-        return "<tr><td width=\"100\">" + label + "</td><td>" + value + "</td></tr>";
+        return "<tr><td width=\"100\">" + label.toHtmlEscaped() + "</td><td>" + value.toHtmlEscaped() + "</td></tr>";
     };
     QString html = PageHead(encoding, folder);
     html += QString(kTable) + "<tr><td class=\"report_header\">" + kTable +
@@ -350,7 +354,7 @@ QString TCore::PrintHtmlHeader() const {
             row(text(TextId::kReportHost), hostName) + row(text(TextId::kReportDate), dateRange) +
             row(text(TextId::kReportTrack), trackName) +
             "<tr><td width=\"100\">&nbsp;</td><td></td></tr></table></td>";
-    html += "<td width=\"129\"><img src=\"" + folder + "Template/Layout/Images/" + logo +
+    html += "<td width=\"129\"><img src=\"" + (folder + "Template/Layout/Images/" + logo).toHtmlEscaped() +
             "\" alt=\"\" height=\"49\" width=\"129\" border=\"0\"></td></tr></table>";
     html += "<br></body></html>";
     return html;
@@ -366,6 +370,8 @@ QString TCore::PrintHtmlFooter(int pageNumber) const {
             html += FFooterManager->Item(i)->CellHtml();
     html += "<td class=\"footer\" width=\"10%\" align=\"right\"><b>#RIGHT#</b></td></tr></table></body></html>";
     html.replace("#LEFT#", QLocale::system().toString(TClock::Current().Now().date(), QLocale::ShortFormat));
-    html.replace("#RIGHT#", "Page " + QString::number(pageNumber));
+    const QString page = FLanguage ? FLanguage->Format(TextId::kPrintPageNumber, {pageNumber})
+                                   : QStringLiteral("Page %1").arg(pageNumber);
+    html.replace("#RIGHT#", page.toHtmlEscaped());
     return html;
 }

@@ -16,9 +16,19 @@ TCore_Language::TCore_Language() : FFolder(TProgramFolder::File(QStringLiteral("
 
 TCore_Language::~TCore_Language() = default;
 
+template <typename F> auto TCore_Language::Read(F&& use) const {
+    // Counted in before the table is taken: a load that sees no reader may free old tables.
+    FReaders.fetch_add(1, std::memory_order_seq_cst);
+    const TCore_LanguageManager* table = FTable.load(std::memory_order_seq_cst);
+    auto result = use(table);
+    FReaders.fetch_sub(1, std::memory_order_release);
+    return result;
+}
+
 QString TCore_Language::GetText(int id) const {
-    const TCore_LanguageManager* table = FTable.load(std::memory_order_acquire);
-    return table ? table->GetText(id) : TCore_LanguageManager::MissingText(id);
+    return Read([id](const TCore_LanguageManager* table) {
+        return table ? table->GetText(id) : TCore_LanguageManager::MissingText(id);
+    });
 }
 
 QString TCore_Language::Format(int id, const QList<TFormatArg>& args) const {
@@ -41,9 +51,18 @@ QString TCore_Language::BuiltInFileName(int number) {
 bool TCore_Language::LoadFile(const QString& path) {
     auto table = std::make_unique<TCore_LanguageManager>(FNotices);
     const bool loaded = !path.isEmpty() && table->LoadFromFile(path);
-    FTable.store(table.get(), std::memory_order_release);
+    FTable.store(table.get(), std::memory_order_seq_cst);
     FTables.push_back(std::move(table));
+    FreeOldTables();
     return loaded;
+}
+
+void TCore_Language::FreeOldTables() {
+    // A reader counted in may hold any table published before; none is counted in now, and a
+    // reader that comes later takes the current table, so everything but the last two can go.
+    if (FTables.size() <= 2 || FReaders.load(std::memory_order_seq_cst) != 0)
+        return;
+    FTables.erase(FTables.begin(), FTables.end() - 2);
 }
 
 bool TCore_Language::LoadBuiltIn(int number) {

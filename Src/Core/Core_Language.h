@@ -3,8 +3,9 @@
 // notifies its observers (the form setup) when the language changes.
 // Threads: loaded, selected and reloaded on the window thread. GetText, Format and
 // GetLanguageId may be called from any thread: a load builds a new table and publishes it
-// with one atomic store; tables that were replaced stay alive until the object is destroyed,
-// so a reader never takes a lock and never sees a table being built.
+// with one atomic store, so a reader never takes a lock and never sees a table being built.
+// Readers count themselves in while they use a table; a load frees the tables older than the
+// previous one once no reader is counted in, so at most the current and the previous table stay.
 
 #include "Core_LanguageManager.h"
 #include "Observer.h"
@@ -43,6 +44,8 @@ public:
     const TApp_Language* Descriptor() const { return FDescriptor.get(); }
     QString LanguagesFolder() const { return FFolder; }
     static QString BuiltInFileName(int number);
+    // Tables held (the current one, the previous one, and older ones a reader may still use).
+    int TableCount() const { return int(FTables.size()); }
 
     // The user configuration's language list, asked for at each Select (null while there is none).
     void SetLanguageListSource(std::function<const TApp_LanguageList*()> source);
@@ -53,13 +56,17 @@ public:
 
 private:
     bool LoadFile(const QString& path);
+    void FreeOldTables();
+    // The current table, read while the reader is counted in.
+    template <typename F> auto Read(F&& use) const;
     void TakeDescriptor(int number);
 
     QString FFolder;
     std::atomic<int> FLanguageId{-1};
     std::unique_ptr<TApp_Language> FDescriptor;
     std::atomic<const TCore_LanguageManager*> FTable{nullptr};
-    std::vector<std::unique_ptr<const TCore_LanguageManager>> FTables; // every table published so far
+    mutable std::atomic<int> FReaders{0};
+    std::vector<std::unique_ptr<const TCore_LanguageManager>> FTables; // oldest first, the current last
     std::function<const TApp_LanguageList*()> FListSource;
     std::function<void()> FOnLanguageSelected;
     TLanguageNotices FNotices;

@@ -98,6 +98,16 @@ bool TCore_LanguageManager::LoadFromFile(const QString& path) {
         }
         AddText(id, UnescapeLanguageText(line.mid(equals + 1).toString()));
     }
+    if (FEntries.empty()) {
+        // A file without a single text (not a language file, or a broken one) is as good as
+        // missing: the caller falls back as it does for a missing file.
+        if (FNotices.Log)
+            FNotices.Log(
+                QStringLiteral("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" holds no texts").arg(path));
+        if (FNotices.Message)
+            FNotices.Message(QStringLiteral("Language file %1 holds no texts.").arg(path));
+        return false;
+    }
     return true;
 }
 

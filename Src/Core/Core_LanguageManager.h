@@ -34,7 +34,8 @@ public:
     // The id's text, or "0x%X" of the id when it is out of range or has no text.
     QString GetText(int id) const;
     bool HasText(int id) const;
-    // Replaces the table by the file's entries; false when the file does not exist.
+    // Replaces the table by the file's entries; false when the file does not exist or holds no
+    // entry (both are logged and shown).
     bool LoadFromFile(const QString& path);
 
     int Count() const { return int(FEntries.size()); }

@@ -37,6 +37,7 @@ QString TCore_System::LockFileName() {
 }
 
 bool TCore_System::WaitForSingleInstance(int timeoutMs, int pollMs) {
+    FLockError.clear();
     if (FInstanceLock && FInstanceLock->isLocked())
         return true;
     FInstanceLock = std::make_unique<QLockFile>(LockFileName());
@@ -47,8 +48,12 @@ bool TCore_System::WaitForSingleInstance(int timeoutMs, int pollMs) {
     for (;;) {
         if (FInstanceLock->tryLock(0))
             return true;
-        if (FInstanceLock->error() == QLockFile::PermissionError || FInstanceLock->error() == QLockFile::UnknownError)
-            return true; // a read-only program folder cannot hold the guard; run rather than refuse
+        if (FInstanceLock->error() == QLockFile::PermissionError || FInstanceLock->error() == QLockFile::UnknownError) {
+            FLockError = FInstanceLock->error() == QLockFile::PermissionError
+                             ? QStringLiteral("permission denied")
+                             : QStringLiteral("the lock file %1 cannot be created").arg(LockFileName());
+            return false;
+        }
         if (watch.elapsed() >= timeoutMs)
             return false;
         const int wait = int(std::min<qint64>(pollMs, timeoutMs - watch.elapsed()));

@@ -23,9 +23,13 @@ public:
 
     // Holds the program folder's lock file for the life of this object. Waits up to timeoutMs
     // (checking every pollMs, processing events meanwhile) while another process holds it;
-    // false when it is still held after that.
+    // false when it is still held after that, and false at once when the lock file cannot be
+    // made at all (LockError() then says why): without it two instances could share a database.
     bool WaitForSingleInstance(int timeoutMs = 30000, int pollMs = 1000);
     static QString LockFileName();
+    // Why the lock file could not be made; empty when the last wait failed only because
+    // another instance runs.
+    QString LockError() const { return FLockError; }
 
     // Resident size in KB (the current working set); the previous value stays when the query fails.
     int GetMemoryUsage();
@@ -46,4 +50,5 @@ private:
     int FPeakWorkingSetKB = 0;
     int FWorkingSetKB = 0;
     std::unique_ptr<QLockFile> FInstanceLock;
+    QString FLockError;
 };

@@ -421,6 +421,12 @@ constexpr int kPrintPreviewCaption = 16440;
 constexpr int kPreviewPage = 16441;
 constexpr int kPreviewPageOf = 16442;
 constexpr int kPrintWizardCaption = 16443;
+constexpr int kPrintPageNumber = 30100;
+constexpr int kPrintNoPrinter = 30101;
+constexpr int kPrintFailedOn = 30102;
+constexpr int kPrintCancelled = 30103;
+constexpr int kSaveAsFailed = 30104;
+constexpr int kPrintReportUnreadable = 30105;
 
 // Persons
 constexpr int kTabPerson = 260;
@@ -512,5 +518,8 @@ constexpr int kHelpTopic10 = 20489;
 
 // About
 constexpr int kAboutCaption = 4101;
+
+// Startup
+constexpr int kInstanceLockFailed = 30106;
 
 } // namespace TextId

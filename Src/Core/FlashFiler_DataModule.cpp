@@ -61,33 +61,37 @@ bool TdmFFClient::Connect(TFF_EngineManager* engine) {
     }
     FConnected = true;
     bool ok = true;
-    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
     {
-        QSqlQuery pragma(db);
-        ok = pragma.exec("PRAGMA journal_mode=WAL") && pragma.next() &&
-             pragma.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0;
-        if (!ok)
-            LogError("Connect: the database cannot use write-ahead logging");
-        ok = ok && pragma.exec("PRAGMA synchronous=FULL");
-        ok = ok && pragma.exec("PRAGMA busy_timeout=5000");
-        ok = ok && pragma.exec(QString("PRAGMA cache_size=-%1").arg(TFF_EngineManager::kMaxRamMb * 1024));
-        if (!ok)
-            LogError(QString("Connect: %1").arg(pragma.lastError().text()));
-    }
-    for (const QString& table : TableNames()) {
-        if (!ok)
-            break;
-        QSqlQuery query(db);
-        query.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-        query.addBindValue(table);
-        if (!query.exec()) {
-            LogError(QString("Connect: %1").arg(query.lastError().text()));
-            ok = false;
-        } else if (!query.next()) {
-            LogError(QString("Connect: table \"%1\" not found in %2").arg(table, FDatabaseFile));
-            ok = false;
+        QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+        // The tables are checked before anything is switched on: a file that is no database of
+        // ours (an empty file, say) is refused as it is, never changed.
+        for (const QString& table : TableNames()) {
+            QSqlQuery query(db);
+            query.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+            query.addBindValue(table);
+            if (!query.exec()) {
+                LogError(QString("Connect: %1").arg(query.lastError().text()));
+                ok = false;
+            } else if (!query.next()) {
+                LogError(QString("Connect: table \"%1\" not found in %2").arg(table, FDatabaseFile));
+                ok = false;
+            }
+            if (!ok)
+                break;
         }
-    }
+        if (ok) {
+            QSqlQuery pragma(db);
+            ok = pragma.exec("PRAGMA journal_mode=WAL") && pragma.next() &&
+                 pragma.value(0).toString().compare("wal", Qt::CaseInsensitive) == 0;
+            if (!ok)
+                LogError("Connect: the database cannot use write-ahead logging");
+            ok = ok && pragma.exec("PRAGMA synchronous=FULL");
+            ok = ok && pragma.exec("PRAGMA busy_timeout=5000");
+            ok = ok && pragma.exec(QString("PRAGMA cache_size=-%1").arg(TFF_EngineManager::kMaxRamMb * 1024));
+            if (!ok)
+                LogError(QString("Connect: %1").arg(pragma.lastError().text()));
+        }
+    } // every handle on the connection is gone before a failed connect removes it
     if (!ok) {
         Disconnect();
         return false;

@@ -4,14 +4,18 @@
 #include "App_Printer.h"
 #include "App_PrinterList.h"
 #include "Core.h"
+#include "Core_Language.h"
+#include "Core_LanguageManager.h"
 #include "Core_TextIds.h"
 #include "FileUtils.h"
 #include "Flow_Base.h"
 #include "Flow_PrintPreview.h"
+#include "GUI_Dialog.h"
 #include "GUI_PrintBackend.h"
 #include "GUI_PrintDialogDlg.h"
 #include "GUI_PrnStatusForm.h"
 #include "MAIN.h"
+#include "Platform_Format.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -32,6 +36,12 @@ TApp_Config* DefaultConfig(TApp_Config* config) {
     return Core ? Core->AppConfig() : nullptr;
 }
 
+QString Text(int id, const QList<TFormatArg>& args) {
+    if (Core && Core->Language())
+        return Core->Language()->Format(id, args);
+    return SafeFormat(TCore_LanguageManager::MissingText(id), args);
+}
+
 } // namespace
 
 TFlow_PrintWizard::TFlow_PrintWizard(QWidget* owner, TApp_Config* config) : FConfig(DefaultConfig(config)) {
@@ -41,7 +51,8 @@ TFlow_PrintWizard::TFlow_PrintWizard(QWidget* owner, TApp_Config* config) : FCon
         FForm->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     FForm->SetCaptionId(TextId::kPrintWizardCaption, 0);
 
-    QObject::connect(FForm->btnOk, &QPushButton::clicked, FForm, [this] { PrintClick(); });
+    ShowError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
+    QObject::connect(FForm->btnOk, &QPushButton::clicked, FForm, [this] { OkClick(); });
     QObject::connect(FForm->btnSave, &QPushButton::clicked, FForm, [this] { SaveClick(); });
     QObject::connect(FForm->btnPrintPreview, &QPushButton::clicked, FForm, [this] { PreviewClick(); });
     QObject::connect(FForm->btnClose, &QPushButton::clicked, FForm, [this] { FDone = true; });
@@ -91,7 +102,8 @@ TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintOnPrinters(TGUI_ReportVi
                                                                    QWidget* owner) {
     TPrintResult result;
     TApp_PrinterList* printers = config.PrinterList();
-    if (!printers || !viewer.HasDocument())
+    result.NoDocument = !viewer.HasDocument();
+    if (!printers || result.NoDocument)
         return result;
     TGUI_PrintBackend& backend = TGUI_PrintBackend::Current();
     for (int i = 0; i < printers->Count(); ++i) {
@@ -118,8 +130,30 @@ TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintOnPrinters(TGUI_ReportVi
         }
         if (complete)
             ++result.Completed;
+        else
+            result.FailedPrinters.append(printer->PrinterName);
     }
     return result;
+}
+
+QString TFlow_PrintWizard::FailureText(const TPrintResult& result, const QString& fileName) {
+    if (result.NoDocument)
+        return Text(TextId::kPrintReportUnreadable, {QFileInfo(fileName).fileName()});
+    QStringList lines;
+    if (result.Printers == 0)
+        lines << Text(TextId::kPrintNoPrinter, {});
+    if (result.Cancelled)
+        lines << Text(TextId::kPrintCancelled, {});
+    if (!result.FailedPrinters.isEmpty())
+        lines << Text(TextId::kPrintFailedOn, {result.FailedPrinters.join(QStringLiteral(", "))});
+    return lines.join('\n');
+}
+
+void TFlow_PrintWizard::OkClick() {
+    const TPrintResult result = PrintClick();
+    const QString failure = FailureText(result, FFileName);
+    if (!failure.isEmpty() && ShowError)
+        ShowError(failure);
 }
 
 TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintClick() {
@@ -141,7 +175,15 @@ void TFlow_PrintWizard::SaveClick() {
     dialog.setDefaultSuffix("html");
     dialog.selectFile(FFileName);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        SaveTo(dialog.selectedFiles().first());
+        SaveAs(dialog.selectedFiles().first());
+}
+
+bool TFlow_PrintWizard::SaveAs(const QString& target) {
+    if (SaveTo(target))
+        return true;
+    if (ShowError)
+        ShowError(Text(TextId::kSaveAsFailed, {target}));
+    return false;
 }
 
 void TFlow_PrintWizard::PreviewClick() {

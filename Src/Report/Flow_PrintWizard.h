@@ -8,6 +8,8 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class QMdiSubWindow;
@@ -19,9 +21,11 @@ class TFlow_PrintWizard {
 public:
     // What a print on the enabled printers came to.
     struct TPrintResult {
-        int Printers = 0;       // enabled, installed printers that were tried
-        int Completed = 0;      // of these, those that printed every copy
-        bool Cancelled = false; // the user cancelled a job
+        int Printers = 0;           // enabled, installed printers that were tried
+        int Completed = 0;          // of these, those that printed every copy
+        bool Cancelled = false;     // the user cancelled a job
+        bool NoDocument = false;    // the report could not be read
+        QStringList FailedPrinters; // tried printers that did not print every copy
         bool Complete() const { return Printers > 0 && Completed == Printers && !Cancelled; }
     };
 
@@ -38,8 +42,12 @@ public:
     void Load(const QString& fileName, bool showPreviewButton);
 
     TPrintResult PrintClick();
+    // The OK button: prints, and tells the director what failed.
+    void OkClick();
     // Copies the report over target; false when the report is missing or the copy fails.
     bool SaveTo(const QString& target) const;
+    // Copies the report over target and tells the director when that failed.
+    bool SaveAs(const QString& target);
     void SaveClick();
     void PreviewClick();
     void CopiesChanged(int copies);
@@ -49,6 +57,11 @@ public:
     QString FileName() const { return FFileName; }
     TGUI_PrintDialogDlg* Form() const { return FForm; }
     TGUI_ReportViewer& Viewer() { return FViewer; }
+
+    // What went wrong with a print, in the director's language; empty when it was complete.
+    static QString FailureText(const TPrintResult& result, const QString& fileName);
+    // Shows the director a failure; the program's error box unless replaced.
+    std::function<void(const QString&)> ShowError;
 
     // Prints the viewer's document on every enabled, installed printer of the configuration, in
     // list order, its default number of copies each, with the configuration's margins and

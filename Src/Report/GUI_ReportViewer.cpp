@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -159,6 +160,7 @@ void TGUI_ReportViewer::Layout() {
         return;
     FLaidOut = true;
     FPageCount = 0;
+    FBodyScale = 1;
     if (!FLoaded)
         return;
     const QSizeF paper = PaperSize();
@@ -171,7 +173,18 @@ void TGUI_ReportViewer::Layout() {
     // Header and footer never squeeze the body below a quarter of the paper.
     const double free = paper.height() - Px(FSetup.MarginTopCm) - Px(FSetup.MarginBottomCm);
     FBodyHeight = qMax(free - FHeaderHeight - FFooterHeight, paper.height() / 4);
-    FBody.setPageSize(QSizeF(width, FBodyHeight));
+    // Content wider than the printable width (a lap grid of long names or manual laps) is laid
+    // out as wide as it needs and scaled down onto the paper: nothing is cut off at the edge.
+    // Tables of 100 % then span the wider layout, so every table of the page scales alike.
+    double bodyWidth = width;
+    for (int round = 0; round < 4; ++round) {
+        FBody.setPageSize(QSizeF(bodyWidth, FBodyHeight * bodyWidth / width));
+        const double needed = FBody.documentLayout()->documentSize().width();
+        if (needed <= bodyWidth + 0.5)
+            break;
+        bodyWidth = std::ceil(needed);
+    }
+    FBodyScale = width / FBody.pageSize().width();
     FPageCount = FBody.pageCount();
 }
 
@@ -187,15 +200,17 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     const QSizeF paper = PaperSize();
     const double left = Px(FSetup.MarginLeftCm);
     const double top = Px(FSetup.MarginTopCm);
-    const double width = FBody.pageSize().width();
+    const double width = FHeaderDoc.textWidth();
+    const QSizeF bodyPage = FBody.pageSize(); // in body units, FBodyScale to the paper
 
     painter.save();
     painter.translate(left, top);
     FHeaderDoc.drawContents(&painter, QRectF(0, 0, width, FHeaderHeight));
     painter.translate(0, FHeaderHeight);
-    const QRectF slice(0, index * FBodyHeight, width, FBodyHeight);
     painter.save();
-    painter.setClipRect(QRectF(0, 0, width, FBodyHeight));
+    painter.scale(FBodyScale, FBodyScale);
+    const QRectF slice(0, index * bodyPage.height(), bodyPage.width(), bodyPage.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), bodyPage));
     painter.translate(0, -slice.top());
     FBody.drawContents(&painter, slice);
     painter.restore();

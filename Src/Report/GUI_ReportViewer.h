@@ -64,6 +64,11 @@ public:
 
     // Pages of the document for the present setup (0 without a document).
     int PageCount();
+    // 1, or below 1 when the document is wider than the printable width and is scaled down to it.
+    double BodyScale() {
+        Layout();
+        return FBodyScale;
+    }
     // The paper in layout units.
     QSizeF PaperSize() const;
     // Paints page index (from 0) with the painter in layout units, origin at the paper's corner.
@@ -94,6 +99,7 @@ private:
     QTextDocument FFooterDoc;
     double FHeaderHeight = 0;
     double FFooterHeight = 0;
-    double FBodyHeight = 0;
+    double FBodyHeight = 0; // printable body height of a page, in layout units
+    double FBodyScale = 1;  // body units to layout units: below 1 when the body is wider than the paper
     int FPageCount = 0;
 };

@@ -12,6 +12,7 @@
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Report_Log.h"
 #include "Report_RaceData.h"
 
 #include <QDir>
@@ -25,9 +26,7 @@ Q_LOGGING_CATEGORY(lcReportManager, "quendra.report.manager")
 namespace {
 // Why a page was not written goes to the program's main log as well.
 void LogFailure(const QString& text) {
-    qCWarning(lcReportManager).noquote() << text;
-    if (Core && Core->MainLog())
-        Core->MainLog()->Error(QStringLiteral("Report: ") + text);
+    ReportWarning(lcReportManager(), text);
 }
 
 const QString kFailed = QStringLiteral("-");

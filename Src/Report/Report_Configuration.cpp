@@ -1,23 +1,48 @@
 #include "Report_Configuration.h"
 
 #include "Platform_IniFile.h"
+#include "Report_Log.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcReportTemplate, "quendra.report.template")
 
 namespace {
 const QString kTemplate = QStringLiteral("Template");
+// More columns than any page could show; a larger count is a broken file.
+constexpr int kMaxFields = 1000;
 
 // An integer key within [low, high]; a value outside is logged and gives the default.
 int ReadRanged(const TIniFile& ini, const QString& section, const QString& key, int low, int high) {
     const int value = ini.ReadInteger(section, key, 0);
     if (value < low || value > high) {
-        qCWarning(lcReportTemplate).noquote() << ini.FileName() << "[" + section + "]" << key << "=" << value
-                                              << "is out of range" << low << "to" << high << "- skipped";
+        ReportWarning(lcReportTemplate(), QStringLiteral("%1 [%2] %3=%4 is out of range %5 to %6 - skipped")
+                                              .arg(ini.FileName(), section, key)
+                                              .arg(value)
+                                              .arg(low)
+                                              .arg(high));
         return 0;
     }
     return value;
+}
+
+// The numbers n of the file's [Field<n>] sections from 1 to count, ascending, at most kMaxFields.
+QList<int> FieldSections(const TIniFile& ini, int count) {
+    static const QRegularExpression fieldSection(QStringLiteral("^Field([0-9]{1,9})$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    QList<int> numbers;
+    for (const QString& section : ini.ReadSections()) {
+        const QRegularExpressionMatch m = fieldSection.match(section);
+        const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (n >= 1 && n <= count && !numbers.contains(n))
+            numbers.append(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    if (numbers.size() > kMaxFields)
+        numbers.resize(kMaxFields);
+    return numbers;
 }
 } // namespace
 
@@ -49,12 +74,18 @@ void TReport_Configuration::LoadFromFile(const QString& fileName) {
     FieldCount = ini.ReadInteger(kTemplate, QStringLiteral("FieldCount"), 0);
     TemplateKey = ini.ReadInteger(kTemplate, QStringLiteral("TemplateKey"), 0);
     SaveReport = ini.ReadBool(kTemplate, QStringLiteral("SaveReport"), true);
-    if (FieldCount < 0) {
-        qCWarning(lcReportTemplate).noquote() << fileName << "FieldCount" << FieldCount << "is negative - no fields";
-        FieldCount = 0;
-    }
-    for (int i = 1; i <= FieldCount; ++i) {
-        const QString section = QStringLiteral("Field%1").arg(i);
+    const int stored = FieldCount;
+    const QList<int> fields = FieldSections(ini, FieldCount);
+    FieldCount = int(fields.size());
+    if (FieldCount != stored)
+        ReportWarning(lcReportTemplate(), QStringLiteral("%1 FieldCount=%2, but %3 of its [FieldN] sections exist "
+                                                         "(at most %4 are read) - %3 used")
+                                              .arg(fileName)
+                                              .arg(stored)
+                                              .arg(FieldCount)
+                                              .arg(kMaxFields));
+    for (int n : fields) {
+        const QString section = QStringLiteral("Field%1").arg(n);
         TReport_ConfigItem* item = AddItem();
         item->Name = ini.ReadString(section, QStringLiteral("Name"), QString());
         item->TextKey = ini.ReadInteger(section, QStringLiteral("TextKey"), 0);
@@ -88,7 +119,7 @@ bool TReport_Configuration::SaveToFile() {
         ini.WriteBool(section, QStringLiteral("Enabled"), item->Enabled);
     }
     if (!ini.UpdateFile()) {
-        qCWarning(lcReportTemplate).noquote() << "could not write" << FFileName;
+        ReportWarning(lcReportTemplate(), QStringLiteral("could not write %1").arg(FFileName));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "Platform_Clock.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
+#include "Report_Log.h"
 
 #include <QLoggingCategory>
 
@@ -22,8 +23,10 @@ void TReport_FooterManager::Load() {
     const auto ranged = [&](const QString& section, const QString& key, int fallback, int high) {
         const int value = ini.ReadInteger(section, key, fallback);
         if (value < 0 || value > high) {
-            qCWarning(lcReportFooter).noquote() << FFileName << "[" + section + "]" << key << "=" << value
-                                                << "is out of range 0 to" << high << "- skipped";
+            ReportWarning(lcReportFooter(), QStringLiteral("%1 [%2] %3=%4 is out of range 0 to %5 - skipped")
+                                                .arg(FFileName, section, key)
+                                                .arg(value)
+                                                .arg(high));
             return fallback;
         }
         return value;
@@ -88,7 +91,7 @@ bool TReport_FooterManager::Save() {
         ini.WriteInteger(field->Key, QStringLiteral("AlignMode"), field->AlignMode);
     }
     if (!ini.UpdateFile()) {
-        qCWarning(lcReportFooter).noquote() << "could not write" << FFileName;
+        ReportWarning(lcReportFooter(), QStringLiteral("could not write %1").arg(FFileName));
         return false;
     }
     return true;

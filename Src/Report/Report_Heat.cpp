@@ -12,7 +12,6 @@ Q_LOGGING_CATEGORY(lcReportHeat, "quendra.report.heat")
 
 namespace {
 constexpr int kHeatTemplateKey = 1;
-constexpr int kGridColumns = 10;
 
 const QString kTableOpen = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
 
@@ -35,9 +34,7 @@ TReport_Heat::TReport_Heat(const TReport_ConfigManager* templates, TReport_TextL
 
 void TReport_Heat::Reset() {
     ResultTableHtml.clear();
-    LapGrid1Html.clear();
-    LapGrid2Html.clear();
-    Grid1Built = Grid2Built = false;
+    LapGridHtml.clear();
 }
 
 bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
@@ -76,18 +73,15 @@ bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
     marked.BestNCount = n;
     marked.BestNVariant = variant;
     const QList<QList<TReport_HeatLap>> lists = MarkedLapLists(marked, reportMode);
-    QString grid1;
-    if (!BuildLapGrid(input, lists, 0, grid1))
-        return false;
-    LapGrid1Html = grid1;
-    Grid1Built = true;
-    if (input.Members.size() > kGridColumns) {
-        QString grid2;
-        if (!BuildLapGrid(input, lists, kGridColumns, grid2))
+    QStringList grids;
+    const qsizetype members = input.Members.size();
+    for (int first = 0; first == 0 || first < members; first += kGridColumns) {
+        QString grid;
+        if (!BuildLapGrid(input, lists, first, grid))
             return false;
-        LapGrid2Html = grid2;
-        Grid2Built = true;
+        grids.append(grid);
     }
+    LapGridHtml = grids;
     return true;
 }
 
@@ -291,9 +285,7 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"40\" align=\"right\"># Nr.&nbsp;</td>"), out);
     for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
         if (c < members)
-            AppendLine(
-                QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">Nr. %1&nbsp;</td>").arg(c + 1),
-                out);
+            AppendLine(ColumnHeader(input.Members[c]), out);
         else
             AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">&nbsp;</td>"), out);
     }
@@ -328,16 +320,20 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     return true;
 }
 
+QString TReport_Heat::ColumnHeader(const TReport_HeatDriver& driver) {
+    return QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">Nr.&nbsp;%1&nbsp;<br>%2&nbsp;</td>")
+        .arg(QString::number(driver.CarNumber), driver.FullName.toHtmlEscaped());
+}
+
 QString TReport_Heat::DataHtml() const {
     return TitledBox(GroupTitle, ResultTableHtml);
 }
 
 QString TReport_Heat::LapGridsHtml() const {
     QString out;
-    if (Grid1Built)
-        out += TitledBox(Text(TextId::kColumnLapTime).toHtmlEscaped(), LapGrid1Html);
-    if (Grid2Built)
-        out += BorderedBox(LapGrid2Html);
+    for (qsizetype i = 0; i < LapGridHtml.size(); ++i)
+        out += i == 0 ? TitledBox(Text(TextId::kColumnLapTime).toHtmlEscaped(), LapGridHtml[i])
+                      : BorderedBox(LapGridHtml[i]);
     return out;
 }
 

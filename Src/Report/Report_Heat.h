@@ -1,12 +1,14 @@
 #pragma once
 // Builds the sections of one heat's report page: the result table of the group's current heat
-// and the lap grids of ten drivers each, with the fastest lap or the best n laps marked.
+// and the lap grids of ten drivers each (as many as the heat needs), with the fastest lap or the
+// best n laps marked. Each driver's column is headed by his car number and name.
 // The builder works on plain rows gathered from the race data (TReport_HeatInput) and writes
 // nothing. Threads: window thread.
 
 #include "Report_Base.h"
 
 #include <QList>
+#include <QStringList>
 
 class TReport_ConfigManager;
 class TReport_Configuration;
@@ -50,11 +52,11 @@ class TReport_Heat : public TReport_Base {
 public:
     TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts);
 
+    static constexpr int kGridColumns = 10;
+
     QString ResultTableHtml;
-    QString LapGrid1Html;
-    QString LapGrid2Html;
-    bool Grid1Built = false;
-    bool Grid2Built = false;
+    // One grid per block of ten members, in member-list order.
+    QStringList LapGridHtml;
 
     void Reset();
     // Report mode 0 the best-lap table, 1 the best-n table. False, with nothing usable, when the
@@ -75,6 +77,7 @@ private:
     bool BuildTable(const TReport_HeatInput& input, bool bestN, int n);
     bool BuildLapGrid(const TReport_HeatInput& input, const QList<QList<TReport_HeatLap>>& lists, int firstColumn,
                       QString& html) const;
+    static QString ColumnHeader(const TReport_HeatDriver& driver);
     QList<QList<TReport_HeatLap>> MarkedLapLists(const TReport_HeatInput& input, quint8 reportMode) const;
 
     const TReport_ConfigManager* FTemplates; // not owned

@@ -154,3 +154,26 @@ TEST(App_ConfigTest, SaveCreatesAMissingFolder) {
     EXPECT_TRUE(config.SaveToFile(path));
     EXPECT_EQ(TIniFile(path).ReadString("Report", "Logo", ""), "logo.gif");
 }
+
+TEST(App_ConfigTest, DefaultCopiesOutsideOneToTwentyAreClampedAndLogged) {
+    struct Case {
+        const char* Stored;
+        int Copies;
+        bool Logged;
+    };
+    const Case cases[] = {
+        {"0", 1, true}, {"-3", 1, true}, {"1000", 20, true}, {"20", 20, false}, {"1", 1, false}, {"7", 7, false},
+    };
+    TTempProgramFolder folder(false);
+    const QString path = folder.File("Config/config.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        WriteFile(path, QByteArray("[Printer]\r\nDefaultCopies=") + c.Stored + "\r\n");
+        const QString logName = folder.File(QString("copies%1.txt").arg(c.Stored));
+        TCore_Logfile log(logName);
+        TApp_Config config;
+        config.LoadFromFile(path, &log);
+        EXPECT_EQ(config.DefaultCopies, c.Copies);
+        EXPECT_EQ(ReadAll(logName).contains(QByteArray("DefaultCopies=") + c.Stored), c.Logged);
+    }
+}

@@ -8,6 +8,7 @@
 #include "Core_Language.h"
 #include "Core_RaceManager.h"
 #include "Core_System.h"
+#include "GUI_Dialog.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
 #include "Platform_FakeClock.h"
@@ -16,15 +17,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QLockFile>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 QByteArray ReadAll(const QString& path) {
@@ -332,4 +339,118 @@ TEST(MAINTest, ArrowKeyReleaseMovesTheFocusToTheOverviewOnlyWhileAHeatRuns) {
         EXPECT_EQ(main.PilotList()->hasFocus(), c.ToOverview) << int(c.HeatState) << " " << c.Key;
     }
     Core->RaceManager()->SetHeatState(5);
+}
+
+namespace {
+// A main window whose start-up throws at the form-setup stage of the core.
+class TThrowingMainDlg : public TMainDlg {
+public:
+    TThrowingMainDlg(TOptions options, std::function<void()> raise)
+        : TMainDlg(std::move(options)), FRaise(std::move(raise)) {}
+    TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language*) override {
+        FRaise();
+        return {};
+    }
+
+private:
+    std::function<void()> FRaise;
+};
+} // namespace
+
+TEST(MAINTest, ExceptionDuringTheStartIsLoggedAndShownWhateverItsType) {
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"standard", [] { throw std::runtime_error("disk gone"); }, "The start-up failed: disk gone"},
+        {"other type", [] { throw 42; }, "The start-up failed: unknown exception"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempProgramFolder folder;
+        std::vector<QString> errors;
+        TThrowingMainDlg main(TestOptions(&errors), c.raise);
+        main.FormCreate();
+        EXPECT_FALSE(main.StartCompleted());
+        EXPECT_EQ(main.ExitCode(), 1);
+        EXPECT_EQ(main.BoundActionCount(), 0);
+        EXPECT_FALSE(main.Splash()->isVisible());
+        EXPECT_EQ(errors, std::vector<QString>{c.text});
+        EXPECT_TRUE(ReadAll(folder.File("Logfile/LogFile.txt")).contains(QByteArray("[E] ") + c.text));
+    }
+}
+
+TEST(MAINTest, RefusedStartEndsWithANonZeroExitCode) {
+    TTempProgramFolder folder(false); // no database: the start is refused
+    std::vector<QString> errors;
+    TMainDlg failed(TestOptions(&errors));
+    failed.FormCreate();
+    EXPECT_EQ(failed.ExitCode(), 1);
+}
+
+TEST(MAINTest, StartMessagesUseTheProgramsMessageBox) {
+    TTempProgramFolder folder;
+    QLockFile other(TCore_System::LockFileName());
+    ASSERT_TRUE(other.tryLock(0));
+    TMainDlg main(TMainDlg::TOptions{0, 200, {}}); // no replacement: the real box
+    QString shownClass;
+    QString shownText;
+    std::function<void()> answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        shownClass = modal->metaObject()->className();
+        if (auto* box = qobject_cast<TGUI_MessageDlg*>(modal)) {
+            shownText = box->TextLabel()->text();
+            box->Buttons().first()->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->done(0); // any other box: answered, so the test ends
+        }
+    };
+    QTimer::singleShot(0, answer);
+    main.FormCreate();
+    EXPECT_EQ(shownClass, "TGUI_MessageDlg");
+    EXPECT_TRUE(shownText.endsWith(" Server is already running !!!")) << shownText.toStdString();
+}
+
+TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.resize(1000, 700);
+    main.show();
+    QList<QMdiSubWindow*> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows << main.MdiArea()->addSubWindow(new QWidget);
+        windows.last()->show();
+    }
+    const QRect area = main.MdiArea()->viewport()->rect();
+
+    main.Action("actWindowTileHorizontal")->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(windows[i]->width(), area.width());
+        EXPECT_NEAR(windows[i]->height(), area.height() / 3, 1);
+        EXPECT_NEAR(windows[i]->y(), area.height() * i / 3, 1);
+    }
+    main.Action("actWindowTileVertical")->trigger();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(windows[i]->height(), area.height());
+        EXPECT_NEAR(windows[i]->width(), area.width() / 3, 1);
+        EXPECT_NEAR(windows[i]->x(), area.width() * i / 3, 1);
+    }
+
+    windows[0]->showMinimized();
+    windows[2]->showMinimized();
+    windows[0]->move(300, 50);
+    windows[2]->move(10, 10);
+    main.Action("actWindowArrange")->trigger();
+    EXPECT_EQ(windows[0]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[0]->x(), 0);
+    EXPECT_EQ(windows[2]->geometry().bottom(), area.bottom());
+    EXPECT_EQ(windows[2]->x(), windows[0]->width());
+    EXPECT_EQ(windows[1]->height(), area.height()); // a normal window is left as it is
 }

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -84,6 +85,17 @@ TEST(FileUtils, CopyRespectsTheOverwriteFlag) {
     EXPECT_TRUE(CopyFileTo(source, dir.filePath("fresh.gif"), false));
     EXPECT_EQ(Get(dir.filePath("fresh.gif")), "new");
     EXPECT_EQ(Get(source), "new");
+}
+
+TEST(FileUtils, FailedCopyKeepsTheOldTarget) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.html");
+    Put(target, "old report");
+    // A regular file whose reading fails at once (even for root): the copy cannot complete.
+    ASSERT_TRUE(QFileInfo("/proc/self/mem").isFile());
+    EXPECT_FALSE(CopyFileTo("/proc/self/mem", target, true));
+    EXPECT_EQ(Get(target), "old report");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.html"}); // no temporary left
 }
 
 TEST(FileUtils, SizeIsZeroForMissingOrUnreadableFiles) {

@@ -1,4 +1,5 @@
 #include "Observer.h"
+#include "MessageCatcher.h"
 
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -60,23 +61,17 @@ TEST(Observer, ObserverDetachingItselfDuringNotifyIsSafe) {
     EXPECT_EQ(subject.ObserverCount(), 0);
 }
 
-namespace {
-QStringList gWarnings;
-void Capture(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type == QtWarningMsg)
-        gWarnings << text;
-}
-} // namespace
-
 TEST(Observer, DestroyedWithObserversAttachedLogsInsteadOfStopping) {
     TObserver o;
-    gWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(Capture);
+    QStringList warnings;
     {
-        TObservable subject;
-        subject.Attach(&o);
+        TMessageCatcher catcher(QtWarningMsg);
+        {
+            TObservable subject;
+            subject.Attach(&o);
+        }
+        warnings = catcher.Messages();
     }
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(gWarnings.size(), 1);
-    EXPECT_TRUE(gWarnings.first().contains("Not all observers deregistered"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings.first().contains("Not all observers deregistered"));
 }

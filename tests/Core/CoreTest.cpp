@@ -6,12 +6,18 @@
 #include "Core_Logfile.h"
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
 #include "Core_SecurityManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
+#include "Core_TextIds.h"
 #include "DecoderList.h"
+#include "KVX_Event.h"
+#include "KVX_Host.h"
+#include "KVX_Section.h"
 #include "Platform_FakeClock.h"
+#include "Platform_ProgramFolder.h"
 #include "RobiLapSimulator.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
@@ -127,6 +133,29 @@ TEST(CoreTest, SecondInstanceShowsAlreadyRunningAndCreatesNothingMore) {
     EXPECT_FALSE(QFile::exists(folder.File("Logfile/LogFile.txt")));
 }
 
+TEST(CoreTest, StartFailsWithAClearMessageWhenTheLockFileCannotBeMade) {
+    TTempProgramFolder folder;
+    // A program folder that cannot hold the lock file (here: it is gone).
+    TProgramFolder::SetPath(folder.Path() + "gone/");
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    core.SetInstanceWaitMs(5000);
+    QElapsedTimer watch;
+    watch.start();
+    EXPECT_FALSE(core.Initialize());
+    EXPECT_LT(watch.elapsed(), 4000); // refused at once, no wait for another instance
+    EXPECT_FALSE(core.Started());
+    EXPECT_EQ(core.LogManager(), nullptr);
+    ASSERT_FALSE(recorder.Errors.empty()); // the language files are gone with the folder: told as well
+    const QString reason = core.System()->LockError();
+    EXPECT_TRUE(reason.contains(folder.Path() + "gone/Quendra.lock")) << reason.toStdString();
+    EXPECT_EQ(recorder.Errors.back(),
+              core.Language()->Format(TextId::kInstanceLockFailed, {folder.Path() + "gone/", reason}));
+    core.Finalize();
+    TProgramFolder::SetPath(folder.Path());
+}
+
 TEST(CoreTest, SingleInstanceWaitEndsAsSoonAsTheOtherInstanceQuits) {
     TTempProgramFolder folder;
     auto other = std::make_unique<QLockFile>(TCore_System::LockFileName());
@@ -205,19 +234,21 @@ TEST(CoreTest, PrintedPageHeaderAndFooter) {
     EXPECT_FALSE(header.contains("Club Host"));
     EXPECT_TRUE(header.endsWith("</table><br></body></html>"));
 
-    TKVX_Section* section = reinterpret_cast<TKVX_Section*>(&config); // only its presence counts
-    core.SetCurrentSection(section);
+    TKVX_Section section;
+    core.SetCurrentSection(&section);
     EXPECT_TRUE(core.PrintHtmlHeader().contains("</td><td>Club Track</td>"));
     core.SetCurrentSection(nullptr);
 
     struct Case {
+        int Language;
         int Page;
         const char* Right;
     };
-    const Case cases[] = {{1, "<b>Page 1</b>"}, {12, "<b>Page 12</b>"}};
+    const Case cases[] = {{2, 1, "<b>Page 1</b>"}, {2, 12, "<b>Page 12</b>"}, {1, 3, "<b>Seite 3</b>"}};
     for (const Case& c : cases) {
+        ASSERT_TRUE(core.Language()->LoadBuiltIn(c.Language));
         const QString footer = core.PrintHtmlFooter(c.Page);
-        EXPECT_TRUE(footer.contains(c.Right)) << c.Page;
+        EXPECT_TRUE(footer.contains(c.Right)) << footer.toStdString();
         EXPECT_FALSE(footer.contains("#RIGHT#"));
         EXPECT_TRUE(footer.endsWith("</tr></table></body></html>"));
     }
@@ -254,4 +285,31 @@ TEST(CoreTest, DecoderStartDoesNotHoldTheStartUp) {
     EXPECT_LT(timer.elapsed(), 4500); // closing cut the start short
     chatter = false;
     line.join();
+}
+
+TEST(CoreTest, PrintedPageHeaderShowsNamesAndLogoAsText) {
+    TTempProgramFolder folder;
+    TCore core;
+    ASSERT_TRUE(core.Initialize());
+    TKVX_Host host;
+    core.RaceManager()->Event()->SetHost(&host);
+    TKVX_Section section;
+    core.SetCurrentSection(&section);
+    core.RaceConfig()->HostName = "R&C <Nord>";
+    core.RaceConfig()->TrackName = "Track \"5\" <b>fast</b>";
+    TApp_Config config;
+    config.SetLogoFileName("a&b\" onerror=\"x.gif");
+    core.SetAppConfig(&config);
+
+    const QString header = core.PrintHtmlHeader();
+    EXPECT_TRUE(header.contains("</td><td>R&amp;C &lt;Nord&gt;</td>")) << header.toStdString();
+    EXPECT_TRUE(header.contains("</td><td>Track &quot;5&quot; &lt;b&gt;fast&lt;/b&gt;</td>"));
+    EXPECT_TRUE(header.contains("Template/Layout/Images/a&amp;b&quot; onerror=&quot;x.gif\""));
+    EXPECT_FALSE(header.contains("<Nord>"));
+    EXPECT_FALSE(header.contains("<b>fast"));
+    EXPECT_FALSE(header.contains("\" onerror"));
+
+    core.SetCurrentSection(nullptr);
+    core.RaceManager()->Event()->SetHost(nullptr);
+    core.SetAppConfig(nullptr);
 }

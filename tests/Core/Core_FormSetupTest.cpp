@@ -147,7 +147,7 @@ TEST_F(TFormSetupFixture, RegisteredWindowIsTranslatedAndRetranslatedOnALanguage
         EXPECT_EQ(form.menu->title(), p + " 9");
         EXPECT_EQ(form.inner->text(), p + " 10");
         EXPECT_EQ(Header(form.table, 0), p + " 11");
-        EXPECT_NE(Header(form.table, 1), p + " 0");
+        EXPECT_EQ(Header(form.table, 1), "2"); // text id 0: the designed header (the model's section number)
         EXPECT_EQ(Header(form.table, 2), p + " 12");
         EXPECT_EQ(flow.updates, c.flowUpdates);
     }

@@ -109,6 +109,39 @@ TEST_F(TLanguageFixture, SelectFallsBackToEnglishKeepingTheSelectedNumber) {
     EXPECT_EQ(messages.size(), 1);
 }
 
+TEST_F(TLanguageFixture, LanguageFileWithoutTextsIsTreatedAsMissing) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0binary\xff\xfe", 18)},
+        {"empty", QByteArray()},
+        {"metadata only", "[Metadata]\r\nVersion=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        QFile file(folder.File("Languages/Language_Italian.lng"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        ASSERT_TRUE(language->Select(3, true));
+        EXPECT_EQ(language->GetText(1), "English");
+        EXPECT_EQ(language->GetLanguageId(), 3);
+        EXPECT_EQ(messages,
+                  QStringList{"Language file " + folder.File("Languages/Language_Italian.lng") + " holds no texts."});
+    }
+}
+
+TEST_F(TLanguageFixture, ReplacedTablesAreFreedKeepingTheCurrentAndThePrevious) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(language->Select(1 + i % 4, true));
+        EXPECT_LE(language->TableCount(), 2) << i;
+    }
+    EXPECT_EQ(language->GetText(1), "Francais");
+}
+
 TEST_F(TLanguageFixture, SelectLoadsAnAddedLanguageByItsNumber) {
     WriteLanguage("Language_Dansk.lng", "Dansk");
     TApp_Language* added = list->AddNew("Dansk", "Language_Dansk.lng", true);
@@ -143,9 +176,9 @@ TEST_F(TLanguageFixture, FormatGoesThroughTheSafeFormatter) {
     ASSERT_TRUE(language->LoadBuiltIn(2));
     EXPECT_EQ(language->Format(2, {"Anna", 7}), "Anna has 7 laps");
     // Fewer or wrong arguments than the edited text asks for must not crash.
-    const QString shortOfArgs = language->Format(2, {"Anna"});
-    EXPECT_TRUE(shortOfArgs.startsWith("Anna has ")) << shortOfArgs.toStdString();
-    EXPECT_FALSE(language->Format(2, {7, "Anna"}).isEmpty());
+    // A directive without its argument, or with one of the wrong kind, stands as it is written.
+    EXPECT_EQ(language->Format(2, {"Anna"}), "Anna has %d laps");
+    EXPECT_EQ(language->Format(2, {7, "Anna"}), "%s has %d laps");
     EXPECT_EQ(language->Format(1, {}), "English");
 }
 

@@ -1,6 +1,7 @@
 #include "FlashFiler_DataModule.h"
 #include "DatabaseFixture.h"
 #include "FlashFiler_EngineManager.h"
+#include "MessageCatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,45 @@ TEST(FlashFiler_DataModuleTest, ConnectFailsWithoutDatabaseFileAndCreatesNone) {
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_FALSE(db.Client().Connect(&db.Engine()));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(FlashFiler_DataModuleTest, RefusedDatabaseFileIsLeftUnchanged) {
+    struct Case {
+        const char* what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"zero bytes", QByteArray()},
+        {"a text file", "not a database\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDatabaseFixture db(false);
+        const QString file = db.Folder().File("Database/KVX_DB.db");
+        QFile::remove(file + "-wal");
+        QFile::remove(file + "-shm");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(c.content);
+        }
+        QStringList warnings;
+        bool connected = true;
+        {
+            TMessageCatcher catcher(QtWarningMsg);
+            connected = db.Client().Connect(&db.Engine());
+            warnings = catcher.Messages();
+        }
+        EXPECT_FALSE(connected);
+        EXPECT_FALSE(db.Connected());
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), c.content);
+        EXPECT_FALSE(QFile::exists(file + "-wal"));
+        EXPECT_FALSE(QFile::exists(file + "-shm"));
+        EXPECT_FALSE(warnings.join('|').contains("still in use"))
+            << warnings.join('|').toStdString(); // none left in use
+    }
 }
 
 TEST(FlashFiler_DataModuleTest, ConnectFailsWhileEngineIsNotStarted) {

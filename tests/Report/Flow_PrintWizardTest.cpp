@@ -3,6 +3,8 @@
 #include "App_Config.h"
 #include "App_Printer.h"
 #include "App_PrinterList.h"
+#include "Core.h"
+#include "Core_Language.h"
 #include "Flow_PrintPreview.h"
 #include "GUI_PrintDialogDlg.h"
 #include "GUI_PrnStatusForm.h"
@@ -223,6 +225,83 @@ TEST_F(PrintWizardTest, ExecuteWaitsForOkAndHidesThePreviewButtonWhenAsked) {
     EXPECT_FALSE(previewVisible);
     EXPECT_TRUE(wizard.Done());
     EXPECT_EQ(FBackend.Jobs().size(), 1u);
+}
+
+TEST_F(PrintWizardTest, OkTellsTheDirectorWhatWasNotPrinted) {
+    TCore core;
+    core.SetLanguage(std::make_unique<TCore_Language>());
+    ASSERT_TRUE(core.Language()->LoadBuiltIn(2));
+    struct Case {
+        const char* name;
+        QList<bool> enabled; // Alpha, Beta, Gamma (not installed)
+        QStringList broken;
+        bool cancel;
+        bool missingReport;
+        const char* told; // empty: nothing is shown
+    };
+    const Case cases[] = {
+        {"printed", {true, false, false}, {}, false, false, ""},
+        {"no printer enabled",
+         {false, false, false},
+         {},
+         false,
+         false,
+         "Nothing was printed: no printer of the configuration is enabled and installed."},
+        {"only an uninstalled printer",
+         {false, false, true},
+         {},
+         false,
+         false,
+         "Nothing was printed: no printer of the configuration is enabled and installed."},
+        {"broken printer", {true, true, false}, {"Beta"}, false, false, "The report could not be printed on: Beta"},
+        {"cancelled",
+         {true, false, false},
+         {},
+         true,
+         false,
+         "Printing was cancelled: the report was not printed completely.\nThe report could not be printed on: Alpha"},
+        {"report gone",
+         {true, false, false},
+         {},
+         false,
+         true,
+         "The report heat.html could not be read; nothing was printed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakePrintBackend backend(FFolder.Path(), {"Alpha", "Beta"});
+        backend.Broken = c.broken;
+        if (c.cancel)
+            backend.OnNewPage = [](int, int) {
+                if (auto* status = qobject_cast<TPrnStatusForm*>(QApplication::activeModalWidget()))
+                    status->CancelButton()->click();
+            };
+        Enable(c.enabled);
+        FConfig.DefaultCopies = 1;
+        TFlow_PrintWizard wizard(nullptr, &FConfig);
+        QStringList told;
+        wizard.ShowError = [&](const QString& text) { told << text; };
+        wizard.Load(c.missingReport ? FFolder.Path() + "Reports/gone/heat.html" : FReport, true);
+        wizard.Form()->btnOk->click();
+        EXPECT_TRUE(wizard.Done());
+        EXPECT_EQ(told.join('|'), QString(c.told));
+    }
+}
+
+TEST_F(PrintWizardTest, FailedSaveAsIsReported) {
+    TCore core;
+    core.SetLanguage(std::make_unique<TCore_Language>());
+    ASSERT_TRUE(core.Language()->LoadBuiltIn(2));
+    TFlow_PrintWizard wizard(nullptr, &FConfig);
+    QStringList told;
+    wizard.ShowError = [&](const QString& text) { told << text; };
+    wizard.Load(FReport, true);
+    const QString nowhere = FFolder.Path() + "no/such/folder/copy.html";
+    EXPECT_FALSE(wizard.SaveAs(nowhere));
+    EXPECT_EQ(told, QStringList{"The report could not be saved as " + nowhere + "."});
+    told.clear();
+    EXPECT_TRUE(wizard.SaveAs(FFolder.Path() + "copy.html"));
+    EXPECT_TRUE(told.isEmpty());
 }
 
 } // namespace

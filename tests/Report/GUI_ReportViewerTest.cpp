@@ -4,6 +4,9 @@
 #include "GuiFakePrintBackend.h"
 #include "Platform_Clock.h"
 #include "Platform_FakeClock.h"
+#include "Race_ReportManager.h"
+#include "ReportFixtures.h"
+#include "Report_ConfigManager.h"
 #include "Report_Footer.h"
 #include "Report_FooterManager.h"
 #include "TempProgramFolder.h"
@@ -72,6 +75,7 @@ TEST_F(ReportViewerTest, EveryPdfPageCarriesHeaderFooterAndItsShareOfTheRows) {
         ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
         pages = viewer.PageCount();
     }
+    EXPECT_EQ(viewer.BodyScale(), 1.0); // a page that fits is printed at its size
     const QStringList texts = PdfPages(pdf);
     ASSERT_GE(pages, 3);
     ASSERT_EQ(texts.size(), pages);
@@ -98,6 +102,70 @@ TEST_F(ReportViewerTest, EveryPdfPageCarriesHeaderFooterAndItsShareOfTheRows) {
     }
     EXPECT_EQ(nextRow, 151);
     EXPECT_TRUE(texts.first().contains(QString::fromUtf8("Lap list Müller")));
+}
+
+// A heat of 25 drivers with long names, each with 14 laps of which two were added by hand: the
+// lap grids are wider than an A4 page with the default margins.
+TReport_HeatInput WideHeat() {
+    TReport_HeatInput in = FixtureHeat(0, 0);
+    for (int d = 0; d < 25; ++d) {
+        TReport_HeatDriver driver;
+        driver.CarNumber = d + 1;
+        driver.FullName = QString("Vandenberghe%1 Maximilian").arg(d + 1);
+        quint32 total = 0;
+        for (int l = 0; l < 14; ++l) {
+            // Unique lap times; the manual ones (laps 5 and 11) are minutes long, never the best.
+            const bool manual = l == 4 || l == 10;
+            const quint32 t = manual ? quint32(600000 + d * 1000 + l) : quint32(21000 + d * 100 + l);
+            driver.LapList.append({t, manual, false});
+            total += t;
+        }
+        driver.Laps = 14;
+        driver.TotalMs = total;
+        driver.BestMs = quint32(21000 + d * 100);
+        driver.AverageMs = total / 14;
+        in.Members.append(driver);
+        in.DisplayOrder.append(d);
+    }
+    return in;
+}
+
+TEST_F(ReportViewerTest, WideHeatReportOfTwentyFiveDriversLosesNoLapTimeOnA4) {
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    const TReport_HeatInput heat = WideHeat();
+    const QString report = reports.CreateOnlineReport(heat, 0);
+    ASSERT_NE(report, "-");
+
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(report));
+    const QString pdf = FFolder.Path() + "wide.pdf";
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+    }
+    EXPECT_LT(viewer.BodyScale(), 1.0); // the case needs the scaling: the grids are wider than the page
+    EXPECT_GT(viewer.BodyScale(), 0.5);
+
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), viewer.PageCount());
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_TRUE(pages[p].contains("Powered by Trexlin"));
+        EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
+    }
+    const QString text = pages.join('\n').replace(QChar(0xA0), QChar(' '));
+    for (const TReport_HeatDriver& driver : heat.Members) {
+        SCOPED_TRACE(driver.FullName.toStdString());
+        EXPECT_TRUE(text.contains(QString("Nr. %1").arg(driver.CarNumber)));
+        for (const TReport_HeatLap& lap : driver.LapList) {
+            const QString time = TReport_Base::FormatLapTime(lap.TimeMs);
+            EXPECT_TRUE(text.contains(lap.Manual ? "(" + time + ")" : time)) << time.toStdString();
+        }
+    }
 }
 
 TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {

@@ -1,9 +1,13 @@
 #include "Report_ConfigManager.h"
+#include "Core.h"
+#include "Core_LogManager.h"
 #include "Platform_IniFile.h"
+#include "Report_FooterManager.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -163,4 +167,57 @@ TEST_F(Report_ConfigManagerTest, SaveWritesInPlaceAndKeepsOtherSectionsAndKeys) 
     EXPECT_EQ(t.GetItem(0)->Width, 25);
     EXPECT_EQ(t.FindItem("b"), nullptr); // names match with case
     EXPECT_EQ(t.FindItem("B"), t.GetItem(1));
+}
+
+TEST_F(Report_ConfigManagerTest, OnlyExistingFieldSectionsCountAndEveryCorrectionIsInTheMainLog) {
+    struct Case {
+        const char* FieldCount;
+        const char* Sections; // the [FieldN] sections the file holds
+        QStringList Names;    // the columns that load, in order
+        bool Logged;
+    };
+    const Case cases[] = {
+        {"2000000000", "[Field1]\r\nName=A\r\n[Field2]\r\nName=B\r\n", {"A", "B"}, true},
+        {"2147483647", "", {}, true},
+        {"4", "[Field2]\r\nName=B\r\n[field1]\r\nName=A\r\n[Field9]\r\nName=X\r\n", {"A", "B"}, true},
+        {"-5", "[Field1]\r\nName=A\r\n", {}, true},
+        {"2", "[Field1]\r\nName=A\r\n[Field2]\r\nName=B\r\n", {"A", "B"}, false},
+    };
+    TCore core;
+    core.SetLogManager(std::make_unique<TCore_LogManager>());
+    const QString mainLog = folder.File("Logfile/LogFile.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.FieldCount);
+        const QString file = folder.File(QString("Config/Template/Groups/f%1.ini").arg(c.FieldCount));
+        WriteFile(file, QByteArray("[Template]\r\nName=F\r\nFieldCount=") + c.FieldCount + "\r\n" + c.Sections);
+        const qsizetype logBefore = ReadAll(mainLog).size();
+        QElapsedTimer watch;
+        watch.start();
+        TReport_Configuration t;
+        t.LoadFromFile(file);
+        EXPECT_LT(watch.elapsed(), 1000);
+        QStringList names;
+        for (int i = 0; i < t.Count(); ++i)
+            names << t.GetItem(i)->Name;
+        EXPECT_EQ(names, c.Names);
+        EXPECT_EQ(t.FieldCount, c.Names.size());
+        const QByteArray logged = ReadAll(mainLog).mid(logBefore);
+        EXPECT_EQ(logged.contains(QByteArray("FieldCount=") + c.FieldCount), c.Logged) << logged.toStdString();
+    }
+}
+
+TEST_F(Report_ConfigManagerTest, RangeWarningsOfTemplatesAndFootersReachTheMainLog) {
+    TCore core;
+    core.SetLogManager(std::make_unique<TCore_LogManager>());
+    WriteFile(folder.File("Config/Template/Groups/w.ini"),
+              "[Template]\r\nName=W\r\nFieldCount=1\r\n[Field1]\r\nName=X\r\nMode=300\r\n");
+    WriteFile(folder.File("Config/Report/Footer.ini"), "[1]\r\nFieldName=A\r\nFieldWidth=70000\r\n");
+    TReport_Configuration t;
+    t.LoadFromFile(folder.File("Config/Template/Groups/w.ini"));
+    TReport_FooterManager footers;
+    footers.Load();
+    const QByteArray log = ReadAll(folder.File("Logfile/LogFile.txt"));
+    EXPECT_TRUE(log.contains("[E] Report: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[Field1] Mode=300 is out of range 0 to 255")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[1] FieldWidth=70000 is out of range 0 to 65535")) << log.toStdString();
 }

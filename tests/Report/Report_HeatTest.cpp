@@ -92,8 +92,7 @@ TEST(Report_HeatMarkTest, BestNMarksFastestOrConsecutiveLaps) {
 TEST_F(Report_HeatTest, SmallHeatSectionsMatchGolden) {
     TReport_Heat heat = Builder();
     ASSERT_TRUE(heat.Build(SmallHeat(), 0));
-    EXPECT_TRUE(heat.Grid1Built);
-    EXPECT_FALSE(heat.Grid2Built);
+    EXPECT_EQ(heat.LapGridHtml.size(), 1);
     EXPECT_TRUE(MatchesGolden("Report/golden/heat_small_sections.html",
                               heat.HeaderHtml + heat.InfoHtml + heat.DataHtml() + heat.LapGridsHtml()));
     // the markup and the placeholder of the name arrive as text
@@ -119,22 +118,62 @@ TEST_F(Report_HeatTest, ElevenDriversMakeSecondGridWithOneColumnAndAllRows) {
     in.Members[10].LapList.append({18000, false, false}); // the longest list is the 11th driver's
     TReport_Heat heat = Builder();
     ASSERT_TRUE(heat.Build(in, 0));
-    ASSERT_TRUE(heat.Grid2Built);
+    ASSERT_EQ(heat.LapGridHtml.size(), 2);
     EXPECT_TRUE(MatchesGolden("Report/golden/heat_grid_11_drivers.html", heat.LapGridsHtml()));
-    EXPECT_EQ(heat.LapGrid1Html.count("<tr>"), 4); // header and three rows in both grids
-    EXPECT_EQ(heat.LapGrid2Html.count("<tr>"), 4);
-    EXPECT_EQ(heat.LapGrid2Html.count("Nr. "), 1);
-    EXPECT_EQ(heat.LapGrid2Html.count(R"(<td class="tableheader" width="56" align="right">&nbsp;</td>)"), 9);
-    EXPECT_TRUE(heat.LapGrid2Html.contains("<b>18.000&nbsp;</b></td>"));
+    EXPECT_EQ(heat.LapGridHtml[0].count("<tr>"), 4); // header and three rows in both grids
+    EXPECT_EQ(heat.LapGridHtml[1].count("<tr>"), 4);
+    EXPECT_EQ(heat.LapGridHtml[1].count("&nbsp;<br>"), 1); // one driver column
+    EXPECT_EQ(heat.LapGridHtml[1].count(R"(<td class="tableheader" width="56" align="right">&nbsp;</td>)"), 9);
+    EXPECT_TRUE(heat.LapGridHtml[1].contains("<b>18.000&nbsp;</b></td>"));
 }
 
 TEST_F(Report_HeatTest, TenDriversMakeOneGrid) {
     TReport_Heat heat = Builder();
     ASSERT_TRUE(heat.Build(FixtureHeat(10, 3), 0));
-    EXPECT_TRUE(heat.Grid1Built);
-    EXPECT_FALSE(heat.Grid2Built);
-    EXPECT_EQ(heat.LapGrid1Html.count("Nr. "), 10);
+    ASSERT_EQ(heat.LapGridHtml.size(), 1);
+    EXPECT_EQ(heat.LapGridHtml[0].count("&nbsp;<br>"), 10);
     EXPECT_TRUE(MatchesGolden("Report/golden/heat_grid_10_drivers.html", heat.LapGridsHtml()));
+}
+
+TEST_F(Report_HeatTest, EveryDriverGetsALapGridColumnHeadedByHisCarNumberAndName) {
+    struct Case {
+        int drivers;
+        int grids;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {20, 2}, {21, 3}, {25, 3}, {50, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drivers);
+        TReport_HeatInput in = FixtureHeat(c.drivers, 2);
+        for (int i = 0; i < c.drivers; ++i) {
+            in.Members[i].CarNumber = 100 + i;
+            in.Members[i].LapList[1] = {quint32(30000 + i), true, false}; // a manual lap each
+        }
+        TReport_Heat heat = Builder();
+        ASSERT_TRUE(heat.Build(in, 0));
+        ASSERT_EQ(heat.LapGridHtml.size(), c.grids);
+        const QString all = heat.LapGridsHtml();
+        EXPECT_EQ(all.count("Lap times"), 1); // one title above the first block
+        for (int i = 0; i < c.drivers; ++i) {
+            const QString& grid = heat.LapGridHtml[i / TReport_Heat::kGridColumns];
+            const QString header = QString("Nr.&nbsp;%1&nbsp;<br>Driver%2 First&nbsp;</td>").arg(100 + i).arg(i + 1);
+            EXPECT_EQ(all.count(header), 1) << i;
+            EXPECT_TRUE(grid.contains(header)) << i;
+            EXPECT_TRUE(grid.contains(QString("(30.%1)&nbsp;</td>").arg(i, 3, 10, QChar('0')))) << i;
+        }
+        // The last block fills up with empty columns.
+        const int empty = c.drivers == 0 ? 10 : (10 - c.drivers % 10) % 10;
+        EXPECT_EQ(heat.LapGridHtml.last().count(R"(<td class="tableheader" width="56" align="right">&nbsp;</td>)"),
+                  empty);
+    }
+}
+
+TEST_F(Report_HeatTest, DriverNameInAColumnHeaderArrivesAsText) {
+    TReport_HeatInput in = SmallHeat();
+    TReport_Heat heat = Builder();
+    ASSERT_TRUE(heat.Build(in, 0));
+    EXPECT_TRUE(
+        heat.LapGridHtml[0].contains("Nr.&nbsp;7&nbsp;<br>Meier &lt;b&gt;Hans&lt;/b&gt; [$REPORT_INFO]&nbsp;</td>"));
+    EXPECT_TRUE(heat.LapGridHtml[0].contains("Nr.&nbsp;3&nbsp;<br>Rossi &amp; Figli&nbsp;</td>"));
 }
 
 TEST_F(Report_HeatTest, DisabledColumnLeavesHeaderAndRows) {

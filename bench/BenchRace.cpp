@@ -13,6 +13,11 @@
 #include "Race_SectionManager.h"
 #include "Race_Utils.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config) {
     core.SetEngine(std::make_unique<TFF_EngineManager>());
     core.Engine()->Startup();
@@ -64,4 +69,30 @@ void TBenchQualyHeat::Prepare(TCore_RaceManager& manager, int drivers, quint8 be
         FEntries.push_back(std::move(entry));
     }
     group->SelectQualyHeat(1);
+}
+
+bool CreateBenchDatabase(const QString& file) {
+    QFile schema(QString(QUENDRA_DIST_DIR) + "/Database/schema.sql");
+    if (!schema.open(QIODevice::ReadOnly))
+        return false;
+    const QString name = QUuid::createUuid().toString();
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QString statement;
+        for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
+            if (line.trimmed().startsWith("--"))
+                continue;
+            statement += line + "\n";
+            if (line.trimmed().endsWith(";")) {
+                ok = QSqlQuery(db).exec(statement) && ok;
+                statement.clear();
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
 }

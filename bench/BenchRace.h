@@ -17,6 +17,9 @@ class TCore;
 class TCore_RaceConfig;
 class TCore_RaceManager;
 
+// Creates the database file from the shipped schema; false when a statement failed.
+bool CreateBenchDatabase(const QString& file);
+
 // Engine, client and master data on the program folder's database, then car numbers, data
 // interface and race manager with the given race configuration. False when the database does not
 // connect; the race services are then not installed.

@@ -33,32 +33,6 @@ namespace {
 constexpr int kDrivers = 50;
 constexpr qint64 kLapMs = 20000;
 
-bool CreateDatabase(const QString& file) {
-    QFile schema(QString(QUENDRA_DIST_DIR) + "/Database/schema.sql");
-    if (!schema.open(QIODevice::ReadOnly))
-        return false;
-    const QString name = QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(file);
-        ok = db.open();
-        QString statement;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
-            if (line.trimmed().startsWith("--"))
-                continue;
-            statement += line + "\n";
-            if (line.trimmed().endsWith(";")) {
-                ok = QSqlQuery(db).exec(statement) && ok;
-                statement.clear();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 // A program folder with a fresh database, a bare core with the race services and a qualifying
 // heat of 50 drivers, started, in virtual time.
 class TBenchHeat {
@@ -67,7 +41,7 @@ public:
         FPrevious = TProgramFolder::Path();
         QDir().mkpath(FDir.path() + "/Database");
         TProgramFolder::SetPath(FDir.path());
-        if (!CreateDatabase(FDir.path() + "/Database/KVX_DB.db"))
+        if (!CreateBenchDatabase(FDir.path() + "/Database/KVX_DB.db"))
             return;
         auto config = std::make_unique<TCore_RaceConfig>();
         config->OffTime = 3000;
@@ -125,7 +99,7 @@ private:
 class TRawInserts {
 public:
     TRawInserts() : FName(QUuid::createUuid().toString()) {
-        if (!CreateDatabase(FDir.path() + "/raw.db"))
+        if (!CreateBenchDatabase(FDir.path() + "/raw.db"))
             return;
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", FName);
         db.setDatabaseName(FDir.path() + "/raw.db");

@@ -1,5 +1,6 @@
-// Language files: any bytes load; every id answers with the text of its last entry, and ids out
-// of range answer with their hex form. The escape resolver takes any text.
+// Language files: any bytes load without harm, and a load counts as done exactly when it gave
+// texts; every id answers with the text of its last entry, and ids out of range answer with their
+// hex form. The escape resolver takes any text.
 
 #include "Core_LanguageManager.h"
 #include "FuzzSupport.h"
@@ -9,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = FuzzSupport::WriteInput(QStringLiteral("Languages/Language_Fuzz.lng"), data, size);
     TCore_LanguageManager table;
-    FUZZ_CHECK(table.LoadFromFile(path));
+    const bool loaded = table.LoadFromFile(path);
+    FUZZ_CHECK(loaded == (table.Count() > 0));
     QHash<int, QString> last;
     for (int i = 0; i < table.Count(); ++i) {
         const TLanguageTextEntry& entry = table.Entry(i);

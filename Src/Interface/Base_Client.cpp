@@ -11,7 +11,7 @@
 #include <QTcpSocket>
 
 namespace {
-constexpr qint64 kMaxFrameBytes = TNetMessage::kHeaderSize + TNetMessage::kMaxPayload;
+constexpr qint64 kMaxFrameBytes = TNetMessage::kMaxFrameBytes; // the most one receive may hold
 }
 
 TBase_Client::TBase_Client(TBase_Interface* server) : FServer(server) {}
@@ -103,20 +103,17 @@ bool TBase_Client::ReceiveFrames() {
         const QByteArray data = FSocket->read(room);
         FReceiveBuffer.Append(data.constData(), int(data.size()));
     }
-    if (FReceiveBuffer.Size() < TNetMessage::kHeaderSize)
-        return true;
-    const TNetMessage::THeader header = TNetMessage::ReadHeader(FReceiveBuffer.Data());
-    if (!header.Valid()) {
+    TNetMessage frame;
+    switch (TNetMessage::TakeFrame(FReceiveBuffer, frame)) {
+    case TNetMessage::kBadStream:
         SetClosed(true);
         return false;
-    }
-    const int total = TNetMessage::kHeaderSize + header.Length;
-    if (FReceiveBuffer.Size() < total)
+    case TNetMessage::kFrame:
+        HandleMessage(frame);
         return true;
-    TNetMessage frame;
-    frame.Bytes = QByteArray(reinterpret_cast<const char*>(FReceiveBuffer.Data()), total);
-    FReceiveBuffer.Consume(total);
-    HandleMessage(frame);
+    case TNetMessage::kNeedMore:
+        break;
+    }
     return true;
 }
 

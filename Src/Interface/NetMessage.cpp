@@ -1,5 +1,7 @@
 #include "NetMessage.h"
 
+#include "MemoryBuffer.h"
+
 #include <QtEndian>
 
 TNetMessage::THeader TNetMessage::ReadHeader(const quint8* bytes) {
@@ -8,6 +10,20 @@ TNetMessage::THeader TNetMessage::ReadHeader(const quint8* bytes) {
     header.Command = qFromLittleEndian<qint16>(bytes + 2);
     header.Length = qFromLittleEndian<qint32>(bytes + 4);
     return header;
+}
+
+TNetMessage::TTake TNetMessage::TakeFrame(TMemoryBuffer& buffer, TNetMessage& frame) {
+    if (buffer.Size() < kHeaderSize)
+        return kNeedMore;
+    const THeader header = ReadHeader(buffer.Data());
+    if (!header.Valid())
+        return kBadStream;
+    const int total = kHeaderSize + header.Length;
+    if (buffer.Size() < total)
+        return kNeedMore;
+    frame.Bytes = QByteArray(reinterpret_cast<const char*>(buffer.Data()), total);
+    buffer.Consume(total);
+    return kFrame;
 }
 
 void PutInt16(QByteArray& out, qint16 value) {

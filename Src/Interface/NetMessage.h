@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <memory>
 
+class TMemoryBuffer;
+
 class TNetMessage {
 public:
     static constexpr quint16 kMagic = 0xA2A0;
@@ -36,6 +38,13 @@ public:
     };
     // Reads the header from 8 bytes.
     static THeader ReadHeader(const quint8* bytes);
+
+    // Frames cut from a receive stream: the most a stream holds before its frame is whole.
+    static constexpr int kMaxFrameBytes = kHeaderSize + kMaxPayload;
+    enum TTake { kNeedMore, kFrame, kBadStream };
+    // Takes the frame at the front of the buffer into frame when it is whole; kBadStream when the
+    // header there is not valid (nothing is consumed then: the stream cannot be resynchronised).
+    static TTake TakeFrame(TMemoryBuffer& buffer, TNetMessage& frame);
 
     QByteArray Bytes; // header and payload
 };

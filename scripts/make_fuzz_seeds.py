@@ -2,6 +2,7 @@
 """Writes the seed corpus of the fuzz targets (fuzz/corpus/<Target>/) from the wire and file
 layouts: small valid inputs, a few cut or mixed ones. Shipped settings files are copied as they are.
 Run it again after a layout change; files of the corpus that it does not write stay."""
+import math
 import os
 import shutil
 import struct
@@ -133,6 +134,47 @@ def amb_binary():
     put("AmbBinary", "cut-and-noise", b"\x07" + b"\x12\x8f" + cut[:9] + cut + b"\x8e\x8e" + cut)
 
 
+def peer_frame(command, payload=b""):
+    return struct.pack("<HhI", 0xA2A0, command, len(payload)) + payload
+
+
+def peer_frames():
+    login = peer_frame(1, struct.pack("<hh", 1, 0))
+    text = peer_frame(49, b"@MessageId=17|MSG=LAPDATA|TX=4711|LAP=3|TIME=00:31.250|NAME=M\xfcller/p/e|\r\n")
+    keep = peer_frame(65)
+    put("PeerFrame", "session", b"\x05" + login + text + keep + peer_frame(4) + peer_frame(5, struct.pack("<h", 1)))
+    put("PeerFrame", "bad-magic", b"\x01" + keep + b"\xa1\xa2\x31\x00\x04\x00\x00\x00abcd" + keep)
+    put("PeerFrame", "huge-length", b"\x10" + struct.pack("<HhI", 0xA2A0, 49, 0x7FFFFFFF) + b"x" * 20)
+    put("PeerFrame", "short-login", b"\x02" + peer_frame(1, b"\x01") + text)
+
+
+def giroz_record(stamps):
+    return struct.pack("<H", 0x3333) + bytes(4) + b"".join(struct.pack("<H", t) for t in stamps) + struct.pack("<H", 0x4444)
+
+
+def giroz_tag(tag, count=7):
+    interval = round(math.exp((346.0 - tag) / 41.5))
+    return giroz_record([(1000 + i * interval) & 0xFFFF for i in range(count)])
+
+
+def giroz():
+    heartbeat = struct.pack("<H", 0x1111) + bytes(4)
+    put("GiroZ", "stream", b"\x06" + heartbeat + giroz_tag(1) + heartbeat + giroz_tag(12) + giroz_tag(24))
+    put("GiroZ", "six-stamps", b"\x03" + giroz_tag(5, 6) + giroz_tag(5, 7))
+    put("GiroZ", "lost-byte", b"\x01" + giroz_tag(9)[1:] + b"\x33" + giroz_tag(10) + b"\x33\x33" + bytes(60))
+
+
+def kyosho_record(tag, length=8):
+    return bytes([0xA3, length]) + struct.pack("<I", tag) + bytes(length - 6)
+
+
+def kyosho():
+    put("KyoshoIcTag", "stream", b"\x04" + b"\x5f" + kyosho_record(0x0012ABCD) + b"\x5f\x5f"
+        + kyosho_record(0xDEADBEEF, 11) + kyosho_record(7, 6))
+    put("KyoshoIcTag", "before-alive", b"\x02" + kyosho_record(1) + b"\x5f" + kyosho_record(2))
+    put("KyoshoIcTag", "bad-lengths", b"\x07\x5f" + b"\xa3\x00\xa3\x01\xa3\x05\xa3\x0c\xa3\xff" + kyosho_record(3))
+
+
 def ini_files():
     put("IniFile", "plain", "[General]\r\nName=Quendra\r\nCount=3\r\nFlag=1\r\n\r\n[Other]\r\nKey=Value with spaces\r\n")
     put("IniFile", "comments-and-order", "; comment\r\n[B]\r\nz=1\r\na=2\r\n[a]\r\nKEY=x\r\nkey=y\r\nbroken line\r\n")
@@ -176,6 +218,9 @@ if __name__ == "__main__":
     robilap()
     amb_text()
     amb_binary()
+    peer_frames()
+    giroz()
+    kyosho()
     ini_files()
     language_files()
     decoder_ini()

@@ -120,7 +120,7 @@ bool TBase_Client::ReceiveFrames() {
 void TBase_Client::Flush() {
     if (!FConnected || !FSocket || FSendBuffer.Size() == 0)
         return;
-    if (FSocket->bytesToWrite() + FSendBuffer.Size() > FBacklogCap) {
+    if (FSocket->bytesToWrite() + FSendBuffer.Size() > kBacklogCap) {
         SetClosed(true);
         FSendBuffer.Clear();
         return;

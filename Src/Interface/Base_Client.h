@@ -26,7 +26,7 @@ public:
     static constexpr qint64 kKeepAliveMs = 20000;
     static constexpr qint64 kTimeoutMs = 30000;
     // Unsent bytes a peer may hold back before it is dropped: some seconds of the busiest server.
-    static constexpr qint64 kDefaultBacklogCap = 512 * 1024;
+    static constexpr qint64 kBacklogCap = 512 * 1024;
 
     explicit TBase_Client(TBase_Interface* server = nullptr);
     // When still connected: close (payload 1) to a logged-in peer, then the socket is closed.
@@ -50,7 +50,6 @@ public:
     bool IsClosed() const { return !FConnected; }
     void SetClosed(bool closed) { FConnected = !closed; }
     bool LoggedIn() const { return FLoggedIn; }
-    void SetBacklogCap(qint64 bytes) { FBacklogCap = bytes; }
     // Bytes queued and not yet taken by the network.
     qint64 Backlog() const;
 
@@ -80,5 +79,4 @@ private:
     bool FLoggedIn = false;
     TStopWatch FKeepAliveWatch;
     TStopWatch FReceiveWatch;
-    qint64 FBacklogCap = kDefaultBacklogCap;
 };

@@ -105,7 +105,6 @@ void TBase_Interface::Pass() {
         if (int(FClients.size()) < FMaxConnections && FListener->hasPendingConnections()) {
             if (QTcpSocket* socket = FListener->nextPendingConnection()) {
                 auto client = NewClient();
-                client->SetBacklogCap(FBacklogCap.load());
                 client->Attach(socket);
                 FClients.push_back(std::move(client));
                 ConnectionAccepted();

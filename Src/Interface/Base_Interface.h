@@ -65,8 +65,6 @@ public:
     const QString& DisplayName() const { return FDisplayName; }
     int PanelNumber() const { return FPanelNumber; }
     int PeriodMs() const { return FPeriodMs; }
-    // Unsent bytes a peer may hold back before it is dropped (taken by clients accepted later).
-    void SetBacklogCap(qint64 bytes) { FBacklogCap.store(bytes); }
 
     TData_Interface& Blackboard() const { return FBlackboard; }
 
@@ -131,7 +129,6 @@ private:
     std::atomic<int> FClientCount{0};
     std::atomic<quint16> FListeningPort{0};
     std::atomic<qint64> FLoopStamp{0};
-    std::atomic<qint64> FBacklogCap{TBase_Client::kDefaultBacklogCap};
 
     // Server thread only.
     std::unique_ptr<QTcpServer> FListener;

@@ -47,9 +47,10 @@ void TData_Interface::StartInterfaces() {
             server->Launch();
     }
     RefreshEventInfo();
+    // A server that listens with unchanged settings stays as it is; the test runs on its thread,
+    // after any stop posted before.
     for (const auto& server : FServers)
-        if (!server->IsListening())
-            server->StartServer();
+        server->StartServer();
     if (!FWatchdog) {
         FWatchdog = TClock::Current().CreateTimer();
         FWatchdog->SetInterval(1000);

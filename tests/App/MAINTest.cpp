@@ -3,14 +3,17 @@
 #include "App.h"
 #include "App_Config.h"
 #include "App_WindowMessage.h"
+#include "Base_Interface.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
 #include "Core_Language.h"
 #include "Core_RaceManager.h"
 #include "Core_System.h"
+#include "Data_Interface.h"
 #include "GUI_Dialog.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
+#include "PeerClient.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
@@ -453,4 +456,42 @@ TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {
     EXPECT_EQ(windows[2]->geometry().bottom(), area.bottom());
     EXPECT_EQ(windows[2]->x(), windows[0]->width());
     EXPECT_EQ(windows[1]->height(), area.height()); // a normal window is left as it is
+}
+
+TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
+    TTempProgramFolder folder;
+    {
+        TIniFile ini(folder.File("Config/parameter.ini"));
+        for (const char* section : {"Publisher Interface", "Voice Interface"}) {
+            ini.WriteBool(section, "Activated", true);
+            ini.WriteInteger(section, "ListenerPort", 0); // the system picks a free port
+            ini.WriteString(section, "ListenerAddress", "127.0.0.1");
+        }
+        ini.UpdateFile();
+    }
+    std::vector<QString> errors;
+    auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+    main->FormCreate();
+    ASSERT_TRUE(main->StartCompleted());
+    TData_Interface* blackboard = Core->DataInterface();
+    ASSERT_TRUE(
+        WaitUntil([&] { return blackboard->Publisher()->IsListening() && blackboard->Voice()->IsListening(); }, 5000));
+    TPeerClient publisher;
+    ASSERT_TRUE(publisher.ConnectAndLogin(blackboard->Publisher()->ListeningPort(), 50));
+    TPeerClient voice;
+    ASSERT_TRUE(voice.ConnectAndLogin(blackboard->Voice()->ListeningPort(), 100));
+    EXPECT_TRUE(
+        WaitUntil([&] { return main->StatusText(1) == " Publishers: 1" && main->StatusText(4) == " Voices: 1"; }, 5000))
+        << main->StatusText(1).toStdString() << main->StatusText(4).toStdString();
+    EXPECT_EQ(main->StatusText(2), " Signals: 0");
+    EXPECT_EQ(main->StatusText(3), " Boards: 0");
+
+    main->Action("actClose")->trigger();
+    main.reset();
+    for (TPeerClient* peer : {&publisher, &voice}) {
+        const auto close = peer->WaitFrame(5);
+        ASSERT_TRUE(close.has_value());
+        EXPECT_EQ(close->Payload, QByteArray("\x01\x00", 2));
+        EXPECT_TRUE(peer->WaitClosed());
+    }
 }

@@ -297,3 +297,46 @@ TEST_F(Base_InterfaceTest, StatusPanelsShowTheClientCounts) {
 }
 
 } // namespace
+
+namespace {
+
+// Restarts and stops while peers log in, talk and get broadcasts: the server thread alone frees
+// its clients, so nothing is used after it was freed (AddressSanitizer watches) and every stop
+// still reaches the peers that are logged in.
+TEST(Base_InterfaceStopTest, RestartsAndStopsWhileServingFreeNothingInUse) {
+    TPeerServerFixture peers;
+    peers.Enable(TCore_Parameter::kVoice, 4);
+    peers.Enable(TCore_Parameter::kPublisher, 4);
+    peers.Start();
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::unique_ptr<TPeerClient>> clients;
+        for (auto kind : {TCore_Parameter::kVoice, TCore_Parameter::kPublisher}) {
+            ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return peers.Server(kind)->IsListening(); }));
+            for (int i = 0; i < 3; ++i) {
+                auto client = std::make_unique<TPeerClient>();
+                ASSERT_TRUE(client->Connect(peers.Port(kind)));
+                client->Login(kind == TCore_Parameter::kVoice ? 100 : 50);
+                client->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", "1"}}));
+                clients.push_back(std::move(client));
+            }
+        }
+        for (int i = 0; i < 20; ++i) {
+            peers.Blackboard().UpdateLapData("N", "F", quint32(i), 1, 1, quint32(i));
+            peers.Blackboard().PublishRows(std::vector<TInterfaceData>(size_t(i % 50)));
+            peers.Blackboard().ApplySettings(); // nothing changed: keeps listening
+            QThread::msleep(5);
+        }
+        if (round % 2 == 0) {
+            for (auto kind : {TCore_Parameter::kVoice, TCore_Parameter::kPublisher})
+                peers.Server(kind)->StopServer();
+            peers.Blackboard().StartInterfaces(); // starts what is not listening, after the stops
+        } else {
+            peers.Blackboard().StopInterfaces();
+            peers.Blackboard().StartInterfaces();
+        }
+        for (auto& client : clients)
+            EXPECT_TRUE(client->WaitClosed());
+    }
+}
+
+} // namespace

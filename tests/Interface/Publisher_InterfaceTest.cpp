@@ -13,6 +13,11 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr auto kPublisher = TCore_Parameter::kPublisher;
@@ -216,6 +221,56 @@ TEST_F(Publisher_InterfaceTest, TenPeersAtOnceAndTheEleventhWaits) {
     peers.front()->SendFrame(4);
     const auto answer = eleventh.WaitFrame(2);
     EXPECT_TRUE(answer.has_value());
+}
+
+// A peer that logs in and then reads nothing, with a small receive window.
+class TSlowReader {
+public:
+    explicit TSlowReader(quint16 port) {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        int window = 4096;
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        Connected = ::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        const QByteArray login = TPeerClient::Frame(1, TPeerClient::LoginPayload(50));
+        Connected = Connected && ::send(FSocket, login.constData(), size_t(login.size()), 0) == login.size();
+    }
+    ~TSlowReader() { ::close(FSocket); }
+    bool Connected = false;
+
+private:
+    int FSocket = -1;
+};
+
+TEST_F(Publisher_InterfaceTest, PeerThatReadsNothingIsDroppedWhileTheOthersKeepUp) {
+    Start();
+    auto good = LoggedInPeer();
+    Settle(*good);
+    TSlowReader slow(Port());
+    ASSERT_TRUE(slow.Connected);
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == 2; }));
+    std::vector<TInterfaceData> rows = Rows(50);
+    for (auto& row : rows)
+        row.Info = QString(2000, QChar(0x69));
+    bool dropped = false;
+    int updates = 0;
+    for (int step = 0; step < 300 && !dropped; ++step) {
+        rows[0].Laps = quint16(step);
+        FPeers.Blackboard().PublishRows(rows);
+        FPeers.Clock().Advance(300);
+        // The peer that reads gets every grid within a couple of passes, however full the other is.
+        const auto grid = good->WaitText("GRID_UPDATE", 4 * Server().PeriodMs());
+        ASSERT_TRUE(grid.has_value()) << "step " << step;
+        EXPECT_EQ(grid->Value("G1"), QString::number(step));
+        ++updates;
+        dropped = Server().ClientCount() == 1;
+        if (step % 50 == 49)
+            good->SendFrame(65);
+    }
+    EXPECT_TRUE(dropped) << updates << " grids sent";
 }
 
 TEST_F(Publisher_InterfaceTest, StateTextsFollowTheRaceState) {

@@ -16,7 +16,9 @@
 TBase_Interface::TBase_Interface(TData_Interface& blackboard, const QString& displayName, int panelNumber, int periodMs,
                                  QThread::Priority priority)
     : FBlackboard(blackboard), FDisplayName(displayName), FPanelNumber(panelNumber), FPeriodMs(periodMs),
-      FPriority(priority) {}
+      FPriority(priority) {
+    setObjectName(displayName); // names the thread, so it can be told apart in a process listing
+}
 
 TBase_Interface::~TBase_Interface() {
     Terminate();

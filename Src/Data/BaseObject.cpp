@@ -53,6 +53,12 @@ bool TBaseObject::UpdateRow(const QString& table, const TDbColumns& columns, boo
     if (Key == 0 && readKeyByStamp && FKey != 0) {
         if (!ReadKeyByFKey(table))
             return false;
+        // Stamped but without a row: its insert failed, so there is nothing to update.
+        if (Key == 0) {
+            if (TdmFFClient* client = Client())
+                client->LogError(QString("Update on %1: no row with stamp %2").arg(table).arg(FKey));
+            return false;
+        }
     }
     if (Key == 0)
         return true;

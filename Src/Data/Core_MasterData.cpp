@@ -135,6 +135,9 @@ bool TCore_MasterData::LoadAll() {
     if (!FUserAdds->LoadFromDatabase([this](TKVX_UserAdds* entry) { BindUserAdds(entry); }))
         return false;
     // 8. The default section (its section manager creates its first qualifying group).
-    FSections->AddDefault(rule, host->FindTrack(1), raceManager ? raceManager->SectionManager() : nullptr);
+    if (!FSections->AddDefault(rule, host->FindTrack(1), raceManager ? raceManager->SectionManager() : nullptr)) {
+        client->LogError(QStringLiteral("The first group of the default section could not be stored"));
+        return false;
+    }
     return true;
 }

@@ -15,10 +15,14 @@ QString Text(int id) {
     return language ? language->GetText(id) : SafeFormat("0x%x", {id});
 }
 
-QString DateTimeText(const QDateTime& time) { return time.toString(Qt::ISODateWithMs); }
+QString DateTimeText(const QDateTime& time) {
+    return time.toString(Qt::ISODateWithMs);
+}
 } // namespace
 
-TKVX_HeatData::TKVX_HeatData() { Clear(); }
+TKVX_HeatData::TKVX_HeatData() {
+    Clear();
+}
 
 void TKVX_HeatData::Clear() {
     GroupKey = 0;
@@ -33,7 +37,9 @@ void TKVX_HeatData::Clear() {
     Counted = true;
 }
 
-void TKVX_HeatData::Reset() { Clear(); }
+void TKVX_HeatData::Reset() {
+    Clear();
+}
 
 TDbColumns TKVX_HeatData::Columns() const {
     return {
@@ -50,7 +56,9 @@ TDbColumns TKVX_HeatData::Columns() const {
     };
 }
 
-quint32 TKVX_HeatData::Insert() { return InsertRow(kTable, Columns()); }
+quint32 TKVX_HeatData::Insert() {
+    return InsertRow(kTable, Columns());
+}
 
 bool TKVX_HeatData::Update() {
     if (Key == 0 && !Store())
@@ -58,12 +66,20 @@ bool TKVX_HeatData::Update() {
     return UpdateRow(kTable, Columns(), false);
 }
 
-bool TKVX_HeatData::Delete() { return DeleteRow(kTable); }
+bool TKVX_HeatData::Delete() {
+    return DeleteRow(kTable);
+}
 
 bool TKVX_HeatData::Store() {
-    if (FKey == 0)
-        return InsertRow(kTable, {UnsignedColumn(kTable, "group_id", GroupKey), UnsignedColumn(kTable, "h_nr", HeatNumber)}) != 0;
-    return ReadKeyByFKey(kTable);
+    if (FKey != 0) {
+        if (!ReadKeyByFKey(kTable))
+            return false;
+        if (Key != 0)
+            return true;
+        // The stamp finds no row: the earlier insert failed, so the row is made now.
+    }
+    return InsertRow(kTable,
+                     {UnsignedColumn(kTable, "group_id", GroupKey), UnsignedColumn(kTable, "h_nr", HeatNumber)}) != 0;
 }
 
 void TKVX_HeatData::SetKeys(quint32 groupKey, quint32 heatNumber) {

@@ -19,7 +19,7 @@ TKVX_Section* TKVX_SectionList::AddDefault(TKVX_Rule* rule, TKVX_Track* track, T
     section->SetTrack(track);
     TKVX_Section* raw = section.get();
     Add(section.release(), false);
-    if (sectionManager)
-        sectionManager->AddSection(raw);
+    if (sectionManager && sectionManager->AddSection(raw) < 0)
+        return nullptr;
     return raw;
 }

@@ -15,6 +15,7 @@ public:
 
     // The default section: key 1, "Gruppe 1", short text "-", rule key 1, with the rule and
     // track given. It is appended without sorting and registered with the section manager
-    // (when given), which creates its first qualifying group. Returns the section.
+    // (when given), which creates its first qualifying group. Returns the section, or nullptr
+    // when that group could not be stored.
     TKVX_Section* AddDefault(TKVX_Rule* rule, TKVX_Track* track, TRace_SectionManager* sectionManager);
 };

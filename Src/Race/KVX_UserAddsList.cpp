@@ -34,7 +34,9 @@ bool TKVX_UserAddsList::LoadFromDatabase(const std::function<void(TKVX_UserAdds*
         return false;
     return client->ForEachRow(kTable, [&](const QSqlRecord& row) {
         auto entry = std::make_unique<TKVX_UserAdds>(false);
-        ReadInto(row, kTable, "key", entry->Key, 0, kMaxU32);
+        // A row without a usable key could never be updated: it is skipped (ReadInto logs why).
+        if (!ReadInto(row, kTable, "key", entry->Key, 1, kMaxU32))
+            return;
         ReadInto(row, kTable, "user_id", entry->UserKey, 0, kMaxU32);
         ReadInto(row, kTable, "mech_id", entry->MechanicKey, 0, kMaxU32);
         ReadInto(row, kTable, "section_id", entry->SectionKey, 0, kMaxU32);

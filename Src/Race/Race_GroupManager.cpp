@@ -70,12 +70,19 @@ bool TRace_GroupManager::AddGroup(int raceKind, quint32 sectionId, bool store) {
     // Training groups have no scheme here (no training scheme exists): they get no heats.
     if (!store)
         return true;
-    if (group->Insert() == 0)
+    // A group whose rows could not all be written goes again: nothing may run under key 0.
+    const auto fail = [&] {
+        if (FCurrentGroup == group)
+            FCurrentGroup = nullptr;
+        FGroups->FreeAndDelete(count);
         return false;
+    };
+    if (group->Insert() == 0)
+        return fail();
     const TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr;
     const quint32 eventKey = manager && manager->Event() ? manager->Event()->Key : 0;
     if (!CreateLinkUp(eventKey, sectionId, group->Key, raceKind))
-        return false;
+        return fail();
     TKVX_HeatList* heats = raceKind == 2 ? &group->TrainingHeats() : raceKind == 3 ? &group->QualyHeats() : nullptr;
     if (!heats)
         return true;
@@ -85,7 +92,7 @@ bool TRace_GroupManager::AddGroup(int raceKind, quint32 sectionId, bool store) {
             continue;
         data->SetKeys(group->Key, quint32(i + 1));
         if (data->Insert() == 0)
-            return false;
+            return fail();
     }
     return true;
 }

@@ -35,7 +35,7 @@ public:
     int GroupCount() const;
     void SetGroupCount(int n);
     // Appends a group of the race kind with its heats; with store, its "groups" row, its
-    // "linkup" row and one "heat_data" row per heat. False on any error.
+    // "linkup" row and one "heat_data" row per heat. False on any error; the group is then dropped.
     bool AddGroup(int raceKind, quint32 sectionId, bool store);
     // Removes the entry from the first group that holds it; with deleteRows also its "pilot"
     // row, and the group's positions are rewritten. True also when no group holds it.

@@ -13,9 +13,14 @@ int TRace_SectionManager::AddSection(TKVX_Section* section) {
     std::stable_sort(FSections.begin(), FSections.end(), [](const TKVX_Section* a, const TKVX_Section* b) {
         return QString::compare(a->Name, b->Name, Qt::CaseSensitive) < 0;
     });
+    TKVX_Section* previous = FCurrent;
     FCurrent = section;
-    if (section->QualyGroupManager())
-        section->QualyGroupManager()->AddGroup(3, 1, true);
+    // A section whose first group has no row would store its laps under group 0.
+    if (section->QualyGroupManager() && !section->QualyGroupManager()->AddGroup(3, 1, true)) {
+        FSections.erase(std::find(FSections.begin(), FSections.end(), section));
+        FCurrent = previous;
+        return -1;
+    }
     return int(std::find(FSections.begin(), FSections.end(), section) - FSections.begin());
 }
 

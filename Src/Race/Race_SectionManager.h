@@ -16,7 +16,8 @@ public:
     TRace_SectionManager& operator=(const TRace_SectionManager&) = delete;
 
     // Adds the section (sorted by name), makes it current and gives its qualifying group
-    // manager its first group (stored). Returns the section's index.
+    // manager its first group (stored). Returns the section's index, or -1 when the group could
+    // not be stored (the section is then not added and the current one stays).
     int AddSection(TKVX_Section* section);
     TKVX_Section* GetSection(int index) const;
     int Count() const { return int(FSections.size()); }

@@ -121,6 +121,19 @@ TEST_F(BaseObjectTest, DatabaseErrorIsReportedAndLogged) {
     EXPECT_TRUE(log.readAll().contains("pilot"));
 }
 
+// A stamped record whose insert failed has no row: updating it later must say so, not report
+// success with key 0.
+TEST_F(BaseObjectTest, UpdateAfterAFailedInsertReportsFailure) {
+    ASSERT_TRUE(Db.Client().ExecSql("ALTER TABLE pilot RENAME TO pilot_away"));
+    TRow row;
+    EXPECT_EQ(row.Insert(), 0u);
+    ASSERT_TRUE(Db.Client().ExecSql("ALTER TABLE pilot_away RENAME TO pilot"));
+    row.Position = 4;
+    EXPECT_FALSE(row.Update());
+    EXPECT_EQ(row.Key, 0u);
+    EXPECT_EQ(Db.RowCount("pilot"), 0);
+}
+
 TEST_F(BaseObjectTest, ClearResetsIdentity) {
     TRow row;
     row.Key = 4;

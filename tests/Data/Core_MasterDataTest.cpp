@@ -1,15 +1,20 @@
 #include "Core_MasterData.h"
+#include "Core.h"
+#include "Core_RaceManager.h"
 #include "DatabaseFixture.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_G_SchemeList.h"
 #include "KVX_H_SchemeList.h"
 #include "KVX_HostList.h"
 #include "KVX_RuleList.h"
+#include "KVX_Section.h"
 #include "KVX_SectionList.h"
 #include "KVX_User.h"
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "Platform_FakeClock.h"
+#include "Race_GroupManager.h"
+#include "Race_SectionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,26 @@ TEST(Core_MasterDataTest, LoadAllFailsWhenDatabaseFails) {
     TDatabaseFixture db;
     ASSERT_TRUE(db.Client().ExecSql("DROP TABLE users"));
     EXPECT_FALSE(db.MasterData().LoadAll());
+}
+
+// The default section's first group must have its rows, or laps would be stored under group 0:
+// a failed store fails the load (and with it the start), and the section is not registered.
+TEST(Core_MasterDataTest, LoadAllFailsWhenTheFirstGroupCannotBeStored) {
+    const char* const tables[] = {"groups", "linkup", "heat_data"};
+    for (const char* table : tables) {
+        TDatabaseFixture db;
+        db.CoreObject().SetRaceManager(std::make_unique<TCore_RaceManager>());
+        ASSERT_TRUE(db.Client().ExecSql(
+            QString("CREATE TRIGGER refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(FAIL, 'refused'); END").arg(table)))
+            << table;
+        EXPECT_FALSE(db.MasterData().LoadAll()) << table;
+        const TRace_SectionManager* sections = db.CoreObject().RaceManager()->SectionManager();
+        EXPECT_EQ(sections->Count(), 0) << table;
+        EXPECT_EQ(sections->CurrentSection(), nullptr) << table;
+        const TKVX_Section* section = db.MasterData().Sections()->GetItem(0);
+        ASSERT_NE(section, nullptr) << table;
+        EXPECT_EQ(section->QualyGroupManager()->GroupCount(), 0) << table;
+    }
 }
 
 TEST(Core_MasterDataTest, ResolveParticipantNameWithUnknownTransponderUsesTrimmedText) {

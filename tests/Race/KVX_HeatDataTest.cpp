@@ -118,4 +118,22 @@ TEST(KVX_HeatDataTest, StoreWithStampFindsItsRow) {
     EXPECT_EQ(db.RowCount("heat_data"), 0);
 }
 
+// An update after a failed insert finds no row by its stamp: it writes the row now, and
+// reports failure while the database still fails.
+TEST(KVX_HeatDataTest, UpdateAfterAFailedInsertWritesTheRowOrFails) {
+    TDatabaseFixture db;
+    TKVX_HeatData data;
+    data.SetKeys(3, 2);
+    ASSERT_TRUE(db.Client().ExecSql("ALTER TABLE heat_data RENAME TO heat_data_away"));
+    EXPECT_EQ(data.Insert(), 0u);
+    EXPECT_FALSE(data.Update());
+    ASSERT_TRUE(db.Client().ExecSql("ALTER TABLE heat_data_away RENAME TO heat_data"));
+    data.Confirmed = true;
+    EXPECT_TRUE(data.Update());
+    EXPECT_NE(data.Key, 0u);
+    EXPECT_EQ(db.RowCount("heat_data"), 1);
+    EXPECT_EQ(db.Scalar("SELECT confirmed FROM heat_data WHERE key = ?", {data.Key}).toInt(), 1);
+    EXPECT_EQ(db.Scalar("SELECT group_id FROM heat_data WHERE key = ?", {data.Key}).toInt(), 3);
+}
+
 } // namespace

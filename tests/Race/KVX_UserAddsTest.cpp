@@ -51,16 +51,12 @@ TEST(KVX_UserAddsListTest, FindByTransponderTakesFirstEntryWithAnySlot) {
         int index; // -1: none
     };
     const Case cases[] = {
-        {"100", 0},
-        {"300", 1}, // transponder 2 of entry 1 beats transponder 1 of entry 3
-        {"400", 1}, // temporary transponder
-        {"330", 2}, // transponder 3
-        {"440", 2}, // transponder 4
-        {"abc", 4},
-        {"ABC", -1}, // exact, case-sensitive
-        {"10", -1},
-        {" 100", -1},
-        {"", -1}, // empty text matches nothing, although entries have empty slots
+        {"100", 0}, {"300", 1},             // transponder 2 of entry 1 beats transponder 1 of entry 3
+        {"400", 1},                         // temporary transponder
+        {"330", 2},                         // transponder 3
+        {"440", 2},                         // transponder 4
+        {"abc", 4}, {"ABC", -1},            // exact, case-sensitive
+        {"10", -1}, {" 100", -1}, {"", -1}, // empty text matches nothing, although entries have empty slots
     };
     for (const Case& c : cases) {
         TEntries entries({{"100", "", "", "", ""},
@@ -102,12 +98,9 @@ TEST(KVX_UserAddsTest, CarNumbersArePerRaceKind) {
         quint32 training, qualy, final;
     };
     const Case cases[] = {
-        {5, 3, 0, 5, 0},
-        {6, 0, 0, 6, 0}, // kind 0 is the qualifying number
-        {7, 2, 7, 0, 0},
-        {8, 4, 0, 0, 8},
-        {9, 5, 0, 0, 0},   // another kind changes nothing
-        {256, 3, 0, 0, 0}, // does not fit 8 bits
+        {5, 3, 0, 5, 0},     {6, 0, 0, 6, 0},                  // kind 0 is the qualifying number
+        {7, 2, 7, 0, 0},     {8, 4, 0, 0, 8}, {9, 5, 0, 0, 0}, // another kind changes nothing
+        {256, 3, 0, 0, 0},                                     // does not fit 8 bits
         {255, 3, 0, 255, 0},
     };
     for (const Case& c : cases) {
@@ -142,7 +135,8 @@ TEST(KVX_UserAddsTest, PilotIdsArePerRaceKindAndFinalLevel) {
         {0, 2, 12, 12},
         {0, 3, 13, 13},
         {1, 4, 41, 41},
-        {3, 4, 41, 41}, // a level that is no power of two shares the main final's slot
+        {3, 4, 41, 41}, // a level that is no power of two shares the
+                        // main final's slot
         {4, 4, 44, 44},
         {8192, 4, 48, 48},
         {2, 4, 0, 0},
@@ -327,20 +321,34 @@ TEST(KVX_UserAddsTest, LoadSkipsValuesOutOfRangeAndKeepsTheRest) {
     db.Client().ExecSql("INSERT INTO user_adds (user_id, section_id, active_frequency, picture_type, "
                         "transponder_id1) VALUES (?, ?, ?, ?, ?)",
                         {-5, 1, 300, "XYZ", "A"});
-    db.Client().ExecSql("INSERT INTO user_adds (user_id, section_id, transponder_id1) VALUES (?, ?, ?)",
-                        {8, 1, "B"});
+    db.Client().ExecSql("INSERT INTO user_adds (user_id, section_id, transponder_id1) VALUES (?, ?, ?)", {8, 1, "B"});
     TKVX_UserAddsList list;
     ASSERT_TRUE(list.LoadFromDatabase());
     ASSERT_EQ(list.Count(), 2);
     std::unique_ptr<TKVX_UserAdds> first(list.GetItem(0));
     std::unique_ptr<TKVX_UserAdds> second(list.GetItem(1));
-    EXPECT_EQ(first->UserKey, 0u);         // negative: skipped
-    EXPECT_EQ(first->ActiveFrequency, 1);  // above 255: skipped
+    EXPECT_EQ(first->UserKey, 0u);              // negative: skipped
+    EXPECT_EQ(first->ActiveFrequency, 1);       // above 255: skipped
     EXPECT_EQ(first->PictureTypeText(), "BMP"); // unknown type keeps the default
     EXPECT_EQ(first->SectionKey, 1u);
     EXPECT_EQ(first->Transponder1, "A");
     EXPECT_EQ(second->UserKey, 8u);
     EXPECT_EQ(second->Transponder1, "B");
+}
+
+// A row whose key does not fit could never be updated: it is skipped and logged like a person's.
+TEST(KVX_UserAddsTest, LoadSkipsARowWhoseKeyIsOutOfRange) {
+    TDatabaseFixture db;
+    for (const qint64 key : {qint64(5000000000), qint64(-3)})
+        ASSERT_TRUE(
+            db.Client().ExecSql("INSERT INTO user_adds (key, user_id, transponder_id1) VALUES (?, 1, 'X')", {key}));
+    ASSERT_TRUE(db.Client().ExecSql("INSERT INTO user_adds (key, user_id, transponder_id1) VALUES (7, 2, 'B')"));
+    TKVX_UserAddsList list;
+    ASSERT_TRUE(list.LoadFromDatabase());
+    ASSERT_EQ(list.Count(), 1);
+    std::unique_ptr<TKVX_UserAdds> kept(list.GetItem(0));
+    EXPECT_EQ(kept->Key, 7u);
+    EXPECT_EQ(kept->Transponder1, "B");
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Race engine benchmarks: a 50-driver qualifying heat fed through the race manager's passing
 // sink with every passing stored durably (WAL, synchronous=FULL), beside raw prepared inserts of
 // the same rows into a database of the same kind in the same run; and the time of one passing
-// from the decoder thread's hand-over until the race grid model has been refreshed.
+// from the decoder thread's hand-over (the decoders' own path: TBase_Decoder.HandOverPassing into
+// the core's decoder host) until the race grid model has been refreshed.
 
+#include "Base_Decoder.h"
 #include "BenchRace.h"
 #include "Core.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
+#include "Decoder_CoreHost.h"
 #include "KVX_Lap.h"
 #include "Platform_FakeClock.h"
 #include "Platform_ProgramFolder.h"
@@ -71,16 +74,26 @@ public:
     // The next passing of the round robin: each driver laps in 20 s, the drivers 400 ms apart;
     // virtual time follows the passings so the block and refresh timers run as in a heat.
     std::unique_ptr<TKVX_Lap> NextPassing() {
+        const TDecoderPassing passing = NextDecoderPassing();
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = passing.TxNr;
+        lap->LTime = passing.Time;
+        lap->AMBID_Source = passing.Source;
+        return lap;
+    }
+
+    // The same round robin as a decoder reports it.
+    TDecoderPassing NextDecoderPassing() {
         const qint64 at = 1000 + FCount * (kLapMs / kDrivers);
         const int driver = int(FCount % kDrivers);
         ++FCount;
         if (at > FClock.SteadyMs())
             FClock.Advance(at - FClock.SteadyMs());
-        auto lap = std::make_unique<TKVX_Lap>();
-        lap->TxNr = QString::number(100000 + driver);
-        lap->LTime = quint32(at);
-        lap->AMBID_Source = 2;
-        return lap;
+        TDecoderPassing passing;
+        passing.TxNr = QString::number(100000 + driver);
+        passing.Time = quint32(at);
+        passing.Source = 2;
+        return passing;
     }
 
 private:
@@ -181,7 +194,18 @@ void BM_QualifyingHeatPassingsBesideRawInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_QualifyingHeatPassingsBesideRawInserts)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// A decoder thread hands each passing over and waits; the window thread runs its event loop.
+// A decoder without a device: only its hand-over is used.
+class TBenchDecoder : public TBase_Decoder {
+public:
+    using TBase_Decoder::TBase_Decoder;
+    bool Connect() override { return true; }
+    bool Disconnect() override { return true; }
+    bool InitDecoder() override { return true; }
+    bool ResetDecoderTime() override { return true; }
+};
+
+// A decoder thread hands each passing over the way every decoder does and waits; the window
+// thread runs its event loop.
 void BM_HandOverToGridUpdated(benchmark::State& state) {
     TBenchHeat heat;
     if (!heat.Ok()) {
@@ -189,18 +213,20 @@ void BM_HandOverToGridUpdated(benchmark::State& state) {
         return;
     }
     TRawInserts raw;
+    TDecoder_CoreHost host;
+    TBenchDecoder decoderObject(host);
     TRace_GridModel& grid = heat.Manager().QualyRaceManager()->GridModel();
     std::vector<qint64> latencies;
     std::vector<qint64> rawLatencies;
     for (auto _ : state) {
-        std::unique_ptr<TKVX_Lap> lap = heat.NextPassing();
+        const TDecoderPassing passing = heat.NextDecoderPassing();
         const quint64 revision = grid.Revision();
         std::atomic<bool> done{false};
         std::atomic<qint64> elapsed{0};
         std::thread decoder([&] {
             QElapsedTimer timer;
             timer.start();
-            heat.Manager().HandOverPassing(std::move(lap));
+            decoderObject.HandOverPassing(passing);
             elapsed = timer.nsecsElapsed();
             done = true;
         });

@@ -212,6 +212,8 @@ constexpr int kRaceHeader = 12344;
 constexpr int kCurrentTime = 12347;
 constexpr int kReportNotWritten = 12350;
 constexpr int kRaceWindowCaption = 16453;
+constexpr int kAbandonRunningHeat = 30000;
+constexpr int kCorrectedResultNotStored = 30001;
 
 // TransponderLog
 constexpr int kColumnTransponderType = 3902;

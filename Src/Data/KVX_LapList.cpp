@@ -3,12 +3,16 @@
 #include <QSqlRecord>
 #include <limits>
 
-bool TKVX_LapList::LoadLaps(quint32 groupKey, quint32 heatNr, quint32 pilotId, bool allLaps) {
+bool TKVX_LapList::LoadLaps(quint32 groupKey, quint32 heatNr, quint32 pilotId, bool allLaps, quint32 afterKey) {
     TdmFFClient* client = TBaseObject::Client();
     if (!client || !client->Connected())
         return false;
     QString sql = "SELECT * FROM laps WHERE group_id = ? AND pilot_id = ? AND h_nr = ?";
     QVariantList values = {groupKey, pilotId, heatNr};
+    if (afterKey > 0) {
+        sql += " AND key > ?";
+        values << afterKey;
+    }
     if (!allLaps) {
         sql += " AND valid_lap = ?";
         values << true;

@@ -27,10 +27,7 @@
 #include "SystemMessage.h"
 
 #include <QFileInfo>
-#include <QThread>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <QSqlRecord>
 
 namespace {
 
@@ -57,8 +54,7 @@ TCore_RaceManager::TCore_RaceManager()
       FQualyRaceManager(std::make_unique<TRace_QualyRaceManager>()),
       FTableManager(std::make_unique<TRace_TableManager>()), FEvent(std::make_unique<TKVX_Event>()),
       FClockTimer(TClock::Current().CreateTimer()), FAfterTimeTimer(TClock::Current().CreateTimer()),
-      FIdleTimer(TClock::Current().CreateTimer()), FRefreshTimer(TClock::Current().CreateTimer()),
-      FHandOverContext(std::make_unique<QObject>()), FAlive(std::make_shared<std::atomic<bool>>(true)) {
+      FIdleTimer(TClock::Current().CreateTimer()), FRefreshTimer(TClock::Current().CreateTimer()) {
     FEvent->Name = QStringLiteral("Quendra");
     Init();
     // A new minimum lap time also goes to the current section's track timing scheme.
@@ -74,7 +70,6 @@ TCore_RaceManager::TCore_RaceManager()
 TCore_RaceManager::~TCore_RaceManager() {
     if (TCore_RaceConfig* config = Config())
         config->OnOffTimeSet = nullptr;
-    FAlive->store(false);
     for (TTimer* timer : {FClockTimer.get(), FAfterTimeTimer.get(), FIdleTimer.get(), FRefreshTimer.get()})
         timer->Stop();
     FHeldPassings.clear();
@@ -179,6 +174,7 @@ void TCore_RaceManager::StartRace() {
     TKVX_Section* section = GetCurrentSection();
     if (!section)
         return;
+    FRunStartKey = LastLapKey();
     FState.store(kRunning);
     FIdleTimer->Start();
     StartClock();
@@ -187,7 +183,7 @@ void TCore_RaceManager::StartRace() {
         const TKVX_H_Scheme* scheme = FQualyRaceManager->Scheme();
         FCountMode = scheme ? quint8(scheme->EndMode()) : 0;
         FQualyRaceManager->ClearCommonStart();
-        FQualyRaceManager->InitHeat(FRaceTime, FCountMode);
+        FQualyRaceManager->InitHeat(FRaceTime, FCountMode, FRunStartKey);
         const TKVX_Group* group = CurrentGroupOfKind(kQualifying);
         TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
         if (heat && heat->HeatData()) {
@@ -345,7 +341,17 @@ void TCore_RaceManager::ClearTxLog() {
 }
 
 bool TCore_RaceManager::DeleteHeatLaps(quint32 groupKey, quint32 heatNumber) {
-    return RunSql(QStringLiteral("DELETE FROM laps where group_id = ? and h_nr = ?;"), {groupKey, heatNumber});
+    return RunSql(QStringLiteral("DELETE FROM laps where group_id = ? and h_nr = ? and key > ?;"),
+                  {groupKey, heatNumber, FRunStartKey});
+}
+
+quint32 TCore_RaceManager::LastLapKey() {
+    TdmFFClient* client = Client();
+    qint64 key = 0;
+    if (client && client->Connected())
+        client->SelectSql(QStringLiteral("SELECT max(key) FROM laps;"), {},
+                          [&](const QSqlRecord& row) { key = row.value(0).toLongLong(); });
+    return quint32(std::clamp<qint64>(key, 0, std::numeric_limits<quint32>::max()));
 }
 
 bool TCore_RaceManager::DeleteHeatResults(quint32 groupKey, quint32 heatNumber) {
@@ -404,46 +410,10 @@ void TCore_RaceManager::ReleaseHeldPassings() {
     }
 }
 
-bool TCore_RaceManager::HandOverPassing(std::unique_ptr<TKVX_Lap> lap, const std::atomic<bool>* stopRequested) {
-    if (!lap)
-        return true;
-    if (QThread::currentThread() == FHandOverContext->thread()) {
-        ProcessPassing(std::move(lap));
-        return true;
-    }
-    struct TWait {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Processed = false;
-    };
-    auto wait = std::make_shared<TWait>();
-    auto holder = std::make_shared<std::unique_ptr<TKVX_Lap>>(std::move(lap));
-    auto alive = FAlive;
-    // The posted call owns the passing: if it never runs, the passing is freed with it.
-    QMetaObject::invokeMethod(
-        FHandOverContext.get(),
-        [this, wait, holder, alive] {
-            if (alive->load())
-                ProcessPassing(std::move(*holder));
-            std::lock_guard guard(wait->Lock);
-            wait->Processed = true;
-            wait->Done.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock guard(wait->Lock);
-    while (!wait->Processed) {
-        if ((stopRequested && stopRequested->load()) || !alive->load())
-            return false;
-        wait->Done.wait_for(guard, std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 QString TCore_RaceManager::FinishRace(QObject* raceForm) {
     FFinishing = true;
     FKeepHeatRows = false;
     QString reportFile = QStringLiteral("-");
-    FState.store(kNoHeat);
     FClockStarted = false;
     FFirstPassingTime = 0;
     FHeatStartTime = TClock::Current().Now();
@@ -453,6 +423,9 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
     // The after-time belongs to the heat being finished; it must not run into the next one.
     FAfterTimeTimer->Stop();
     FAfterTime = 0;
+    // Set last: ending the race time of a heat by laps would leave it "time over", and
+    // passings would count again after the finish.
+    FState.store(kNoHeat);
 
     std::unique_ptr<TProgress> progress = FHooks.CreateProgress ? FHooks.CreateProgress(raceForm) : nullptr;
     if (progress) {
@@ -532,6 +505,7 @@ void TCore_RaceManager::AbortRace() {
         if (!DeleteHeatLaps(group->Key, heatNumber))
             ReportError(QStringLiteral("The laps of the abandoned heat could not be deleted."));
     }
+    FRunStartKey = LastLapKey();
     ReleaseHeldPassings();
 }
 
@@ -552,6 +526,8 @@ void TCore_RaceManager::ResetHeat() {
                 ReportError(QStringLiteral("The rows of the finished heat could not be deleted."));
         }
     }
+    // What the finished run left (kept rows) is no longer the current run's.
+    FRunStartKey = LastLapKey();
     FFinishing = false;
     ReleaseHeldPassings();
 }

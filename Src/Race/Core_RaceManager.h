@@ -4,11 +4,9 @@
 // by the current section's race kind, feeds the peer blackboard and the transponder log, and
 // stores, reports and resets a finished heat.
 //
-// Threads: everything runs on the window thread (the thread that created the manager), except
-// HandOverPassing, which decoder threads call, and HeatState, which any thread may read.
-// HandOverPassing blocks its caller until the window thread has processed the passing, but a
-// caller whose stop flag is raised (or a manager being destroyed) is released at once: the
-// passing is then still processed, and freed, by the window thread.
+// Threads: everything runs on the window thread, except HeatState, which any thread may read.
+// Decoders reach ProcessPassing through their hand-over (TDecoder_HandOver), which runs it on
+// the window thread.
 
 #include <QDateTime>
 #include <QObject>
@@ -119,15 +117,12 @@ public:
     void SetTxLogActive(bool on);
     void ClearTxLog();
 
+    // Deletes the heat's laps rows of the current run (keys above RunStartKey).
     bool DeleteHeatLaps(quint32 groupKey, quint32 heatNumber);
     bool DeleteHeatResults(quint32 groupKey, quint32 heatNumber);
 
     // The single sink of every passing; takes the lap over and frees it. Window thread.
     void ProcessPassing(std::unique_ptr<TKVX_Lap> lap);
-    // Hands a passing from any thread to ProcessPassing on the window thread and waits until it
-    // was processed, or until stopRequested (when given) is raised. Returns true when the
-    // passing was processed before the call returned.
-    bool HandOverPassing(std::unique_ptr<TKVX_Lap> lap, const std::atomic<bool>* stopRequested = nullptr);
 
     // Heat state; any thread may read it.
     quint8 HeatState() const { return FState.load(); }
@@ -157,6 +152,13 @@ public:
     // heat's rows then stay in the database at the reset.
     bool KeepHeatRows() const { return FKeepHeatRows; }
 
+    // The highest key of table "laps" (0 when empty or without a database). Keys never come back,
+    // so every row written later lies above it.
+    static quint32 LastLapKey();
+    // Laps rows of the current run of the heat lie above this key; what lies below belongs to
+    // earlier runs (kept for a missing report, left by a crash) and is never deleted here.
+    quint32 RunStartKey() const { return FRunStartKey; }
+
     // Settings of the race configuration (defaults without one).
     static quint32 OffTimeMs();
     static quint32 MediumTimeMs();
@@ -168,7 +170,6 @@ public:
     void ReportError(const QString& text);
 
 private:
-    class THandOver;
     TKVX_Group* CurrentGroupOfKind(int raceKind) const;
     void TickClock();
     void TickAfterTime();
@@ -187,8 +188,6 @@ private:
     std::unique_ptr<TTimer> FAfterTimeTimer;
     std::unique_ptr<TTimer> FIdleTimer;
     std::unique_ptr<TTimer> FRefreshTimer;
-    std::unique_ptr<QObject> FHandOverContext; // lives on the window thread
-    std::shared_ptr<std::atomic<bool>> FAlive;
     quint8 FStartMode = 1;
     quint8 FCountMode = 0;
     quint8 FHeatDataEndMode = 0;
@@ -206,5 +205,6 @@ private:
     qint64 FFirstPassingTime = 0;
     bool FFinishing = false;
     bool FKeepHeatRows = false;
+    quint32 FRunStartKey = 0;
     std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;
 };

@@ -161,6 +161,8 @@ void TCore_RaceResults::RestartRun() {
     const auto durationS = quint32(FDurationMs / 1000);
     const auto extraS = quint32(FExtraTimeMs / 1000);
     const bool started = FPreparedStarted;
+    // The idle run's laps stay in the database but are no longer this participant's run.
+    FRunStartKey = TCore_RaceManager::LastLapKey();
     Reset();
     if (started)
         InitHeatStarted(durationS, 0, true, FTargetLaps, FEndMode, FRaceKind, extraS);
@@ -188,6 +190,22 @@ void TCore_RaceResults::StartClock(qint64 passingTime) {
 void TCore_RaceResults::StartClockWithRemaining(qint64 passingTime, qint64 remainingMs) {
     FRaceTimer->SetInterval(TimerMs(remainingMs));
     StartClock(passingTime);
+}
+
+void TCore_RaceResults::TakeStartPassing(qint64 passing) {
+    FStartPassing = passing;
+    FStartTime = TClock::Current().Now();
+    FStartSteadyMs = TClock::Current().SteadyMs();
+}
+
+qint64 TCore_RaceResults::Reference() const {
+    if (Laps > 0)
+        return FStartPassing + qint64(TotalTime.Value());
+    return FStartPassing + (FFirstPassingSeen ? FFirstLapOffset : 0);
+}
+
+bool TCore_RaceResults::LaterThanReference(qint64 passing) const {
+    return passing > Reference();
 }
 
 qint64 TCore_RaceResults::LapTimeOf(const TKVX_Lap& lap, qint64 offset, bool counted) const {
@@ -430,7 +448,7 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
     } else {
         FClockStarted = true;
         CheckUnblock(passing);
-        if (FBlocked) {
+        if (FBlocked || (FStartHandled && !LaterThanReference(passing))) {
             StoreUncounted(lap, ok);
         } else {
             MarkRunning(timeOver);
@@ -442,7 +460,7 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
                 FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
                 if (Laps == 0) {
                     FLapOffset = 0;
-                    FStartPassing = passing;
+                    TakeStartPassing(passing);
                 }
                 ok = StoreLap(lap, false);
             } else {
@@ -490,7 +508,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
         StoreUncounted(lap, ok);
     } else {
         CheckUnblock(passing);
-        if (FBlocked) {
+        if (FBlocked || !LaterThanReference(passing)) {
             StoreUncounted(lap, ok);
         } else {
             MarkRunning(FTimeOver);
@@ -523,7 +541,9 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
     MarkRunning(timeOver);
     if (FStartHandled) {
         const bool firstCounts = FirstPassingCounts(FTrack, raceKind);
-        if (Laps == 0)
+        // Only the first-counts variant leaves the first lap out of the average; without it the
+        // first lap runs from the driver's own start passing like any other.
+        if (Laps == 0 && firstCounts)
             FLapOffset = passing;
         const qint64 total = CountLap(lap, passing, !firstCounts, true);
         if (Laps > 1)
@@ -535,7 +555,11 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
         ok = StoreCountedLap(lap, timeOver);
     } else {
         FStartHandled = true;
-        StoreUncounted(lap, ok);
+        FUncountedTime = LapTimeOf(lap, 0, false);
+        FUncountedSinceStart = std::clamp<qint64>(passing - FStartPassing, 0, kMaxMs);
+        if (Laps == 0)
+            TakeStartPassing(passing);
+        ok = StoreLap(lap, false);
     }
     if (!ok)
         Restore(before);

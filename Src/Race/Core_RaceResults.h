@@ -82,6 +82,11 @@ public:
     // Sets the keys and inserts the "results" row; false when the insert failed.
     bool InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber);
 
+    // Laps rows of the participant's current run have keys above this one; earlier runs of the
+    // same heat (kept, abandoned, restarted when idle) lie below it.
+    quint32 RunStartKey() const { return FRunStartKey; }
+    void SetRunStartKey(quint32 key) { FRunStartKey = key; }
+
     // Stored passings that counted as laps.
     int ValidLapCount() const { return FValidLapCount; }
     int PassingCount() const { return int(FPassings.size()); }
@@ -148,6 +153,13 @@ private:
     void Restore(const TSnapshot& snapshot);
 
     void StoreUncounted(TKVX_Lap& lap, bool& ok);
+    // The passing becomes the driver's start; manual laps are timed from it on the steady clock.
+    void TakeStartPassing(qint64 passing);
+    // Passing time of the driver's start, first passing or last counted lap.
+    qint64 Reference() const;
+    // A passing not later than the reference (an old passing after a clock reset, a decoder
+    // clock that restarted) is stored uncounted and never becomes a lap time.
+    bool LaterThanReference(qint64 passing) const;
     // Counts the passing as the next lap: lap time (less the lap offset on the first lap when asked), total time and
     // the time-limit check. Returns the total time since the start passing.
     qint64 CountLap(const TKVX_Lap& lap, qint64 passing, bool lessLapOffset, bool manual);
@@ -187,6 +199,7 @@ private:
     std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
     std::vector<TKVX_Lap*> FSortList;
     int FValidLapCount = 0;
+    quint32 FRunStartKey = 0;
     quint8 FState = kWaiting;
     quint8 FTrend = kSteady;
     QDateTime FStartTime;

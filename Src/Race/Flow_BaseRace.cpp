@@ -82,6 +82,11 @@ TFlow_BaseRace::TFlow_BaseRace()
     FDayTimer->SetSingleShot(false);
     FDayTimer->OnTimeout = [this] { DayCheck(); };
     FUi.ShowError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
+    FUi.Confirm = [](const QString& text) {
+        constexpr quint8 kYesResult = 2;
+        return ShowMessageDlg(text, MessageKind::kConfirmation, MessageButton::kYes | MessageButton::kNo, 0) ==
+               kYesResult;
+    };
     FUi.PrintWizard = [this](const QString& file) {
         TFlow_PrintWizard wizard(FForm);
         wizard.Execute(file, true);
@@ -216,6 +221,11 @@ void TFlow_BaseRace::ClearCaption() {
 }
 
 void TFlow_BaseRace::RunDisabled(const std::function<void()>& dialog) {
+    struct TOpen {
+        int& Count;
+        explicit TOpen(int& count) : Count(count) { ++Count; }
+        ~TOpen() { --Count; }
+    } open(FDialogs);
     if (FForm)
         FForm->setEnabled(false);
     dialog();
@@ -442,6 +452,7 @@ void TFlow_BaseRace::CorrectResults() {
     bool changed = false;
     RunDisabled([&] {
         TFlow_ResultCorrection dialog(FForm);
+        dialog.OnError = FUi.ShowError;
         changed = dialog.Execute(FSelected, manager->RaceTime());
     });
     if (!changed)

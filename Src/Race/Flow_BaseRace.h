@@ -38,6 +38,8 @@ public:
         std::function<void(const QString&)> ShowError;
         // Offers the print wizard on a report file (nothing while no wizard is installed).
         std::function<void(const QString&)> PrintWizard;
+        // A question with Yes and No; true for Yes (the default: the program's message box).
+        std::function<bool(const QString&)> Confirm;
     };
 
     TFlow_BaseRace();
@@ -105,6 +107,8 @@ public:
     bool FocusEvents() const { return FFocusEvents; }
     bool DayTimerActive() const;
     bool GridTimerActive() const;
+    // A dialog of the window runs its own event loop: the window must not close under it.
+    bool DialogOpen() const { return FDialogs > 0; }
 
 protected:
     // Runs a dialog with the race form disabled.
@@ -136,5 +140,6 @@ private:
     bool FFocusEvents = true;
     bool FReady = true;
     bool FReportGuard = false;
+    int FDialogs = 0;
     TUi FUi;
 };

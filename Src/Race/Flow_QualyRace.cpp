@@ -52,7 +52,7 @@ void TFlow_QualyRace::Initialize() {
 void TFlow_QualyRace::BindEvents() {
     TFlow_BaseRace::BindEvents();
     if (FForm)
-        FForm->OnCloseQuery = [this] { CloseQuery(); };
+        FForm->OnCloseQuery = [this] { return CloseQuery(); };
 }
 
 void TFlow_QualyRace::PrepareHeat() {
@@ -105,8 +105,20 @@ void TFlow_QualyRace::PrepareRaceTime(bool full) {
         Core->DataInterface()->SetOffTime(Core->RaceConfig()->GetOffTime());
 }
 
-void TFlow_QualyRace::CloseQuery() {
+bool TFlow_QualyRace::CloseQuery() {
     TCore_RaceManager* manager = Manager();
+    // A dialog of the window runs its own event loop on this controller: the window stays.
+    if (DialogOpen())
+        return false;
+    // One click on a close box must not lose a running heat.
+    const quint8 state = manager ? manager->HeatState() : TCore_RaceManager::kNoHeat;
+    if (Group() && (state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver)) {
+        bool abandon = false;
+        RunDisabled(
+            [&] { abandon = !Ui().Confirm || Ui().Confirm(TGUI_RaceDlg::LanguageText(TextId::kAbandonRunningHeat)); });
+        if (!abandon)
+            return false;
+    }
     StopTimers();
     if (Group() && manager) {
         manager->AbortRace();
@@ -126,4 +138,5 @@ void TFlow_QualyRace::CloseQuery() {
         manager->SetRaceDialog(nullptr);
     }
     TApp_WindowMessage::Post(MainDlg, WM_FLOW_CLOSED, kWindowId);
+    return true;
 }

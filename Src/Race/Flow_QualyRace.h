@@ -16,6 +16,8 @@ public:
 
     void PrepareHeat();
     void BindHeat();
-    // The close query of the form: abandons a running heat; the close always proceeds.
-    void CloseQuery();
+    // The close query of the form. False (the window stays) while one of its dialogs is open, or
+    // when the director does not want to abandon the running heat; else the heat is abandoned
+    // and the window closes.
+    bool CloseQuery();
 };

@@ -6,6 +6,7 @@
 #include "Core_TextIds.h"
 #include "Flow_Base.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_Dialog.h"
 #include "GUI_RaceResultDlg.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
@@ -28,6 +29,7 @@ quint32 ClampU32(qint64 value) {
 
 TFlow_ResultCorrection::TFlow_ResultCorrection(QWidget* owner) : FForm(new TGUI_RaceResultDlg()) {
     Q_UNUSED(owner) // the controller, not the owner, frees the window
+    OnError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
 }
 
 TFlow_ResultCorrection::~TFlow_ResultCorrection() {
@@ -112,7 +114,7 @@ void TFlow_ResultCorrection::ShowValues() {
     if (f->mJuryText->toPlainText() != r->JuryText)
         f->mJuryText->setPlainText(r->JuryText);
     f->pnlCorrenctions->setText(r->CorrectionText());
-    f->btnRestore->setEnabled(r->Corrected);
+    f->btnRestore->setEnabled(DiffersFromOriginal());
     FReady = true;
 }
 
@@ -141,7 +143,6 @@ void TFlow_ResultCorrection::PenaltyClick() {
     r->TotalTime.SetValue(ClampU32(qint64(r->TotalTime.Value()) + r->PenaltyTime.Value()));
     r->SetCorrected(1, TKVX_Result::kPenalty);
     ShowValues();
-    FForm->btnRestore->setEnabled(false);
     FForm->btnSave->setEnabled(true);
 }
 
@@ -157,7 +158,6 @@ void TFlow_ResultCorrection::StopAndGoClick() {
     r->Laps = ClampU32(after.Laps);
     r->SetCorrected(1, TKVX_Result::kStopAndGo);
     ShowValues();
-    FForm->btnRestore->setEnabled(false);
     FForm->btnSave->setEnabled(true);
 }
 
@@ -174,7 +174,6 @@ void TFlow_ResultCorrection::RestoreClick() {
     r->PenaltyTime.Clear();
     r->CorrectionFlags = 0;
     ShowValues();
-    FForm->btnRestore->setEnabled(false);
     FForm->btnSave->setEnabled(true);
 }
 
@@ -200,7 +199,7 @@ void TFlow_ResultCorrection::LapCountChange() {
 
 void TFlow_ResultCorrection::EndTimeValidate() {
     TCore_RaceResults* r = Results();
-    if (!FReady || !r || !FForm->medtEndTime->hasAcceptableInput())
+    if (!FReady || !r || !TGUI_RaceResultDlg::TimeAcceptable(FForm->medtEndTime))
         return;
     if (r->TotalTime.FromLongText(FForm->medtEndTime->text())) {
         r->SetCorrected(1, TKVX_Result::kCorrectedTotal);
@@ -210,7 +209,7 @@ void TFlow_ResultCorrection::EndTimeValidate() {
 
 void TFlow_ResultCorrection::BestTimeValidate() {
     TCore_RaceResults* r = Results();
-    if (!FReady || !r || !FForm->medtBestTime->hasAcceptableInput())
+    if (!FReady || !r || !TGUI_RaceResultDlg::TimeAcceptable(FForm->medtBestTime))
         return;
     if (r->BestLap.FromShortText(FForm->medtBestTime->text())) {
         r->SetCorrected(1, TKVX_Result::kCorrectedBestLap);
@@ -220,7 +219,7 @@ void TFlow_ResultCorrection::BestTimeValidate() {
 
 void TFlow_ResultCorrection::BestNTimeValidate() {
     TCore_RaceResults* r = Results();
-    if (!FReady || !r || !FForm->medtNBestTime->hasAcceptableInput())
+    if (!FReady || !r || !TGUI_RaceResultDlg::TimeAcceptable(FForm->medtNBestTime))
         return;
     if (r->BestNTime.FromShortText(FForm->medtNBestTime->text())) {
         r->SetCorrected(1, TKVX_Result::kCorrectedBestN);
@@ -230,7 +229,7 @@ void TFlow_ResultCorrection::BestNTimeValidate() {
 
 void TFlow_ResultCorrection::StopAndGoTimeValidate() {
     TCore_RaceResults* r = Results();
-    if (!FReady || !r)
+    if (!FReady || !r || !TGUI_RaceResultDlg::TimeAcceptable(FForm->tedtStopAndGo))
         return;
     r->PenaltyTime.FromLongText(FForm->tedtStopAndGo->text());
     MarkChanged();
@@ -244,9 +243,24 @@ void TFlow_ResultCorrection::JuryTextChange() {
     MarkChanged();
 }
 
+bool TFlow_ResultCorrection::DiffersFromOriginal() const {
+    const TCore_RaceResults* r = Results();
+    return r &&
+           (r->Corrected || r->CorrectionFlags != 0 || r->Laps != r->LapsOriginal ||
+            r->TotalTime.Value() != r->TotalTimeOriginal.Value() || r->BestLap.Value() != r->BestLapOriginal.Value() ||
+            r->BestNTime.Value() != r->BestNTimeOriginal.Value());
+}
+
 void TFlow_ResultCorrection::SaveClick() {
-    if (TCore_RaceResults* r = Results(); r && !r->Update() && Core && Core->MainLog())
-        Core->MainLog()->Error(QStringLiteral("The corrected result could not be stored."));
+    if (TCore_RaceResults* r = Results(); r && !r->Update()) {
+        if (Core && Core->MainLog())
+            Core->MainLog()->Error(QStringLiteral("The corrected result could not be stored."));
+        // Memory goes back to what is stored, so nothing is shown or reported that is not.
+        CancelClick();
+        if (OnError)
+            OnError(TGUI_RaceResultDlg::LanguageText(TextId::kCorrectedResultNotStored));
+        return;
+    }
     FDone = true;
 }
 

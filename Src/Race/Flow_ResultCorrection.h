@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TCore_RaceResults;
@@ -23,8 +24,11 @@ public:
     TFlow_ResultCorrection(const TFlow_ResultCorrection&) = delete;
     TFlow_ResultCorrection& operator=(const TFlow_ResultCorrection&) = delete;
 
-    // True when anything was changed and saved.
+    // True when anything was changed and saved. A save that fails puts the kept values back,
+    // tells the director (OnError) and counts as no change.
     bool Execute(const TRace_EntryRef& entry, quint32 raceTimeS);
+    // Shows an error to the race director (the default: the program's message box).
+    std::function<void(const QString&)> OnError;
 
     // Binds the entry's live result; false when the driver or his result is gone.
     bool Prepare(const TRace_EntryRef& entry, quint32 raceTimeS);
@@ -57,6 +61,9 @@ public:
     bool Changed() const { return FChanged; }
     TGUI_RaceResultDlg* Form() const { return FForm; }
     TCore_RaceResults* Results() const;
+
+    // The result is not the uncorrected one: Restore has something to undo.
+    bool DiffersFromOriginal() const;
 
 private:
     void MarkChanged();

@@ -381,8 +381,11 @@ void TGUI_RaceDlg::AutoStartActionTimer() {
 }
 
 void TGUI_RaceDlg::closeEvent(QCloseEvent* event) {
-    if (OnCloseQuery)
-        OnCloseQuery();
+    // A refused close also stops the MDI frame and the main window from closing.
+    if (OnCloseQuery && !OnCloseQuery()) {
+        event->ignore();
+        return;
+    }
     TGUI_BaseFormDlg::closeEvent(event);
 }
 

@@ -58,8 +58,8 @@ public:
     void StoreLayout() const;
     void RestoreLayout();
 
-    // The close query and the close of the window (the controller installs them).
-    std::function<void()> OnCloseQuery;
+    // The close query (the controller installs it): false keeps the window open.
+    std::function<bool()> OnCloseQuery;
 
     QFrame* pnlTimeInfo2 = nullptr;
     QLabel* pnlCurrentTimeText = nullptr;

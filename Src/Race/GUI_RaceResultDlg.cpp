@@ -12,14 +12,52 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
+
+// Accepts a masked time only with minutes and seconds from 00 to 59; a field still holding
+// blanks is incomplete, a tens digit above 5 in minutes or seconds is refused as it is typed.
+class TTimeValidator : public QValidator {
+public:
+    TTimeValidator(QObject* parent, const QString& mask) : QValidator(parent), FMask(mask) {}
+    State validate(QString& input, int&) const override {
+        if (input.size() != FMask.size())
+            return Intermediate;
+        // The tens digits of minutes and seconds: right before the last ':' and '.' fields.
+        const qsizetype seconds = FMask.lastIndexOf(QLatin1Char('.')) - 2;
+        const qsizetype minutes = FMask.lastIndexOf(QLatin1Char(':')) - 2;
+        for (const qsizetype tens : {seconds, minutes})
+            if (tens >= 0 && input[tens].isDigit() && input[tens] > QLatin1Char('5'))
+                return Invalid;
+        for (qsizetype i = 0; i < input.size(); ++i)
+            if (FMask[i] == QLatin1Char('9') && !input[i].isDigit())
+                return Intermediate;
+        return Acceptable;
+    }
+
+private:
+    QString FMask;
+};
 
 QLineEdit* TimeEdit(QWidget* parent, const char* mask) {
     auto* edit = new QLineEdit(parent);
     edit->setInputMask(QString::fromLatin1(mask));
+    edit->setValidator(new TTimeValidator(edit, QString::fromLatin1(mask)));
     return edit;
 }
+
+} // namespace
+
+bool TGUI_RaceResultDlg::TimeAcceptable(const QLineEdit* edit) {
+    if (!edit || !edit->hasAcceptableInput())
+        return false;
+    QString text = edit->text();
+    int position = 0;
+    return !edit->validator() || edit->validator()->validate(text, position) == QValidator::Acceptable;
+}
+
+namespace {
 
 QLabel* Title(QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -20,6 +20,8 @@ public:
     static constexpr const char* kShortMask = "99:99.999";
 
     explicit TGUI_RaceResultDlg(QWidget* parent = nullptr);
+    // A time field holds a complete time whose minutes and seconds run from 00 to 59.
+    static bool TimeAcceptable(const QLineEdit* edit);
     void AssignTextIds() override;
 
     std::function<void()> OnCloseQuery;

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -29,6 +30,17 @@ const TColumnInfo kColumns[TGUI_TxLogFileDlg::kColumnCount] = {
     {TextId::kColumnHits, 37},
     {TextId::kColumnPassingTime, 62},
 };
+// Paints a traffic-light cell in its own colour also while its row is selected: the newest row
+// is the selected one, and it is the row the race director looks at.
+class TSignalCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell(option);
+        cell.state &= ~QStyle::State_Selected;
+        QStyledItemDelegate::paint(painter, cell, index);
+    }
+};
 } // namespace
 
 TGUI_TxLogFileDlg::TGUI_TxLogFileDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
@@ -45,6 +57,9 @@ TGUI_TxLogFileDlg::TGUI_TxLogFileDlg(QWidget* parent) : TGUI_BaseFormDlg(parent)
     cxLogfileTable->verticalHeader()->setFixedWidth(12);
     cxLogfileTable->setColumnHidden(kAkkuHidden, true);
     cxLogfileTable->setColumnHidden(kHitzHidden, true);
+    auto* signalCells = new TSignalCellDelegate(cxLogfileTable);
+    cxLogfileTable->setItemDelegateForColumn(kAkku, signalCells);
+    cxLogfileTable->setItemDelegateForColumn(kHitz, signalCells);
     for (int c = 0; c < kColumnCount; ++c)
         if (kColumns[c].Width > 0)
             cxLogfileTable->setColumnWidth(c, kColumns[c].Width);

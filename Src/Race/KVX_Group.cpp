@@ -26,8 +26,7 @@ QString Text(int id) {
 
 // Repeats passes over neighbouring pairs until a pass swaps nothing; a pair is swapped only
 // when bFirst says its second entry goes first, so equal entries keep their order.
-template <class BFirst>
-void BubbleSort(std::vector<TKVX_UserAdds*>& order, BFirst bFirst) {
+template <class BFirst> void BubbleSort(std::vector<TKVX_UserAdds*>& order, BFirst bFirst) {
     if (order.size() < 2)
         return;
     bool swapped = true;
@@ -48,7 +47,9 @@ quint32 BestLapOf(const TKVX_UserAdds* entry) {
 }
 } // namespace
 
-TKVX_Group::TKVX_Group() { Clear(); }
+TKVX_Group::TKVX_Group() {
+    Clear();
+}
 
 TKVX_Group::~TKVX_Group() {
     // Members' heats are not ours; drop the references before the owned entries go.
@@ -98,27 +99,37 @@ TDbColumns TKVX_Group::Columns() const {
     return columns;
 }
 
-quint32 TKVX_Group::Insert() { return InsertRow(kTable, Columns()); }
+quint32 TKVX_Group::Insert() {
+    return InsertRow(kTable, Columns());
+}
 
-bool TKVX_Group::Update() { return UpdateRow(kTable, Columns(), true); }
+bool TKVX_Group::Update() {
+    return UpdateRow(kTable, Columns(), true);
+}
 
-bool TKVX_Group::Delete() { return DeleteRow(kTable); }
+bool TKVX_Group::Delete() {
+    return DeleteRow(kTable);
+}
 
-bool TKVX_Group::ReadKey() { return ReadKeyByFKey(kTable); }
+bool TKVX_Group::ReadKey() {
+    return ReadKeyByFKey(kTable);
+}
 
 bool TKVX_Group::AddParticipant(int index, TKVX_UserAdds* entry) {
     if (!entry || Contains(entry))
         return false;
     if (index < 0) {
         const int firstProvisional = FirstAutoCreatedIndex();
-        if (firstProvisional < 0)
-            Append(entry);
-        else
-            InsertAt(firstProvisional, entry);
-    } else {
-        InsertAt(index, entry);
+        if (firstProvisional >= 0)
+            return InsertAt(firstProvisional, entry);
+        if (FMembers.Count() >= int(kMaxCarNumber)) {
+            LogRecordError(QString("Group %1 is full: no member added").arg(Key));
+            return false;
+        }
+        Append(entry);
+        return true;
     }
-    return true;
+    return InsertAt(index, entry);
 }
 
 int TKVX_Group::FirstAutoCreatedIndex() const {
@@ -142,18 +153,53 @@ int TKVX_Group::AppendProvisional(std::unique_ptr<TKVX_UserAdds> entry) {
     return Append(raw);
 }
 
-void TKVX_Group::InsertAt(int index, TKVX_UserAdds* entry) {
+bool TKVX_Group::InsertAt(int index, TKVX_UserAdds* entry) {
     entry->SetTrack(FTrack);
     FMembers.Insert(index, entry);
     FOrder.push_back(entry);
+    if (Renumber())
+        return true;
+    // No car number is left for him: he does not join, and the others get their numbers back.
+    LogRecordError(QString("Group %1 is full: no member added").arg(Key));
+    FOrder.pop_back();
+    FMembers.Delete(FMembers.IndexOf(entry));
+    entry->SetCarNumberInGroup(0, RaceKind);
     Renumber();
+    return false;
 }
 
 bool TKVX_Group::Renumber() {
-    for (int i = 0; i < FMembers.Count(); ++i)
-        if (!FMembers.GetItem(i)->SetCarNumberInGroup(quint32(i + 1), RaceKind))
+    quint32 next = 0;
+    for (int i = 0; i < FMembers.Count(); ++i) {
+        TKVX_UserAdds* member = FMembers.GetItem(i);
+        if (!member->AutoCreated && !member->SetCarNumberInGroup(++next, RaceKind))
             return false;
+    }
+    // A provisional driver keeps the number he raced with unless an ordinary member now has it.
+    for (int i = 0; i < FMembers.Count(); ++i) {
+        TKVX_UserAdds* member = FMembers.GetItem(i);
+        if (!member->AutoCreated)
+            continue;
+        const quint32 number = FreeCarNumber(member->CarNumberInGroup(RaceKind), member);
+        if (number == 0 || !member->SetCarNumberInGroup(number, RaceKind))
+            return false;
+    }
     return true;
+}
+
+quint32 TKVX_Group::FreeCarNumber(quint32 wanted, const TKVX_UserAdds* except) const {
+    const auto taken = [&](quint32 number) {
+        for (const TKVX_UserAdds* member : FMembers)
+            if (member != except && member->CarNumberInGroup(RaceKind) == number)
+                return true;
+        return false;
+    };
+    if (wanted >= 1 && wanted <= kMaxCarNumber && !taken(wanted))
+        return wanted;
+    for (quint32 number = 1; number <= kMaxCarNumber; ++number)
+        if (!taken(number))
+            return number;
+    return 0;
 }
 
 std::unique_ptr<TKVX_UserAdds> TKVX_Group::TakeOwned(TKVX_UserAdds* entry) {
@@ -178,7 +224,9 @@ std::unique_ptr<TKVX_UserAdds> TKVX_Group::RemoveAt(int index) {
     return TakeOwned(entry);
 }
 
-std::unique_ptr<TKVX_UserAdds> TKVX_Group::Remove(TKVX_UserAdds* entry) { return RemoveAt(FMembers.IndexOf(entry)); }
+std::unique_ptr<TKVX_UserAdds> TKVX_Group::Remove(TKVX_UserAdds* entry) {
+    return RemoveAt(FMembers.IndexOf(entry));
+}
 
 bool TKVX_Group::RemoveAutoCreated(TKVX_UserAdds* entry) {
     if (!entry || !entry->AutoCreated || !Contains(entry))
@@ -191,7 +239,9 @@ bool TKVX_Group::RemoveAutoCreated(TKVX_UserAdds* entry) {
     return owned != nullptr;
 }
 
-bool TKVX_Group::Contains(const TKVX_UserAdds* entry) const { return FMembers.IndexOf(entry) >= 0; }
+bool TKVX_Group::Contains(const TKVX_UserAdds* entry) const {
+    return FMembers.IndexOf(entry) >= 0;
+}
 
 TKVX_UserAdds* TKVX_Group::OrderItem(int index) const {
     return index >= 0 && index < OrderCount() ? FOrder[size_t(index)] : nullptr;
@@ -266,9 +316,15 @@ void TKVX_Group::SelectHeat(TKVX_HeatList& heats, int n, int kind) {
     }
 }
 
-void TKVX_Group::SelectTrainingHeat(int n) { SelectHeat(FTrainingHeats, n, 2); }
-void TKVX_Group::SelectQualyHeat(int n) { SelectHeat(FQualyHeats, n, 3); }
-void TKVX_Group::SelectFinalHeat(int n) { SelectHeat(FFinalHeats, n, 4); }
+void TKVX_Group::SelectTrainingHeat(int n) {
+    SelectHeat(FTrainingHeats, n, 2);
+}
+void TKVX_Group::SelectQualyHeat(int n) {
+    SelectHeat(FQualyHeats, n, 3);
+}
+void TKVX_Group::SelectFinalHeat(int n) {
+    SelectHeat(FFinalHeats, n, 4);
+}
 
 TKVX_Heat* TKVX_Group::MemberHeatOfRound(const TKVX_UserAdds* entry) const {
     // Finals run as a ladder: the final level picks the heat.

@@ -28,6 +28,8 @@ class TKVX_Group : public TBaseObject {
 public:
     // SortLive modes.
     enum TSortMode : int { kSortByCarNumber = 0, kSortByBestLap = 1, kSortByBestN = 2 };
+    // Car numbers are 8-bit.
+    static constexpr quint32 kMaxCarNumber = 255;
 
     TKVX_Group();
     ~TKVX_Group() override;
@@ -49,9 +51,10 @@ public:
     TKVX_Track* Track() const { return FTrack; }
     void SetTrack(TKVX_Track* track) { FTrack = track; }
 
-    // False when the entry is already a member. A negative index puts the entry before the
-    // first provisional member (at the end when there is none); otherwise it is inserted at
-    // the index and the members are renumbered.
+    // False when the entry is already a member, or when the group has no car number left for
+    // it (it then does not join; logged). A negative index puts the entry before the first
+    // provisional member (at the end when there is none); otherwise it is inserted at the index
+    // and the members are renumbered.
     bool AddParticipant(int index, TKVX_UserAdds* entry);
     // Index of the first auto-created member, or -1.
     int FirstAutoCreatedIndex() const;
@@ -61,11 +64,16 @@ public:
     // Append for a provisional entry, which the group takes over.
     int AppendProvisional(std::unique_ptr<TKVX_UserAdds> entry);
     // Inserts the entry into the members at the index, appends it to the display order and
-    // renumbers.
-    void InsertAt(int index, TKVX_UserAdds* entry);
-    // Every member's car number of the group's race kind becomes its position, 1 to count.
-    // False when a position does not fit a car number (more than 255 members).
+    // renumbers. False, with the entry left out again, when the renumbering fails.
+    bool InsertAt(int index, TKVX_UserAdds* entry);
+    // Ordinary members' car numbers of the group's race kind become their positions among the
+    // ordinary members, 1 to count; a provisional member keeps his number unless another member
+    // holds it, and then takes the smallest free one. Car numbers in a group are unique. False
+    // when a number does not fit (more than 255 members).
     bool Renumber();
+    // The wanted car number when no member but except holds it, else the smallest free one;
+    // 0 when every number up to 255 is taken.
+    quint32 FreeCarNumber(quint32 wanted, const TKVX_UserAdds* except) const;
     // Removes the member (its car number of the group's kind becomes 0, it leaves the display
     // order). A provisional entry that the group owned is handed back: dropping it frees it.
     [[nodiscard]] std::unique_ptr<TKVX_UserAdds> RemoveAt(int index);
@@ -146,7 +154,7 @@ private:
     TKVX_Rule* FRule = nullptr;
     TKVX_Track* FTrack = nullptr;
     TKVX_UserAddsList FMembers;
-    std::vector<TKVX_UserAdds*> FOrder; // refers to the members
+    std::vector<TKVX_UserAdds*> FOrder;                       // refers to the members
     std::vector<std::unique_ptr<TKVX_UserAdds>> FProvisional; // provisional members, owned
     TKVX_HeatList FTrainingHeats;
     TKVX_HeatList FQualyHeats;

@@ -7,6 +7,7 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Data_Interface.h"
+#include "FlashFiler_DataModule.h"
 #include "KVX_Club.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
@@ -23,6 +24,7 @@
 #include "Race_TableManager.h"
 #include "Race_Utils.h"
 
+#include <QSqlRecord>
 #include <algorithm>
 #include <unordered_map>
 
@@ -78,7 +80,7 @@ TKVX_H_Scheme* TRace_QualyRaceManager::Scheme() const {
     return FSection && FSection->Rule() ? FSection->Rule()->QualyScheme() : nullptr;
 }
 
-void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode) {
+void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode, quint32 runStartKey) {
     const TKVX_Group* group = CurrentGroup();
     const TKVX_H_Scheme* scheme = Scheme();
     if (!group)
@@ -94,6 +96,7 @@ void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode) {
             results->InitHeat(raceTimeS, extraS, kQualifying, endMode, targetLaps);
         else
             results->InitHeatStarted(raceTimeS, 0, true, targetLaps, endMode, kQualifying, extraS);
+        results->SetRunStartKey(runStartKey);
     }
 }
 
@@ -161,8 +164,10 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
         return nullptr;
     // Everything that can fail is settled before the entry joins the group.
     TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
-    const quint32 carNumber = carNumbers ? carNumbers->GetNumber(transponder) : 0;
-    if (carNumber == 0 || carNumber > kMaxCarNumber) {
+    const quint32 wanted = carNumbers ? carNumbers->GetNumber(transponder) : 0;
+    // The transponder's number for the whole program run, unless a member of the group has it.
+    const quint32 carNumber = wanted == 0 || wanted > kMaxCarNumber ? 0 : group->FreeCarNumber(wanted, nullptr);
+    if (carNumber == 0) {
         ReportError(
             QStringLiteral("No car number is left for transponder %1: no participant was created.").arg(transponder));
         return nullptr;
@@ -204,6 +209,8 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
         results->InitHeat(raceTime, scheme ? quint32(std::max(scheme->ExtraTimeSeconds(), 0)) : 0, kQualifying,
                           scheme ? quint8(scheme->EndMode()) : 0, scheme ? scheme->TargetLaps : 0);
     }
+    if (results && manager)
+        results->SetRunStartKey(manager->RunStartKey());
     if (results && FCommonStart) {
         const qint64 since = FCommonStartTime.msecsTo(TClock::Current().Now());
         results->StartClockWithRemaining(FCommonStartPassing, qint64(raceTime) * 1000 - since);
@@ -310,13 +317,27 @@ bool TRace_QualyRaceManager::StoreResults() {
     if (!group)
         return false;
     const quint32 heatNumber = quint32(std::max(CurrentHeatNumber(group), 0));
+    TdmFFClient* client = Core ? Core->Client() : nullptr;
+    // The rows of an earlier run of this heat; they give way once this run's rows are all written.
+    qint64 lastEarlierKey = -1;
+    if (client && !client->SelectSql(QStringLiteral("SELECT coalesce(max(key), 0) FROM results;"), {},
+                                     [&](const QSqlRecord& row) { lastEarlierKey = row.value(0).toLongLong(); }))
+        lastEarlierKey = -1;
     bool ok = true;
     for (TKVX_UserAdds* entry : group->Members()) {
         TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
         if (results && !results->InsertRow(group->Key, entry->PilotId(kQualifying), heatNumber))
             ok = false;
     }
-    return ok;
+    if (!ok || !client)
+        return false;
+    if (lastEarlierKey < 0 ||
+        !client->ExecSql(QStringLiteral("DELETE FROM results WHERE group_id = ? AND h_nr = ? AND key <= ?;"),
+                         {group->Key, heatNumber, lastEarlierKey})) {
+        ReportError(QStringLiteral("The results of an earlier run of the heat could not be replaced."));
+        return false;
+    }
+    return true;
 }
 
 void TRace_QualyRaceManager::OrderByPreviousHeat(TKVX_Group* group) {

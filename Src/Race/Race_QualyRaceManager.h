@@ -39,13 +39,15 @@ public:
     // The H scheme of the section's rule, or nullptr.
     TKVX_H_Scheme* Scheme() const;
 
-    void InitHeat(quint32 raceTimeS, quint8 endMode);
+    // Prepares every member's counter; laps rows of this run lie above runStartKey.
+    void InitHeat(quint32 raceTimeS, quint8 endMode, quint32 runStartKey);
     // Returns the entry found or created for the passing (nullptr when none).
     TKVX_UserAdds* ProcessPassing(TKVX_Lap& lap, quint8 heatState, int& clubIndex);
     void StartAllOnFirstLap(TKVX_UserAdds* entry);
     void RefreshGrid(quint8 heatState, bool notify);
     void FinishAll();
-    // Inserts one "results" row per member; false when any insert failed (inserted rows stay).
+    // Inserts one "results" row per member; once all are written they replace the rows of an
+    // earlier run of the same heat. False when any insert failed (every row then stays).
     bool StoreResults();
     // Builds a provisional participant and lets the group take it over; nothing is created when
     // any part of it cannot be made (the reason goes to the race manager's error report).

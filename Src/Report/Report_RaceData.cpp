@@ -22,10 +22,13 @@ QString FullName(const TKVX_UserAdds& entry) {
     return entry.User() ? entry.User()->FullName() : QString();
 }
 
-// The valid laps of the pilot in the group's heat; false when they could not be read.
-bool LoadLaps(quint32 groupKey, quint32 heatNumber, quint32 pilotId, QList<TReport_HeatLap>& laps) {
+// The valid laps of the pilot in the group's heat, of the participant's latest run only (rows of an
+// earlier, kept or abandoned run of the same heat have lower keys); false when they could not be read.
+bool LoadLaps(quint32 groupKey, quint32 heatNumber, const TKVX_UserAdds& entry, quint32 pilotId,
+              QList<TReport_HeatLap>& laps) {
+    const TCore_RaceResults* results = entry.CurrentResults();
     TKVX_LapList list;
-    if (!list.LoadLaps(groupKey, heatNumber, pilotId, false))
+    if (!list.LoadLaps(groupKey, heatNumber, pilotId, false, results ? results->RunStartKey() : 0))
         return false;
     laps.reserve(list.Count());
     for (int i = 0; i < list.Count(); ++i) {
@@ -103,7 +106,7 @@ TReport_HeatInput TReport_RaceData::HeatInput(const TKVX_Section* section, const
             d.AverageMs = results->AverageLap.Value();
             d.CorrectionText = results->CorrectionText();
         }
-        if (withLaps && !LoadLaps(group.Key, lapHeat, group.PilotIdOf(entry), d.LapList)) {
+        if (withLaps && !LoadLaps(group.Key, lapHeat, *entry, group.PilotIdOf(entry), d.LapList)) {
             qCWarning(lcReportData).noquote() << "the laps of" << d.FullName << "could not be read";
             d.LapsLoaded = false;
         }
@@ -128,7 +131,7 @@ TReport_LapListInput TReport_RaceData::LapListInput(const TKVX_Group& group, con
     in.Transponder = entry.Transponder1;
     in.FullName = FullName(entry);
     QList<TReport_HeatLap> laps;
-    in.LapsLoaded = LoadLaps(group.Key, CurrentHeatNumber(group), group.PilotIdOf(&entry), laps);
+    in.LapsLoaded = LoadLaps(group.Key, CurrentHeatNumber(group), entry, group.PilotIdOf(&entry), laps);
     if (!in.LapsLoaded)
         qCWarning(lcReportData).noquote() << "the laps of" << in.FullName << "could not be read";
     for (const TReport_HeatLap& lap : laps)

@@ -1,11 +1,13 @@
 #include "Core_RaceManager.h"
 
+#include "Base_Decoder.h"
 #include "Core.h"
 #include "Core_CarNumberManager.h"
 #include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceResults.h"
 #include "Data_Interface.h"
+#include "Decoder_CoreHost.h"
 #include "KVX_G_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
@@ -18,6 +20,8 @@
 #include "KVX_UserList.h"
 #include "RaceFixture.h"
 #include "Race_QualyRaceManager.h"
+#include "Report_Heat.h"
+#include "Report_RaceData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -249,14 +254,15 @@ TEST(Core_RaceManagerTest, ProvisionalDriversAreNamedNumberedAndKeepTheirCarNumb
     EXPECT_TRUE(first->AutoCreated);
     EXPECT_EQ(first->CurrentResults()->State(), TCore_RaceResults::kBeforeStart);
     EXPECT_GE(first->PilotId(3), TRace_QualyRaceManager::kProvisionalPilotIdBase);
+    // The transponder's number of the program run (1) is held by a member: the next free one.
     const quint32 carNumber = first->CarNumber(3);
-    EXPECT_EQ(carNumber, 1u);
+    EXPECT_EQ(carNumber, 4u);
 
     race.Start();
     race.PassAt("5555", 1000);
     TKVX_UserAdds* second = race.Member("5555");
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->CarNumber(3), 2u);
+    EXPECT_EQ(second->CarNumber(3), 5u);
     EXPECT_NE(second->PilotId(3), first->PilotId(3));
 
     // The next heat: the window removes provisional members; the transponder comes back.
@@ -568,25 +574,29 @@ TEST(Core_RaceManagerTest, RowsStayUntilTheReportFileExists) {
     race.Start();
     race.PassAt("1001", 1000);
     EXPECT_EQ(race.FinishHeat(), reportFile);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+    // This run's rows go with its report; the first run's lap has no report and stays.
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 1);
     EXPECT_EQ(race.Count("SELECT count(*) FROM results"), 0);
 }
+
+// The progress window of a finish lets events run: driver 1001 passes at its first step.
+class TPassingProgress : public TCore_RaceManager::TProgress {
+public:
+    TPassingProgress(TRaceFixture& race, qint64 passingTime) : FRace(race), FPassingTime(passingTime) {}
+    void Show() override {}
+    void ShowStep(int step, int) override {
+        if (step == 1)
+            FRace.Pass("1001", FPassingTime);
+    }
+
+private:
+    TRaceFixture& FRace;
+    qint64 FPassingTime;
+};
 
 // The progress window lets events run: passings arriving then are held and processed after
 // the reset, never counted into the heat being stored.
 TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheReset) {
-    class TProgress : public TCore_RaceManager::TProgress {
-    public:
-        explicit TProgress(TRaceFixture& race) : FRace(race) {}
-        void Show() override {}
-        void ShowStep(int step, int) override {
-            if (step == 1)
-                FRace.Pass("1001", 99000);
-        }
-
-    private:
-        TRaceFixture& FRace;
-    };
     class TLog : public TCore_RaceManager::TTxLog {
     public:
         bool LoggingOn() const override { return true; }
@@ -598,7 +608,7 @@ TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheRes
     TRaceFixture race;
     TLog log;
     race.Manager().SetTxLog(&log);
-    race.Manager().Hooks().CreateProgress = [&](QObject*) { return std::make_unique<TProgress>(race); };
+    race.Manager().Hooks().CreateProgress = [&](QObject*) { return std::make_unique<TPassingProgress>(race, 99000); };
     race.Prepare();
     race.Start();
     race.PassAt("1001", 1000);
@@ -618,19 +628,160 @@ TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheRes
     race.Manager().SetTxLog(nullptr);
 }
 
-// A passing older than the start passing must not wrap into a huge lap or total time.
+// A passing not later than the driver's start or last lap (an old passing still on the line
+// after a clock reset, a decoder clock that restarted) is stored uncounted: no 0 ms lap, no best
+// lap, no place at the top of the grid; the next real passing counts from the last real one.
 TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
+    struct Case {
+        const char* Name;
+        std::vector<qint64> Before; // passings of 1001 before the old one, at their own times
+        qint64 Old;                 // passing time of the old passing, handed in at 60 s
+        quint32 Laps;               // counted laps after it
+    };
+    const Case cases[] = {
+        {"older than the start", {50000}, 10000, 0},
+        {"as old as the start", {50000}, 50000, 0},
+        {"older than the last lap", {1000, 21000}, 5000, 1},
+        {"as old as the last lap", {1000, 21000}, 21000, 1},
+    };
+    for (const Case& c : cases) {
+        TRaceFixture race;
+        race.Prepare();
+        race.Start();
+        race.PassAt("1002", 500);
+        race.PassAt("1002", 10500); // 1002's best lap: 10 s, faster than any real lap of 1001
+        for (qint64 at : c.Before)
+            race.PassAt("1001", at);
+        TCore_RaceResults* results = race.Results("1001");
+        const quint32 bestBefore = results->BestLap.Value();
+        race.AdvanceTo(60000);
+        race.Pass("1001", c.Old);
+        EXPECT_EQ(results->Laps, c.Laps) << c.Name;
+        EXPECT_EQ(results->BestLap.Value(), bestBefore) << c.Name;
+        EXPECT_EQ(results->HasBestLap(), c.Laps > 0) << c.Name;
+        EXPECT_EQ(race.Count("SELECT valid_lap FROM laps WHERE key = (SELECT max(key) FROM laps)"), 0) << c.Name;
+        EXPECT_EQ(race.Manager().QualyRaceManager()->GridModel().Rows().front().Entry, race.Member("1002")) << c.Name;
+
+        race.PassAt("1001", 80000);
+        const qint64 last = c.Before.back();
+        EXPECT_EQ(results->Laps, c.Laps + 1) << c.Name;
+        EXPECT_EQ(results->LastLap.Value(), quint32(80000 - last)) << c.Name;
+    }
+}
+
+// A heat that ends by laps is finished like any other: what arrives during the finish, or
+// later while the print wizard shows, counts into no heat.
+TEST(Core_RaceManagerTest, FinishedHeatEndingByLapsCountsNothingAfterTheFinish) {
     TRaceFixture race;
+    race.HScheme().EndModeValue = 1;
+    race.HScheme().TargetLaps = 5;
+    race.Manager().Hooks().CreateProgress = [&](QObject*) { return std::make_unique<TPassingProgress>(race, 41000); };
     race.Prepare();
     race.Start();
-    race.PassAt("1001", 50000);
-    race.AdvanceTo(60000);
-    race.Pass("1001", 10000);
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    ASSERT_EQ(race.Manager().CountMode(), 1);
+    race.FinishHeat();
+    EXPECT_EQ(race.Manager().HeatState(), TCore_RaceManager::kNoHeat);
+    EXPECT_EQ(race.Manager().HeldPassingCount(), 0);
+    race.PassAt("1001", 61000); // the print wizard is still open
+    race.PassAt("1002", 62000);
+    EXPECT_EQ(race.Results("1001")->PassingCount(), 0);
+    EXPECT_EQ(race.Results("1001")->Laps, 0u);
+    EXPECT_EQ(race.Results("1002")->PassingCount(), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+}
+
+// Manual laps of a driver who started late run from his own start passing, as decoder laps do.
+TEST(Core_RaceManagerTest, ManualLapsOfALateStarterRunFromHisOwnStart) {
+    TRaceFixture race({"1001"});
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 10000); // 10 s after the heat start
     TCore_RaceResults* results = race.Results("1001");
+    race.AdvanceTo(40000);
+    EXPECT_EQ(results->CurrentPassingTime(1), 40000);
+    TKVX_Lap lap;
+    lap.TxNr = "1001";
+    lap.LTime = quint32(results->CurrentPassingTime(1));
+    lap.ManualLap = true;
+    ASSERT_TRUE(results->AddManualLapIndividualStart(lap, 3));
     EXPECT_EQ(results->Laps, 1u);
-    EXPECT_EQ(results->LastLap.Value(), 0u);
-    EXPECT_EQ(results->TotalTime.Value(), 0u);
-    EXPECT_EQ(race.Count("SELECT max(l_time) FROM laps"), 50000);
+    EXPECT_EQ(results->LastLap.Value(), 30000u);
+    EXPECT_EQ(results->TotalTime.Value(), 30000u);
+
+    race.PassAt("1001", 60000);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->LastLap.Value(), 20000u);
+    EXPECT_EQ(results->TotalTime.Value(), 50000u);
+}
+
+// A heat whose report could not be written keeps its rows. Neither abandoning a later run of
+// the same heat (closing the window, the midnight restart) nor finishing it deletes them, and
+// the later run's results replace the earlier ones instead of adding a second set.
+TEST(Core_RaceManagerTest, KeptRowsOutliveLaterRunsOfTheHeatWhoseResultsReplaceTheirs) {
+    TRaceFixture race;
+    race.Manager().Hooks().CreateOnlineReport = [](TKVX_Section*, TKVX_Group*, quint8) { return QString("-"); };
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.FinishHeat();
+    ASSERT_TRUE(race.Manager().KeepHeatRows());
+    ASSERT_EQ(race.Count("SELECT count(*) FROM laps"), 2);
+    ASSERT_EQ(race.Count("SELECT count(*) FROM results"), 3);
+
+    race.Manager().AbortRace(); // the window closes on the finished heat
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 2);
+
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1002", 2000);
+    race.Manager().AbortRace(); // the midnight restart abandons the running run
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 2);
+
+    race.Prepare();
+    race.Start();
+    race.PassAt("1001", 1000);
+    race.PassAt("1001", 21000);
+    race.PassAt("1001", 41000);
+    race.FinishHeat();
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 5);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM results WHERE group_id = ? AND h_nr = 1", {race.Group()->Key}), 3);
+    EXPECT_EQ(race.Count("SELECT r_laps FROM results WHERE pilot_id = ?", {race.Member("1001")->PilotId(3)}), 2);
+}
+
+// The report of a heat shows every lap of its run once: not the laps an interrupted earlier run
+// of the heat left in the database, nor those of a driver's run that the idle check restarted.
+TEST(Core_RaceManagerTest, ReportShowsOnlyTheLapsOfTheHeatsOwnRun) {
+    TRaceFixture race;
+    race.Config().MaxIdleTime = 30;
+    std::map<QString, int> lapsInReport;
+    race.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section* section, TKVX_Group* group, quint8) {
+        const TReport_HeatInput in = TReport_RaceData::HeatInput(section, *group, TReport_PageInfo{},
+                                                                 [](int id) { return QString::number(id); });
+        for (const TReport_HeatDriver& driver : in.Members)
+            lapsInReport[driver.FullName] = int(driver.LapList.size());
+        return QString("-");
+    };
+    // Rows of an earlier run of the same heat that was interrupted (the program went down).
+    for (quint32 ms : {20000u, 21000u})
+        ASSERT_TRUE(race.Db().Client().ExecSql(
+            "INSERT INTO laps (group_id, h_nr, pilot_id, valid_lap, l_time, tx_nr) VALUES (?, 1, ?, 1, ?, '1001')",
+            {race.Group()->Key, race.Member("1001")->PilotId(3), ms}));
+    race.Prepare(600);
+    race.Start();
+    // 1002 is idle for more than 30 s after 11.5 s: his run starts again with his next passing.
+    const std::pair<QString, qint64> passings[] = {{"1001", 1000},  {"1002", 1500},  {"1002", 11500},
+                                                   {"1001", 21000}, {"1001", 41000}, {"1001", 61000},
+                                                   {"1002", 70000}, {"1001", 81000}, {"1002", 85000}};
+    for (const auto& [transponder, at] : passings)
+        race.PassAt(transponder, at);
+    ASSERT_EQ(race.Results("1002")->Laps, 1u);
+    race.FinishHeat();
+    EXPECT_EQ(lapsInReport["Driver 1001 First"], 4);
+    EXPECT_EQ(lapsInReport["Driver 1002 First"], 1);
 }
 
 TEST(Core_RaceManagerTest, LateJoinerOfACommonStartGetsNoNegativeRemainingTime) {
@@ -673,41 +824,52 @@ TEST(Core_RaceManagerTest, CountedLapsAndTheClockReachTheBlackboard) {
     EXPECT_EQ(race.Board().RecordCount(), 3);
 }
 
-// The decoder thread waits for the window thread; raising its stop flag releases it at once,
-// and the passing is still processed (and freed) later.
+// A decoder without a device: only its hand-over is used.
+class TNoDeviceDecoder : public TBase_Decoder {
+public:
+    using TBase_Decoder::TBase_Decoder;
+    bool Connect() override { return true; }
+    bool Disconnect() override { return true; }
+    bool InitDecoder() override { return true; }
+    bool ResetDecoderTime() override { return true; }
+};
+
+// Passings reach the heat only through the decoders' hand-over: the decoder thread waits for
+// the window thread; stopping the decoder releases it at once, and the passing still counts.
 TEST(Core_RaceManagerTest, HandOverWaitsForTheWindowThreadAndNeverBlocksAStop) {
     TRaceFixture race;
     race.Prepare();
     race.Start();
-    std::atomic<bool> stop{false};
-    std::atomic<int> result{-1};
-    std::thread decoder([&] {
-        auto lap = std::make_unique<TKVX_Lap>();
-        lap->TxNr = "1001";
-        lap->LTime = 1000;
-        result = race.Manager().HandOverPassing(std::move(lap), &stop) ? 1 : 0;
-    });
-    // The window thread is busy (no event loop runs): the stop flag must free the decoder.
+    TDecoder_CoreHost host;
+    TNoDeviceDecoder decoder(host);
+    TNoDeviceDecoder running(host);
+    std::atomic<int> returned{0};
+    const auto handOver = [&](TNoDeviceDecoder& decoder, const QString& transponder, quint32 time) {
+        return std::thread([&decoder, &returned, transponder, time] {
+            TDecoderPassing passing;
+            passing.TxNr = transponder;
+            passing.Time = time;
+            decoder.HandOverPassing(passing);
+            ++returned;
+        });
+    };
+    std::thread first = handOver(decoder, "1001", 1000);
+    // The window thread is busy (no event loop runs): stopping must free the decoder thread.
     QThread::msleep(50);
-    EXPECT_EQ(result.load(), -1);
-    stop = true;
-    decoder.join();
-    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(returned.load(), 0);
+    decoder.Stop();
+    first.join();
+    EXPECT_EQ(returned.load(), 1);
     EXPECT_EQ(race.Results("1001")->PassingCount(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(race.Results("1001")->PassingCount(), 1);
 
-    std::atomic<bool> never{false};
-    std::thread second([&] {
-        auto lap = std::make_unique<TKVX_Lap>();
-        lap->TxNr = "1002";
-        lap->LTime = 2000;
-        result = race.Manager().HandOverPassing(std::move(lap), &never) ? 1 : 0;
-    });
-    while (result.load() != 1)
+    std::thread second = handOver(running, "1002", 2000);
+    while (returned.load() != 2)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     second.join();
     EXPECT_EQ(race.Results("1002")->PassingCount(), 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1002'"), 1);
 }
 
 } // namespace

@@ -9,9 +9,12 @@
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "GUI_AssignUserDlg.h"
+#include "GUI_FieldSelectionDlg.h"
 #include "GUI_RaceDlg.h"
 #include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
+#include "GUI_RaceLapsDlg.h"
+#include "GUI_RaceResultDlg.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
@@ -23,13 +26,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -50,6 +58,10 @@ public:
         Flow = std::make_unique<TFlow_QualyRace>();
         Flow->Ui().ShowError = [this](const QString& text) { Errors << text; };
         Flow->Ui().PrintWizard = [this](const QString& file) { Wizards << file; };
+        Flow->Ui().Confirm = [this](const QString& question) {
+            Questions << question;
+            return ConfirmAnswer;
+        };
         Flow->Show();
     }
     ~TRaceWindow() { Flow.reset(); }
@@ -84,7 +96,17 @@ public:
     std::unique_ptr<TFlow_QualyRace> Flow;
     QStringList Errors;
     QStringList Wizards;
+    QStringList Questions;
+    bool ConfirmAnswer = true;
 };
+
+// The top-level window of the type, or nullptr.
+template <class T> T* OpenWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<T*>(widget); window && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 } // namespace
 
@@ -217,6 +239,82 @@ TEST(Flow_QualyRaceTest, AbortAndCloseLeaveNoRowsOfTheHeat) {
         }
         EXPECT_EQ(w.Rows("laps"), 0) << c.Name;
         EXPECT_EQ(w.Rows("results"), 0) << c.Name;
+    }
+}
+
+// One click on a close box must not lose a running heat: the window asks, and only Yes
+// abandons the heat; a heat that does not run closes without a question.
+TEST(Flow_QualyRaceTest, ClosingDuringARunningHeatAsksAndAbandonsOnlyOnYes) {
+    struct Case {
+        const char* Name;
+        bool Running;
+        bool Answer;
+        bool Closes;
+    };
+    const Case cases[] = {
+        {"running, No", true, false, false},
+        {"running, Yes", true, true, true},
+        {"prepared", false, false, true},
+    };
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.ConfirmAnswer = c.Answer;
+        if (c.Running) {
+            w.Fx.Clock().Advance(1000);
+            w.Fx.PassAt("1001", 1000);
+            w.Fx.PassAt("1001", 21000);
+        }
+        const qint64 laps = w.Rows("laps");
+        EXPECT_EQ(w.Form().close(), c.Closes) << c.Name;
+        EXPECT_EQ(w.Questions.size(), c.Running ? 1 : 0) << c.Name;
+        if (c.Running)
+            EXPECT_EQ(w.Questions.value(0), TGUI_RaceDlg::LanguageText(TextId::kAbandonRunningHeat)) << c.Name;
+        EXPECT_EQ(w.Rows("laps"), c.Closes ? 0 : laps) << c.Name;
+        EXPECT_EQ(w.Form().isVisible(), !c.Closes) << c.Name;
+        if (!c.Closes) {
+            EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning) << c.Name;
+            EXPECT_TRUE(w.Flow->DayTimerActive()) << c.Name;
+            EXPECT_EQ(w.Fx.Results("1001")->Laps, 1u) << c.Name;
+        }
+    }
+}
+
+// While one of its dialogs runs its own event loop on the controller, neither the window nor
+// its MDI frame closes; once the dialog is done the window closes as usual.
+TEST(Flow_QualyRaceTest, WindowWithAnOpenDialogDoesNotCloseUnderIt) {
+    struct Case {
+        const char* Name;
+        bool Frame; // close the MDI frame (close box, Ctrl+F4) instead of the window
+    };
+    const Case cases[] = {{"window", false}, {"MDI frame", true}};
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        QMdiArea area;
+        QPointer<QMdiSubWindow> frame = area.addSubWindow(&w.Form());
+        frame->setAttribute(Qt::WA_DeleteOnClose, true);
+        area.show();
+        frame->show();
+        QPointer<TGUI_RaceDlg> form = &w.Form();
+        form->cxRaceTable->setCurrentIndex(form->Model->index(0, TGUI_RaceGridModel::kDriver));
+        ASSERT_NE(w.Flow->SelectedEntry(), nullptr) << c.Name;
+        bool closed = true;
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            TGUI_RaceLapsDlg* laps = OpenWindow<TGUI_RaceLapsDlg>();
+            dialogSeen = laps != nullptr;
+            closed = c.Frame ? frame->close() : form->close();
+            if (laps)
+                laps->close();
+        });
+        w.Flow->ShowLaps();
+        EXPECT_TRUE(dialogSeen) << c.Name;
+        EXPECT_FALSE(closed) << c.Name;
+        ASSERT_FALSE(form.isNull()) << c.Name;
+        ASSERT_FALSE(frame.isNull()) << c.Name;
+        EXPECT_TRUE(form->isEnabled()) << c.Name;
+        EXPECT_TRUE(frame->close()) << c.Name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(form.isNull()) << c.Name;
     }
 }
 
@@ -484,4 +582,92 @@ TEST(Flow_QualyRaceTest, RightClickFocusesTheRowAndOffersTransponderAndLaps) {
             shown << action->objectName();
     EXPECT_EQ(shown, (QStringList{"actEditTransponder", "actShowLaps"}));
     w.Form().pmRaceTools->hide();
+}
+
+// The result correction of a confirmed heat stores the corrected row, rebuilds the report and
+// takes the confirmation back; when the row cannot be stored the director is told, the result
+// stays as stored, nothing is rebuilt and the heat stays confirmed.
+TEST(Flow_QualyRaceTest, CorrectingAConfirmedHeatStoresRebuildsAndAsksForConfirmationAgain) {
+    struct Case {
+        const char* Name;
+        bool Stored;
+    };
+    const Case cases[] = {{"stored", true}, {"not stored", false}};
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        int reports = 0;
+        w.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section*, TKVX_Group*, quint8) {
+            ++reports;
+            return QStringLiteral("-");
+        };
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        w.Manager().EndRaceTime();
+        TCore_RaceResults* results = w.Fx.Results("1001");
+        ASSERT_TRUE(results->InsertRow(w.Fx.Group()->Key, w.Fx.Member("1001")->PilotId(3), 1)) << c.Name;
+        TKVX_HeatData& data = *w.Flow->HeatData();
+        data.Started = true;
+        w.Form().actConfirmHeat->trigger();
+        ASSERT_TRUE(data.Confirmed) << c.Name;
+        w.Form().cxRaceTable->setCurrentIndex(w.Form().Model->index(0, TGUI_RaceGridModel::kDriver));
+        ASSERT_EQ(w.Flow->SelectedEntry(), w.Fx.Member("1001")) << c.Name;
+        if (!c.Stored)
+            ASSERT_TRUE(w.Fx.Db().Client().ExecSql("ALTER TABLE results RENAME TO results_away")) << c.Name;
+
+        bool dialogSeen = false;
+        QTimer::singleShot(0, [&] {
+            TGUI_RaceResultDlg* dialog = OpenWindow<TGUI_RaceResultDlg>();
+            dialogSeen = dialog != nullptr;
+            if (!dialog)
+                return;
+            dialog->sedtLapCount->setValue(3);
+            dialog->btnSave->click();
+        });
+        w.Form().actResultCorrection->trigger();
+        EXPECT_TRUE(dialogSeen) << c.Name;
+        if (!c.Stored)
+            ASSERT_TRUE(w.Fx.Db().Client().ExecSql("ALTER TABLE results_away RENAME TO results")) << c.Name;
+        EXPECT_EQ(results->Laps, c.Stored ? 3u : 1u) << c.Name;
+        EXPECT_EQ(w.Fx.Count("SELECT r_laps FROM results WHERE key = ?", {results->Key}), c.Stored ? 3 : 1) << c.Name;
+        EXPECT_EQ(reports, c.Stored ? 1 : 0) << c.Name;
+        EXPECT_EQ(data.Confirmed, !c.Stored) << c.Name;
+        EXPECT_EQ(w.Errors.size(), c.Stored ? 0 : 1) << c.Name;
+        if (!c.Stored)
+            EXPECT_EQ(w.Errors.value(0), TGUI_RaceDlg::LanguageText(TextId::kCorrectedResultNotStored)) << c.Name;
+    }
+}
+
+// The column-selection dialog shows the configured columns; OK takes the ticks over into the
+// configuration and the grid, Cancel and the close box change nothing.
+TEST(Flow_QualyRaceTest, ColumnSelectionTakesItsTicksOnlyOnOk) {
+    struct Case {
+        const char* Name;
+        std::function<void(TGUI_FieldSelectionDlg&)> Answer;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"OK", [](TGUI_FieldSelectionDlg& d) { d.btnOk->click(); }, true},
+        {"Cancel", [](TGUI_FieldSelectionDlg& d) { d.btnCancel->click(); }, false},
+        {"close box", [](TGUI_FieldSelectionDlg& d) { d.close(); }, false},
+    };
+    for (const Case& c : cases) {
+        TRaceWindow w([](TRaceFixture& fx) { fx.Config().FieldTransponder = true; });
+        bool shownAsConfigured = false;
+        QTimer::singleShot(0, [&] {
+            TGUI_FieldSelectionDlg* dialog = OpenWindow<TGUI_FieldSelectionDlg>();
+            if (!dialog)
+                return;
+            shownAsConfigured = dialog->cbFieldTransponder->isChecked() && !dialog->cbFieldClub->isChecked();
+            dialog->cbFieldTransponder->setChecked(false);
+            dialog->cbFieldClub->setChecked(true);
+            c.Answer(*dialog);
+        });
+        w.Form().btnFieldSelection->click();
+        EXPECT_TRUE(shownAsConfigured) << c.Name;
+        EXPECT_EQ(w.Fx.Config().FieldClub, c.Taken) << c.Name;
+        EXPECT_EQ(w.Fx.Config().FieldTransponder, !c.Taken) << c.Name;
+        EXPECT_EQ(w.Form().ColumnVisible(TGUI_RaceGridModel::kClub), c.Taken) << c.Name;
+        EXPECT_EQ(w.Form().ColumnVisible(TGUI_RaceGridModel::kTransponder), !c.Taken) << c.Name;
+    }
 }

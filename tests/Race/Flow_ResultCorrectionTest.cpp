@@ -65,7 +65,63 @@ TEST(Flow_ResultCorrectionTest, PenaltyTwiceAddsTwiceAndSetsItsLetterOnce) {
     EXPECT_EQ(t.R->CorrectionText(), "P");
     EXPECT_TRUE(t.R->Corrected);
     EXPECT_TRUE(t.Dialog.Form()->btnSave->isEnabled());
-    EXPECT_FALSE(t.Dialog.Form()->btnRestore->isEnabled());
+    EXPECT_TRUE(t.Dialog.Form()->btnRestore->isEnabled());
+}
+
+// A wrong penalty can be undone without Cancel: Restore is enabled whenever the result differs
+// from the uncorrected one, and only then.
+TEST(Flow_ResultCorrectionTest, RestoreIsEnabledWhileTheResultDiffersFromTheUncorrectedOne) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFlow_ResultCorrection&)> Act;
+        bool Enabled;
+    };
+    const Case cases[] = {
+        {"nothing done", [](TFlow_ResultCorrection&) {}, false},
+        {"penalty", [](TFlow_ResultCorrection& d) { d.PenaltyClick(); }, true},
+        {"stop and go", [](TFlow_ResultCorrection& d) { d.StopAndGoClick(); }, true},
+        {"disqualified", [](TFlow_ResultCorrection& d) { d.DisqualifyHeatClick(); }, true},
+        {"penalty, then restored",
+         [](TFlow_ResultCorrection& d) {
+             d.PenaltyClick();
+             d.RestoreClick();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        TCorrection t;
+        c.Act(t.Dialog);
+        EXPECT_EQ(t.Dialog.Form()->btnRestore->isEnabled(), c.Enabled) << c.Name;
+    }
+    TCorrection t;
+    t.Dialog.StopAndGoClick();
+    t.Dialog.RestoreClick();
+    EXPECT_EQ(t.R->Laps, 10u);
+    EXPECT_EQ(t.R->TotalTime.Value(), 200000u);
+}
+
+// Minutes and seconds of the time fields run from 00 to 59; a refused text changes nothing.
+TEST(Flow_ResultCorrectionTest, TimeFieldsTakeOnlyMinutesAndSecondsUpTo59) {
+    struct Case {
+        const char* Text;
+        bool Long;
+        bool Acceptable;
+    };
+    const Case cases[] = {
+        {"00:59.999", false, true},    {"00:75.000", false, false},  {"60:00.000", false, false},
+        {"59:00.000", false, true},    {"99:59:59.999", true, true}, {"00:60:00.000", true, false},
+        {"00:00:75.000", true, false},
+    };
+    TCorrection t;
+    for (const Case& c : cases) {
+        QLineEdit* edit = c.Long ? t.Dialog.Form()->medtEndTime : t.Dialog.Form()->medtBestTime;
+        edit->setText(c.Text);
+        EXPECT_EQ(TGUI_RaceResultDlg::TimeAcceptable(edit), c.Acceptable) << c.Text;
+    }
+    t.Dialog.Form()->medtBestTime->setText("00:75.000");
+    t.Dialog.BestTimeValidate();
+    EXPECT_EQ(t.R->BestLap.Value(), 18000u);
+    EXPECT_FALSE(t.R->IsCorrected(TKVX_Result::kCorrectedBestLap));
 }
 
 TEST(Flow_ResultCorrectionTest, RestoreAfterDisqualificationBringsBackTheUncorrectedResult) {

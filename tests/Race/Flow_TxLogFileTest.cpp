@@ -6,6 +6,7 @@
 #include "KVX_UserAdds.h"
 #include "RaceFixture.h"
 
+#include <QImage>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -57,4 +58,33 @@ TEST(Flow_TxLogFileTest, EveryPassingGetsARowAndTheListStartsEmptyWhenReopened) 
     log.SetLogging(true);
     EXPECT_EQ(log.Form()->cxLogfileTable->rowCount(), 0);
     fx.Manager().SetTxLog(nullptr);
+}
+
+// The newest row is the selected one: its traffic lights must show in the painted view, not
+// the selection colour.
+TEST(Flow_TxLogFileTest, SelectedNewestRowStillShowsItsTrafficLights) {
+    TRaceFixture fx({"1001"});
+    TFlow_TxLogFile log;
+    log.SetLogging(true);
+    ASSERT_NE(log.Form(), nullptr);
+    TKVX_Lap lap;
+    lap.TxNr = "99999";
+    lap.HitNr = 29;      // yellow
+    lap.BatteryLoop = 0; // red
+    log.LogPassing(lap, nullptr, 0);
+    QTableWidget* table = log.Form()->cxLogfileTable;
+    log.Form()->resize(900, 400);
+    ASSERT_EQ(table->currentRow(), 0);
+    ASSERT_TRUE(table->selectionModel()->isRowSelected(0, {}));
+
+    const QImage shown = table->viewport()->grab().toImage();
+    const auto colourAt = [&](int column) {
+        const QRect cell = table->visualItemRect(table->item(0, column));
+        return QColor(shown.pixel(cell.left() + 3, cell.top() + 3));
+    };
+    EXPECT_EQ(colourAt(TGUI_TxLogFileDlg::kAkku), QColor("#FF0000"));
+    EXPECT_EQ(colourAt(TGUI_TxLogFileDlg::kHitz), QColor("#FFFF00"));
+    // The rest of the row still shows the selection.
+    EXPECT_EQ(colourAt(TGUI_TxLogFileDlg::kDriverName), table->palette().color(QPalette::Highlight));
+    log.SetLogging(false);
 }

@@ -53,7 +53,9 @@ std::string Names(const std::vector<TKVX_UserAdds*>& entries) {
     return names;
 }
 
-std::string Members(const TKVX_Group& group) { return Names(group.Members().Items()); }
+std::string Members(const TKVX_Group& group) {
+    return Names(group.Members().Items());
+}
 
 std::string CarNumbers(const TKVX_Group& group) {
     std::string numbers;
@@ -76,7 +78,8 @@ TEST(KVX_GroupTest, NewParticipantGoesBeforeFirstProvisionalMemberAndAllAreRenum
     TKVX_UserAdds* c = drivers.Make("c");
     EXPECT_TRUE(group.AddParticipant(-1, c));
     EXPECT_EQ(Members(group), "a b c p1 p2");
-    EXPECT_EQ(CarNumbers(group), "1 2 3 4 5");
+    // c takes p1's number; p1 moves to the next free one, p2 keeps his.
+    EXPECT_EQ(CarNumbers(group), "1 2 3 5 4");
     EXPECT_EQ(Names(group.DisplayOrder()), "a b p1 p2 c");
     EXPECT_EQ(group.FirstAutoCreatedIndex(), 3);
 
@@ -88,6 +91,58 @@ TEST(KVX_GroupTest, NewParticipantGoesBeforeFirstProvisionalMemberAndAllAreRenum
     EXPECT_EQ(Members(group), "d a b c p1 p2");
     EXPECT_EQ(CarNumbers(group), "1 2 3 4 5 6");
     EXPECT_EQ(Names(group.DisplayOrder()), "a b p1 p2 c d");
+}
+
+// Car numbers in a group are unique: renumbering keeps a provisional driver's own number and
+// moves him only when an ordinary member now holds it.
+TEST(KVX_GroupTest, RenumberingKeepsProvisionalNumbersUnlessTaken) {
+    struct Case {
+        const char* Name;
+        quint32 Provisional; // the provisional driver's number before c joins
+        const char* After;   // numbers of a b c p after c joins
+    };
+    const Case cases[] = {
+        {"own number above the others", 7, "1 2 3 7"},
+        {"own number taken by the newcomer", 3, "1 2 3 4"},
+        {"own number taken by an ordinary member", 1, "1 2 3 4"},
+    };
+    for (const Case& c : cases) {
+        TDrivers drivers;
+        TKVX_Group group;
+        group.RaceKind = 3;
+        group.Append(drivers.Make("a"));
+        group.Append(drivers.Make("b"));
+        std::unique_ptr<TKVX_UserAdds> made = TDrivers::Provisional("p");
+        TKVX_UserAdds* p = made.get();
+        group.AppendProvisional(std::move(made));
+        ASSERT_TRUE(p->SetCarNumber(c.Provisional, 3));
+        EXPECT_TRUE(group.AddParticipant(-1, drivers.Make("c"))) << c.Name;
+        EXPECT_EQ(CarNumbers(group), c.After) << c.Name;
+    }
+}
+
+// A group has car numbers 1 to 255: a 256th member is refused and reported, and nobody's number
+// changes.
+TEST(KVX_GroupTest, MemberBeyondTheLastCarNumberIsRefused) {
+    struct Case {
+        const char* Name;
+        int Index;
+    };
+    const Case cases[] = {{"appended", -1}, {"inserted at the front", 0}, {"inserted in the middle", 100}};
+    for (const Case& c : cases) {
+        TDrivers drivers;
+        TKVX_Group group;
+        group.RaceKind = 3;
+        for (int i = 0; i < 255; ++i)
+            group.Append(drivers.Make("m" + std::to_string(i)));
+        TKVX_UserAdds* extra = drivers.Make("extra");
+        EXPECT_FALSE(group.AddParticipant(c.Index, extra)) << c.Name;
+        EXPECT_EQ(group.ParticipantCount(), 255) << c.Name;
+        EXPECT_EQ(group.OrderCount(), 255) << c.Name;
+        EXPECT_FALSE(group.Contains(extra)) << c.Name;
+        EXPECT_EQ(group.GetParticipant(0)->CarNumber(3), 1u) << c.Name;
+        EXPECT_EQ(group.GetParticipant(254)->CarNumber(3), 255u) << c.Name;
+    }
 }
 
 TEST(KVX_GroupTest, WithoutProvisionalMembersNewParticipantIsAppended) {
@@ -250,7 +305,12 @@ TEST(KVX_GroupTest, SortByBestNRanksFullRunsThenFewerLapsThenNone) {
         // n reached, by best-n time (ties keep order); then fewer laps, more laps first and
         // equal laps by time; drivers without a lap last.
         {3,
-         {{"d", 0, 0}, {"a", 3, 60000}, {"c", 2, 40000}, {"b", 5, 59000}, {"e", 2, 39000}, {"f", 4, 59000},
+         {{"d", 0, 0},
+          {"a", 3, 60000},
+          {"c", 2, 40000},
+          {"b", 5, 59000},
+          {"e", 2, 39000},
+          {"f", 4, 59000},
           {"g", 1, 19000}},
          "b f a e c g d"},
         {1, {{"a", 0, 0}, {"b", 1, 20000}, {"c", 1, 19000}, {"d", 0, 0}}, "c b a d"},
@@ -289,7 +349,7 @@ TEST(KVX_GroupTest, SortByBestNRecomputesTimesAndAveragesWithNAtLeastOne) {
     const Case cases[] = {
         {3, 0, {20100, 19800, 21000, 19900}, 59800, 19933}, // 4 laps > n: divided by n
         {2, 1, {20100, 19800, 21000}, 39900, 19950},
-        {3, 0, {20100, 19800}, 39900, 19950}, // fewer laps than n: divided by the counted laps
+        {3, 0, {20100, 19800}, 39900, 19950},        // fewer laps than n: divided by the counted laps
         {0, 0, {20100, 19800, 21000}, 19800, 19800}, // n = 0 counts as 1
     };
     for (const Case& c : cases) {

@@ -32,8 +32,9 @@ for t in "${targets[@]}"; do
     result=ok
     build/fuzz/fuzz/fuzz_"$t" "${budget[@]}" -print_final_stats=1 -max_len=4096 -timeout=10 \
         -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || result=FINDING
-    runs=$(grep -oP 'stat::number_of_executed_units:\s*\K[0-9]+' "$log" | tail -1)
-    secs=$(grep -oP 'Done [0-9]+ runs in \K[0-9]+' "$log" | tail -1)
-    rate=$(( ${runs:-0} / (${secs:-1} > 0 ? ${secs:-1} : 1) ))
+    runs=$(grep -oP 'stat::number_of_executed_units:\s*\K[0-9]+' "$log" | tail -1 || true)
+    secs=$(grep -oP 'Done [0-9]+ runs in \K[0-9]+' "$log" | tail -1 || true)
+    secs=${secs:-0}
+    rate=$(( ${runs:-0} / (secs > 0 ? secs : 1) ))
     printf '%-14s %12s %10s %8s\n' "$t" "${runs:-?}" "$rate" "$result"
 done

@@ -180,8 +180,9 @@ TEST_F(Data_InterfaceTest, ReaderSeesEachGroupWhole) {
     std::thread reader([&] {
         while (!done.load()) {
             const auto lap = FBoard.LapData();
-            if (lap.Name != QString::number(lap.CarNumber) || lap.LapNumber != lap.CarNumber ||
-                lap.FirstName.size() != int(lap.CarNumber % 50))
+            // Stamp 0: nothing written yet, the empty start values.
+            if (lap.Stamp != 0 && (lap.Name != QString::number(lap.CarNumber) || lap.LapNumber != lap.CarNumber ||
+                                   lap.FirstName.size() != int(lap.CarNumber % 50)))
                 mismatches.fetch_add(1);
             const auto grid = FBoard.Grid();
             for (int i = 0; i < grid.RecordCount; ++i)

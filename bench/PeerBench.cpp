@@ -21,11 +21,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUuid>
 #include <QtEndian>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -60,32 +57,6 @@ double Percentile(std::vector<double> values, double p) {
         return -1;
     std::sort(values.begin(), values.end());
     return values[size_t(p * double(values.size() - 1))];
-}
-
-bool CreateDatabase(const QString& file) {
-    QFile schema(QString(QUENDRA_DIST_DIR) + "/Database/schema.sql");
-    if (!schema.open(QIODevice::ReadOnly))
-        return false;
-    const QString name = QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(file);
-        ok = db.open();
-        QString statement;
-        for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
-            if (line.trimmed().startsWith("--"))
-                continue;
-            statement += line + "\n";
-            if (line.trimmed().endsWith(";")) {
-                ok = QSqlQuery(db).exec(statement) && ok;
-                statement.clear();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
 }
 
 // What a peer saw: per text command, arrival time and the pairs.
@@ -222,7 +193,7 @@ void BM_PeersDuringAFiftyDriverHeat(benchmark::State& state) {
     config->OffTime = 2000;
     config->RaceTime = 3000;
     config->MaxIdleTime = 300;
-    if (!CreateDatabase(dir.path() + "/Database/KVX_DB.db") || !StartRaceCore(core, std::move(config))) {
+    if (!CreateBenchDatabase(dir.path() + "/Database/KVX_DB.db") || !StartRaceCore(core, std::move(config))) {
         state.SkipWithError("heat not set up");
         return;
     }

@@ -1,5 +1,10 @@
 #include "Core_DecoderManager.h"
 
+#include "Amb20_Decoder.h"
+#include "AmbRC4_ComDecoder.h"
+#include "AmbRC4_NetDecoder.h"
+#include "AmbRC_ComDecoder.h"
+#include "AmbRC_USBDecoder.h"
 #include "Core_TextIds.h"
 #include "GiroZ_ComDecoder.h"
 #include "KyoshoIcTag_ComDecoder.h"
@@ -42,6 +47,20 @@ TCore_DecoderManager::~TCore_DecoderManager() {
 
 std::unique_ptr<TBase_Decoder> TCore_DecoderManager::CreateDecoder(quint8 type, quint8 interfaceType,
                                                                    TDecoderHost& host) {
+    if (type == 0 && interfaceType == 0)
+        return std::make_unique<TAmb20_Decoder>(host);
+    if (type == 1 && interfaceType == 0)
+        return std::make_unique<TAmbRC_ComDecoder>(host);
+    if (type == 1 && interfaceType == 1)
+        return std::make_unique<TAmbRC_USBDecoder>(host);
+    if (type == 2 && interfaceType == 0)
+        return std::make_unique<TAmbRC3_ComDecoder>(host);
+    if (type == 2 && interfaceType == 2)
+        return std::make_unique<TAmbRC3_NetDecoder>(host);
+    if (type == 3 && interfaceType == 0)
+        return std::make_unique<TAmbRC4_ComDecoder>(host);
+    if (type == 3 && interfaceType == 2)
+        return std::make_unique<TAmbRC4_NetDecoder>(host);
     if (type == 4 && interfaceType == 0)
         return std::make_unique<TRobiLap_ComDecoder>(host);
     if (type == 4 && interfaceType == 1)

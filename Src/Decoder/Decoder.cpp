@@ -30,6 +30,8 @@ void TDecoder::Init() {
     IgnoreWrongCRC = true;
     ShowSystemMessage = true;
     LogCommunication = false;
+    UsbVendorId = 0;
+    UsbProductId = 0;
 }
 
 void TDecoder::AttachNode(TNodeImage node) {

@@ -71,6 +71,10 @@ public:
     std::atomic<bool> IgnoreWrongCRC{true};
     std::atomic<bool> ShowSystemMessage{true};
     std::atomic<bool> LogCommunication{false};
+    // The USB device of a USB decoder, by vendor and product id ("USB-VendorID", "USB-ProductID",
+    // hexadecimal); 0 when not set.
+    std::atomic<quint16> UsbVendorId{0};
+    std::atomic<quint16> UsbProductId{0};
 
 private:
     void ApplyNodeImage();

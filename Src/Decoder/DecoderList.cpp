@@ -14,6 +14,15 @@ struct TDefaultSection {
 constexpr TDefaultSection kDefaults[] = {
     {"AMB20", 0}, {"AMBrc", 1}, {"AMBrc3", 2}, {"AMBrc4", 3}, {"RobiLap", 4}, {"KyoshoICTag", 6}, {"GiroZ", 7},
 };
+// A USB id as hexadecimal digits, with or without "0x"; 0 when it is not one.
+quint16 UsbIdFromIni(QString text) {
+    text = text.trimmed();
+    if (text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const uint id = text.toUInt(&ok, 16);
+    return ok && id <= 0xFFFF ? quint16(id) : 0;
+}
 } // namespace
 
 QString TDecoderList::FilePath() {
@@ -76,6 +85,8 @@ void TDecoderList::ReadKeys(const TIniFile& ini, TDecoder& d) {
     d.WatchDog = ini.ReadBool(s, "WatchDog", false);
     d.ShowSystemMessage = ini.ReadBool(s, "ShowSystemMessage", true);
     d.LogCommunication = ini.ReadBool(s, "LogCommunication", false);
+    d.UsbVendorId = UsbIdFromIni(ini.ReadString(s, "USB-VendorID", ""));
+    d.UsbProductId = UsbIdFromIni(ini.ReadString(s, "USB-ProductID", ""));
     const int type = TypeFromIni(ini.ReadInteger(s, "DecoderType", 1));
     if (type >= 0)
         d.DecoderType = quint8(type);

@@ -1,60 +1,13 @@
 #include "Base_USBDecoder.h"
+#include "FakeUsb.h"
 
 #include <QMutex>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TFakeUsbState {
-    QMutex Lock;
-    QByteArray ToHost;
-    QByteArray FromHost;
-    bool Present = true;
-    bool Failing = false;
-    int Opens = 0;
-};
-
-class TFakeUsbDevice : public TUsbDevice {
-public:
-    explicit TFakeUsbDevice(std::shared_ptr<TFakeUsbState> s) : FState(std::move(s)) {}
-    bool Read(QByteArray& data, int max, int) override {
-        QMutexLocker lock(&FState->Lock);
-        if (FState->Failing)
-            return false;
-        data = FState->ToHost.left(max);
-        FState->ToHost.remove(0, data.size());
-        return true;
-    }
-    int Write(const QByteArray& data) override {
-        QMutexLocker lock(&FState->Lock);
-        if (FState->Failing)
-            return -1;
-        FState->FromHost += data;
-        return int(data.size());
-    }
-
-private:
-    std::shared_ptr<TFakeUsbState> FState;
-};
-
-class TFakeUsbBackend : public TUsbBackend {
-public:
-    std::unique_ptr<TUsbDevice> OpenFirst(const TUsbDeviceClass& c, QString* path) override {
-        QMutexLocker lock(&State->Lock);
-        if (!State->Present || c.VendorId != 0x1234 || c.ProductId != 0x5678)
-            return nullptr;
-        ++State->Opens;
-        if (path)
-            *path = "usb:1:7";
-        return std::make_unique<TFakeUsbDevice>(State);
-    }
-    std::shared_ptr<TFakeUsbState> State = std::make_shared<TFakeUsbState>();
-};
-
 struct UsbDecoderTest : ::testing::Test {
     TFakeUsbBackend backend;
-    UsbDecoderTest() { TUsbBackend::Install(&backend); }
-    ~UsbDecoderTest() override { TUsbBackend::Install(nullptr); }
     const TUsbDeviceClass family{0x1234, 0x5678};
 };
 

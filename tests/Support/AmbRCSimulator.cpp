@@ -17,7 +17,8 @@ QByteArray TAmbRCSimulator::Record(char kind, const QList<QByteArray>& fields) {
 
 QByteArray TAmbRCSimulator::Passing(quint32 seq, const QByteArray& tx, const QByteArray& seconds, int hits,
                                     int strength, int batteryLoop) {
-    return Record('@', {"0", QByteArray::number(seq), tx, seconds, QByteArray::number(hits),
+    // Field 2 carries a device word the decoder does not read; it gives the record its usual length.
+    return Record('@', {"20070201", QByteArray::number(seq), tx, seconds, QByteArray::number(hits),
                         QByteArray::number(strength), QByteArray::number(batteryLoop)});
 }
 

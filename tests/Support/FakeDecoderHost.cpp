@@ -7,7 +7,7 @@ void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
 }
 
 QString TFakeDecoderHost::Text(int id) const {
-    if (id == 11033 || id == 21028 || id == 30200 || id == 30201)
+    if (id == 11033 || id == 21028 || id == 21020 || id == 30200 || id == 30201)
         return QStringLiteral("T%1 %s").arg(id);
     return QStringLiteral("T%1").arg(id);
 }

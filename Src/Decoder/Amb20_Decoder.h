@@ -1,0 +1,42 @@
+#pragma once
+// The AMB 20 decoder on a serial port. Passing records are parsed on the port thread as they
+// arrive; every record marks the decoder alive. The decoder thread keeps the watchdog and reopens
+// a lost port. A heat start pulses DTR and RTS, which restarts the device's clock.
+// Threads: see TBase_ComDecoder; the buffer is guarded, passings are handed over outside it.
+
+#include "Amb20_Protocol.h"
+#include "Base_ComDecoder.h"
+#include "ByteBuffer.h"
+
+#include <QMutex>
+#include <atomic>
+
+class TAmb20_Decoder : public TBase_ComDecoder, private TAmb20_RecordHandler {
+public:
+    static constexpr int kStartWaitMs = 5000;
+    static constexpr int kPulseMs = 50;
+
+    explicit TAmb20_Decoder(TDecoderHost& host);
+    ~TAmb20_Decoder() override;
+
+    QString GetDecoderName() const override;
+    bool Disconnect() override;
+    bool InitDecoder() override;
+    bool ResetDecoderTime() override;
+
+    int DroppedRecords() const { return FDropped; }
+
+protected:
+    void DoRxChar(const QByteArray& bytes) override;
+    void OnTransportLost() override;
+    // DTR and RTS together: on to run, off and on again to restart the device's clock.
+    virtual void SetModemLines(bool on);
+
+private:
+    void OnRecord(const QByteArray& record) override;
+
+    QMutex FLock;
+    TByteBuffer FRxBuffer;
+    std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
+    std::atomic<int> FDropped{0};
+};

@@ -1,0 +1,70 @@
+#include "AmbBinary_Link.h"
+
+#include "Base_Decoder.h"
+#include "Core_TextIds.h"
+
+TAmbBinary_Link::TAmbBinary_Link(TBase_Decoder& decoder) : FDecoder(decoder) {}
+
+void TAmbBinary_Link::Process(TByteBuffer& buffer) {
+    std::vector<TDecoderPassing> passings;
+    {
+        QMutexLocker lock(&FLock);
+        FPending = &passings;
+        FDropped += TAmbBinary_Protocol::Parse(buffer, *this).Dropped;
+        FPending = nullptr;
+    }
+    HandOver(passings);
+}
+
+void TAmbBinary_Link::Receive(const QByteArray& bytes) {
+    std::vector<TDecoderPassing> passings;
+    {
+        QMutexLocker lock(&FLock);
+        FRxBuffer.Append(bytes);
+        FPending = &passings;
+        FDropped += TAmbBinary_Protocol::Parse(FRxBuffer, *this).Dropped;
+        FPending = nullptr;
+    }
+    HandOver(passings);
+}
+
+void TAmbBinary_Link::ClearBuffer() {
+    QMutexLocker lock(&FLock);
+    FRxBuffer.Clear();
+}
+
+void TAmbBinary_Link::HandOver(std::vector<TDecoderPassing>& passings) {
+    for (const TDecoderPassing& passing : passings)
+        FDecoder.HandOverPassing(passing);
+}
+
+void TAmbBinary_Link::OnRecord(TDataRecord& r) {
+    FDecoder.MarkAlive();
+    switch (r.RecordType()) {
+    case TDataRecord::kPassing: {
+        TDecoderPassing passing;
+        passing.Source = 3;
+        passing.SeqNr = quint32(r.FieldByType(0x01).AsInt64());
+        passing.TxNr = r.FieldByType(0x03).AsString(QStringLiteral("0"));
+        passing.Time = FDecoder.RelativeTime(r.FieldByType(0x04).AsInt64() / 1000);
+        passing.Hits = r.FieldByType(0x06).AsInteger();
+        passing.Strength = r.FieldByType(0x05).AsInteger();
+        passing.BatteryLoop = (r.FieldByType(0x08).AsInteger() & 1) ? 0 : 2;
+        if (FPending)
+            FPending->push_back(passing);
+        break;
+    }
+    case TDataRecord::kStatus:
+        FDecoder.AddStatusValue(quint16(r.FieldByType(0x01).AsInteger()));
+        break;
+    case TDataRecord::kTime:
+        FDecoder.SetTimeBase(r.FieldByType(0x01).AsInt64() / 1000);
+        break;
+    case TDataRecord::kError:
+        FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitle,
+                        FDecoder.Host().Text(TextId::kDecoderReportedError), 0);
+        break;
+    default:
+        break;
+    }
+}

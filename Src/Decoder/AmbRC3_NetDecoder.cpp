@@ -1,0 +1,36 @@
+#include "AmbRC3_NetDecoder.h"
+
+#include "Core_TextIds.h"
+
+TAmbRC3_NetDecoder::TAmbRC3_NetDecoder(TDecoderHost& host) : TBase_NetDecoder(host), FLink(*this) {
+    ResetState();
+}
+
+TAmbRC3_NetDecoder::~TAmbRC3_NetDecoder() {
+    ShutdownSocket();
+}
+
+QString TAmbRC3_NetDecoder::GetDecoderName() const {
+    return Host().Text(TextId::kDecoderNameAmbRc3);
+}
+
+bool TAmbRC3_NetDecoder::Disconnect() {
+    // Closed here, so that a reconnect to a changed address starts from a closed socket.
+    return CloseSocket();
+}
+
+bool TAmbRC3_NetDecoder::InitDecoder() {
+    if (!isRunning())
+        return false;
+    SendBytes(TAmbBinary_Protocol::TimeRequest());
+    return true;
+}
+
+bool TAmbRC3_NetDecoder::ResetDecoderTime() {
+    SendBytes(TAmbBinary_Protocol::TimeRequest());
+    return true;
+}
+
+void TAmbRC3_NetDecoder::ProcessRxBuffer(TByteBuffer& buffer) {
+    FLink.Process(buffer);
+}

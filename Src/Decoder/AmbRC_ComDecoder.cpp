@@ -1,0 +1,82 @@
+#include "AmbRC_ComDecoder.h"
+
+#include "Core_TextIds.h"
+#include "Platform_Clock.h"
+
+TAmbRC_ComDecoder::TAmbRC_ComDecoder(TDecoderHost& host)
+    : TBase_ComDecoder(host),
+      FLink(*this, true, [this](const QByteArray& command) { return SendText(QString::fromLatin1(command)); }) {
+    ResetState();
+}
+
+TAmbRC_ComDecoder::~TAmbRC_ComDecoder() {
+    ShutdownPort();
+}
+
+QString TAmbRC_ComDecoder::GetDecoderName() const {
+    return Host().Text(TextId::kDecoderNameAmbRc);
+}
+
+bool TAmbRC_ComDecoder::Disconnect() {
+    if (PortOpen()) {
+        FLink.SendGoodbye();
+        LowerLines();
+        Delay(1000);
+    }
+    const bool ok = ClosePort();
+    SetConnected(false);
+    return ok;
+}
+
+bool TAmbRC_ComDecoder::InitDecoder() {
+    if (!PortOpen() || !FLink.Start([this](int ms) { Delay(ms); }))
+        return false;
+    if (!isRunning())
+        start();
+    return true;
+}
+
+bool TAmbRC_ComDecoder::ResetDecoderTime() {
+    if (!FLink.SendResetTime())
+        return false;
+    // The device counts from zero again: a base taken from its old clock no longer fits.
+    DropTimeBase();
+    return true;
+}
+
+void TAmbRC_ComDecoder::DoRxChar(const QByteArray& bytes) {
+    LogData(bytes, 0, TDecoderHost::lkReceived);
+    FLink.Receive(bytes);
+}
+
+void TAmbRC_ComDecoder::OnTransportLost() {
+    FLink.ClearBuffer();
+    if (Online()) {
+        SetOnline(false);
+        DoStatusChange();
+    }
+}
+
+void TAmbRC_ComDecoder::OnTransportReopened() {
+    FRestart = true;
+}
+
+void TAmbRC_ComDecoder::Execute() {
+    qint64 lastCheck = TClock::Current().SteadyMs();
+    qint64 lastRestart = lastCheck - kRestartPeriodMs;
+    while (!Terminated()) {
+        const qint64 now = TClock::Current().SteadyMs();
+        if (now - lastCheck > kWatchdogPeriodMs) {
+            CheckWatchdog();
+            lastCheck = now;
+        }
+        ReopenIfLost();
+        // A device that was away may have been switched off: it needs the start sequence again.
+        if (FRestart && PortOpen() && now - lastRestart >= kRestartPeriodMs) {
+            lastRestart = now;
+            if (FLink.Start([](int ms) { QThread::msleep(ulong(ms)); }))
+                FRestart = false;
+        }
+        QThread::msleep(10);
+    }
+}

@@ -1,0 +1,146 @@
+#include "Amb20_Decoder.h"
+#include "Amb20Simulator.h"
+#include "AmbRC_Protocol.h"
+#include "Decoder.h"
+#include "FakeDecoderHost.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using TSim = TAmb20Simulator;
+
+// Records the modem-line changes with the real time they were asked for (a pseudo-terminal has
+// no modem lines to look at).
+class TLineRecordingAmb20 : public TAmb20_Decoder {
+public:
+    using TAmb20_Decoder::TAmb20_Decoder;
+    struct TChange {
+        bool On;
+        qint64 AtMs;
+    };
+    QList<TChange> Changes() {
+        QMutexLocker lock(&FLock);
+        return FChanges;
+    }
+
+protected:
+    void SetModemLines(bool on) override {
+        {
+            QMutexLocker lock(&FLock);
+            FChanges.append({on, FTimer.elapsed()});
+        }
+        TAmb20_Decoder::SetModemLines(on);
+    }
+
+private:
+    QMutex FLock;
+    QList<TChange> FChanges;
+    QElapsedTimer FTimer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+};
+
+struct Amb20Test : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TDecoder config;
+    TSim sim;
+    std::unique_ptr<TLineRecordingAmb20> decoder;
+
+    Amb20Test() {
+        config.SetComDevice(sim.PortPath());
+        config.WatchDog = true;
+        decoder = std::make_unique<TLineRecordingAmb20>(host);
+        decoder->Config = &config;
+    }
+    ~Amb20Test() override {
+        decoder->Stop();
+        decoder->Disconnect();
+    }
+};
+
+} // namespace
+
+TEST_F(Amb20Test, CountsPassingsLiveShowsOnlineAndOfflineAndReopensAPulledPort) {
+    ASSERT_TRUE(decoder->Connect());
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(decoder->InitDecoder());
+    EXPECT_GE(took.elapsed(), 4900);
+    EXPECT_TRUE(decoder->isRunning());
+    EXPECT_EQ(sim.Received(), QByteArray("\x01?;0;0;37;2;\r\n"));
+    ASSERT_FALSE(decoder->Changes().isEmpty());
+    EXPECT_TRUE(decoder->Changes().last().On);
+    EXPECT_FALSE(decoder->Online());
+
+    host.State = 5;
+    sim.Send("noise" + TSim::Passing("01", 12 * 3600000, 3) + TSim::Passing("02", 12 * 3600000 + 1230, 12));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    EXPECT_TRUE(decoder->Online());
+    const auto p = host.Passings();
+    EXPECT_EQ(p[0].Source, 0);
+    EXPECT_EQ(p[0].TxNr, "01");
+    EXPECT_EQ(p[0].Time, 43200000u); // twelve hours, the base taken from it
+    EXPECT_EQ(p[0].Hits, 3);
+    EXPECT_EQ(p[1].TxNr, "02");
+    EXPECT_EQ(p[1].Time, 1230u);
+    EXPECT_EQ(p[1].Hits, 12);
+
+    // A broken record makes no passing.
+    sim.Send("@0312:0000004\r\n" + TSim::Passing("04", 12 * 3600000 + 5000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_EQ(host.Passings()[2].TxNr, "04");
+    EXPECT_EQ(decoder->DroppedRecords(), 1);
+
+    clock.Advance(20001);
+    clock.Advance(5001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    EXPECT_EQ(host.CountNotices("T21028 T16529"), 1);
+
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Connected(); }));
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));
+    sim.Send(TSim::Passing("05", 12 * 3600000 + 9000, 2));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
+    EXPECT_TRUE(decoder->Online());
+}
+
+TEST_F(Amb20Test, HeatStartPulsesTheLinesAndDropsTheBase) {
+    ASSERT_TRUE(decoder->Connect());
+    host.State = 5;
+    sim.Send(TSim::Passing("01", 3600000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->TimeBase() == 3600000; }));
+    host.State = 0;
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    const auto changes = decoder->Changes();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_FALSE(changes[0].On);
+    EXPECT_TRUE(changes[1].On);
+    EXPECT_GE(changes[1].AtMs - changes[0].AtMs, 50);
+    EXPECT_EQ(decoder->TimeBase(), 0);
+    // The clock counts from zero again.
+    sim.Send(TSim::Passing("01", 2500, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    EXPECT_EQ(host.Passings()[1].Time, 2500u);
+    EXPECT_EQ(host.CountNotices("T11019"), 0);
+}
+
+TEST_F(Amb20Test, DisconnectSaysGoodbyeAndLowersTheLines) {
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_TRUE(decoder->Disconnect());
+    EXPECT_FALSE(decoder->Connected());
+    ASSERT_TRUE(WaitUntil([&] { return sim.Goodbyes == 1; }));
+    EXPECT_EQ(sim.Received(), QByteArray("\x01?;0;0;0;\r\n"));
+    ASSERT_FALSE(decoder->Changes().isEmpty());
+    EXPECT_FALSE(decoder->Changes().last().On);
+    EXPECT_EQ(decoder->GetDecoderName(), "T16529");
+}

@@ -1,0 +1,169 @@
+#include "AmbBinarySimulator.h"
+#include "AmbBinary_Protocol.h"
+#include "AmbRC4_NetDecoder.h"
+#include "Decoder.h"
+#include "FakeDecoderHost.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TSim = TAmbBinarySimulator;
+
+struct AmbRC3NetTest : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TDecoder config;
+    TSim sim;
+    std::unique_ptr<TAmbRC3_NetDecoder> decoder;
+    std::vector<bool> statusEvents;
+    QMutex statusLock;
+
+    AmbRC3NetTest() {
+        config.SetAddress("127.0.0.1");
+        config.Port = sim.ListenTcp();
+        config.WatchDog = true;
+        Make<TAmbRC3_NetDecoder>();
+    }
+    template <class T> void Make() {
+        if (decoder) {
+            decoder->Stop();
+            decoder->Disconnect();
+        }
+        decoder = std::make_unique<T>(host);
+        decoder->Config = &config;
+        decoder->OnStatusChange = [this](TBase_Decoder*, bool online) {
+            QMutexLocker lock(&statusLock);
+            statusEvents.push_back(online);
+        };
+    }
+    ~AmbRC3NetTest() override {
+        decoder->Stop();
+        decoder->Disconnect();
+    }
+    void StartOnline() {
+        ASSERT_TRUE(decoder->Connect());
+        ASSERT_TRUE(WaitUntil([&] { return sim.ClientConnected(); }));
+        ASSERT_TRUE(decoder->InitDecoder());
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    }
+    static void Settle() {
+        WaitUntil([] { return false; }, 150);
+    }
+};
+
+} // namespace
+
+TEST_F(AmbRC3NetTest, StartAsksForTheTimeAndTheAnswerBringsItOnlineWithItsBase) {
+    sim.ClockUs = 7654321000LL;
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(WaitUntil([&] { return sim.ClientConnected(); }));
+    EXPECT_FALSE(decoder->Online());
+    ASSERT_TRUE(decoder->InitDecoder());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    EXPECT_EQ(sim.Received(), TAmbBinary_Protocol::TimeRequest());
+    EXPECT_EQ(sim.Received().toHex(' '), QByteArray("8e 00 00 00 74 b8 00 00 24 00 01 00 8f"));
+    EXPECT_EQ(decoder->TimeBase(), 7654321);
+    // A later time record changes nothing but the online state.
+    sim.Send(TSim::Time(9999999000LL));
+    Settle();
+    EXPECT_EQ(decoder->TimeBase(), 7654321);
+    EXPECT_EQ(decoder->GetDecoderName(), "T16531");
+}
+
+TEST_F(AmbRC3NetTest, PassingsCountLiveWithTheirFields) {
+    sim.ClockUs = 1000000000LL;
+    StartOnline();
+    host.State = 0;
+    // Two records in one chunk, escapes inside; the first has bit 0 of its flags field set.
+    sim.Send(TSim::Passing(1, 0x8E8F, 1012345678LL, 142, 17, 1) + TSim::Passing(2, 4711, 1075000999LL, 60, 3, 0));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    const auto p = host.Passings();
+    EXPECT_EQ(p[0].Source, 3);
+    EXPECT_EQ(p[0].SeqNr, 1u);
+    EXPECT_EQ(p[0].TxNr, "36495");
+    EXPECT_EQ(p[0].Time, 12345u); // microseconds to whole ms, less the base
+    EXPECT_EQ(p[0].Hits, 17);
+    EXPECT_EQ(p[0].Strength, 142);
+    EXPECT_EQ(p[0].BatteryLoop, 0);
+    EXPECT_EQ(p[1].TxNr, "4711");
+    EXPECT_EQ(p[1].Time, 75000u);
+    EXPECT_EQ(p[1].BatteryLoop, 2);
+    // Absent hits and transponder read 0.
+    sim.Send(TSim::Record(0x0001, {TSim::IntField(0x01, 3, 4), TSim::IntField(0x04, 1080000000, 8)}));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_EQ(host.Passings()[2].TxNr, "0");
+    EXPECT_EQ(host.Passings()[2].Hits, 0);
+}
+
+TEST_F(AmbRC3NetTest, CorruptedOrMisalignedBytesMakeNoPassing) {
+    StartOnline();
+    host.State = 0;
+    QByteArray flipped = TSim::Passing(5, 55, 9000000000LL, 1, 1);
+    flipped[15] = char(flipped[15] ^ 0x02);
+    const QByteArray good = TSim::Passing(6, 66, 9000000000LL, 1, 1);
+    sim.Send(flipped);
+    sim.Send(good.mid(3));                                 // misaligned: its start went missing
+    sim.Send(QByteArray::fromHex("0001020304058f0a0b0c")); // stray bytes with an end byte
+    sim.Send(good.left(good.size() - 1));                  // its end went missing ...
+    sim.Send(good);                                        // ... this one is whole
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    Settle();
+    EXPECT_EQ(host.PassingCount(), 1);
+    EXPECT_EQ(host.Passings()[0].TxNr, "66");
+    EXPECT_GE(decoder->Link().Dropped(), 2);
+}
+
+TEST_F(AmbRC3NetTest, SilenceShowsOfflineAndAnyRecordBringsItBack) {
+    StartOnline();
+    host.State = 5;
+    int silences = 0;
+    for (const QByteArray& record : {TSim::Passing(1, 1, 6000000000LL, 1, 1), TSim::Status(3)}) {
+        clock.Advance(20001);
+        clock.Advance(5001); // the next watchdog turn
+        ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+        ++silences;
+        clock.Advance(5001);
+        Settle();
+        EXPECT_EQ(host.CountNotices("T21028 T16531"), silences); // once per silence
+        sim.Send(record);
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    }
+    EXPECT_EQ(decoder->StatusValues().back(), 3);
+}
+
+TEST_F(AmbRC3NetTest, DeviceErrorRecordIsShownUntilClosed) {
+    StartOnline();
+    sim.Send(TSim::Error("E7"));
+    ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21033") == 1; }));
+    EXPECT_EQ(host.Notices().last().DurationMs, 0);
+    EXPECT_EQ(host.Notices().last().Title, "Decoder Manager");
+}
+
+TEST_F(AmbRC3NetTest, DisconnectClosesTheSocket) {
+    StartOnline();
+    EXPECT_TRUE(decoder->Disconnect());
+    EXPECT_FALSE(decoder->Connected());
+    EXPECT_TRUE(WaitUntil([&] { return !sim.ClientConnected(); }));
+    // A reconnect opens a new connection.
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_TRUE(WaitUntil([&] { return sim.Connections == 2 && sim.ClientConnected(); }));
+}
+
+TEST_F(AmbRC3NetTest, TimeRequestAtEveryHeatStart) {
+    StartOnline();
+    const int before = sim.TimeRequests;
+    EXPECT_TRUE(decoder->ResetDecoderTime());
+    EXPECT_TRUE(WaitUntil([&] { return sim.TimeRequests == before + 1; }));
+}
+
+TEST_F(AmbRC3NetTest, AmbRC4IsTheSameUnderItsOwnName) {
+    Make<TAmbRC4_NetDecoder>();
+    StartOnline();
+    EXPECT_EQ(decoder->GetDecoderName(), "T16533");
+    sim.Send(TSim::Passing(1, 9, 6000000000LL, 1, 1));
+    EXPECT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+}

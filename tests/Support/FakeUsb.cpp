@@ -1,0 +1,58 @@
+#include "FakeUsb.h"
+
+namespace {
+class TFakeUsbDevice : public TUsbDevice {
+public:
+    explicit TFakeUsbDevice(std::shared_ptr<TFakeUsbState> s) : FState(std::move(s)) {}
+    bool Read(QByteArray& data, int max, int) override {
+        QMutexLocker lock(&FState->Lock);
+        if (FState->Failing)
+            return false;
+        data = FState->ToHost.left(max);
+        FState->ToHost.remove(0, data.size());
+        return true;
+    }
+    int Write(const QByteArray& data) override {
+        std::function<void(const QByteArray&)> onWrite;
+        {
+            QMutexLocker lock(&FState->Lock);
+            if (FState->Failing)
+                return -1;
+            FState->FromHost += data;
+            onWrite = FState->OnWrite;
+        }
+        if (onWrite)
+            onWrite(data);
+        return int(data.size());
+    }
+
+private:
+    std::shared_ptr<TFakeUsbState> FState;
+};
+} // namespace
+
+std::unique_ptr<TUsbDevice> TFakeUsbBackend::OpenFirst(const TUsbDeviceClass& c, QString* path) {
+    QMutexLocker lock(&State->Lock);
+    if (!State->Present || c.VendorId != State->VendorId || c.ProductId != State->ProductId)
+        return nullptr;
+    ++State->Opens;
+    State->Failing = false;
+    if (path)
+        *path = "usb:1:7";
+    return std::make_unique<TFakeUsbDevice>(State);
+}
+
+void TFakeUsbBackend::ToHost(const QByteArray& bytes) {
+    QMutexLocker lock(&State->Lock);
+    State->ToHost += bytes;
+}
+
+void TFakeUsbBackend::SetPresent(bool present) {
+    QMutexLocker lock(&State->Lock);
+    State->Present = present;
+}
+
+void TFakeUsbBackend::SetFailing(bool failing) {
+    QMutexLocker lock(&State->Lock);
+    State->Failing = failing;
+}

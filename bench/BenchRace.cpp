@@ -6,17 +6,22 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Data_Interface.h"
+#include "Decoder_CoreHost.h"
 #include "FlashFiler_DataModule.h"
 #include "FlashFiler_EngineManager.h"
 #include "KVX_Group.h"
+#include "Platform_ProgramFolder.h"
 #include "Race_GroupManager.h"
 #include "Race_SectionManager.h"
 #include "Race_Utils.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config) {
     core.SetEngine(std::make_unique<TFF_EngineManager>());
@@ -95,4 +100,91 @@ bool CreateBenchDatabase(const QString& file) {
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+namespace {
+// Records when each passing's row was committed (ProcessPassing returns after the insert).
+struct TTimedHost : TDecoder_CoreHost {
+    std::vector<qint64> CommittedNs;
+    QElapsedTimer* Clock = nullptr;
+    void ProcessPassing(const TDecoderPassing& passing) override {
+        TDecoder_CoreHost::ProcessPassing(passing);
+        CommittedNs.push_back(Clock->nsecsElapsed());
+    }
+};
+
+} // namespace
+
+struct TBenchLapRowRig::TState {
+    QTemporaryDir Dir;
+    QString PreviousFolder = TProgramFolder::Path();
+    TCore Core;
+    std::unique_ptr<TBenchQualyHeat> Heat;
+    TTimedHost Host;
+    bool Started = false;
+};
+
+TBenchLapRowRig::TBenchLapRowRig() : FState(std::make_unique<TState>()) {
+    Clock.start();
+    FState->Host.Clock = &Clock;
+    TProgramFolder::SetPath(FState->Dir.path());
+    QDir().mkpath(FState->Dir.path() + "/Database");
+    if (!CreateBenchDatabase(FState->Dir.path() + "/Database/KVX_DB.db")) {
+        FError = "no schema";
+        return;
+    }
+    auto config = std::make_unique<TCore_RaceConfig>();
+    config->OffTime = 3000;
+    config->RaceTime = 3600;
+    config->MaxIdleTime = 300;
+    if (!StartRaceCore(FState->Core, std::move(config))) {
+        FError = "database not connected";
+        return;
+    }
+    FState->Started = true;
+    FState->Heat = std::make_unique<TBenchQualyHeat>();
+    FState->Heat->Prepare(RaceManager(), 10, 1, 0, 1000);
+}
+
+TBenchLapRowRig::~TBenchLapRowRig() {
+    if (FState->Started) {
+        RaceManager().Hooks().ResetDecoderTime = nullptr;
+        RaceManager().SectionManager()->Clear();
+    }
+    FState->Heat.reset();
+    const QString previous = FState->PreviousFolder;
+    FState.reset();
+    TProgramFolder::SetPath(previous);
+}
+
+TCore_RaceManager& TBenchLapRowRig::RaceManager() {
+    return *FState->Core.RaceManager();
+}
+
+void TBenchLapRowRig::StartHeat() {
+    TCore_RaceManager& manager = RaceManager();
+    manager.ResetStartTime();
+    manager.SetRaceTime(3600);
+    manager.SetHeatState(TCore_RaceManager::kPrepared);
+    manager.StartRace();
+}
+
+TDecoderHost& TBenchLapRowRig::Host() {
+    return FState->Host;
+}
+
+const std::vector<qint64>& TBenchLapRowRig::CommittedNs() const {
+    return FState->Host.CommittedNs;
+}
+
+void SetLatencyCounters(benchmark::State& state, std::vector<double> latenciesMs) {
+    if (latenciesMs.empty())
+        return;
+    std::sort(latenciesMs.begin(), latenciesMs.end());
+    const auto at = [&](double q) {
+        return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * latenciesMs.size()))];
+    };
+    state.counters["p50_ms"] = at(0.50);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["max_ms"] = latenciesMs.back();
 }

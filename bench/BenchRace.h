@@ -10,9 +10,13 @@
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 
+#include <QElapsedTimer>
+#include <QString>
+#include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
 
+class TDecoderHost;
 class TCore;
 class TCore_RaceConfig;
 class TCore_RaceManager;
@@ -42,3 +46,29 @@ private:
     std::vector<std::unique_ptr<TKVX_UserAdds>> FEntries;
     TKVX_Section FSection;
 };
+
+// A running qualifying heat of ten drivers (transponders 1000 to 1009) in a fresh program folder
+// with its database, for measuring the way of a passing into its committed "laps" row. Host
+// records when each passing's row was committed, on Clock.
+class TBenchLapRowRig {
+public:
+    TBenchLapRowRig();
+    ~TBenchLapRowRig();
+    // The reason when the rig could not be set up, else empty.
+    QString Error() const { return FError; }
+    TCore_RaceManager& RaceManager();
+    // Puts the heat into running state (the decoder's clock reset is called through the hook).
+    void StartHeat();
+    TDecoderHost& Host();
+    // The moments (ns on Clock) at which passings were committed, in order.
+    const std::vector<qint64>& CommittedNs() const;
+    QElapsedTimer Clock;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> FState;
+    QString FError;
+};
+
+// p50, p99 and max of latencies in ms, as benchmark counters.
+void SetLatencyCounters(benchmark::State& state, std::vector<double> latenciesMs);

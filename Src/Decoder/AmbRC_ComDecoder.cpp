@@ -29,11 +29,15 @@ bool TAmbRC_ComDecoder::Disconnect() {
 }
 
 bool TAmbRC_ComDecoder::InitDecoder() {
-    if (!PortOpen() || !FLink.Start([this](int ms) { Delay(ms); }))
+    if (!PortOpen())
         return false;
-    if (!isRunning())
+    const bool started = FLink.Start([this](int ms) { Delay(ms); });
+    // A device that did not answer is asked again every 6 s by the thread, until it does.
+    if (!started)
+        ScheduleStart(TClock::Current().SteadyMs() + kRestartPeriodMs);
+    if (!isRunning() && !Terminated())
         start();
-    return true;
+    return started;
 }
 
 bool TAmbRC_ComDecoder::ResetDecoderTime() {
@@ -58,12 +62,16 @@ void TAmbRC_ComDecoder::OnTransportLost() {
 }
 
 void TAmbRC_ComDecoder::OnTransportReopened() {
+    ScheduleStart(TClock::Current().SteadyMs());
+}
+
+void TAmbRC_ComDecoder::ScheduleStart(qint64 dueMs) {
+    FRestartDueMs = dueMs;
     FRestart = true;
 }
 
 void TAmbRC_ComDecoder::Execute() {
     qint64 lastCheck = TClock::Current().SteadyMs();
-    qint64 lastRestart = lastCheck - kRestartPeriodMs;
     while (!Terminated()) {
         const qint64 now = TClock::Current().SteadyMs();
         if (now - lastCheck > kWatchdogPeriodMs) {
@@ -72,10 +80,11 @@ void TAmbRC_ComDecoder::Execute() {
         }
         ReopenIfLost();
         // A device that was away may have been switched off: it needs the start sequence again.
-        if (FRestart && PortOpen() && now - lastRestart >= kRestartPeriodMs) {
-            lastRestart = now;
+        if (FRestart && PortOpen() && now >= FRestartDueMs) {
             if (FLink.Start([](int ms) { QThread::msleep(ulong(ms)); }))
                 FRestart = false;
+            else
+                FRestartDueMs = TClock::Current().SteadyMs() + kRestartPeriodMs;
         }
         QThread::msleep(10);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The AMBrc decoder on a serial port. Records are parsed on the port thread as they arrive; the
-// decoder thread keeps the watchdog, reopens a lost port and then runs the start sequence again.
+// decoder thread keeps the watchdog, reopens a lost port and runs the start sequence again after a
+// reopen or a start that got no identification.
 // Threads: see TBase_ComDecoder and TAmbRC_Link.
 
 #include "AmbRC_Link.h"
@@ -29,6 +30,9 @@ protected:
     void Execute() override;
 
 private:
+    void ScheduleStart(qint64 dueMs);
+
     TAmbRC_Link FLink;
     std::atomic<bool> FRestart{false};
+    std::atomic<qint64> FRestartDueMs{0};
 };

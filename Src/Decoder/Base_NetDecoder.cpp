@@ -5,6 +5,7 @@
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 
 TBase_NetDecoder::TBase_NetDecoder(TDecoderHost& host) : TBase_Decoder(host) {}
@@ -220,7 +221,24 @@ void TBase_NetDecoder::Execute() {
             CheckWatchdog();
             lastWatchdog = now;
         }
-        QThread::msleep(kPumpPeriodMs);
+        WaitForData();
     }
     FSocket.reset();
+}
+
+void TBase_NetDecoder::WaitForData() {
+    // Sleeps the pump period, but wakes when the device sends: a record is parsed as it arrives.
+    QElapsedTimer waited;
+    waited.start();
+    if (FSocket && FSocket->state() == QAbstractSocket::ConnectedState && FSocket->bytesAvailable() == 0) {
+        if (FSocket->waitForReadyRead(kPumpPeriodMs))
+            return;
+        if (FSocket->state() == QAbstractSocket::UnconnectedState) {
+            SocketLost(); // the peer closed while we waited
+            return;
+        }
+    }
+    const qint64 rest = kPumpPeriodMs - waited.elapsed();
+    if (rest > 0)
+        QThread::msleep(ulong(rest));
 }

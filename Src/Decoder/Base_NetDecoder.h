@@ -1,8 +1,8 @@
 #pragma once
 // TCP client transport. The socket lives in the decoder thread, which connects it when asked,
-// pumps it every 10 ms (reads what is there, lets the device class parse, writes what the socket
-// takes at once and keeps the rest queued), checks the watchdog every 5 s and reconnects a socket
-// that the peer closed. Nothing in the pump waits on the network.
+// pumps it every 10 ms, and at once when bytes arrive (reads what is there, lets the device class
+// parse, writes what the socket takes at once and keeps the rest queued), checks the watchdog
+// every 5 s and reconnects a socket that the peer closed. Nothing in the pump waits on the network.
 // Threads: Connect/CloseSocket on the manager's control thread or the window thread (they wait for
 // the decoder thread to do it, letting a waiting passing go on the window thread); SendBytes from
 // any thread; Pump, ProcessRxBuffer on the decoder thread.
@@ -64,6 +64,7 @@ private:
     void ServeRequest();
     void OpenSocket(int timeoutMs);
     void SocketLost();
+    void WaitForData();
     void ReportNoData();
     // Decoder thread: reports queued bytes that went nowhere for kNoDataMs.
     void CheckSendProgress(qint64 now);

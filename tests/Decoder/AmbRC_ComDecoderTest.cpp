@@ -76,7 +76,12 @@ TEST_F(AmbRCComTest, WithoutIdentificationTheStartFails) {
     EXPECT_FALSE(decoder->InitDecoder());
     EXPECT_GE(took.elapsed(), 3900);
     EXPECT_EQ(decoder->DecoderID(), 0u);
-    EXPECT_FALSE(decoder->isRunning());
+    // The thread asks again every 6 s; a device that answers then brings the decoder up.
+    EXPECT_TRUE(decoder->isRunning());
+    sim.Identify = true;
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->DecoderID() == 4711u && decoder->Online(); }));
+    EXPECT_GE(sim.StartCommands, 2);
 }
 
 TEST_F(AmbRCComTest, EveryRecordOfAReceiveIsHandledWithDecimalTimes) {

@@ -1,4 +1,5 @@
 #include "Core_DecoderManager.h"
+#include "AmbBinarySimulator.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
 #include "Platform_FakeClock.h"
@@ -285,4 +286,57 @@ TEST_F(DecoderManagerTest, ClassTableHasThePcClockFamilies) {
         auto decoder = TCore_DecoderManager::CreateDecoder(c.Type, c.Interface, host);
         EXPECT_EQ(decoder ? decoder->GetDecoderName() : QString(), c.Name) << int(c.Type) << " " << int(c.Interface);
     }
+}
+
+TEST_F(DecoderManagerTest, ClassTableHoldsTheAmbCells) {
+    struct Case {
+        quint8 Type;
+        quint8 Interface;
+        const char* Name; // empty: no class
+    };
+    const Case cases[] = {
+        {0, 0, "T16529"}, {0, 1, ""},       {0, 2, ""}, {1, 0, "T16530"}, {1, 1, "T16530"},
+        {1, 2, ""},       {2, 0, "T16531"}, {2, 1, ""}, {2, 2, "T16531"}, {3, 0, "T16533"},
+        {3, 1, ""},       {3, 2, "T16533"}, {4, 2, ""}, {5, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TBase_Decoder> decoder = TCore_DecoderManager::CreateDecoder(c.Type, c.Interface, host);
+        EXPECT_EQ(decoder ? decoder->GetDecoderName() : QString(), c.Name) << int(c.Type) << "/" << int(c.Interface);
+    }
+}
+
+TEST_F(DecoderManagerTest, UsbDecoderWithoutDeviceFailsItsStartAndIsReported) {
+    // AMBrc on USB (ini type 1, interface 1) with no ids set, then with ids of a device that is not there.
+    for (const char* ids : {"", "USB-VendorID=0x1234\r\nUSB-ProductID=5678\r\n"}) {
+        host.CloseNotices();
+        const int before = host.Notices().size();
+        WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=1\r\n") + ids);
+        auto manager = MakeManager();
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle());
+        EXPECT_EQ(ManagerNotices().mid(before), QStringList({"T11031"})) << ids;
+        EXPECT_EQ(manager->CurrentType(), 8);
+        EXPECT_EQ(manager->CurrentInterface(), 3);
+    }
+}
+
+TEST_F(DecoderManagerTest, StartsAnAmbRC3OnTcpAndShowsItsState) {
+    TAmbBinarySimulator device;
+    const quint16 port = device.ListenTcp();
+    ASSERT_NE(port, 0);
+    WriteIni(QStringLiteral("[AMBrc3]\r\nActive=1\r\nDecoderType=3\r\nInterfaceType=2\r\nAddress=127.0.0.1\r\n"
+                            "Port=%1\r\n")
+                 .arg(port));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    EXPECT_TRUE(ManagerNotices().isEmpty());
+    EXPECT_EQ(manager->CurrentType(), 2);
+    EXPECT_EQ(manager->CurrentInterface(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16531 : Online"); }));
+    EXPECT_TRUE(WaitUntil([&] { return device.TimeRequests == 2; })); // the start and its clock reset each ask
+    device.Send(TAmbBinarySimulator::Passing(1, 4711, device.ClockUs + 2500000, 90, 4));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    EXPECT_EQ(host.Passings()[0].TxNr, "4711");
+    EXPECT_EQ(host.Passings()[0].Time, 2500u);
 }

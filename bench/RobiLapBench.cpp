@@ -3,27 +3,15 @@
 // "laps" of a running heat (RobiLap serial decoder, core host, race manager, durable SQLite).
 
 #include "BenchRace.h"
-#include "Core.h"
-#include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Decoder.h"
-#include "Decoder_CoreHost.h"
-#include "Platform_ProgramFolder.h"
-#include "Race_SectionManager.h"
 #include "RobiLap_ComDecoder.h"
 #include "RobiLap_Protocol.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
-#include <algorithm>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -100,20 +88,6 @@ BENCHMARK(BM_RobiLapParseCutStream)->Unit(benchmark::kMillisecond);
 
 // ---- From the line to the lap row ----
 
-struct TSqlite {
-    int (*open_v2)(const char*, void**, int, const char*) = nullptr;
-    int (*exec)(void*, const char*, void*, void*, char**) = nullptr;
-    int (*close)(void*) = nullptr;
-    TSqlite() {
-        void* lib = dlopen("libsqlite3.so.0", RTLD_NOW);
-        if (!lib)
-            return;
-        open_v2 = reinterpret_cast<decltype(open_v2)>(dlsym(lib, "sqlite3_open_v2"));
-        exec = reinterpret_cast<decltype(exec)>(dlsym(lib, "sqlite3_exec"));
-        close = reinterpret_cast<decltype(close)>(dlsym(lib, "sqlite3_close"));
-    }
-};
-
 // A pseudo-terminal whose master side plays the device.
 struct TPty {
     int Master = -1;
@@ -144,110 +118,50 @@ struct TPty {
     }
 };
 
-// Records when each passing's row was committed (ProcessPassing returns after the insert).
-struct TTimedHost : TDecoder_CoreHost {
-    std::vector<qint64> CommittedNs;
-    QElapsedTimer* Clock = nullptr;
-    void ProcessPassing(const TDecoderPassing& passing) override {
-        TDecoder_CoreHost::ProcessPassing(passing);
-        CommittedNs.push_back(Clock->nsecsElapsed());
-    }
-};
-
 void BM_RobiLapPtyToLapRow(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString previous = TProgramFolder::Path();
-    TProgramFolder::SetPath(dir.path());
-    QDir().mkpath(dir.path() + "/Database");
-    {
-        TSqlite sqlite;
-        QFile schema(QString(QUENDRA_DIST_DIR) + "/Database/schema.sql");
-        if (!sqlite.open_v2 || !schema.open(QIODevice::ReadOnly)) {
-            state.SkipWithError("no schema");
-            return;
-        }
-        void* db = nullptr;
-        sqlite.open_v2((dir.path() + "/Database/KVX_DB.db").toUtf8().constData(), &db, 0x02 | 0x04, nullptr);
-        sqlite.exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr);
-        sqlite.close(db);
+    TBenchLapRowRig rig;
+    if (!rig.Error().isEmpty()) {
+        state.SkipWithError(rig.Error().toStdString().c_str());
+        return;
     }
-    {
-        TCore core;
-        auto config = std::make_unique<TCore_RaceConfig>();
-        config->OffTime = 3000;
-        config->RaceTime = 3600;
-        config->MaxIdleTime = 300;
-        if (!StartRaceCore(core, std::move(config))) {
-            state.SkipWithError("database not connected");
-            TProgramFolder::SetPath(previous);
-            return;
-        }
-        TCore_RaceManager& manager = *core.RaceManager();
-
-        auto heat = std::make_unique<TBenchQualyHeat>();
-        heat->Prepare(manager, 10, 1, 0, 1000);
-
-        TPty pty;
-        QElapsedTimer clock;
-        clock.start();
-        TTimedHost host;
-        host.Clock = &clock;
-        TDecoder decoderConfig;
-        decoderConfig.SetComDevice(pty.Path);
-        decoderConfig.BaudRate = 38400;
-        TRobiLap_ComDecoder decoder(host);
-        decoder.Config = &decoderConfig;
-        manager.Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
-        bool started = decoder.Connect();
-        QElapsedTimer wait;
-        wait.start();
-        QTimer serve;
-        QObject::connect(&serve, &QTimer::timeout, [&] { pty.Serve(); });
-        serve.start(5);
-        started = started && decoder.InitDecoder();
-        serve.stop();
-        if (!started) {
-            state.SkipWithError("decoder did not start");
-            TProgramFolder::SetPath(previous);
-            return;
-        }
-        manager.ResetStartTime();
-        manager.SetRaceTime(3600);
-        manager.SetHeatState(TCore_RaceManager::kPrepared);
-        manager.StartRace();
-
-        std::vector<double> latenciesMs;
-        quint32 passingTime = 1000;
-        int n = 0;
-        for (auto _ : state) {
-            const size_t before = host.CommittedNs.size();
-            passingTime += 350;
-            const qint64 sentNs = clock.nsecsElapsed();
-            pty.Write(Passing(1000 + quint32(n++ % 10), passingTime));
-            while (host.CommittedNs.size() == before && clock.nsecsElapsed() - sentNs < 2000000000LL)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            if (host.CommittedNs.size() == before) {
-                state.SkipWithError("passing not stored");
-                break;
-            }
-            latenciesMs.push_back(double(host.CommittedNs.back() - sentNs) / 1e6);
-        }
-        decoder.Stop();
-        decoder.Disconnect();
-        manager.Hooks().ResetDecoderTime = nullptr;
-        if (!latenciesMs.empty()) {
-            std::sort(latenciesMs.begin(), latenciesMs.end());
-            const auto at = [&](double q) {
-                return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * latenciesMs.size()))];
-            };
-            state.counters["p50_ms"] = at(0.50);
-            state.counters["p99_ms"] = at(0.99);
-            state.counters["max_ms"] = latenciesMs.back();
-        }
-        manager.SectionManager()->Clear();
-        heat.reset();
+    TPty pty;
+    TDecoder decoderConfig;
+    decoderConfig.SetComDevice(pty.Path);
+    decoderConfig.BaudRate = 38400;
+    TRobiLap_ComDecoder decoder(rig.Host());
+    decoder.Config = &decoderConfig;
+    rig.RaceManager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
+    bool started = decoder.Connect();
+    QTimer serve;
+    QObject::connect(&serve, &QTimer::timeout, [&] { pty.Serve(); });
+    serve.start(5);
+    started = started && decoder.InitDecoder();
+    serve.stop();
+    if (!started) {
+        state.SkipWithError("decoder did not start");
+        return;
     }
-    TProgramFolder::SetPath(previous);
+    rig.StartHeat();
+
+    std::vector<double> latenciesMs;
+    quint32 passingTime = 1000;
+    int n = 0;
+    for (auto _ : state) {
+        const size_t before = rig.CommittedNs().size();
+        passingTime += 350;
+        const qint64 sentNs = rig.Clock.nsecsElapsed();
+        pty.Write(Passing(1000 + quint32(n++ % 10), passingTime));
+        while (rig.CommittedNs().size() == before && rig.Clock.nsecsElapsed() - sentNs < 2000000000LL)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (rig.CommittedNs().size() == before) {
+            state.SkipWithError("passing not stored");
+            break;
+        }
+        latenciesMs.push_back(double(rig.CommittedNs().back() - sentNs) / 1e6);
+    }
+    decoder.Stop();
+    decoder.Disconnect();
+    SetLatencyCounters(state, latenciesMs);
 }
 BENCHMARK(BM_RobiLapPtyToLapRow)->Iterations(500)->Unit(benchmark::kMillisecond);
 

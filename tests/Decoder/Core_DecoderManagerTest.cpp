@@ -258,7 +258,7 @@ TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugge
     THidBackendScope hidScope(backend);
     auto bridge = std::make_shared<TFakeHidBridge>();
     sim.Output = [&](const QByteArray& bytes) { bridge->DeviceSends(bytes); };
-    bridge->OnHostBytes = [&](const QByteArray& bytes) { sim.HandleHostBytes(bytes); };
+    bridge->OnHostBytes = [&](const QByteArray& bytes) { sim.HostBytes(bytes); };
     WriteIni("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=1\r\n");
     auto manager = MakeManager();
     manager->StartDecoder();

@@ -198,3 +198,34 @@ TEST(DecoderListTest, ReloadRereadsKnownSectionsOnlyAndNodeShowsActiveImage) {
     EXPECT_EQ(image, TDecoder::kImageInactive);
     EXPECT_EQ(list.Item(1)->BaudRate, 9600); // section gone: key defaults
 }
+
+TEST(DecoderListTest, UsbIdsAreReadAsHexadecimalAndSurviveASave) {
+    TTempProgramFolder folder(false);
+    struct Case {
+        const char* Keys;
+        quint16 Vendor;
+        quint16 Product;
+    };
+    const Case cases[] = {
+        {"USB-VendorID=0x0BDA\r\nUSB-ProductID=8153\r\n", 0x0BDA, 0x8153},
+        {"usb-vendorid=  ffff \r\nUSB-ProductID=0X0001\r\n", 0xFFFF, 0x0001},
+        {"", 0, 0},
+        {"USB-VendorID=12345\r\nUSB-ProductID=xyz\r\n", 0, 0}, // too wide, not hexadecimal
+    };
+    for (const Case& c : cases) {
+        WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nInterfaceType=1\r\n") + c.Keys);
+        TDecoderList list;
+        list.Load();
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.Item(0)->UsbVendorId, c.Vendor) << c.Keys;
+        EXPECT_EQ(list.Item(0)->UsbProductId, c.Product) << c.Keys;
+    }
+    WriteIni("[AMBrc]\r\nActive=1\r\nUSB-VendorID=0BDA\r\nUSB-ProductID=8153\r\n");
+    TDecoderList list;
+    list.Load();
+    list.SaveAll();
+    TDecoderList again;
+    again.Load();
+    EXPECT_EQ(again.Item(0)->UsbVendorId, 0x0BDA);
+    EXPECT_EQ(again.Item(0)->UsbProductId, 0x8153);
+}

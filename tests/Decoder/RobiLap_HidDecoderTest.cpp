@@ -23,7 +23,7 @@ struct RobiLapHidTest : ::testing::Test {
     RobiLapHidTest() {
         backend.Bridges << bridge;
         sim.Output = [this](const QByteArray& bytes) { bridge->DeviceSends(bytes); };
-        bridge->OnHostBytes = [this](const QByteArray& bytes) { sim.HandleHostBytes(bytes); };
+        bridge->OnHostBytes = [this](const QByteArray& bytes) { sim.HostBytes(bytes); };
         config.DecoderType = 4;
         config.InterfaceType = 1;
         decoder = std::make_unique<TRobiLap_HidDecoder>(host);

@@ -64,6 +64,20 @@ void TPtyDevice::Unplug() {
     FMaster = -1;
 }
 
+unsigned TPtyDevice::LineControlFlags() const {
+    termios tio{};
+    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
+        return 0;
+    return unsigned(tio.c_cflag);
+}
+
+unsigned TPtyDevice::LineInputFlags() const {
+    termios tio{};
+    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
+        return 0;
+    return unsigned(tio.c_iflag);
+}
+
 void TPtyDevice::ReadMaster() {
     char buf[256];
     while (FMaster >= 0) {

@@ -1,9 +1,9 @@
 #pragma once
 // A device on the master side of a pseudo-terminal, for the decoder simulators. The slave is
 // reached through a stable link path (PortPath), so Unplug() and Plug() pull the device and bring
-// it back under the same name. Bytes the host sends are read on the test's thread while events
-// are processed and go to HandleHostBytes; Output carries the device's bytes (to the
-// pseudo-terminal unless a test routes them elsewhere, e.g. to a fake USB device).
+// it back under the same name; the link is gone while unplugged. Bytes the host sends are read on
+// the test's thread while events are processed and go to HandleHostBytes; Output carries the
+// device's bytes (to the pseudo-terminal unless a test routes them elsewhere, e.g. a fake USB device).
 
 #include <QByteArray>
 #include <QMutex>
@@ -24,6 +24,10 @@ public:
     void Unplug();
     bool Plugged() const { return FMaster >= 0; }
     QString PortPath() const;
+    // The line settings the host side applied (parity, flow control ...), as termios c_cflag and
+    // c_iflag; 0 when unplugged.
+    unsigned LineControlFlags() const;
+    unsigned LineInputFlags() const;
 
     void Send(const QByteArray& bytes) { Output(bytes); }
     // Reads what the host sent without running the event loop.

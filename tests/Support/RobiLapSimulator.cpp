@@ -4,13 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 void PutDWord(QByteArray& f, int pos, quint32 v) {
@@ -58,94 +52,9 @@ QByteArray TRobiLapSimulator::LongRecord() {
     return f;
 }
 
-TRobiLapSimulator::TRobiLapSimulator() {
-    Output = [this](const QByteArray& bytes) {
-        if (FMaster >= 0) {
-            const ssize_t written = ::write(FMaster, bytes.constData(), size_t(bytes.size()));
-            (void)written;
-        }
-    };
-    Plug();
-}
-
-TRobiLapSimulator::~TRobiLapSimulator() {
-    Unplug();
-}
-
-QString TRobiLapSimulator::PortPath() const {
-    return FDir.filePath(QStringLiteral("ttyRobiLap"));
-}
-
-bool TRobiLapSimulator::Plug() {
-    if (FMaster >= 0)
-        return true;
-    FMaster = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (FMaster < 0 || ::grantpt(FMaster) != 0 || ::unlockpt(FMaster) != 0) {
-        Unplug();
-        return false;
-    }
-    const QString slave = QString::fromLocal8Bit(::ptsname(FMaster));
-    // Keep the slave open in raw mode, so the line never echoes and stays up between opens.
-    FSlave = ::open(slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (FSlave >= 0) {
-        termios tio{};
-        ::tcgetattr(FSlave, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(FSlave, TCSANOW, &tio);
-    }
-    ::fcntl(FMaster, F_SETFL, ::fcntl(FMaster, F_GETFL) | O_NONBLOCK);
-    QFile::remove(PortPath());
-    QFile::link(slave, PortPath());
-    FNotifier = std::make_unique<QSocketNotifier>(FMaster, QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, [this] { ReadMaster(); });
-    return true;
-}
-
-void TRobiLapSimulator::Unplug() {
-    // The name goes with the device, as a USB adapter's does: a reopen must not follow the old link
-    // to a pseudo-terminal that another test got meanwhile.
-    QFile::remove(PortPath());
-    FNotifier.reset();
-    if (FSlave >= 0)
-        ::close(FSlave);
-    if (FMaster >= 0)
-        ::close(FMaster);
-    FSlave = -1;
-    FMaster = -1;
-    FPending.clear();
-}
-
-unsigned TRobiLapSimulator::LineControlFlags() const {
-    termios tio{};
-    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
-        return 0;
-    return unsigned(tio.c_cflag);
-}
-
-unsigned TRobiLapSimulator::LineInputFlags() const {
-    termios tio{};
-    if (FSlave < 0 || ::tcgetattr(FSlave, &tio) != 0)
-        return 0;
-    return unsigned(tio.c_iflag);
-}
-
-void TRobiLapSimulator::Send(const QByteArray& bytes) {
-    Output(bytes);
-}
-
-void TRobiLapSimulator::ReadMaster() {
-    char buf[256];
-    for (;;) {
-        const ssize_t n = ::read(FMaster, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        HandleHostBytes(QByteArray(buf, int(n)));
-    }
-}
+TRobiLapSimulator::TRobiLapSimulator() : TPtyDevice(QStringLiteral("ttyRobiLap")) {}
 
 void TRobiLapSimulator::HandleHostBytes(const QByteArray& bytes) {
-    QMutexLocker lock(&FHostLock);
-    Received += bytes;
     FPending += bytes;
     while (FPending.size() >= 3) {
         if (quint8(FPending[0]) != 3) {

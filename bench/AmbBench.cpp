@@ -190,27 +190,12 @@ void BM_AmbBinaryTcpToLapRow(benchmark::State& state) {
     device->flush();
     rig.StartHeat();
 
-    std::vector<double> latenciesMs;
-    qint64 us = 1000000;
-    quint32 n = 0;
-    for (auto _ : state) {
-        const size_t before = rig.CommittedNs().size();
-        us += 350000;
-        const qint64 sentNs = rig.Clock.nsecsElapsed();
-        ++n;
-        device->write(BinaryPassing(n, 1000 + n % 10, us));
+    rig.Measure(state, [&](int i) {
+        device->write(BinaryPassing(quint32(i + 1), 1000 + quint32(i % 10), 1350000 + qint64(i) * 350000));
         device->flush();
-        while (rig.CommittedNs().size() == before && rig.Clock.nsecsElapsed() - sentNs < 2000000000LL)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (rig.CommittedNs().size() == before) {
-            state.SkipWithError("passing not stored");
-            break;
-        }
-        latenciesMs.push_back(double(rig.CommittedNs().back() - sentNs) / 1e6);
-    }
+    });
     decoder.Stop();
     decoder.Disconnect();
-    SetLatencyCounters(state, latenciesMs);
 }
 BENCHMARK(BM_AmbBinaryTcpToLapRow)->Iterations(500)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 #include "Race_SectionManager.h"
 #include "Race_Utils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -177,12 +178,26 @@ const std::vector<qint64>& TBenchLapRowRig::CommittedNs() const {
     return FState->Host.CommittedNs;
 }
 
-void SetLatencyCounters(benchmark::State& state, std::vector<double> latenciesMs) {
+void TBenchLapRowRig::Measure(benchmark::State& state, const std::function<void(int i)>& send) {
+    std::vector<double> latenciesMs;
+    int i = 0;
+    for (auto _ : state) {
+        const size_t before = CommittedNs().size();
+        const qint64 sentNs = Clock.nsecsElapsed();
+        send(i++);
+        while (CommittedNs().size() == before && Clock.nsecsElapsed() - sentNs < 2000000000LL)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (CommittedNs().size() == before) {
+            state.SkipWithError("passing not stored");
+            break;
+        }
+        latenciesMs.push_back(double(CommittedNs().back() - sentNs) / 1e6);
+    }
     if (latenciesMs.empty())
         return;
     std::sort(latenciesMs.begin(), latenciesMs.end());
     const auto at = [&](double q) {
-        return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * latenciesMs.size()))];
+        return latenciesMs[std::min(latenciesMs.size() - 1, size_t(q * double(latenciesMs.size())))];
     };
     state.counters["p50_ms"] = at(0.50);
     state.counters["p99_ms"] = at(0.99);

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     TDecoderHost& Host();
     // The moments (ns on Clock) at which passings were committed, in order.
     const std::vector<qint64>& CommittedNs() const;
+    // One passing per benchmark iteration: send(i) puts passing i on the line; window events run
+    // until its row is committed. Sets the p50, p99 and max latencies in ms as counters.
+    void Measure(benchmark::State& state, const std::function<void(int i)>& send);
     QElapsedTimer Clock;
 
 private:
@@ -69,6 +73,3 @@ private:
     std::unique_ptr<TState> FState;
     QString FError;
 };
-
-// p50, p99 and max of latencies in ms, as benchmark counters.
-void SetLatencyCounters(benchmark::State& state, std::vector<double> latenciesMs);

@@ -143,25 +143,9 @@ void BM_RobiLapPtyToLapRow(benchmark::State& state) {
     }
     rig.StartHeat();
 
-    std::vector<double> latenciesMs;
-    quint32 passingTime = 1000;
-    int n = 0;
-    for (auto _ : state) {
-        const size_t before = rig.CommittedNs().size();
-        passingTime += 350;
-        const qint64 sentNs = rig.Clock.nsecsElapsed();
-        pty.Write(Passing(1000 + quint32(n++ % 10), passingTime));
-        while (rig.CommittedNs().size() == before && rig.Clock.nsecsElapsed() - sentNs < 2000000000LL)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (rig.CommittedNs().size() == before) {
-            state.SkipWithError("passing not stored");
-            break;
-        }
-        latenciesMs.push_back(double(rig.CommittedNs().back() - sentNs) / 1e6);
-    }
+    rig.Measure(state, [&](int i) { pty.Write(Passing(1000 + quint32(i % 10), 1350 + quint32(i) * 350)); });
     decoder.Stop();
     decoder.Disconnect();
-    SetLatencyCounters(state, latenciesMs);
 }
 BENCHMARK(BM_RobiLapPtyToLapRow)->Iterations(500)->Unit(benchmark::kMillisecond);
 

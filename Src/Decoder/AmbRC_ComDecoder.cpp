@@ -70,22 +70,12 @@ void TAmbRC_ComDecoder::ScheduleStart(qint64 dueMs) {
     FRestart = true;
 }
 
-void TAmbRC_ComDecoder::Execute() {
-    qint64 lastCheck = TClock::Current().SteadyMs();
-    while (!Terminated()) {
-        const qint64 now = TClock::Current().SteadyMs();
-        if (now - lastCheck > kWatchdogPeriodMs) {
-            CheckWatchdog();
-            lastCheck = now;
-        }
-        ReopenIfLost();
-        // A device that was away may have been switched off: it needs the start sequence again.
-        if (FRestart && PortOpen() && now >= FRestartDueMs) {
-            if (FLink.Start([](int ms) { QThread::msleep(ulong(ms)); }))
-                FRestart = false;
-            else
-                FRestartDueMs = TClock::Current().SteadyMs() + kRestartPeriodMs;
-        }
-        QThread::msleep(10);
-    }
+void TAmbRC_ComDecoder::OnTurn(qint64 now) {
+    // A device that was away may have been switched off: it needs the start sequence again.
+    if (!FRestart || !PortOpen() || now < FRestartDueMs)
+        return;
+    if (FLink.Start([](int ms) { QThread::msleep(ulong(ms)); }))
+        FRestart = false;
+    else
+        FRestartDueMs = TClock::Current().SteadyMs() + kRestartPeriodMs;
 }

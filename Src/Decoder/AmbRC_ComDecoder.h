@@ -27,7 +27,7 @@ protected:
     void DoRxChar(const QByteArray& bytes) override;
     void OnTransportLost() override;
     void OnTransportReopened() override;
-    void Execute() override;
+    void OnTurn(qint64 now) override;
 
 private:
     void ScheduleStart(qint64 dueMs);

@@ -1,12 +1,11 @@
 #include "AmbRC_Protocol.h"
 
 #include "Base_Decoder.h"
-#include "Conversions.h"
 
 #include "RecordCutter.h"
 
 namespace {
-qint32 IntOr0(const QByteArray& text) {
+qint32 IntOr0(QByteArrayView text) {
     bool ok = false;
     const qint32 value = text.trimmed().toInt(&ok, 10);
     return ok ? value : 0;
@@ -17,31 +16,53 @@ QByteArray TAmbRC_Protocol::Command(quint32 decoderId, const char* suffix) {
     return QByteArray(1, kSoh) + "?;" + QByteArray::number(decoderId) + suffix + "\r\n";
 }
 
-QList<QByteArray> TAmbRC_Protocol::Fields(const QByteArray& record) {
-    QByteArray body = record;
+int TAmbRC_Protocol::FieldViews(const QByteArray& record, QByteArrayView* fields) {
+    QByteArrayView body(record);
     if (body.endsWith("\r\n"))
         body.chop(2);
     if (body.startsWith(kSoh))
-        body.remove(0, 1);
-    return body.split('\t');
+        body = body.sliced(1);
+    int n = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= body.size() && n < kMaxFields; ++i)
+        if (i == body.size() || body[i] == '\t') {
+            fields[n++] = body.sliced(start, i - start);
+            start = i + 1;
+        }
+    return n;
 }
 
 quint16 TAmbRC_Protocol::Crc(const QByteArray& record) {
     const qsizetype x = record.indexOf('x');
     const qsizetype end = x < 0 ? record.size() : x;
-    const QByteArray covered = record.mid(1, end - 1);
-    return TBase_Decoder::Crc16Str(covered);
+    if (end < 2)
+        return TBase_Decoder::Crc16Bytes(nullptr, -1);
+    return TBase_Decoder::Crc16Bytes(reinterpret_cast<const quint8*>(record.constData()) + 1, int(end) - 2);
 }
 
 quint16 TAmbRC_Protocol::StatedCrc(const QByteArray& record) {
     const qsizetype x = record.indexOf('x');
     if (x < 0)
         return 0;
-    return quint16(HexToInt(QString::fromLatin1(record.mid(x + 1))));
+    // The hexadecimal digits behind the "x", others skipped, as HexToInt reads them.
+    quint32 value = 0;
+    int shift = 0;
+    for (qsizetype i = record.size() - 1; i > x && shift < 32; --i) {
+        const char c = record[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
+            continue;
+        value |= quint32(digit) << shift;
+        shift += 4;
+    }
+    return quint16(value);
 }
 
-bool TAmbRC_Protocol::ParseSeconds(const QByteArray& text, qint64& ms) {
-    const QByteArray t = text.trimmed();
+bool TAmbRC_Protocol::ParseSeconds(QByteArrayView text, qint64& ms) {
+    const QByteArrayView t = text.trimmed();
     int pos = 0;
     bool negative = false;
     if (pos < t.size() && (t[pos] == '-' || t[pos] == '+'))
@@ -75,8 +96,9 @@ bool TAmbRC_Protocol::ParseSeconds(const QByteArray& text, qint64& ms) {
 }
 
 bool TAmbRC_Protocol::ParsePassing(const QByteArray& record, TAmbRC_Passing& passing) {
-    const QList<QByteArray> f = Fields(record);
-    const auto field = [&f](int i) { return i < f.size() ? f[i] : QByteArray(); };
+    QByteArrayView f[kMaxFields];
+    const int n = FieldViews(record, f);
+    const auto field = [&](int i) { return i < n ? f[i] : QByteArrayView(); };
     if (!ParseSeconds(field(4), passing.TimeMs))
         return false;
     bool ok = false;
@@ -92,13 +114,13 @@ bool TAmbRC_Protocol::ParsePassing(const QByteArray& record, TAmbRC_Passing& pas
 }
 
 quint16 TAmbRC_Protocol::StatusValue(const QByteArray& record) {
-    const QList<QByteArray> f = Fields(record);
-    return f.size() > 3 ? quint16(IntOr0(f[3])) : 0;
+    QByteArrayView f[kMaxFields];
+    return FieldViews(record, f) > 3 ? quint16(IntOr0(f[3])) : 0;
 }
 
 quint32 TAmbRC_Protocol::IdentificationId(const QByteArray& record) {
-    const QList<QByteArray> f = Fields(record);
-    if (f.size() < 2)
+    QByteArrayView f[kMaxFields];
+    if (FieldViews(record, f) < 2)
         return 0;
     bool ok = false;
     const quint32 id = f[1].trimmed().toUInt(&ok, 10);

@@ -7,7 +7,7 @@
 #include "ByteBuffer.h"
 
 #include <QByteArray>
-#include <QList>
+#include <QByteArrayView>
 #include <QString>
 
 struct TAmbRC_Passing {
@@ -37,6 +37,8 @@ public:
     // A record longer than this without its CR LF is no record.
     static constexpr int kMaxRecord = 512;
     static constexpr int kMaxBuffered = 64 * 1024;
+    // Fields of a record that are looked at; more are not split off.
+    static constexpr int kMaxFields = 12;
 
     static constexpr const char* kStartAmb20 = ";0;37;2;";
     static constexpr const char* kStart = ";0;37;0;";
@@ -46,15 +48,16 @@ public:
 
     // SOH "?;" id suffix CR LF.
     static QByteArray Command(quint32 decoderId, const char* suffix);
-    // The fields of a record between its TABs, without SOH and CR LF ("@" is the first).
-    static QList<QByteArray> Fields(const QByteArray& record);
+    // The fields of a record between its TABs, without SOH and CR LF ("@" is the first), as views
+    // into the record, at most kMaxFields; returns their number.
+    static int FieldViews(const QByteArray& record, QByteArrayView* fields);
     // The CRC-16 over the kind letter up to the character before the first "x".
     static quint16 Crc(const QByteArray& record);
     // The hexadecimal digits after the first "x".
     static quint16 StatedCrc(const QByteArray& record);
     static bool CheckCrc(const QByteArray& record) { return Crc(record) == StatedCrc(record); }
     // Seconds with "." as decimal separator, to whole milliseconds from the digits (truncated).
-    static bool ParseSeconds(const QByteArray& text, qint64& ms);
+    static bool ParseSeconds(QByteArrayView text, qint64& ms);
     // False when the passing time is not a number or the passing number is negative.
     static bool ParsePassing(const QByteArray& record, TAmbRC_Passing& passing);
     static quint16 StatusValue(const QByteArray& record);

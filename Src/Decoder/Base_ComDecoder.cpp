@@ -261,6 +261,7 @@ void TBase_ComDecoder::Execute() {
             lastCheck = now;
         }
         ReopenIfLost();
+        OnTurn(now);
         QThread::msleep(10);
     }
 }

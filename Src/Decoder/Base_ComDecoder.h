@@ -44,7 +44,10 @@ protected:
     virtual void OnTransportLost() {}
     // A lost port was opened again; on the decoder thread.
     virtual void OnTransportReopened() {}
+    // The thread loop: the watchdog every 5 s, a lost port reopened, the device class's OnTurn.
     void Execute() override;
+    // The device class's part of each turn of the base loop, at steady time now; decoder thread.
+    virtual void OnTurn(qint64 now) { (void)now; }
     void Delay(int ms) override;
     // Opens a lost port again, at most once per kReopenPeriodMs; decoder thread.
     bool ReopenIfLost();

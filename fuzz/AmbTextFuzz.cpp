@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(partsRC.Records == wholeRC.Records);
     for (const QByteArray& record : wholeRC.Records) {
         FUZZ_CHECK(record.size() <= TAmbRC_Protocol::kMaxRecord);
-        TAmbRC_Protocol::Fields(record);
+        QByteArrayView fields[TAmbRC_Protocol::kMaxFields];
+        FUZZ_CHECK(TAmbRC_Protocol::FieldViews(record, fields) <= TAmbRC_Protocol::kMaxFields);
         TAmbRC_Protocol::CheckCrc(record);
         TAmbRC_Protocol::StatusValue(record);
         TAmbRC_Protocol::IdentificationId(record);

@@ -64,9 +64,6 @@ quint16 TAmbRC_Protocol::StatedCrc(const QByteArray& record) {
 bool TAmbRC_Protocol::ParseSeconds(QByteArrayView text, qint64& ms) {
     const QByteArrayView t = text.trimmed();
     int pos = 0;
-    bool negative = false;
-    if (pos < t.size() && (t[pos] == '-' || t[pos] == '+'))
-        negative = t[pos++] == '-';
     qint64 whole = 0;
     int wholeDigits = 0;
     while (pos < t.size() && t[pos] >= '0' && t[pos] <= '9') {
@@ -90,8 +87,6 @@ bool TAmbRC_Protocol::ParseSeconds(QByteArrayView text, qint64& ms) {
     for (int d = fractionDigits; d < 3; ++d)
         fraction *= 10;
     ms = whole * 1000 + fraction;
-    if (negative)
-        ms = -ms;
     return true;
 }
 

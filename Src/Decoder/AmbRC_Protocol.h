@@ -56,7 +56,8 @@ public:
     // The hexadecimal digits after the first "x".
     static quint16 StatedCrc(const QByteArray& record);
     static bool CheckCrc(const QByteArray& record) { return Crc(record) == StatedCrc(record); }
-    // Seconds with "." as decimal separator, to whole milliseconds from the digits (truncated).
+    // Seconds with "." as decimal separator, to whole milliseconds from the digits (truncated). A
+    // time is digits and a point only: a sign or an exponent makes it no time.
     static bool ParseSeconds(QByteArrayView text, qint64& ms);
     // False when the passing time is not a number or the passing number is negative.
     static bool ParsePassing(const QByteArray& record, TAmbRC_Passing& passing);

@@ -55,7 +55,7 @@ TEST(AmbRC_ProtocolTest, PassingTimeIsReadFromItsDigits) {
         {"1.001", true, 1001}, // through floating point this became 1000
         {"12.3456", true, 12345}, {"0.3", true, 300}, {"4.1", true, 4100}, {"16777.217", true, 16777217},
         {"7", true, 7000},        {".5", true, 500},  {"3.", true, 3000},  {" 2.25 ", true, 2250},
-        {"-1.5", true, -1500},    {"", false, 0},     {"1,5", false, 0},   {"abc", false, 0},
+        {"-1.5", false, 0},       {"", false, 0},     {"1,5", false, 0},   {"abc", false, 0},
         {"1.2.3", false, 0},      {".", false, 0},    {"1e3", false, 0},
     };
     for (const Case& c : cases) {

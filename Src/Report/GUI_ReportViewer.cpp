@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -160,6 +163,7 @@ void TGUI_ReportViewer::Layout() {
         return;
     FLaidOut = true;
     FPageCount = 0;
+    FPageTops.clear();
     FBodyScale = 1;
     if (!FLoaded)
         return;
@@ -173,19 +177,64 @@ void TGUI_ReportViewer::Layout() {
     // Header and footer never squeeze the body below a quarter of the paper.
     const double free = paper.height() - Px(FSetup.MarginTopCm) - Px(FSetup.MarginBottomCm);
     FBodyHeight = qMax(free - FHeaderHeight - FFooterHeight, paper.height() / 4);
-    // Content wider than the printable width (a lap grid of long names or manual laps) is laid
-    // out as wide as it needs and scaled down onto the paper: nothing is cut off at the edge.
-    // Tables of 100 % then span the wider layout, so every table of the page scales alike.
-    double bodyWidth = width;
-    for (int round = 0; round < 4; ++round) {
-        FBody.setPageSize(QSizeF(bodyWidth, FBodyHeight * bodyWidth / width));
-        const double needed = FBody.documentLayout()->documentSize().width();
-        if (needed <= bodyWidth + 0.5)
-            break;
-        bodyWidth = std::ceil(needed);
+    // The body is laid out once, without pages (the document's own pagination costs a second
+    // layout), and cut into pages between text lines. Content wider than the printable width (a
+    // lap grid of long names or manual laps) is scaled down onto the paper: nothing is cut off at
+    // the edge. A clear overflow is laid out again as wide as it needs, so that every table of
+    // 100 % spans it and the page scales alike.
+    FBody.setTextWidth(width);
+    double bodyWidth = std::max(width, FBody.documentLayout()->documentSize().width());
+    if (bodyWidth > width / 0.98) {
+        FBody.setTextWidth(std::ceil(bodyWidth));
+        bodyWidth = std::max(std::ceil(bodyWidth), FBody.documentLayout()->documentSize().width());
     }
-    FBodyScale = width / FBody.pageSize().width();
-    FPageCount = FBody.pageCount();
+    FBodyWidth = bodyWidth;
+    FBodyScale = width / bodyWidth;
+    Paginate(FBodyHeight / FBodyScale);
+    FPageCount = int(FPageTops.size());
+}
+
+void TGUI_ReportViewer::Paginate(double pageHeight) {
+    // Every text line of the body, as its top and bottom; a page ends at the top of the first
+    // line that would not fit whole, so no line is cut or printed twice.
+    struct TLine {
+        double Top, Bottom;
+    };
+    std::vector<TLine> lines;
+    const QAbstractTextDocumentLayout* layout = FBody.documentLayout();
+    for (QTextBlock block = FBody.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        if (!text)
+            continue;
+        const double top = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            lines.push_back({top + line.y(), top + line.y() + line.height()});
+        }
+    }
+    std::sort(lines.begin(), lines.end(), [](const TLine& a, const TLine& b) { return a.Top < b.Top; });
+    FBodyLength = layout->documentSize().height();
+    FPageTops = {0.0};
+    double pageTop = 0;
+    while (pageTop + pageHeight < FBodyLength) {
+        double cut = pageTop + pageHeight;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const TLine& line : lines) {
+                if (line.Top >= cut)
+                    break;
+                if (line.Bottom > cut + 0.01 && line.Top > pageTop + 0.5) {
+                    cut = line.Top;
+                    moved = true;
+                    break;
+                }
+            }
+        }
+        if (cut <= pageTop + 0.5)
+            cut = pageTop + pageHeight; // a line taller than a page
+        FPageTops.push_back(cut);
+        pageTop = cut;
+    }
 }
 
 int TGUI_ReportViewer::PageCount() {
@@ -201,7 +250,9 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     const double left = Px(FSetup.MarginLeftCm);
     const double top = Px(FSetup.MarginTopCm);
     const double width = FHeaderDoc.textWidth();
-    const QSizeF bodyPage = FBody.pageSize(); // in body units, FBodyScale to the paper
+    // The page's slice of the body, in body units (FBodyScale to the paper).
+    const double sliceTop = FPageTops[size_t(index)];
+    const double sliceBottom = size_t(index) + 1 < FPageTops.size() ? FPageTops[size_t(index) + 1] : FBodyLength;
 
     painter.save();
     painter.translate(left, top);
@@ -209,8 +260,8 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     painter.translate(0, FHeaderHeight);
     painter.save();
     painter.scale(FBodyScale, FBodyScale);
-    const QRectF slice(0, index * bodyPage.height(), bodyPage.width(), bodyPage.height());
-    painter.setClipRect(QRectF(QPointF(0, 0), bodyPage));
+    const QRectF slice(0, sliceTop, FBodyWidth, sliceBottom - sliceTop);
+    painter.setClipRect(QRectF(0, 0, slice.width(), slice.height()));
     painter.translate(0, -slice.top());
     FBody.drawContents(&painter, slice);
     painter.restore();

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -83,6 +84,7 @@ public:
 
 private:
     void Layout();
+    void Paginate(double pageHeight);
     void LayoutFooter(int pageNumber);
     double Px(double cm) const { return cm / 2.54 * kLayoutDpi; }
     QString HeaderHtml() const;
@@ -101,5 +103,8 @@ private:
     double FFooterHeight = 0;
     double FBodyHeight = 0; // printable body height of a page, in layout units
     double FBodyScale = 1;  // body units to layout units: below 1 when the body is wider than the paper
+    double FBodyWidth = 0;  // in body units
+    double FBodyLength = 0; // in body units
+    std::vector<double> FPageTops; // where each page's slice of the body starts, in body units
     int FPageCount = 0;
 };

@@ -201,6 +201,17 @@ def decoder_ini():
         "[x]\r\nActive=1\r\n")
 
 
+def column_templates():
+    folder = os.path.join(ROOT, "dist", "Config", "Template")
+    for root, _, files in os.walk(folder):
+        for name in sorted(files)[:2]:
+            if name.endswith(".ini"):
+                put("ColumnTemplate", name, open(os.path.join(root, name), "rb").read())
+    put("ColumnTemplate", "gaps-and-counts", "[Template]\r\nName=Gaps\r\nTextKey=4830\r\nFieldCount=2000000\r\n"
+        "SaveReport=1\r\n[Field1]\r\nName=Pos\r\nWidth=40\r\nMode=1\r\nEnabled=1\r\n[Field3]\r\nName=Name\r\n"
+        "Align=2\r\nPos=300\r\n")
+
+
 def footer():
     copy("Footer", "shipped", "Config/Report/Footer.ini")
     put("Footer", "formats", "[100]\r\nFieldPos=0\r\nFieldName=Page %s of %d\r\nFieldValue=x\r\nFieldWidth=50\r\n"
@@ -224,5 +235,6 @@ if __name__ == "__main__":
     ini_files()
     language_files()
     decoder_ini()
+    column_templates()
     footer()
     style_sheet()

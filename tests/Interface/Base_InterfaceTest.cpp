@@ -188,7 +188,9 @@ TEST_F(Base_InterfaceTest, KeepAliveAndTimeOutRunInVirtualTime) {
     EXPECT_TRUE(keepAlive->Payload.isEmpty());
 
     peer->SendFrame(65); // at 20.5 s: the time-out now counts from here
-    QThread::msleep(3 * Server().PeriodMs());
+    // A second login is answered again; frames are taken in order, so the keep-alive was read.
+    peer->Login(100);
+    ASSERT_TRUE(peer->WaitFrame(2).has_value());
     FPeers.Clock().Advance(20000); // 40.5 s, 20 s after its keep-alive
     EXPECT_FALSE(peer->WaitClosed(3 * Server().PeriodMs()));
     FPeers.Clock().Advance(10100); // 30.1 s without one
@@ -199,7 +201,8 @@ TEST_F(Base_InterfaceTest, TextFramesAreNoSignOfLife) {
     auto peer = LoggedInPeer();
     FPeers.Clock().Advance(29000);
     peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "Hello"}}));
-    QThread::msleep(3 * Server().PeriodMs());
+    peer->Login(100);
+    ASSERT_TRUE(peer->WaitFrame(2).has_value()); // the text before it has been read
     FPeers.Clock().Advance(1100);
     EXPECT_TRUE(peer->WaitClosed());
 }

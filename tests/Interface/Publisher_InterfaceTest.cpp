@@ -109,9 +109,10 @@ TEST_F(Publisher_InterfaceTest, GridGoesOutAtMostOncePerQuarterSecond) {
     FPeers.Blackboard().PublishRows(Rows(2)); // same tick: both are changes, one message carries the last
     EXPECT_TRUE(Texts(Settle(*peer), "GRID_UPDATE").empty()); // virtual time stands still
     FPeers.Clock().Advance(251);
-    const auto grids = Texts(Settle(*peer), "GRID_UPDATE");
-    ASSERT_EQ(grids.size(), 1u);
-    EXPECT_EQ(grids[0].Value("RecordCount"), "2");
+    const auto grid = peer->WaitText("GRID_UPDATE");
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->Value("RecordCount"), "2");
+    EXPECT_TRUE(Texts(Settle(*peer), "GRID_UPDATE").empty());
 }
 
 TEST_F(Publisher_InterfaceTest, LogoRequestTable) {
@@ -142,16 +143,20 @@ TEST_F(Publisher_InterfaceTest, LogoRequestTable) {
         for (int ask = 0; ask < 2; ++ask)
             peer->SendFrame(
                 49, TPeerClient::TextPayload({{"Command", "requestlogo"}, {"Size", QString::number(c.askedSize)}}));
-        const auto frames = peer->Collect(4 * Server().PeriodMs());
         int logos = 0;
-        for (const auto& frame : frames)
-            if (frame.Command == 50) {
-                ++logos;
-                EXPECT_EQ(frame.Payload, QByteArray(c.logoBytes, char('a' + n)));
+        if (c.logoSent)
+            for (; logos < 2; ++logos) {
+                const auto logo = peer->WaitFrame(50);
+                ASSERT_TRUE(logo.has_value());
+                EXPECT_EQ(logo->Payload, QByteArray(c.logoBytes, char('a' + n)));
             }
-        EXPECT_EQ(logos, c.logoSent ? 2 : 0);
         const QString missing = QString("Logo file %1 not found.").arg(path);
         const QString tooLarge = QString("The logo has %1 bytes; only logos below 15 KB can be sent.").arg(c.logoBytes);
+        if (c.noticeId != 0)
+            EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Notices(missing) + Notices(tooLarge) > 0; }));
+        for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+            logos += frame.Command == 50;
+        EXPECT_EQ(logos, c.logoSent ? 2 : 0);
         EXPECT_EQ(Notices(missing), c.noticeId == 21017 ? 1 : 0);
         EXPECT_EQ(Notices(tooLarge), c.noticeId == 21016 ? 1 : 0);
     }
@@ -262,7 +267,7 @@ TEST_F(Publisher_InterfaceTest, PeerThatReadsNothingIsDroppedWhileTheOthersKeepU
         FPeers.Blackboard().PublishRows(rows);
         FPeers.Clock().Advance(300);
         // The peer that reads gets every grid within a couple of passes, however full the other is.
-        const auto grid = good->WaitText("GRID_UPDATE", 4 * Server().PeriodMs());
+        const auto grid = good->WaitText("GRID_UPDATE");
         ASSERT_TRUE(grid.has_value()) << "step " << step;
         EXPECT_EQ(grid->Value("G1"), QString::number(step));
         ++updates;

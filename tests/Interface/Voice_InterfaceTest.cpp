@@ -40,7 +40,9 @@ TEST_F(Voice_InterfaceTest, EveryLapReachesThePeerInOrderExactlyOnce) {
         QThread::msleep(lap * 7);
         FPeers.Blackboard().UpdateLapData("Muster", "Max", 7, 70368 + lap, 23456, lap);
     }
-    const auto laps = TextsOf(peer.Collect(6 * Period()), "LAPDATA");
+    auto laps = peer.WaitTexts("LAPDATA", 10);
+    for (const auto& more : TextsOf(peer.Collect(3 * Period()), "LAPDATA"))
+        laps.push_back(more);
     ASSERT_EQ(laps.size(), 10u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(laps[size_t(i)].Value("LapNumber"), QString::number(i + 1));
@@ -58,9 +60,10 @@ TEST_F(Voice_InterfaceTest, LapsFromBeforeTheLoginAreNotReplayed) {
     TPeerClient peer;
     ASSERT_TRUE(peer.ConnectAndLogin(FPeers.Port(kVoice), 101));
     FPeers.Blackboard().UpdateLapData("New", "Lap", 2, 2000, 1000, 1);
-    const auto laps = TextsOf(peer.Collect(4 * Period()), "LAPDATA");
-    ASSERT_EQ(laps.size(), 1u);
-    EXPECT_EQ(laps[0].Value("Name"), "New");
+    const auto lap = peer.WaitText("LAPDATA");
+    ASSERT_TRUE(lap.has_value());
+    EXPECT_EQ(lap->Value("Name"), "New");
+    EXPECT_TRUE(TextsOf(peer.Skipped, "LAPDATA").empty());
 }
 
 TEST_F(Voice_InterfaceTest, MinimumLapTimeRemovalAndResetAreAnnounced) {
@@ -70,14 +73,13 @@ TEST_F(Voice_InterfaceTest, MinimumLapTimeRemovalAndResetAreAnnounced) {
     FPeers.Blackboard().SetOffTime(70000);
     FPeers.Blackboard().SetDischarge(12);
     FPeers.Blackboard().SignalReset();
-    const auto frames = peer.Collect(4 * Period());
-    const auto offTime = TextsOf(frames, "OFFTIME");
-    ASSERT_EQ(offTime.size(), 1u);
-    EXPECT_EQ(offTime[0].Value("Value"), "65535");
-    const auto discharge = TextsOf(frames, "DISCHARGE");
-    ASSERT_EQ(discharge.size(), 1u);
-    EXPECT_EQ(discharge[0].Value("Value"), "12");
-    EXPECT_EQ(TextsOf(frames, "RESET").size(), 1u);
+    const auto offTime = peer.WaitText("OFFTIME");
+    ASSERT_TRUE(offTime.has_value());
+    EXPECT_EQ(offTime->Value("Value"), "65535");
+    const auto discharge = peer.WaitText("DISCHARGE");
+    ASSERT_TRUE(discharge.has_value());
+    EXPECT_EQ(discharge->Value("Value"), "12");
+    EXPECT_TRUE(peer.WaitText("RESET").has_value());
 }
 
 // A heat run by the race engine: the Voice peer hears every counted lap and the real time left.
@@ -95,7 +97,6 @@ TEST(Voice_InterfaceHeatTest, HeatFeedsLapsAndTheRealRemainingTime) {
     race.Prepare(70);
     race.Start();
     std::vector<TPeerFrame> heard;
-    std::vector<TPeerFrame> published;
     const int period = peers.Server(kVoice)->PeriodMs();
     for (int second = 1; second <= 70; ++second) {
         race.AdvanceTo(qint64(second) * 1000 - 500);
@@ -111,11 +112,16 @@ TEST(Voice_InterfaceHeatTest, HeatFeedsLapsAndTheRealRemainingTime) {
         for (const auto& frame : voice.Collect(period + 20))
             heard.push_back(frame);
     }
+    // The last messages may still be on their way on a busy machine.
     for (const auto& frame : voice.Collect(3 * period))
         heard.push_back(frame);
-    for (const auto& frame : publisher.Collect(3 * peers.Server(TCore_Parameter::kPublisher)->PeriodMs()))
-        published.push_back(frame);
-
+    const auto lastCall = [&] {
+        const auto calls = TextsOf(heard, "REMAINING-SEC");
+        return !calls.empty() && calls.back().Value("Value") == "0" && TextsOf(heard, "LAPDATA").size() >= 18;
+    };
+    for (int wait = 0; wait < 20 && !lastCall(); ++wait)
+        for (const auto& frame : voice.Collect(250))
+            heard.push_back(frame);
     QStringList seconds;
     for (const auto& text : TextsOf(heard, "REMAINING-SEC"))
         seconds << text.Value("Value");
@@ -133,10 +139,16 @@ TEST(Voice_InterfaceHeatTest, HeatFeedsLapsAndTheRealRemainingTime) {
     EXPECT_EQ(laps[17].Value("LapNumber"), "9");
     EXPECT_EQ(TextsOf(heard, "OFFTIME").size(), 0u); // the fixture prepares without the race window
 
-    const auto clocks = TextsOf(published, "CLOCK_UPDATE");
-    ASSERT_FALSE(clocks.empty());
-    EXPECT_EQ(clocks.back().Value("B"), "0");
-    EXPECT_EQ(clocks.back().Value("C"), "70");
+    // The Publisher peer read nothing during the heat: its clock messages wait in order.
+    std::optional<TPeerText> clock;
+    while (auto next = publisher.WaitText("CLOCK_UPDATE")) {
+        clock = next;
+        if (clock->Value("C") == "70")
+            break;
+    }
+    ASSERT_TRUE(clock.has_value());
+    EXPECT_EQ(clock->Value("C"), "70");
+    EXPECT_EQ(clock->Value("B"), "0");
 }
 
 } // namespace

@@ -178,6 +178,18 @@ std::optional<TPeerText> TPeerClient::WaitText(const QString& command, int timeo
     return std::nullopt;
 }
 
+std::vector<TPeerText> TPeerClient::WaitTexts(const QString& command, int count, int timeoutMs) {
+    std::vector<TPeerText> texts;
+    QDeadlineTimer deadline(timeoutMs);
+    while (int(texts.size()) < count) {
+        auto text = WaitText(command, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (!text)
+            break;
+        texts.push_back(*text);
+    }
+    return texts;
+}
+
 bool TPeerClient::WaitClosed(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     for (;;) {

@@ -56,6 +56,9 @@ public:
     std::optional<TPeerFrame> WaitFrame(qint16 command, int timeoutMs = kWaitMs);
     // Reads frames until a text whose "Command" is the name arrives.
     std::optional<TPeerText> WaitText(const QString& command, int timeoutMs = kWaitMs);
+    // Reads frames until count texts whose "Command" is the name have arrived (or the time ran
+    // out) and returns them in order; other frames are kept in Skipped.
+    std::vector<TPeerText> WaitTexts(const QString& command, int count, int timeoutMs = kWaitMs);
     // True when the server ends the connection within the time (frames before the end are kept
     // in Skipped).
     bool WaitClosed(int timeoutMs = kWaitMs);

@@ -29,9 +29,12 @@ write_decoder_ini() {
     fi
 }
 
+line_pid=""
+trap '[[ -n "$line_pid" ]] && kill "$line_pid" 2>/dev/null || true' EXIT
+
 run_case() {
     local name="$1" mode="$2"
-    local results=() line_pid="" link=""
+    local results=() link=""
     for ((i = 1; i <= runs; i++)); do
         work="$(mktemp -d)"
         cp -a "$bin/." "$work/"
@@ -42,7 +45,10 @@ run_case() {
             link="$work/ttyDecoder"
             python3 "$here/bench/fake_line.py" "$link" "$mode" &
             line_pid=$!
-            for ((t = 0; t < 200 && ! -e "$link"; t++)); do sleep 0.01; done
+            for ((t = 0; t < 200; t++)); do
+                [[ -e "$link" ]] && break
+                sleep 0.01
+            done
             write_decoder_ini "$work/Config/Decoder/Decoder.ini" "$link"
         fi
         start=$(date +%s%N)

@@ -21,7 +21,7 @@ int TGiroZ_Protocol::Parse(TByteBuffer& buffer, TGiroZ_RecordHandler& handler) {
             ++handled;
             continue;
         }
-        const int d = buffer.FindWord(kRecordEnd, 2);
+        const int d = RecordLength(buffer);
         if (d < 0 && buffer.Count() < kMaxRecord)
             break; // the end may still come
         if (d < 0 || d > kMaxRecord) {
@@ -36,6 +36,15 @@ int TGiroZ_Protocol::Parse(TByteBuffer& buffer, TGiroZ_RecordHandler& handler) {
         ++handled;
     }
     return handled;
+}
+
+int TGiroZ_Protocol::RecordLength(const TByteBuffer& buffer) {
+    // The record is words: its end marker stands at an even offset. A stamp whose high byte is 0x44
+    // followed by the marker must not end it a byte early.
+    for (int p = 2; p + 2 <= buffer.Count() && p + 2 <= kMaxRecord + 2; p += 2)
+        if (buffer.PeekWord(p) == kRecordEnd)
+            return p + 2;
+    return -1;
 }
 
 int TGiroZ_Protocol::TagOfWindow(int sum) {

@@ -40,6 +40,8 @@ public:
     static std::array<int, kMaxTag + 1> Votes(const quint8* record, int d);
     // The tags with enough votes for a passing, in rising order.
     static QList<int> Tags(const quint8* record, int d);
+    // The length of the pulse record at the front up to and including its end marker, or -1.
+    static int RecordLength(const TByteBuffer& buffer);
     // The tag a window of this sum votes for, or 0.
     static int TagOfWindow(int sum);
 };

@@ -71,6 +71,11 @@ TEST(GiroZ_ProtocolTest, SixVotesMakeAPassingFiveDoNot) {
          {}},
         // Two intervals of 1169 make a window of 2338; each start position up to the fifth votes once.
         {"windows of two intervals", TGiroZSimulator::PulseRecord({0, 1169, 2338, 3507, 4676, 5845, 7014, 8183}), {24}},
+        // The last stamp's high byte 0x44 and the end marker read as 44 44 44: the record ends at its
+        // marker, not a byte early.
+        {"stamp 0x448A before the end",
+         TGiroZSimulator::PulseRecord({500, 3341, 6182, 9023, 11864, 14705, 17546}),
+         {16}},
         {"d = 8: no stamps", TGiroZSimulator::PulseRecord({}), {}},
         {"d = 10: one stamp", TGiroZSimulator::PulseRecord({100}), {}},
     };
@@ -96,6 +101,17 @@ TEST(GiroZ_ProtocolTest, StreamCutAtEveryBoundaryGivesTheSameRecords) {
         EXPECT_EQ(recorder.Records, expected) << cut;
         EXPECT_EQ(buffer.Count(), 0) << cut;
     }
+}
+
+TEST(GiroZ_ProtocolTest, EndMarkerIsFoundOnAWordBoundary) {
+    TRecorder recorder;
+    recorder.Online = true;
+    TByteBuffer buffer;
+    const QByteArray record = TGiroZSimulator::PulseRecord({500, 3341, 6182, 9023, 11864, 14705, 17546});
+    buffer.Append(record + TGiroZSimulator::Heartbeat());
+    TGiroZ_Protocol::Parse(buffer, recorder);
+    EXPECT_EQ(recorder.Lengths, QList<int>({int(record.size())}));
+    EXPECT_EQ(recorder.Records, QList<QList<int>>({{16}}));
 }
 
 TEST(GiroZ_ProtocolTest, OfflineDropsUntilTheFirstMarkerAndAnOddByteIsFoundAgain) {

@@ -27,9 +27,7 @@ TFlow_FrequencySettings::~TFlow_FrequencySettings() {
 }
 
 QString TFlow_FrequencySettings::FrequencyText(quint32 khz) {
-    if (khz < 10000 || khz > 99999)
-        return QStringLiteral("00.000");
-    return SafeFormat(QStringLiteral("%.2d.%.3d"), {khz / 1000, khz % 1000});
+    return FormatFrequency(khz);
 }
 
 QString TFlow_FrequencySettings::NormalizeFrequencyText(const QString& text) {

@@ -25,7 +25,7 @@ public:
     bool Execute(const TRace_EntryRef& entry);
 
     void Prepare(const TRace_EntryRef& entry);
-    // "dd.ddd" of a frequency of exactly five digits, "00.000" for any other.
+    // "%.2d.%.3d" of the thousands and the rest, so every stored value is shown and kept.
     static QString FrequencyText(quint32 khz);
     // Normalises typed text: the whole megahertz before the dot, the digits after it as the
     // decimal fraction ("27.1" is 27.100); what is not a number counts 0.

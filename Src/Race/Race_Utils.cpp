@@ -191,10 +191,10 @@ int GridFindText(const QString& text, const QAbstractItemModel* model, QItemSele
                  const std::vector<int>& visibleColumns, int startRow) {
     if (!model)
         return -1;
-    const QString wanted = text.toUpper();
+    const QString wanted = UpperCaseAscii(text);
     for (int row = std::max(startRow + 1, 0); row < model->rowCount(); ++row) {
         for (int column : visibleColumns) {
-            const QString cell = model->data(model->index(row, column)).toString().toUpper();
+            const QString cell = UpperCaseAscii(model->data(model->index(row, column)).toString());
             if (cell.contains(wanted)) {
                 SelectRow(model, selection, row);
                 return row;
@@ -241,6 +241,18 @@ QString FormatLapTimeNumber(qint64 number) {
         ms = digits.right(3).toInt();
     }
     return SafeFormat(QStringLiteral("%.2d.%.3d"), {seconds, ms});
+}
+
+QString FormatFrequency(quint32 khz) {
+    return SafeFormat(QStringLiteral("%.2d.%.3d"), {khz / 1000, khz % 1000});
+}
+
+QString UpperCaseAscii(const QString& text) {
+    QString result = text;
+    for (QChar& c : result)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return result;
 }
 
 quint32 ParseLapTimeText(const QString& text) {

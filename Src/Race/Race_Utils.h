@@ -46,7 +46,8 @@ void FillSectionTree(QStandardItemModel* tree, TKVX_Section* section);
 void FillUserTree(QStandardItemModel* tree);
 bool AddParticipantToSection(TKVX_Section* section, TKVX_UserAdds* entry, QStandardItemModel* tree, bool refresh);
 // Searches the rows after startRow; the first row where a visible column's text contains the
-// text (case-insensitive) becomes current and selected. Returns the row, -1 when none.
+// text becomes current and selected. Only the letters a to z are compared without regard to
+// case. Returns the row, -1 when none.
 int GridFindText(const QString& text, const QAbstractItemModel* model, QItemSelectionModel* selection,
                  const std::vector<int>& visibleColumns, int startRow);
 // The first row after startRow whose first column, as an integer, equals the key.
@@ -55,6 +56,10 @@ int GridFindKey(int key, const QAbstractItemModel* model, QItemSelectionModel* s
 // "seconds.milliseconds" texts of the administration dialogs.
 QString FormatLapTimeText(const QString& text);
 QString FormatLapTimeNumber(qint64 number);
+// A frequency in kHz as "%.2d.%.3d" of its thousands and the rest: 2400 is "02.400".
+QString FormatFrequency(quint32 khz);
+// The letters a to z in upper case; every other character as it is.
+QString UpperCaseAscii(const QString& text);
 // Removes every "." and reads the rest as a number; 0 when it is none or negative.
 quint32 ParseLapTimeText(const QString& text);
 

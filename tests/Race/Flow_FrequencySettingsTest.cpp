@@ -15,8 +15,8 @@ TEST(Flow_FrequencySettingsTest, TextsAreShownAndReadAsMegahertzWithDecimalFract
         quint32 Khz;
         const char* Text;
     };
-    const ShowCase shown[] = {{27145, "27.145"}, {40665, "40.665"},  {10000, "10.000"},
-                              {9999, "00.000"},  {123456, "00.000"}, {0, "00.000"}};
+    const ShowCase shown[] = {{27145, "27.145"}, {40665, "40.665"},   {10000, "10.000"}, {9999, "09.999"},
+                              {2400, "02.400"},  {123456, "123.456"}, {0, "00.000"}};
     for (const ShowCase& c : shown)
         EXPECT_EQ(TFlow_FrequencySettings::FrequencyText(c.Khz), c.Text) << c.Khz;
 
@@ -40,12 +40,12 @@ TEST(Flow_FrequencySettingsTest, TextsAreShownAndReadAsMegahertzWithDecimalFract
 TEST(Flow_FrequencySettingsTest, OkKeepsFieldsTheUserDidNotEdit) {
     TRaceFixture fx({"1001"});
     TKVX_UserAdds* entry = fx.Member("1001");
-    entry->Frequencies = {1234, 27145, 40665, 0}; // the first cannot be shown
+    entry->Frequencies = {1234, 27145, 40665, 0};
     entry->ActiveFrequency = 3;
     TFlow_FrequencySettings dialog(nullptr);
     dialog.Prepare(TRace_EntryRef(fx.Group(), entry));
     TGUI_FrequencySettingsDlg* form = dialog.Form();
-    EXPECT_EQ(form->edtFrequencies[0]->text(), "00.000");
+    EXPECT_EQ(form->edtFrequencies[0]->text(), "01.234");
     EXPECT_TRUE(form->rbActive[2]->isChecked());
 
     // The user types into the second field only.

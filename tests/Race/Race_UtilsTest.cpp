@@ -157,6 +157,34 @@ TEST(Race_UtilsTest, GridSearchesStartAfterTheGivenRow) {
     EXPECT_EQ(GridFindKey(12, &model, &selection, 2), -1);
 }
 
+TEST(Race_UtilsTest, GridSearchComparesOnlyTheLettersAToZWithoutCase) {
+    QStandardItemModel model(3, 1);
+    const char* names[] = {"Adler", "Müller", "ÉCOLE"};
+    for (int row = 0; row < 3; ++row)
+        model.setItem(row, 0, new QStandardItem(QString::fromUtf8(names[row])));
+    QItemSelectionModel selection(&model);
+    struct Case {
+        const char* Text;
+        int Row;
+    };
+    const Case cases[] = {{"mü", 1}, {"MÜ", -1}, {"Mü", 1}, {"mÜ", -1}, {"école", -1}, {"éCOLE", -1}, {"ÉcOlE", 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GridFindText(QString::fromUtf8(c.Text), &model, &selection, {0}, -1), c.Row) << c.Text;
+    EXPECT_EQ(UpperCaseAscii(QString::fromUtf8("azäß_z")), QString::fromUtf8("AZäß_Z"));
+}
+
+TEST(Race_UtilsTest, FrequencyTextsShowThousandsAndRestOfEveryValue) {
+    struct Case {
+        quint32 Khz;
+        const char* Text;
+    };
+    const Case cases[] = {{0, "00.000"}, {2400, "02.400"}, {27145, "27.145"}, {999, "00.999"}, {123456, "123.456"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatFrequency(c.Khz), c.Text) << c.Khz;
+        EXPECT_EQ(ParseLapTimeText(FormatFrequency(c.Khz)), c.Khz) << c.Khz; // stored as shown
+    }
+}
+
 } // namespace
 
 namespace {

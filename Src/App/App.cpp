@@ -1,8 +1,7 @@
 #include "App.h"
 
-#include "Core_MasterData.h"
-
 #include "App_Config.h"
+#include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
 #include "Core_Language.h"
@@ -12,14 +11,23 @@
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
 #include "Data_Interface.h"
+#include "Flow_ClubTxEnabled.h"
+#include "Flow_EventAdministration.h"
+#include "Flow_Participants.h"
 #include "Flow_QualyRace.h"
+#include "Flow_RemoveTempTX.h"
 #include "Flow_TxLogFile.h"
+#include "Flow_UserAdministration.h"
+#include "GUI_EventAdministration.h"
+#include "GUI_Participants.h"
 #include "GUI_RaceDlg.h"
+#include "GUI_UserAdministration.h"
 #include "MAIN.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
 
 #include <QDebug>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -68,6 +76,9 @@ TApp::~TApp() {
     FStatusTimer->stop();
     // The Publisher reads the logo name of the configuration freed below.
     StopInterfaces();
+    FEventAdministration.reset();
+    FUserAdministration.reset();
+    FParticipants.reset();
     FRaceFlow.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
@@ -176,22 +187,88 @@ void TApp::FlowClosed(int windowId) {
     case 3:
         FRaceFlow.reset();
         break;
+    case TFlow_Participants::kWindowId:
+        FParticipants.reset();
+        break;
+    case TFlow_UserAdministration::kWindowId:
+        // Freed only once its message box has returned; until then the close waits.
+        if (FUserAdministration && FUserAdministration->Busy())
+            FUserAdministration->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_UserAdministration::kWindowId);
+            };
+        else
+            FUserAdministration.reset();
+        break;
+    case TFlow_EventAdministration::kWindowId:
+        FEventAdministration.reset();
+        break;
     default:
         break;
     }
 }
 
+void TApp::Raise(QWidget* form) {
+    if (!form)
+        return;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (frame->mdiArea())
+            frame->mdiArea()->setActiveSubWindow(frame);
+        frame->raise();
+        return;
+    }
+    form->raise();
+    form->activateWindow();
+}
+
 void TApp::OpenRaceWindow() {
     if (FRaceFlow) {
-        if (TGUI_RaceDlg* form = FRaceFlow->Form()) {
-            QWidget* window = qobject_cast<QMdiSubWindow*>(form->parentWidget()) ? form->parentWidget() : form;
-            window->raise();
-            window->activateWindow();
-        }
+        Raise(FRaceFlow->Form());
         return;
     }
     FRaceFlow = std::make_unique<TFlow_QualyRace>();
     FRaceFlow->Show();
+}
+
+void TApp::OpenParticipants() {
+    if (FParticipants) {
+        Raise(FParticipants->Form());
+        return;
+    }
+    FParticipants = std::make_unique<TFlow_Participants>();
+    FParticipants->Show();
+}
+
+void TApp::OpenUserAdministration() {
+    if (FUserAdministration) {
+        Raise(FUserAdministration->Form());
+        return;
+    }
+    FUserAdministration = std::make_unique<TFlow_UserAdministration>();
+    // The participants window lists entries of the master data: a removed person's go with him.
+    FUserAdministration->OnPersonRemoved = [this] {
+        if (FParticipants)
+            FParticipants->Reload();
+    };
+    FUserAdministration->Show();
+}
+
+void TApp::OpenEventAdministration() {
+    if (FEventAdministration) {
+        Raise(FEventAdministration->Form());
+        return;
+    }
+    FEventAdministration = std::make_unique<TFlow_EventAdministration>();
+    FEventAdministration->Execute();
+}
+
+void TApp::RemoveTempTransponders() {
+    auto command = std::make_unique<TFlow_RemoveTempTX>();
+    command->Execute();
+}
+
+void TApp::ClubTransponderEnabled() {
+    auto command = std::make_unique<TFlow_ClubTxEnabled>(FMain ? FMain->Action("actClubTransponderEnabled") : nullptr);
+    command->Execute();
 }
 
 void TApp::StatusTimer() {

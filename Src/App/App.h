@@ -11,8 +11,12 @@
 class QTimer;
 class TApp_Config;
 class TCore_StartupProgress;
+class QWidget;
+class TFlow_EventAdministration;
+class TFlow_Participants;
 class TFlow_QualyRace;
 class TFlow_TxLogFile;
+class TFlow_UserAdministration;
 class TMainDlg;
 
 class TApp : public QObject {
@@ -50,6 +54,16 @@ public:
     // Opens the race window, or brings the open one to the front.
     void OpenRaceWindow();
     TFlow_QualyRace* RaceFlow() const { return FRaceFlow.get(); }
+    // The administration windows: each opens once, or comes to the front when it is open.
+    void OpenParticipants();
+    void OpenUserAdministration();
+    void OpenEventAdministration();
+    TFlow_Participants* ParticipantsFlow() const { return FParticipants.get(); }
+    TFlow_UserAdministration* UserAdministrationFlow() const { return FUserAdministration.get(); }
+    TFlow_EventAdministration* EventAdministrationFlow() const { return FEventAdministration.get(); }
+    // The transponder commands, each run once and freed.
+    void RemoveTempTransponders();
+    void ClubTransponderEnabled();
     // Writes the memory readout into the last status panel.
     void StatusTimer();
     // Logs an exception that no code caught; nothing is shown.
@@ -57,6 +71,7 @@ public:
 
 private:
     bool LoadConfiguration();
+    static void Raise(QWidget* form);
     void Text(const QString& text);
     void Step();
 
@@ -65,6 +80,9 @@ private:
     QTimer* FStatusTimer = nullptr;           // child
     std::unique_ptr<TApp_Config> FConfig;
     std::unique_ptr<TFlow_QualyRace> FRaceFlow;
+    std::unique_ptr<TFlow_Participants> FParticipants;
+    std::unique_ptr<TFlow_UserAdministration> FUserAdministration;
+    std::unique_ptr<TFlow_EventAdministration> FEventAdministration;
     std::unique_ptr<TFlow_TxLogFile> FTxLog; // the race manager's transponder log
     bool FStartFailed = true;
 };

@@ -424,14 +424,21 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actShowTxLogFile", [app] { app->ToggleTxLog(); });
     // Bound as their windows are built:
     Bind("actQualyRace", [app] { app->OpenRaceWindow(); });
-    // actEditParticipants -> app->OpenParticipants();
-    // actEventAdministration -> app->OpenEventAdministration(); actUserAdministration -> app->OpenUserAdministration();
+    Bind("actEditParticipants", [app] { app->OpenParticipants(); });
+    Bind("actEventAdministration", [app] { app->OpenEventAdministration(); });
+    Bind("actUserAdministration", [app] { app->OpenUserAdministration(); });
     // actLanguage -> app->SelectLanguage(); actOptions -> app->OpenConfiguration();
     // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
     // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
     // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout();
-    // actRCDecoderSettings -> app->OpenDecoderConfig(); actRemoveTempTX -> app->RemoveTempTransponders();
-    // actClubTransponderEnabled -> app->ClubTransponderEnabled().
+    // actRCDecoderSettings -> app->OpenDecoderConfig().
+    Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
+    Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });
+    // The club-transponder entry shows the setting by its check mark.
+    if (QAction* clubTx = Action("actClubTransponderEnabled")) {
+        clubTx->setCheckable(true);
+        clubTx->setChecked(Core && Core->RaceConfig() && Core->RaceConfig()->ClubTxEnabled);
+    }
     Bind("actShowPrintMenu", [this] { ShowPrintMenuExecute(); });
     AssignTextIds();
 }

@@ -107,7 +107,7 @@ void TCore_RaceConfig::SetOffTime(int ms) {
     Save();
 }
 
-void TCore_RaceConfig::SetClubTxEnabled(bool enabled) {
+bool TCore_RaceConfig::SetClubTxEnabled(bool enabled) {
     ClubTxEnabled = enabled;
-    Save();
+    return Save();
 }

@@ -25,7 +25,8 @@ public:
     // converted in the field (so it is saved in milliseconds).
     int GetOffTime();
     void SetOffTime(int ms);
-    void SetClubTxEnabled(bool enabled);
+    // Stores the value and saves the file at once; false when the save failed.
+    bool SetClubTxEnabled(bool enabled);
     // 2 on the first call of a program run.
     int NextParticipantNumber() { return ++FParticipantCounter; }
 

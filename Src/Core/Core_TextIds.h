@@ -450,6 +450,9 @@ constexpr int kLabelEmail = 12297;
 constexpr int kPersonsRoot = 12364;
 constexpr int kUserAdministrationCaption = 16472;
 constexpr int kConfirmRemovePerson = 16473;
+constexpr int kPersonRemoveWhileRacing = 30800;
+constexpr int kPersonNotSaved = 30801;
+constexpr int kPersonNotRemoved = 30802;
 
 // Participants
 constexpr int kPanelPersons = 2202;
@@ -465,6 +468,7 @@ constexpr int kParticipantsCaption = 16439;
 constexpr int kLabelHostName = 3702;
 constexpr int kLabelTrackName = 3703;
 constexpr int kEventDataCaption = 16480;
+constexpr int kEventDataNotSaved = 30803;
 
 // LanguageSelection
 constexpr int kLanguageNameCaption = 4400;
@@ -504,6 +508,8 @@ constexpr int kDecoderSettingsCaption = 16459;
 
 // Commands
 constexpr int kConfirmClearTempTransponders = 16462;
+constexpr int kTempTransponderClearFailed = 30804;
+constexpr int kClubTxNotSaved = 30805;
 
 // Help
 constexpr int kHelpCaption = 16499;

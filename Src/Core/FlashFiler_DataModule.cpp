@@ -171,6 +171,15 @@ bool TdmFFClient::SelectSql(const QString& sql, const QVariantList& values,
     return ok;
 }
 
+bool TdmFFClient::Transaction(const std::function<bool()>& body) {
+    if (!ExecSql(QStringLiteral("BEGIN IMMEDIATE;")))
+        return false;
+    if (body() && ExecSql(QStringLiteral("COMMIT;")))
+        return true;
+    ExecSql(QStringLiteral("ROLLBACK;"));
+    return false;
+}
+
 std::optional<qint64> TdmFFClient::InsertRow(const QString& table, const TDbColumns& columns) {
     QStringList names;
     QStringList marks;

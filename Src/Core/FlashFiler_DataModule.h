@@ -59,6 +59,10 @@ public:
     // row; onRow must not run the same statement again.
     bool SelectSql(const QString& sql, const QVariantList& values, const std::function<void(const QSqlRecord&)>& onRow);
 
+    // Runs body in one transaction: committed when body returns true, rolled back otherwise or
+    // when the commit fails. False when nothing was committed.
+    bool Transaction(const std::function<bool()>& body);
+
     // Appends a row and returns its key (the last insert id); nullopt on error.
     std::optional<qint64> InsertRow(const QString& table, const TDbColumns& columns);
     // Rewrites the columns of the row with the key; a missing row is no error.

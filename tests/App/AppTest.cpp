@@ -5,10 +5,32 @@
 #include "Core.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
+#include "Core_RaceConfig.h"
+#include "FlashFiler_DataModule.h"
+#include "Flow_EventAdministration.h"
+#include "Flow_Participants.h"
+#include "Flow_UserAdministration.h"
+#include "GUI_Dialog.h"
+#include "GUI_EventAdministration.h"
+#include "GUI_Participants.h"
+#include "GUI_UserAdministration.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "KVX_UserAddsList.h"
+#include "MAIN.h"
+#include "RobiLapSimulator.h"
 #include "TempProgramFolder.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -77,4 +99,124 @@ TEST(AppTest, ExceptionsOfAnyTypeAreLoggedAlsoWithoutTheApplicationObject) {
         EXPECT_TRUE(log.readAll().contains(QByteArray(" [I] ") + c.line)) << c.line;
     }
     EXPECT_TRUE(TGUI_Application::Guarded(&receiver, [] { return true; }));
+}
+
+namespace {
+// The program started in a fresh program folder, its main window shown.
+struct TRunningProgram {
+    TRunningProgram() : main(TMainDlg::TOptions{0, 200, [](const QString&) {}}) {
+        main.FormCreate();
+        EXPECT_TRUE(main.StartCompleted());
+        main.show();
+    }
+    ~TRunningProgram() { main.close(); }
+
+    TTempProgramFolder folder;
+    TMainDlg main;
+};
+
+QMdiSubWindow* FrameOf(QWidget* form) {
+    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+}
+
+// Types a new person into the open person window and saves him.
+void AddPerson(TFlow_UserAdministration* flow, const QString& lastName, const QString& transponder) {
+    flow->NewClick();
+    flow->Form()->edtName->setText(lastName);
+    flow->Form()->edtTransponder->setText(transponder);
+    ASSERT_TRUE(flow->SaveClick());
+}
+} // namespace
+
+TEST(AppTest, AdministrationWindowsOpenOnceFromTheirMenuEntriesAndFreshAfterClosing) {
+    TRunningProgram program;
+    TMainDlg& main = program.main;
+    struct Case {
+        const char* Action;
+        int WindowId;
+        std::function<QWidget*()> Form;
+    };
+    const Case cases[] = {
+        {"actUserAdministration", 12,
+         [] { return App->UserAdministrationFlow() ? App->UserAdministrationFlow()->Form() : nullptr; }},
+        {"actEditParticipants", 5, [] { return App->ParticipantsFlow() ? App->ParticipantsFlow()->Form() : nullptr; }},
+        {"actEventAdministration", 34,
+         [] { return App->EventAdministrationFlow() ? App->EventAdministrationFlow()->Form() : nullptr; }},
+    };
+    for (const Case& c : cases) {
+        main.Action(c.Action)->trigger();
+        QWidget* first = c.Form();
+        ASSERT_NE(first, nullptr) << c.Action;
+        ASSERT_NE(FrameOf(first), nullptr) << c.Action;
+        EXPECT_TRUE(first->isVisible()) << c.Action;
+        const int windows = int(main.MdiArea()->subWindowList().size());
+        main.Action(c.Action)->trigger(); // the open window comes to the front, no second one
+        EXPECT_EQ(c.Form(), first) << c.Action;
+        EXPECT_EQ(int(main.MdiArea()->subWindowList().size()), windows) << c.Action;
+        EXPECT_EQ(main.MdiArea()->activeSubWindow(), FrameOf(first)) << c.Action;
+        FrameOf(first)->close();
+        EXPECT_TRUE(WaitUntil([&] { return c.Form() == nullptr; }, 2000)) << c.Action;
+        main.Action(c.Action)->trigger();
+        EXPECT_NE(c.Form(), nullptr) << c.Action;
+    }
+}
+
+TEST(AppTest, ClosingThePersonWindowWhileItsQuestionIsOpenFreesItAfterTheAnswer) {
+    TRunningProgram program;
+    TMainDlg& main = program.main;
+    main.Action("actUserAdministration")->trigger();
+    TFlow_UserAdministration* flow = App->UserAdministrationFlow();
+    ASSERT_NE(flow, nullptr);
+    AddPerson(flow, "Rossi", "1001");
+    const qint64 users = Core->Client()->RowCount("users");
+
+    bool closedDuringQuestion = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        FrameOf(App->UserAdministrationFlow()->Form())->close();
+        // The close is posted and handled while the question is open: the controller stays.
+        QApplication::processEvents();
+        closedDuringQuestion = App->UserAdministrationFlow() != nullptr;
+        box->ButtonClick(box->Buttons().first()); // OK
+    });
+    EXPECT_FALSE(flow->RemoveClick()); // the window went away: nothing is removed
+    EXPECT_TRUE(closedDuringQuestion);
+    EXPECT_TRUE(WaitUntil([] { return App->UserAdministrationFlow() == nullptr; }, 2000));
+    EXPECT_EQ(Core->Client()->RowCount("users"), users);
+}
+
+TEST(AppTest, RemovingAPersonTakesHimOutOfTheOpenParticipantsWindow) {
+    TRunningProgram program;
+    TMainDlg& main = program.main;
+    main.Action("actUserAdministration")->trigger();
+    TFlow_UserAdministration* persons = App->UserAdministrationFlow();
+    AddPerson(persons, "Rossi", "1001");
+    AddPerson(persons, "Biaggi", "1002");
+    main.Action("actEditParticipants")->trigger();
+    TFlow_Participants* participants = App->ParticipantsFlow();
+    ASSERT_NE(participants, nullptr);
+    ASSERT_EQ(participants->Candidates()->Count(), 2);
+    participants->AddPilotsClick();
+
+    persons->Ask = [](const QString&, quint8, quint16) { return quint8(0); };
+    // Biaggi is the one shown after his save.
+    ASSERT_EQ(persons->CurrentUser()->LastName, "Biaggi");
+    ASSERT_TRUE(persons->RemoveClick());
+    ASSERT_EQ(participants->Candidates()->Count(), 1);
+    EXPECT_EQ(participants->Candidates()->GetItem(0)->User()->LastName, "Rossi");
+    EXPECT_EQ(participants->Form()->UserModel->rowCount(), 1);
+    EXPECT_EQ(participants->Form()->TreeModel->item(0)->rowCount(), 1);
+}
+
+TEST(AppTest, ClubTransponderEntryShowsTheSettingByItsCheckMark) {
+    TRunningProgram program;
+    TMainDlg& main = program.main;
+    QAction* entry = main.Action("actClubTransponderEnabled");
+    EXPECT_TRUE(entry->isCheckable());
+    const bool first = Core->RaceConfig()->ClubTxEnabled;
+    EXPECT_EQ(entry->isChecked(), first);
+    entry->trigger();
+    EXPECT_EQ(Core->RaceConfig()->ClubTxEnabled, !first);
+    EXPECT_EQ(entry->isChecked(), !first);
 }

@@ -1,0 +1,84 @@
+#include "Admin_RaceDay.h"
+
+#include "Core.h"
+#include "Core_RaceManager.h"
+#include "KVX_Group.h"
+#include "KVX_Section.h"
+#include "KVX_UserAdds.h"
+#include "Race_GroupManager.h"
+#include "Race_ParticipantManager.h"
+#include "Race_SectionManager.h"
+#include "Race_Utils.h"
+
+namespace {
+constexpr int kQualifying = 3;
+
+TCore_RaceManager* Manager() {
+    return Core ? Core->RaceManager() : nullptr;
+}
+} // namespace
+
+bool TAdmin_RaceDay::Locked() {
+    const TCore_RaceManager* manager = Manager();
+    if (!manager)
+        return false;
+    const quint8 state = manager->HeatState();
+    return state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver;
+}
+
+TKVX_Section* TAdmin_RaceDay::FirstSection() {
+    const TCore_RaceManager* manager = Manager();
+    return manager ? manager->SectionManager()->GetSection(0) : nullptr;
+}
+
+bool TAdmin_RaceDay::Add(TKVX_Section* section, TKVX_UserAdds* entry) {
+    if (Locked() || !section || !entry || !AddParticipantToSection(section, entry, nullptr, false))
+        return false;
+    TRace_GroupManager* groups = section->QualyGroupManager();
+    if (TKVX_Group* group = groups ? groups->GetGroup(0) : nullptr) {
+        group->AddParticipant(-1, entry);
+        AddPilotToGroup(group, entry, kQualifying);
+    }
+    section->PrepareQualyEntry(entry);
+    Refresh();
+    return true;
+}
+
+bool TAdmin_RaceDay::Remove(TKVX_Section* section, TKVX_UserAdds* entry) {
+    TRace_ParticipantManager* participants = section ? section->ParticipantManager() : nullptr;
+    if (Locked() || !participants || !entry)
+        return false;
+    const int index = participants->IndexOf(entry);
+    if (index < 0)
+        return false;
+    participants->Remove(index, section->Key, false);
+    if (TRace_GroupManager* groups = section->QualyGroupManager())
+        groups->RemoveParticipant(entry, true);
+    // The race grid refers to the members it shows: it must not keep one that left.
+    Refresh();
+    return true;
+}
+
+bool TAdmin_RaceDay::Forget(TKVX_UserAdds* entry) {
+    if (Locked())
+        return false;
+    const TCore_RaceManager* manager = Manager();
+    if (!manager || !entry)
+        return true;
+    for (TKVX_Section* section : manager->SectionManager()->Sections()) {
+        if (!section)
+            continue;
+        Remove(section, entry);
+        // A member that joined the group some other way still leaves it.
+        if (TRace_GroupManager* groups = section->QualyGroupManager())
+            groups->RemoveParticipant(entry, true);
+        section->QualyStandings().Remove(entry);
+    }
+    Refresh();
+    return true;
+}
+
+void TAdmin_RaceDay::Refresh() {
+    if (TCore_RaceManager* manager = Manager())
+        manager->RefreshDisplay(true);
+}

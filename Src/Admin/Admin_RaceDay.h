@@ -1,0 +1,32 @@
+#pragma once
+// Puts participant entries on the race day of a section and takes them off again: the
+// section's participant list, its first qualifying group, the entry's "pilot" row and its
+// qualifying heats. Nothing changes while a heat runs or its time is over, because the running
+// heat still counts for its members. Threads: window thread only.
+
+class TKVX_Section;
+class TKVX_UserAdds;
+
+class TAdmin_RaceDay {
+public:
+    // True in the heat states in which the race-day participants must not change (running,
+    // time over).
+    static bool Locked();
+    // The section of the race-day dialogs: the race manager's first section, or none.
+    static TKVX_Section* FirstSection();
+
+    // False (nothing changed) while locked, without section or entry, or when the entry already
+    // takes part. Otherwise the entry joins the participant list and the first qualifying group,
+    // gets its "pilot" row and its heats, and an open race window shows it.
+    static bool Add(TKVX_Section* section, TKVX_UserAdds* entry);
+    // False (nothing changed) while locked, without section or entry, or when the entry does not
+    // take part. Otherwise the entry leaves the participant list and its group (its "pilot" row
+    // is deleted); the entry itself is not freed.
+    static bool Remove(TKVX_Section* section, TKVX_UserAdds* entry);
+    // Takes the entry off every section of the race manager, and out of their standings, before
+    // it is freed. False while locked.
+    static bool Forget(TKVX_UserAdds* entry);
+
+private:
+    static void Refresh();
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The event data: edits the host and the track name of the race configuration, which the
+// report and print headers show. Ok saves the whole race configuration; Cancel and closing the
+// window save nothing. Threads: window thread only.
+
+#include "Flow_Template.h"
+
+#include <QPointer>
+#include <functional>
+
+class TGUI_EventAdministrationDlg;
+
+class TFlow_EventAdministration : public TFlow_Template {
+public:
+    static constexpr int kWindowId = 34;
+
+    TFlow_EventAdministration();
+    ~TFlow_EventAdministration() override;
+
+    void Execute();
+    void Init() override;
+    void HookEvents() override;
+    // False when the race configuration could not be written (the director has been told).
+    bool OkClick();
+    void CancelClick();
+
+    TGUI_EventAdministrationDlg* Form() const { return FForm; }
+    // Tells the director that the save failed; tests watch it themselves.
+    std::function<void(const QString& text)> ShowError;
+
+private:
+    void Close();
+
+    QPointer<TGUI_EventAdministrationDlg> FForm;
+    bool FClosing = false;
+};

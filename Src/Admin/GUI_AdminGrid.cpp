@@ -1,0 +1,95 @@
+#include "GUI_AdminGrid.h"
+
+#include "App_Config.h"
+#include "Core.h"
+#include "Core_FormSetup.h"
+#include "GUI_BaseForm.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+
+TGUI_AdminGrid::TGUI_AdminGrid(QObject* parent, std::function<bool(QKeyEvent*)> onKey)
+    : QObject(parent), FOnKey(std::move(onKey)) {}
+
+QTableView* TGUI_AdminGrid::CreateTable(QWidget* parent, const char* name, int columns, int sortColumn,
+                                        QStandardItemModel*& model, QSortFilterProxyModel*& view) {
+    auto* table = new QTableView(parent);
+    table->setObjectName(QString::fromLatin1(name));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->verticalHeader()->setFixedWidth(12);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    model = new QStandardItemModel(0, columns, parent);
+    view = new QSortFilterProxyModel(parent);
+    view->setSourceModel(model);
+    table->setModel(view);
+    table->sortByColumn(sortColumn, Qt::AscendingOrder);
+    table->setSortingEnabled(true);
+    ApplyTableColors(table);
+    return table;
+}
+
+QTreeView* TGUI_AdminGrid::CreateTree(QWidget* parent, const char* name, QStandardItemModel*& model) {
+    auto* tree = new QTreeView(parent);
+    tree->setObjectName(QString::fromLatin1(name));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setMouseTracking(true);
+    model = new QStandardItemModel(parent);
+    tree->setModel(model);
+    return tree;
+}
+
+void TGUI_AdminGrid::SetColumnTexts(QTableView* table, QStandardItemModel* model, const QList<int>& textIds) {
+    for (int c = 0; c < textIds.size(); ++c)
+        model->setHeaderData(c, Qt::Horizontal, TGUI_BaseFormDlg::LanguageText(textIds[c]));
+    TCore_FormSetup::SetColumnTextIds(table, textIds);
+}
+
+void TGUI_AdminGrid::ApplyTableColors(QTableView* view) {
+    const TApp_Config* config = Core ? Core->AppConfig() : nullptr;
+    if (!view || !config)
+        return;
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, config->GetTableColor1());
+    palette.setColor(QPalette::AlternateBase, config->GetTableColor2());
+    view->setPalette(palette);
+    view->setAlternatingRowColors(true);
+}
+
+int TGUI_AdminGrid::KeyCode(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    if (text.size() != 1 || text[0].unicode() > 255)
+        return 0;
+    return text[0].unicode();
+}
+
+void TGUI_AdminGrid::HookKeys(QTableView* view, std::function<bool(QKeyEvent*)> onKey) {
+    if (view)
+        view->installEventFilter(new TGUI_AdminGrid(view, std::move(onKey)));
+}
+
+bool TGUI_AdminGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && FOnKey)
+        return FOnKey(static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,441 @@
+// The person administration against a fresh database: buttons, search, masks, the transaction
+// of person and entry, and removal.
+#include "Flow_UserAdministration.h"
+
+#include "AdminFixture.h"
+#include "Admin_RaceDay.h"
+#include "Core_MasterData.h"
+#include "Core_RaceManager.h"
+#include "Core_TextIds.h"
+#include "FlashFiler_DataModule.h"
+#include "GUI_Dialog.h"
+#include "GUI_UserAdministration.h"
+#include "KVX_Group.h"
+#include "KVX_Section.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "KVX_UserAddsList.h"
+#include "KVX_UserList.h"
+#include "Race_ParticipantManager.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+struct TAsked {
+    QString Text;
+    quint8 Kind;
+};
+
+struct TPersons : TAdminFixture {
+    // before runs on the stored rows before they are loaded.
+    explicit TPersons(const std::function<void(TAdminFixture&)>& before = {}) {
+        StorePerson("Schmüller", "Karl", "3003", "Hof", 40665, 1);
+        StorePerson("Adler", "Eva", "1001", "Bonn", 27145, 3);
+        StorePerson("Müller", "Anna", "2002", "Köln", 2400, 5);
+        if (before)
+            before(*this);
+        EXPECT_TRUE(Load());
+        flow.Ask = [this](const QString& text, quint8 kind, quint16) {
+            asked.push_back({text, kind});
+            return answer;
+        };
+        flow.Show();
+    }
+    TGUI_UserAdministrationDlg* Form() const { return flow.Form(); }
+    // Clicks the person's node in the tree.
+    void ClickTree(const QString& lastName) {
+        const QStandardItem* root = Form()->TreeModel->item(0);
+        for (int i = 0; i < root->rowCount(); ++i)
+            if (root->child(i)->text().startsWith(lastName + " ")) {
+                Form()->tvClubs->setCurrentIndex(root->child(i)->index());
+                flow.TreeClick();
+                return;
+            }
+        ADD_FAILURE() << "no node " << lastName.toStdString();
+    }
+    int FocusedRow() const {
+        const QModelIndex index = Form()->cxUserTable->currentIndex();
+        return index.isValid() ? index.row() : -1;
+    }
+    QString FocusedName() const {
+        const TKVX_User* user = flow.RecordPerson(FocusedRow());
+        return user ? user->LastName : QString();
+    }
+    void Type(QWidget* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    void Key(Qt::Key key, const QString& text = QString()) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(Form()->cxUserTable, &press);
+    }
+    bool Told(int textId) const {
+        for (const TAsked& a : asked)
+            if (a.Text == TGUI_BaseFormDlg::LanguageText(textId))
+                return true;
+        return false;
+    }
+
+    TFlow_UserAdministration flow;
+    std::vector<TAsked> asked;
+    quint8 answer = 0; // OK
+};
+
+struct TButtons {
+    bool Add, Save, Cancel, Remove;
+};
+
+TButtons Buttons(const TGUI_UserAdministrationDlg* f) {
+    return {f->btnAddUser->isEnabled(), f->btnSave->isEnabled(), f->btnCancel->isEnabled(), f->btnRemove->isEnabled()};
+}
+} // namespace
+
+TEST(Flow_UserAdministrationTest, ButtonsFollowTheStateTable) {
+    TPersons fx;
+    struct Step {
+        const char* Situation;
+        std::function<void()> Act;
+        TButtons Expected;
+    };
+    const Step steps[] = {
+        {"after Init", [] {}, {true, false, false, false}},
+        {"person selected in the tree", [&] { fx.ClickTree("Adler"); }, {true, false, false, true}},
+        {"an edit changed", [&] { fx.Type(fx.Form()->edtPrename, "x"); }, {false, true, true, false}},
+        {"root clicked leaves save and cancel",
+         [&] {
+             fx.Form()->tvClubs->setCurrentIndex(fx.Form()->TreeModel->index(0, 0));
+             fx.flow.TreeClick();
+         },
+         {true, true, true, false}},
+        {"person selected again", [&] { fx.ClickTree("Adler"); }, {true, true, true, true}},
+        {"cancel after editing", [&] { fx.flow.CancelClick(); }, {true, false, false, true}},
+        {"new person", [&] { fx.flow.NewClick(); }, {false, true, true, false}},
+        {"cancel of a new person", [&] { fx.flow.CancelClick(); }, {true, false, false, false}},
+        {"person selected in the grid",
+         [&] { fx.Form()->cxUserTable->setCurrentIndex(fx.Form()->UserView->index(1, 0)); },
+         {true, false, false, true}},
+        {"save after editing",
+         [&] {
+             fx.Type(fx.Form()->edtPhone, "1");
+             EXPECT_TRUE(fx.flow.SaveClick());
+         },
+         {true, false, false, true}},
+        {"new person saved",
+         [&] {
+             fx.flow.NewClick();
+             fx.Type(fx.Form()->edtName, "Neu");
+             EXPECT_TRUE(fx.flow.SaveClick());
+         },
+         {true, false, false, true}},
+        {"after remove", [&] { EXPECT_TRUE(fx.flow.RemoveClick()); }, {true, false, false, false}},
+    };
+    for (const Step& step : steps) {
+        step.Act();
+        const TButtons b = Buttons(fx.Form());
+        EXPECT_EQ(b.Add, step.Expected.Add) << step.Situation;
+        EXPECT_EQ(b.Save, step.Expected.Save) << step.Situation;
+        EXPECT_EQ(b.Cancel, step.Expected.Cancel) << step.Situation;
+        EXPECT_EQ(b.Remove, step.Expected.Remove) << step.Situation;
+    }
+}
+
+TEST(Flow_UserAdministrationTest, GridIsSortedByLastNameAndFollowsTheTree) {
+    TPersons fx;
+    const QStringList order = {"Adler", "Müller", "Schmüller"};
+    for (int row = 0; row < order.size(); ++row)
+        EXPECT_EQ(fx.flow.RecordPerson(row)->LastName, order[row]);
+    fx.ClickTree("Müller");
+    EXPECT_EQ(fx.FocusedName(), "Müller");
+    EXPECT_EQ(fx.Form()->edtName->text(), "Müller");
+    EXPECT_EQ(fx.Form()->edtTransponder->text(), "2002");
+    EXPECT_TRUE(fx.Form()->edtName->isEnabled());
+    // Focusing a grid row shows that person and selects his node.
+    fx.Form()->cxUserTable->setCurrentIndex(fx.Form()->UserView->index(0, 0));
+    EXPECT_EQ(fx.flow.CurrentUser()->LastName, "Adler");
+    EXPECT_TRUE(fx.Form()->tvClubs->currentIndex().data().toString().startsWith("Adler "));
+    EXPECT_EQ(fx.Form()->edtLocation->text(), "Bonn");
+}
+
+TEST(Flow_UserAdministrationTest, SearchComparesOnlyAToZWithoutCaseAndMovesOnWithF3) {
+    TPersons fx;
+    fx.Form()->cxUserTable->setFocus();
+    fx.Key(Qt::Key_M, "m");
+    fx.Key(Qt::Key_Udiaeresis, QString::fromUtf8("ü"));
+    EXPECT_EQ(fx.flow.SearchText(), QString::fromUtf8("mü"));
+    EXPECT_TRUE(fx.Form()->pnlSearch->isVisible());
+    EXPECT_EQ(fx.Form()->pnlSearch->text(), QString::fromUtf8("    mü"));
+    EXPECT_EQ(fx.FocusedName(), "Müller");
+    EXPECT_EQ(fx.flow.CurrentUser()->LastName, "Müller");
+    fx.Key(Qt::Key_F3);
+    EXPECT_EQ(fx.FocusedName(), "Schmüller");
+    fx.Key(Qt::Key_F3); // no wrap-around
+    EXPECT_EQ(fx.FocusedName(), "Schmüller");
+    fx.Key(Qt::Key_Escape);
+    EXPECT_FALSE(fx.Form()->pnlSearch->isVisible());
+    EXPECT_TRUE(fx.flow.SearchText().isEmpty());
+
+    // Upper-case Ü is not the ü of Müller: "MÜ" finds no row after Adler's, the focus stays.
+    fx.Key(Qt::Key_M, "M");
+    fx.Key(Qt::Key_Udiaeresis, QString::fromUtf8("Ü"));
+    EXPECT_EQ(fx.flow.SearchText(), QString::fromUtf8("MÜ"));
+    fx.Form()->cxUserTable->setCurrentIndex(fx.Form()->UserView->index(0, 0));
+    fx.Key(Qt::Key_F3);
+    EXPECT_EQ(fx.FocusedName(), "Adler");
+    // Backspace leaves "M": the first row in display order that holds an M is Müller's.
+    fx.Key(Qt::Key_Backspace);
+    EXPECT_EQ(fx.flow.SearchText(), "M");
+    EXPECT_EQ(fx.FocusedName(), "Müller");
+    // Every visible column is searched: the place "Bonn".
+    fx.Key(Qt::Key_Escape);
+    for (const char* c : {"b", "o", "n"})
+        fx.Key(Qt::Key_unknown, c);
+    EXPECT_EQ(fx.FocusedName(), "Adler");
+}
+
+TEST(Flow_UserAdministrationTest, NewPersonIsStoredWithMaskedTransponderAndFrequency) {
+    struct Case {
+        const char* Transponder; // typed
+        const char* Frequency;   // typed
+        bool Dsm;
+        const char* StoredTransponder;
+        quint32 StoredFrequency;
+        int StoredActive;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"", "27.145", false, "0", 27145, 1, "27.145"},
+        {"4711", "2.4", false, "4711", 2400, 1, "02.400"},
+        {"12a3", "40.665", true, "123", 40665, 5, "40.665"},
+        {"88", "27.1", false, "88", 27100, 1, "27.100"},
+    };
+    for (const Case& c : cases) {
+        TPersons fx;
+        fx.flow.NewClick();
+        EXPECT_TRUE(fx.Form()->edtName->isEnabled());
+        EXPECT_EQ(fx.Form()->sedtValidity->value(), 365);
+        fx.Type(fx.Form()->edtName, "Neu");
+        fx.Form()->edtTransponder->clear();
+        fx.Type(fx.Form()->edtTransponder, c.Transponder);
+        fx.Form()->edtFrequency->clear();
+        fx.Type(fx.Form()->edtFrequency, c.Frequency);
+        fx.flow.FrequencyValidate();
+        fx.flow.TransponderValidate();
+        if (c.Dsm)
+            QTest::mouseClick(fx.Form()->cbDSM, Qt::LeftButton);
+        EXPECT_EQ(fx.Form()->edtFrequency->isEnabled(), !c.Dsm) << c.Frequency;
+        ASSERT_TRUE(fx.flow.SaveClick()) << c.Frequency;
+
+        const qint64 key = fx.Count("SELECT key FROM users WHERE last_name = 'Neu'");
+        ASSERT_GT(key, 0);
+        EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE user_id = ?", {key}).toString(),
+                  c.StoredTransponder);
+        EXPECT_EQ(fx.Count("SELECT frequency_1 FROM user_adds WHERE user_id = ?", {key}), c.StoredFrequency);
+        EXPECT_EQ(fx.Count("SELECT active_frequency FROM user_adds WHERE user_id = ?", {key}), c.StoredActive);
+        EXPECT_EQ(fx.Count("SELECT section_id FROM user_adds WHERE user_id = ?", {key}), 1);
+        // The new person is the master data's, shown and selected.
+        TKVX_UserAdds* entry = fx.Entry("Neu");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->User(), fx.Person("Neu"));
+        EXPECT_EQ(fx.flow.CurrentUser(), fx.Person("Neu"));
+        EXPECT_EQ(fx.Form()->edtFrequency->text(), c.Shown);
+        EXPECT_EQ(fx.FocusedName(), "Neu");
+    }
+}
+
+TEST(Flow_UserAdministrationTest, FrequenciesAreShownAsThousandsAndRest) {
+    TPersons fx;
+    struct Case {
+        const char* Person;
+        const char* Shown;
+        bool Dsm;
+    };
+    const Case cases[] = {{"Adler", "27.145", false}, {"Müller", "02.400", true}, {"Schmüller", "40.665", false}};
+    for (const Case& c : cases) {
+        fx.ClickTree(c.Person);
+        EXPECT_EQ(fx.Form()->edtFrequency->text(), c.Shown) << c.Person;
+        EXPECT_EQ(fx.Form()->cbDSM->isChecked(), c.Dsm) << c.Person;
+        EXPECT_EQ(fx.Form()->edtFrequency->isEnabled(), !c.Dsm) << c.Person;
+    }
+}
+
+TEST(Flow_UserAdministrationTest, UncheckedDsmKeepsTheActiveChannel) {
+    struct Case {
+        const char* Person; // active channel 3 (Adler), 5 (Müller), 1 (Schmüller)
+        bool ClickDsm;
+        int Stored;
+    };
+    const Case cases[] = {{"Adler", false, 3}, {"Adler", true, 5}, {"Müller", true, 1}, {"Schmüller", false, 1}};
+    for (const Case& c : cases) {
+        TPersons fx;
+        fx.ClickTree(c.Person);
+        fx.Type(fx.Form()->edtPhone, "9");
+        if (c.ClickDsm)
+            QTest::mouseClick(fx.Form()->cbDSM, Qt::LeftButton);
+        ASSERT_TRUE(fx.flow.SaveClick());
+        EXPECT_EQ(fx.Entry(c.Person)->ActiveFrequency, c.Stored) << c.Person;
+        EXPECT_EQ(fx.Count("SELECT active_frequency FROM user_adds WHERE key = ?", {fx.Entry(c.Person)->Key}), c.Stored)
+            << c.Person;
+    }
+}
+
+TEST(Flow_UserAdministrationTest, SavingAPersonWithoutEntryMakesHisEntry) {
+    TAdminFixture base;
+    base.StorePerson("Adler", "Eva", "1001");
+    base.StorePersonOnly("Solo", "Han");
+    ASSERT_TRUE(base.Load());
+    TFlow_UserAdministration flow;
+    flow.Show();
+    TGUI_UserAdministrationDlg* f = flow.Form();
+    f->cxUserTable->setCurrentIndex(f->UserView->index(1, 0)); // Solo
+    ASSERT_EQ(flow.CurrentUser()->LastName, "Solo");
+    EXPECT_EQ(flow.CurrentEntry(), nullptr);
+    EXPECT_TRUE(f->edtTransponder->text().isEmpty());
+    f->cxUserTable->setCurrentIndex(f->UserView->index(0, 0)); // Adler enables the edits
+    f->cxUserTable->setCurrentIndex(f->UserView->index(1, 0));
+    f->edtTransponder->setFocus();
+    QTest::keyClicks(f->edtTransponder, "777");
+    ASSERT_TRUE(f->btnSave->isEnabled());
+    ASSERT_TRUE(flow.SaveClick());
+
+    const quint32 key = base.Person("Solo")->Key;
+    EXPECT_EQ(base.Count("SELECT COUNT(*) FROM user_adds WHERE user_id = ?", {key}), 1);
+    EXPECT_EQ(base.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE user_id = ?", {key}).toString(), "777");
+    TKVX_UserAdds* entry = base.Entry("Solo");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->User(), base.Person("Solo"));
+    EXPECT_EQ(entry->SectionKey, 1u);
+    EXPECT_EQ(flow.CurrentEntry(), entry);
+}
+
+TEST(Flow_UserAdministrationTest, AFailedSaveStoresNothingKeepsMemoryAndTellsTheDirector) {
+    TPersons fx;
+    fx.ClickTree("Adler");
+    fx.Form()->edtName->clear();
+    fx.Type(fx.Form()->edtName, "Falk");
+    fx.Form()->edtTransponder->selectAll();
+    fx.Type(fx.Form()->edtTransponder, "999");
+    const quint32 key = fx.flow.CurrentUser()->Key;
+    // The entry's row cannot be written: the person's must not change either.
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds RENAME TO user_adds_away;"));
+    EXPECT_FALSE(fx.flow.SaveClick());
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds_away RENAME TO user_adds;"));
+    EXPECT_TRUE(fx.Told(TextId::kPersonNotSaved));
+    EXPECT_EQ(fx.Db().Scalar("SELECT last_name FROM users WHERE key = ?", {key}).toString(), "Adler");
+    EXPECT_EQ(fx.Person("Adler")->Key, key);
+    EXPECT_EQ(fx.Entry("Adler")->Transponder1, "1001");
+    EXPECT_TRUE(fx.Form()->btnSave->isEnabled()); // the typed values wait for another try
+
+    EXPECT_TRUE(fx.flow.SaveClick());
+    EXPECT_EQ(fx.Db().Scalar("SELECT last_name FROM users WHERE key = ?", {key}).toString(), "Falk");
+    EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE user_id = ?", {key}).toString(), "999");
+    EXPECT_EQ(fx.Person("Falk")->Key, key);
+
+    // A new person: neither row, nor a list item, when the entry fails.
+    const qint64 users = fx.Db().RowCount("users");
+    const int listed = fx.Db().MasterData().Users()->Count();
+    fx.flow.NewClick();
+    fx.Type(fx.Form()->edtName, "Halb");
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds RENAME TO user_adds_away;"));
+    EXPECT_FALSE(fx.flow.SaveClick());
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE user_adds_away RENAME TO user_adds;"));
+    EXPECT_EQ(fx.Db().RowCount("users"), users);
+    EXPECT_EQ(fx.Db().MasterData().Users()->Count(), listed);
+    EXPECT_TRUE(fx.flow.SaveClick()); // and the retry stores both
+    EXPECT_EQ(fx.Db().RowCount("users"), users + 1);
+    EXPECT_NE(fx.Entry("Halb"), nullptr);
+}
+
+TEST(Flow_UserAdministrationTest, RemoveAsksThenDeletesThePersonWithAllEntriesAndTakesHimOffTheRaceDay) {
+    // Adler has a second entry.
+    TPersons fx([](TAdminFixture& db) {
+        db.Db().Client().ExecSql("INSERT INTO user_adds (user_id, section_id, transponder_id1) "
+                                 "SELECT key, 1, '1111' FROM users WHERE last_name = 'Adler';");
+    });
+    TKVX_User* adler = fx.Person("Adler");
+    ASSERT_EQ(fx.Count("SELECT COUNT(*) FROM user_adds WHERE user_id = ?", {adler->Key}), 2);
+    ASSERT_TRUE(TAdmin_RaceDay::Add(fx.Section(), fx.Entry("Adler")));
+    ASSERT_EQ(fx.Count("SELECT COUNT(*) FROM pilot"), 1);
+
+    fx.ClickTree("Adler");
+    fx.answer = 1; // Cancel
+    EXPECT_FALSE(fx.flow.RemoveClick());
+    ASSERT_EQ(fx.asked.size(), 1u);
+    EXPECT_EQ(fx.asked[0].Text, TGUI_BaseFormDlg::LanguageText(TextId::kConfirmRemovePerson));
+    EXPECT_EQ(fx.asked[0].Kind, MessageKind::kConfirmation);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM users WHERE key = ?", {adler->Key}), 1);
+    EXPECT_EQ(fx.Section()->ParticipantManager()->Count(), 1);
+
+    fx.answer = 0; // OK
+    const quint32 key = adler->Key;
+    EXPECT_TRUE(fx.flow.RemoveClick());
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM users WHERE key = ?", {key}), 0);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM user_adds WHERE user_id = ?", {key}), 0);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM pilot"), 0);
+    EXPECT_EQ(fx.Person("Adler"), nullptr);
+    EXPECT_EQ(fx.Section()->ParticipantManager()->Count(), 0);
+    EXPECT_EQ(fx.Group()->Members().Count(), 0);
+    EXPECT_EQ(fx.Form()->UserModel->rowCount(), 2);
+    EXPECT_EQ(fx.Form()->TreeModel->item(0)->rowCount(), 2);
+    EXPECT_EQ(fx.flow.CurrentUser(), nullptr);
+}
+
+TEST(Flow_UserAdministrationTest, RemoveIsRefusedWithAMessageWhileAHeatRunsOrItsTimeIsOver) {
+    struct Case {
+        quint8 State;
+        bool Refused;
+    };
+    const Case cases[] = {{TCore_RaceManager::kRunning, true},
+                          {TCore_RaceManager::kTimeOver, true},
+                          {TCore_RaceManager::kPrepared, false},
+                          {TCore_RaceManager::kNoHeat, false}};
+    for (const Case& c : cases) {
+        TPersons fx;
+        ASSERT_TRUE(TAdmin_RaceDay::Add(fx.Section(), fx.Entry("Adler")));
+        fx.ClickTree("Adler");
+        fx.Manager().SetHeatState(c.State);
+        EXPECT_EQ(fx.flow.RemoveClick(), !c.Refused) << int(c.State);
+        EXPECT_EQ(fx.Told(TextId::kPersonRemoveWhileRacing), c.Refused) << int(c.State);
+        EXPECT_EQ(fx.Told(TextId::kConfirmRemovePerson), !c.Refused) << int(c.State);
+        EXPECT_EQ(fx.Person("Adler") != nullptr, c.Refused) << int(c.State);
+        EXPECT_EQ(fx.Group()->Members().Count(), c.Refused ? 1 : 0) << int(c.State);
+        fx.Manager().SetHeatState(TCore_RaceManager::kNoHeat);
+    }
+}
+
+TEST(Flow_UserAdministrationTest, AHeatStartedWhileTheQuestionIsOpenStillRefusesTheRemoval) {
+    TPersons fx;
+    fx.ClickTree("Adler");
+    fx.flow.Ask = [&fx](const QString& text, quint8, quint16) {
+        fx.asked.push_back({text, 0});
+        fx.Manager().SetHeatState(TCore_RaceManager::kRunning);
+        return quint8(0);
+    };
+    EXPECT_FALSE(fx.flow.RemoveClick());
+    EXPECT_NE(fx.Person("Adler"), nullptr);
+    EXPECT_TRUE(fx.Told(TextId::kPersonRemoveWhileRacing));
+    fx.Manager().SetHeatState(TCore_RaceManager::kNoHeat);
+}
+
+TEST(Flow_UserAdministrationTest, AFailedRemovalDeletesNothingAndTellsTheDirector) {
+    TPersons fx;
+    fx.ClickTree("Adler");
+    const quint32 key = fx.Person("Adler")->Key;
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE users RENAME TO users_away;"));
+    EXPECT_FALSE(fx.flow.RemoveClick());
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE users_away RENAME TO users;"));
+    EXPECT_TRUE(fx.Told(TextId::kPersonNotRemoved));
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM user_adds WHERE user_id = ?", {key}), 1);
+    EXPECT_NE(fx.Person("Adler"), nullptr);
+    EXPECT_NE(fx.Entry("Adler"), nullptr);
+}

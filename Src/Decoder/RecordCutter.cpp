@@ -37,14 +37,17 @@ int TRecordCutter::Next(TByteBuffer& buffer) {
             buffer.Consume(nextStart);
             continue;
         }
-        if (end < 0) {
-            if (count <= FMaxRecord)
+        // An end mark beyond the longest record counts as none, as it would have if the bytes had
+        // come in smaller pieces.
+        const int length = end < 0 ? -1 : end + int(FEnd.size());
+        if (length < 0 || length > FMaxRecord) {
+            if (length < 0 && count <= FMaxRecord)
                 return 0;
             ++FDropped;
             buffer.Consume(1);
             continue;
         }
-        return end + int(FEnd.size());
+        return length;
     }
     return 0;
 }

@@ -86,3 +86,16 @@ TEST(Amb20_ProtocolTest, EveryRecordOfAChunkIsHandledAndTheParserResynchronises)
     }
     EXPECT_TRUE(recorder.Records.isEmpty());
 }
+
+TEST(Amb20_ProtocolTest, RecordLongerThanTheCapIsDroppedWhetherItCameWholeOrInPieces) {
+    const QByteArray longRecord = "@07000000" + QByteArray(TAmb20_Protocol::kMaxRecord, '5') + "\r\n";
+    const QByteArray next = TAmb20Simulator::Passing("08", 2000, 3);
+    EXPECT_EQ(ParseAll(longRecord + next), QList<QByteArray>({next.left(13)}));
+    TByteBuffer buffer;
+    TRecorder recorder;
+    for (char c : longRecord + next) {
+        buffer.Append(&c, 1);
+        TAmb20_Protocol::Parse(buffer, recorder);
+    }
+    EXPECT_EQ(recorder.Records, QList<QByteArray>({next.left(13)}));
+}

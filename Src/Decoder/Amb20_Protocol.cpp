@@ -21,7 +21,7 @@ bool TAmb20_Protocol::ParsePassing(const QByteArray& record, TAmb20_Passing& pas
 
 int TAmb20_Protocol::Parse(TByteBuffer& buffer, TAmb20_RecordHandler& handler) {
     int handled = 0;
-    TRecordCutter cutter(kStart, QByteArrayLiteral("\r\n"), kMaxRecord);
+    TRecordCutter cutter(kStart, QByteArrayView("\r\n"), kMaxRecord);
     for (int n = cutter.Next(buffer); n > 0; n = cutter.Next(buffer)) {
         const QByteArray record(reinterpret_cast<const char*>(buffer.Data()), n - 2);
         buffer.Consume(n);

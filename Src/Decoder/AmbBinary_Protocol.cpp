@@ -15,9 +15,10 @@ QByteArray TAmbBinary_Protocol::TimeRequest() {
 
 TAmbBinary_Protocol::TResult TAmbBinary_Protocol::Parse(TByteBuffer& buffer, TAmbBinary_RecordHandler& handler) {
     TResult result;
-    TRecordCutter cutter(char(TDataRecord::kStart), QByteArray(1, char(TDataRecord::kEnd)), kMaxRecord);
-    TDataRecord record;
+    static const char kEndMark[] = {char(TDataRecord::kEnd)};
+    TRecordCutter cutter(char(TDataRecord::kStart), QByteArrayView(kEndMark, 1), kMaxRecord);
     for (int n = cutter.Next(buffer); n > 0; n = cutter.Next(buffer)) {
+        TDataRecord record;
         if (record.Parse(buffer.Data(), n)) {
             handler.OnRecord(record);
             ++result.Handled;

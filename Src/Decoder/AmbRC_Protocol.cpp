@@ -124,7 +124,7 @@ quint32 TAmbRC_Protocol::IdentificationId(const QByteArray& record) {
 
 int TAmbRC_Protocol::Parse(TByteBuffer& buffer, TAmbRC_RecordHandler& handler) {
     int handled = 0;
-    TRecordCutter cutter(kSoh, QByteArrayLiteral("\r\n"), kMaxRecord);
+    TRecordCutter cutter(kSoh, QByteArrayView("\r\n"), kMaxRecord);
     for (int n = cutter.Next(buffer); n > 0; n = cutter.Next(buffer)) {
         const QByteArray record(reinterpret_cast<const char*>(buffer.Data()), n);
         buffer.Consume(n);

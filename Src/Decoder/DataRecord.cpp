@@ -2,6 +2,9 @@
 
 #include "Base_Decoder.h"
 
+#include <QVarLengthArray>
+#include <cstring>
+
 namespace {
 quint16 WordAt(const QByteArray& b, int pos) {
     return quint16(quint8(b[pos]) | (quint8(b[pos + 1]) << 8));
@@ -48,7 +51,7 @@ void TDataRecord::Clear() {
     FFlags = 0;
     FRecordType = 0;
     FFields.clear();
-    FBytes.clear();
+    FBytes.resize(0);
 }
 
 TDataField::TKind TDataRecord::KindOf(quint16 recordType, quint8 fieldType) {
@@ -59,7 +62,7 @@ TDataField::TKind TDataRecord::KindOf(quint16 recordType, quint8 fieldType) {
 }
 
 bool TDataRecord::Unescape(const quint8* bytes, int n, QByteArray& out) {
-    out.clear();
+    out.resize(0); // keeps its room for the next record
     out.reserve(n);
     if (n < 2)
         return false;
@@ -93,12 +96,13 @@ QByteArray TDataRecord::Escape(const QByteArray& record) {
 }
 
 quint16 TDataRecord::RecordCrc(const QByteArray& unescaped) {
-    QByteArray copy = unescaped;
+    QVarLengthArray<quint8, 256> copy(unescaped.size());
+    std::memcpy(copy.data(), unescaped.constData(), size_t(unescaped.size()));
     if (copy.size() >= 6) {
         copy[4] = 0;
         copy[5] = 0;
     }
-    return TBase_Decoder::Crc16Bytes(reinterpret_cast<const quint8*>(copy.constData()), int(copy.size()) - 1);
+    return TBase_Decoder::Crc16Bytes(copy.constData(), int(copy.size()) - 1);
 }
 
 void TDataRecord::Seal(QByteArray& unescaped, bool fillLength) {
@@ -133,10 +137,9 @@ bool TDataRecord::Parse(const quint8* bytes, int n) {
         if (pos + 2 + length > last)
             return false;
         if (length > 0) {
-            auto field = std::make_unique<TDataField>(type);
-            if (!field->SetValue(KindOf(FRecordType, type), data + pos + 2, length))
+            TDataField& field = FFields.emplace_back(type);
+            if (!field.SetValue(KindOf(FRecordType, type), data + pos + 2, length))
                 return false;
-            FFields.push_back(std::move(field));
         }
         pos += length + 2;
     }
@@ -144,17 +147,17 @@ bool TDataRecord::Parse(const quint8* bytes, int n) {
 }
 
 bool TDataRecord::HasField(quint8 type) const {
-    for (const auto& field : FFields)
-        if (field->Type() == type)
+    for (const TDataField& field : FFields)
+        if (field.Type() == type)
             return true;
     return false;
 }
 
 TDataField& TDataRecord::FieldByType(quint8 type) {
-    for (const auto& field : FFields)
-        if (field->Type() == type)
-            return *field;
-    FFields.push_back(std::make_unique<TDataField>(type));
-    FFields.back()->SetInteger(TDataField::vkU32, 0);
-    return *FFields.back();
+    for (TDataField& field : FFields)
+        if (field.Type() == type)
+            return field;
+    TDataField& added = FFields.emplace_back(type);
+    added.SetInteger(TDataField::vkU32, 0);
+    return added;
 }

@@ -7,8 +7,7 @@
 #include "DataField.h"
 
 #include <QByteArray>
-#include <memory>
-#include <vector>
+#include <deque>
 
 class TDataRecord {
 public:
@@ -66,6 +65,7 @@ private:
     quint16 FCrc = 0;
     quint16 FFlags = 0;
     quint16 FRecordType = 0;
-    std::vector<std::unique_ptr<TDataField>> FFields;
+    // A deque: a field handed out by FieldByType stays where it is when another is appended.
+    std::deque<TDataField> FFields;
     QByteArray FBytes;
 };

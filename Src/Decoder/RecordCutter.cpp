@@ -12,7 +12,7 @@ int TRecordCutter::IndexOf(const quint8* data, int count, char value, int from) 
 int TRecordCutter::IndexOfEnd(const quint8* data, int count) const {
     const int tail = int(FEnd.size()) - 1;
     for (int p = IndexOf(data, count, FEnd[0], 1); p >= 0; p = IndexOf(data, count, FEnd[0], p + 1))
-        if (p + tail < count && std::memcmp(data + p, FEnd.constData(), size_t(FEnd.size())) == 0)
+        if (p + tail < count && std::memcmp(data + p, FEnd.data(), size_t(FEnd.size())) == 0)
             return p;
     return -1;
 }

@@ -4,12 +4,12 @@
 
 #include "ByteBuffer.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
 
 class TRecordCutter {
 public:
-    TRecordCutter(char start, QByteArray end, int maxRecord)
-        : FStart(char(start)), FEnd(std::move(end)), FMaxRecord(maxRecord) {}
+    // end must outlive the cutter (a literal).
+    TRecordCutter(char start, QByteArrayView end, int maxRecord) : FStart(start), FEnd(end), FMaxRecord(maxRecord) {}
 
     // Brings the next whole record to the front of the buffer and returns its length, end mark
     // included; 0 when none is complete yet. Bytes before a start byte are dropped; so is a start
@@ -23,7 +23,7 @@ private:
     int IndexOfEnd(const quint8* data, int count) const;
 
     char FStart;
-    QByteArray FEnd;
+    QByteArrayView FEnd;
     int FMaxRecord;
     int FDropped = 0;
 };

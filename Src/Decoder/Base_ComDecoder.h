@@ -51,6 +51,8 @@ protected:
     void Delay(int ms) override;
     // Opens a lost port again, at most once per kReopenPeriodMs; decoder thread.
     bool ReopenIfLost();
+    // A port that could not be opened is treated as lost: the decoder thread keeps trying it.
+    void MarkLost() { FLost = true; }
     bool ClosePort();
     // Stops the port thread; device classes call it first in their destructor, so that no
     // receive reaches a half-destroyed object.

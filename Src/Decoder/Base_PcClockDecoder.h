@@ -19,6 +19,9 @@ public:
 
     explicit TBase_PcClockDecoder(TDecoderHost& host);
 
+    // Opens the port; when it cannot be opened (no device yet) the thread keeps trying it.
+    bool Connect() override;
+
     // Greets the device, starts the thread and waits up to 5 s for a sign of life; false without
     // one (the thread goes on listening and greeting).
     bool InitDecoder() override;

@@ -129,6 +129,19 @@ TEST_F(GiroZComTest, StartFailsWithoutADeviceAndSilenceShowsOffline) {
     EXPECT_EQ(host.CountNotices("T21028 T1202"), 1);
 }
 
+TEST_F(GiroZComTest, PortMissingAtTheStartIsOpenedWhenTheDeviceIsPlugged) {
+    sim.Unplug();
+    EXPECT_FALSE(decoder->Connect());
+    clock.Advance(1001);
+    Settle(); // still missing: tried and failed
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));
+    sim.Send(TGiroZSimulator::Heartbeat() + TGiroZSimulator::TagRecord(6));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    EXPECT_TRUE(decoder->Online());
+}
+
 TEST_F(GiroZComTest, LostPortIsReopenedByItself) {
     Start();
     sim.Unplug();

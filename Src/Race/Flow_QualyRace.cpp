@@ -58,6 +58,9 @@ void TFlow_QualyRace::BindEvents() {
 void TFlow_QualyRace::PrepareHeat() {
     if (!Ready())
         return;
+    // The printed page header names the track from now on.
+    if (Core && Section())
+        Core->SetCurrentSection(Section());
     if (TCore_RaceManager* manager = Manager()) {
         manager->ClearTxLog();
         manager->ResetStartTime();

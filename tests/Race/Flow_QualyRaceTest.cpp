@@ -671,3 +671,55 @@ TEST(Flow_QualyRaceTest, ColumnSelectionTakesItsTicksOnlyOnOk) {
         EXPECT_EQ(w.Form().ColumnVisible(TGUI_RaceGridModel::kTransponder), !c.Taken) << c.Name;
     }
 }
+
+// Twenty-five drivers nobody entered lap on: a finished heat, passings while the next run waits
+// for its start, then the next run. Every driver is back on the grid of the second run.
+TEST(Flow_QualyRaceTest, SecondRunOfAHeatShowsEveryProvisionalDriver) {
+    TRaceWindow w([](TRaceFixture& fx) { fx.Config().RaceTime = 45; }, {});
+    w.InstallReportWriter(true);
+    w.Fx.Config().HidePrintDialog = true;
+    w.Fx.Clock().Advance(1000); // the auto-start
+    // Passings with decoder times from..to (ms after the decoder's clock reset at steady time zero).
+    const auto feed = [&w](qint64 from, qint64 to, qint64 zero) {
+        std::vector<std::pair<qint64, int>> passings;
+        for (int d = 0; d < 25; ++d)
+            for (qint64 t = 1000 + 150 * d; t < to; t += 9000 + 37 * d)
+                if (t >= from)
+                    passings.emplace_back(t, d);
+        std::sort(passings.begin(), passings.end());
+        for (const auto& [t, d] : passings) {
+            w.Fx.AdvanceTo(zero + t);
+            w.Fx.Pass(QString::number(1001 + d), t);
+        }
+    };
+    TGUI_RaceGridModel* model = w.Form().Model;
+    feed(0, 57000, 1000);
+    ASSERT_EQ(model->rowCount(), 25);
+    w.Form().btnRaceDone->click();
+    feed(57000, 80000, 1000);
+    ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+    w.Form().btnStartRace->click();
+    feed(0, 30000, 81000);
+    w.Fx.AdvanceTo(112000);
+    ASSERT_EQ(model->rowCount(), 25);
+    for (int r = 0; r < 25; ++r) {
+        EXPECT_EQ(model->Row(r)->Transponder, QString::number(1001 + r)) << r;
+        EXPECT_EQ(model->Row(r)->Number, quint32(r + 1)) << r;
+        EXPECT_GE(model->Row(r)->Rounds, 2u) << r;
+    }
+}
+
+// The printed page header names the track once the race window has a section, also after a
+// finished heat.
+TEST(Flow_QualyRaceTest, PrintedPageHeaderNamesTheTrackOfTheOpenRaceWindow) {
+    TRaceWindow w([](TRaceFixture& fx) { fx.Config().TrackName = "Club Track"; });
+    const QString track = "</td><td>Club Track</td>";
+    EXPECT_TRUE(Core->PrintHtmlHeader().contains(track));
+    w.InstallReportWriter(true);
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("1001", 21000);
+    w.Form().btnRaceDone->click();
+    ASSERT_EQ(w.Wizards.size(), 1);
+    EXPECT_TRUE(Core->PrintHtmlHeader().contains(track));
+}

@@ -63,10 +63,17 @@ bool TFlow_EventAdministration::OkClick() {
         const QString text = TGUI_BaseFormDlg::LanguageText(TextId::kEventDataNotSaved);
         if (Core->MainLog())
             Core->MainLog()->Error(text + " " + config->FileName());
+        FBusy = true;
         if (ShowError)
             ShowError(text);
         else
             ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
+        FBusy = false;
+        if (OnIdle) {
+            const std::function<void()> idle = std::move(OnIdle);
+            OnIdle = nullptr;
+            idle();
+        }
         return false;
     }
     Close();

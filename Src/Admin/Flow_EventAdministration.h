@@ -27,10 +27,15 @@ public:
     TGUI_EventAdministrationDlg* Form() const { return FForm; }
     // Tells the director that the save failed; tests watch it themselves.
     std::function<void(const QString& text)> ShowError;
+    // True while the error box is open: the controller must not be freed.
+    bool Busy() const { return FBusy; }
+    // Runs (once) when the error box has returned.
+    std::function<void()> OnIdle;
 
 private:
     void Close();
 
     QPointer<TGUI_EventAdministrationDlg> FForm;
     bool FClosing = false;
+    bool FBusy = false;
 };

@@ -14,6 +14,19 @@
 #include <QTableView>
 #include <QTreeView>
 
+namespace {
+// The grid's indicator column marks the focused row only; it shows no row numbers.
+class TIndicatorProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+            return {};
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+};
+} // namespace
+
 TGUI_AdminGrid::TGUI_AdminGrid(QObject* parent, std::function<bool(QKeyEvent*)> onKey)
     : QObject(parent), FOnKey(std::move(onKey)) {}
 
@@ -28,7 +41,7 @@ QTableView* TGUI_AdminGrid::CreateTable(QWidget* parent, const char* name, int c
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
     model = new QStandardItemModel(0, columns, parent);
-    view = new QSortFilterProxyModel(parent);
+    view = new TIndicatorProxy(parent);
     view->setSourceModel(model);
     table->setModel(view);
     table->sortByColumn(sortColumn, Qt::AscendingOrder);

@@ -200,7 +200,12 @@ void TApp::FlowClosed(int windowId) {
             FUserAdministration.reset();
         break;
     case TFlow_EventAdministration::kWindowId:
-        FEventAdministration.reset();
+        if (FEventAdministration && FEventAdministration->Busy())
+            FEventAdministration->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_EventAdministration::kWindowId);
+            };
+        else
+            FEventAdministration.reset();
         break;
     default:
         break;

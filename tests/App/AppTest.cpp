@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -219,4 +220,30 @@ TEST(AppTest, ClubTransponderEntryShowsTheSettingByItsCheckMark) {
     entry->trigger();
     EXPECT_EQ(Core->RaceConfig()->ClubTxEnabled, !first);
     EXPECT_EQ(entry->isChecked(), !first);
+}
+
+TEST(AppTest, ClosingTheEventDataWhileItsErrorIsOpenFreesItAfterTheAnswer) {
+    TRunningProgram program;
+    TMainDlg& main = program.main;
+    main.Action("actEventAdministration")->trigger();
+    TFlow_EventAdministration* flow = App->EventAdministrationFlow();
+    ASSERT_NE(flow, nullptr);
+    // A folder in the place of the race configuration: Ok cannot write it.
+    const QString file = Core->RaceConfig()->FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    bool keptDuringError = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        FrameOf(App->EventAdministrationFlow()->Form())->close();
+        QApplication::processEvents();
+        keptDuringError = App->EventAdministrationFlow() != nullptr;
+        box->ButtonClick(box->Buttons().first());
+    });
+    EXPECT_FALSE(flow->OkClick());
+    EXPECT_TRUE(keptDuringError);
+    EXPECT_TRUE(WaitUntil([] { return App->EventAdministrationFlow() == nullptr; }, 2000));
+    ASSERT_TRUE(QDir().rmdir(file));
 }

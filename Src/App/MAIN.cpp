@@ -128,7 +128,7 @@ void TMainDlg::BuildMenus() {
     race->addSeparator();
     race->addAction(MakeAction("actEditParticipants", kMenuParticipants, "Participants"));
     Action("actOnlineRace")->setVisible(false);
-    Action("actEditParticipants")->setVisible(false);
+    // The race-day participants are the one way to put registered persons into a heat: the entry shows.
 
     QMenu* mainData = MakeMenu("dxBsiMainData", kMenuMasterData, "&Master data");
     mainData->addAction(MakeAction("actClubAdministration", kMenuClubs, "Clubs"));

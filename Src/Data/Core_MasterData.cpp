@@ -4,28 +4,37 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "FlashFiler_DataModule.h"
+#include "KVX_CH_SchemeList.h"
 #include "KVX_ClubList.h"
 #include "KVX_Event.h"
 #include "KVX_EventList.h"
+#include "KVX_F_SchemeList.h"
 #include "KVX_FrequencyList.h"
 #include "KVX_G_SchemeList.h"
 #include "KVX_H_SchemeList.h"
 #include "KVX_HostList.h"
+#include "KVX_P_SchemeList.h"
+#include "KVX_PointList.h"
 #include "KVX_RuleList.h"
 #include "KVX_SectionList.h"
+#include "KVX_T_SchemeList.h"
 #include "KVX_TransponderList.h"
+#include "KVX_TransponderSetList.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "Platform_Clock.h"
 
 TCore_MasterData::TCore_MasterData()
-    : FEvents(std::make_unique<TKVX_EventList>()), FGSchemes(std::make_unique<TKVX_G_SchemeList>()),
-      FHSchemes(std::make_unique<TKVX_H_SchemeList>()), FRules(std::make_unique<TKVX_RuleList>()),
-      FUsers(std::make_unique<TKVX_UserList>()), FSections(std::make_unique<TKVX_SectionList>()),
-      FClubs(std::make_unique<TKVX_ClubList>()), FUserAdds(std::make_unique<TKVX_UserAddsList>()),
-      FFrequencies(std::make_unique<TKVX_FrequencyList>()), FTransponders(std::make_unique<TKVX_TransponderList>()),
-      FHosts(std::make_unique<TKVX_HostList>()) {}
+    : FEvents(std::make_unique<TKVX_EventList>()), FCHSchemes(std::make_unique<TKVX_CH_SchemeList>()),
+      FFSchemes(std::make_unique<TKVX_F_SchemeList>()), FGSchemes(std::make_unique<TKVX_G_SchemeList>()),
+      FHSchemes(std::make_unique<TKVX_H_SchemeList>()), FPSchemes(std::make_unique<TKVX_P_SchemeList>()),
+      FTSchemes(std::make_unique<TKVX_T_SchemeList>()), FRules(std::make_unique<TKVX_RuleList>()),
+      FPoints(std::make_unique<TKVX_PointList>()), FUsers(std::make_unique<TKVX_UserList>()),
+      FSections(std::make_unique<TKVX_SectionList>()), FClubs(std::make_unique<TKVX_ClubList>()),
+      FUserAdds(std::make_unique<TKVX_UserAddsList>()), FFrequencies(std::make_unique<TKVX_FrequencyList>()),
+      FTransponders(std::make_unique<TKVX_TransponderList>()),
+      FTransponderSets(std::make_unique<TKVX_TransponderSetList>()), FHosts(std::make_unique<TKVX_HostList>()) {}
 
 TCore_MasterData::~TCore_MasterData() {
     ClearAll();
@@ -40,15 +49,21 @@ qint64 TCore_MasterData::NewUniqueKey() {
 
 void TCore_MasterData::ClearAll() {
     FEvents->FreeAll();
+    FCHSchemes->FreeAll();
+    FFSchemes->FreeAll();
     FGSchemes->FreeAll();
     FHSchemes->FreeAll();
+    FPSchemes->FreeAll();
+    FTSchemes->FreeAll();
     FRules->FreeAll();
+    FPoints->FreeAll();
     FUsers->FreeAll();
     FUserAdds->FreeAll();
     FSections->FreeAll();
     FClubs->FreeAll();
     FFrequencies->FreeAll();
     FTransponders->FreeAll();
+    FTransponderSets->FreeAll();
     FHosts->FreeAll();
 }
 

@@ -10,14 +10,20 @@
 #include <QtGlobal>
 #include <memory>
 
+class TKVX_CH_SchemeList;
 class TKVX_ClubList;
 class TKVX_EventList;
+class TKVX_F_SchemeList;
 class TKVX_FrequencyList;
 class TKVX_G_SchemeList;
 class TKVX_H_SchemeList;
 class TKVX_HostList;
+class TKVX_P_SchemeList;
+class TKVX_PointList;
 class TKVX_RuleList;
 class TKVX_SectionList;
+class TKVX_T_SchemeList;
+class TKVX_TransponderSetList;
 class TKVX_Section;
 class TKVX_Track;
 class TKVX_TransponderList;
@@ -63,29 +69,41 @@ public:
     // Gives the track the G scheme whose id is the track's Key; nothing when there is none.
     void BindTrackScheme(TKVX_Track* track) const;
 
-    TKVX_EventList* Events() const { return FEvents.get(); } // never filled: the race manager owns the event
+    TKVX_EventList* Events() const { return FEvents.get(); }           // never filled: the race manager owns the event
+    TKVX_CH_SchemeList* CHSchemes() const { return FCHSchemes.get(); } // never filled
+    TKVX_F_SchemeList* FSchemes() const { return FFSchemes.get(); }
     TKVX_G_SchemeList* GSchemes() const { return FGSchemes.get(); }
     TKVX_H_SchemeList* HSchemes() const { return FHSchemes.get(); }
+    TKVX_P_SchemeList* PSchemes() const { return FPSchemes.get(); } // never filled
+    TKVX_T_SchemeList* TSchemes() const { return FTSchemes.get(); }
     TKVX_RuleList* Rules() const { return FRules.get(); }
+    TKVX_PointList* Points() const { return FPoints.get(); } // never filled
     TKVX_UserList* Users() const { return FUsers.get(); }
     TKVX_SectionList* Sections() const { return FSections.get(); }
     TKVX_ClubList* Clubs() const { return FClubs.get(); } // never filled
     TKVX_UserAddsList* UserAdds() const { return FUserAdds.get(); }
-    TKVX_FrequencyList* Frequencies() const { return FFrequencies.get(); }     // never filled
-    TKVX_TransponderList* Transponders() const { return FTransponders.get(); } // never filled
+    TKVX_FrequencyList* Frequencies() const { return FFrequencies.get(); }              // never filled
+    TKVX_TransponderList* Transponders() const { return FTransponders.get(); }          // never filled
+    TKVX_TransponderSetList* TransponderSets() const { return FTransponderSets.get(); } // never filled
     TKVX_HostList* Hosts() const { return FHosts.get(); }
 
 private:
     qint32 FKeyCounter = 0;
     std::unique_ptr<TKVX_EventList> FEvents;
+    std::unique_ptr<TKVX_CH_SchemeList> FCHSchemes;
+    std::unique_ptr<TKVX_F_SchemeList> FFSchemes;
     std::unique_ptr<TKVX_G_SchemeList> FGSchemes;
     std::unique_ptr<TKVX_H_SchemeList> FHSchemes;
+    std::unique_ptr<TKVX_P_SchemeList> FPSchemes;
+    std::unique_ptr<TKVX_T_SchemeList> FTSchemes;
     std::unique_ptr<TKVX_RuleList> FRules;
+    std::unique_ptr<TKVX_PointList> FPoints;
     std::unique_ptr<TKVX_UserList> FUsers; // refers to its persons; ClearAll frees them
     std::unique_ptr<TKVX_SectionList> FSections;
     std::unique_ptr<TKVX_ClubList> FClubs;
     std::unique_ptr<TKVX_UserAddsList> FUserAdds; // refers to its entries; ClearAll frees them
     std::unique_ptr<TKVX_FrequencyList> FFrequencies;
     std::unique_ptr<TKVX_TransponderList> FTransponders;
+    std::unique_ptr<TKVX_TransponderSetList> FTransponderSets;
     std::unique_ptr<TKVX_HostList> FHosts;
 };

@@ -5,8 +5,10 @@
 
 #include <QString>
 
+class TKVX_F_Scheme;
 class TKVX_H_Scheme;
 class TKVX_Scheme;
+class TKVX_T_Scheme;
 
 class TKVX_Rule : public TBaseObject {
 public:
@@ -21,16 +23,18 @@ public:
 
     void SetQualyScheme(TKVX_H_Scheme* scheme) { FQualyScheme = scheme; }
     TKVX_H_Scheme* QualyScheme() const { return FQualyScheme; }
-    // Training and final schemes have no records; these stay none.
-    TKVX_Scheme* TrainingScheme() const { return FTrainingScheme; }
-    TKVX_Scheme* FinalScheme() const { return FFinalScheme; }
+    // The default rule has neither; a section of race kind 2 or 4 needs the one of its kind.
+    void SetTrainingScheme(TKVX_T_Scheme* scheme) { FTrainingScheme = scheme; }
+    TKVX_T_Scheme* TrainingScheme() const { return FTrainingScheme; }
+    void SetFinalScheme(TKVX_F_Scheme* scheme) { FFinalScheme = scheme; }
+    TKVX_F_Scheme* FinalScheme() const { return FFinalScheme; }
 
     QString Name;
     QString Description;
 
 private:
-    TKVX_Scheme* FTrainingScheme = nullptr;
+    TKVX_T_Scheme* FTrainingScheme = nullptr;
     TKVX_H_Scheme* FQualyScheme = nullptr;
-    TKVX_Scheme* FFinalScheme = nullptr;
+    TKVX_F_Scheme* FFinalScheme = nullptr;
     TKVX_Scheme* FFourthScheme = nullptr;
 };

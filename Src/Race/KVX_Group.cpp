@@ -247,6 +247,13 @@ TKVX_UserAdds* TKVX_Group::OrderItem(int index) const {
     return index >= 0 && index < OrderCount() ? FOrder[size_t(index)] : nullptr;
 }
 
+bool TKVX_Group::SetOrder(const std::vector<TKVX_UserAdds*>& order) {
+    if (!std::is_permutation(order.begin(), order.end(), FOrder.begin(), FOrder.end()))
+        return false;
+    FOrder = order;
+    return true;
+}
+
 void TKVX_Group::MoveInOrder(int from, int to) {
     if (from < 0 || from >= OrderCount() || to < 0 || to >= OrderCount() || from == to)
         return;
@@ -297,6 +304,12 @@ void TKVX_Group::EnsureQualyHeats(int n) {
     EnsureHeats(FQualyHeats, n);
     for (TKVX_UserAdds* entry : FMembers)
         entry->EnsureQualyHeats(n);
+}
+
+void TKVX_Group::EnsureFinalHeats(int n) {
+    EnsureHeats(FFinalHeats, n);
+    for (TKVX_UserAdds* entry : FMembers)
+        entry->EnsureFinalHeats(n);
 }
 
 void TKVX_Group::SelectHeat(TKVX_HeatList& heats, int n, int kind) {

@@ -91,6 +91,8 @@ public:
     int OrderCount() const { return int(FOrder.size()); }
     TKVX_UserAdds* OrderItem(int index) const;
     const std::vector<TKVX_UserAdds*>& DisplayOrder() const { return FOrder; }
+    // Takes the order when it holds exactly the members (false otherwise, nothing changes).
+    bool SetOrder(const std::vector<TKVX_UserAdds*>& order);
     // Moves the entry at position from to position to (both within the order).
     void MoveInOrder(int from, int to);
 
@@ -101,6 +103,7 @@ public:
     // every member do the same with its own heats (with results).
     void EnsureTrainingHeats(int n);
     void EnsureQualyHeats(int n);
+    void EnsureFinalHeats(int n);
     int TrainingHeatCount() const { return FTrainingHeats.Count(); }
     int QualyHeatCount() const { return FQualyHeats.Count(); }
     int FinalHeatCount() const { return FFinalHeats.Count(); }

@@ -10,10 +10,12 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <vector>
 
 class TKVX_Rule;
 class TKVX_Track;
 class TKVX_UserAdds;
+class TRace_FinalManager;
 class TRace_GroupManager;
 class TRace_ParticipantManager;
 
@@ -26,7 +28,7 @@ public:
 
     // Race kind 5 (none); hands the participant manager to the qualifying group manager.
     void Clear() override;
-    // Empties the standings and the participant list and frees the qualifying groups.
+    // Empties the standings and the participant list and frees the groups of every kind.
     void Reset() override;
     // A section has no row.
     bool Update() override { return true; }
@@ -48,6 +50,15 @@ public:
     TRace_ParticipantManager* ParticipantManager() const { return FParticipantManager.get(); }
     TRace_GroupManager* QualyGroupManager() const { return FQualyGroupManager.get(); }
     TKVX_UserAddsList& QualyStandings() { return FQualyStandings; }
+    TRace_GroupManager* TrainingGroupManager() const { return FTrainingGroupManager.get(); }
+    TKVX_UserAddsList& TrainingStandings() { return FTrainingStandings; }
+    TRace_FinalManager* FinalGroupManager() const { return FFinalGroupManager.get(); }
+    // The final standings list; its placeholder entries belong to the section.
+    TKVX_UserAddsList& FinalStandings() { return FFinalStandings; }
+    // A new placeholder entry, kept until the final list is cleared (not yet listed).
+    TKVX_UserAdds* NewPlaceholder();
+    // Empties the final list and frees its placeholders.
+    void ClearFinalList();
 
     quint8 RaceKind = 5; // 2, 3 or 4 while a race window runs; 5 none
     QString Name;
@@ -62,4 +73,9 @@ private:
     std::unique_ptr<TRace_ParticipantManager> FParticipantManager;
     std::unique_ptr<TRace_GroupManager> FQualyGroupManager;
     TKVX_UserAddsList FQualyStandings;
+    std::unique_ptr<TRace_GroupManager> FTrainingGroupManager;
+    TKVX_UserAddsList FTrainingStandings;
+    std::unique_ptr<TRace_FinalManager> FFinalGroupManager;
+    TKVX_UserAddsList FFinalStandings;
+    std::vector<std::unique_ptr<TKVX_UserAdds>> FPlaceholders;
 };

@@ -10,6 +10,7 @@
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
 #include "KVX_Rule.h"
+#include "KVX_T_Scheme.h"
 #include "KVX_UserAdds.h"
 #include "Race_Utils.h"
 
@@ -67,7 +68,9 @@ bool TRace_GroupManager::AddGroup(int raceKind, quint32 sectionId, bool store) {
     const TKVX_H_Scheme* scheme = FRule ? FRule->QualyScheme() : nullptr;
     if (raceKind == 3)
         group->EnsureQualyHeats(scheme ? scheme->Rounds : 0);
-    // Training groups have no scheme here (no training scheme exists): they get no heats.
+    const TKVX_T_Scheme* training = FRule ? FRule->TrainingScheme() : nullptr;
+    if (raceKind == 2)
+        group->EnsureTrainingHeats(training ? training->Rounds : 0);
     if (!store)
         return true;
     // A group whose rows could not all be written goes again: nothing may run under key 0.

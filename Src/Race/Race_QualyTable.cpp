@@ -61,7 +61,27 @@ quint16 Points16(qint64 value) {
 
 } // namespace
 
-TRace_QualyTable::TRace_QualyTable(TKVX_Section* section) : FSection(section) {}
+TRace_QualyTable::TRace_QualyTable(TKVX_Section* section) : TRace_QualyTable(section, 3) {}
+
+TRace_QualyTable::TRace_QualyTable(TKVX_Section* section, int kind) : FSection(section), FKind(kind) {}
+
+TRace_GroupManager* TRace_QualyTable::GroupManager() const {
+    if (!FSection)
+        return nullptr;
+    return FKind == 2 ? FSection->TrainingGroupManager() : FSection->QualyGroupManager();
+}
+
+TKVX_UserAddsList& TRace_QualyTable::StandingsList() const {
+    return FKind == 2 ? FSection->TrainingStandings() : FSection->QualyStandings();
+}
+
+TKVX_Heat* TRace_QualyTable::HeatAt(const TKVX_UserAdds* entry, int index) const {
+    return FKind == 2 ? entry->TrainingHeat(index) : entry->QualyHeat(index);
+}
+
+int TRace_QualyTable::HeatCount(const TKVX_UserAdds* entry) const {
+    return FKind == 2 ? entry->TrainingHeatCount() : entry->QualyHeatCount();
+}
 
 const TKVX_H_Scheme* TRace_QualyTable::Scheme() const {
     return FSection && FSection->Rule() ? FSection->Rule()->QualyScheme() : nullptr;
@@ -71,8 +91,8 @@ std::vector<TKVX_Heat*>& TRace_QualyTable::Heats(const TKVX_UserAdds* entry) {
     auto it = FHeats.find(entry);
     if (it == FHeats.end()) {
         std::vector<TKVX_Heat*> heats;
-        for (int i = 0; i < entry->QualyHeatCount(); ++i)
-            heats.push_back(entry->QualyHeat(i));
+        for (int i = 0; i < HeatCount(entry); ++i)
+            heats.push_back(HeatAt(entry, i));
         it = FHeats.emplace(entry, std::move(heats)).first;
     }
     return it->second;
@@ -83,14 +103,14 @@ std::vector<TKVX_Heat*> TRace_QualyTable::HeatsOf(const TKVX_UserAdds* entry) co
     if (it != FHeats.end())
         return it->second;
     std::vector<TKVX_Heat*> heats;
-    for (int i = 0; entry && i < entry->QualyHeatCount(); ++i)
-        heats.push_back(entry->QualyHeat(i));
+    for (int i = 0; entry && i < HeatCount(entry); ++i)
+        heats.push_back(HeatAt(entry, i));
     return heats;
 }
 
 std::vector<TKVX_UserAdds*> TRace_QualyTable::Members() const {
     std::vector<TKVX_UserAdds*> members;
-    const TRace_GroupManager* groups = FSection ? FSection->QualyGroupManager() : nullptr;
+    const TRace_GroupManager* groups = GroupManager();
     for (int g = 0; groups && g < groups->GroupCount(); ++g)
         if (const TKVX_Group* group = groups->GetGroup(g))
             for (TKVX_UserAdds* entry : group->Members())
@@ -100,19 +120,19 @@ std::vector<TKVX_UserAdds*> TRace_QualyTable::Members() const {
 }
 
 std::vector<TKVX_UserAdds*> TRace_QualyTable::Standings() const {
-    return std::vector<TKVX_UserAdds*>(FSection->QualyStandings().begin(), FSection->QualyStandings().end());
+    return std::vector<TKVX_UserAdds*>(StandingsList().begin(), StandingsList().end());
 }
 
 void TRace_QualyTable::SetStandings(const std::vector<TKVX_UserAdds*>& entries) {
-    FSection->QualyStandings().Clear();
+    StandingsList().Clear();
     for (TKVX_UserAdds* entry : entries)
-        FSection->QualyStandings().Add(entry);
+        StandingsList().Add(entry);
 }
 
 bool TRace_QualyTable::EnsureList() {
     if (!FSection || !FSection->ParticipantManager())
         return false;
-    if (FSection->ParticipantManager()->Count() != FSection->QualyStandings().Count()) {
+    if (FSection->ParticipantManager()->Count() != StandingsList().Count()) {
         RebuildList();
         DropWithoutLaps();
     }
@@ -124,7 +144,7 @@ void TRace_QualyTable::RebuildList() {
     const TRace_ParticipantManager* participants = FSection->ParticipantManager();
     for (int i = 0; i < participants->Count(); ++i) {
         TKVX_UserAdds* entry = participants->GetEntry(i);
-        if (entry && entry->CarNumber(3) != 0)
+        if (entry && entry->CarNumber(FKind) != 0)
             entries.push_back(entry);
     }
     SetStandings(entries);
@@ -132,9 +152,9 @@ void TRace_QualyTable::RebuildList() {
 
 void TRace_QualyTable::DropWithoutLaps() {
     std::vector<TKVX_UserAdds*> entries = Standings();
-    std::erase_if(entries, [](const TKVX_UserAdds* entry) {
-        for (int i = 0; i < entry->QualyHeatCount(); ++i)
-            if (LapsOf(entry->QualyHeat(i)) > 0)
+    std::erase_if(entries, [this](const TKVX_UserAdds* entry) {
+        for (int i = 0; i < HeatCount(entry); ++i)
+            if (LapsOf(HeatAt(entry, i)) > 0)
                 return false;
         return true;
     });
@@ -151,8 +171,8 @@ bool TRace_QualyTable::SortHeatsByLapsAndTime() {
 
 bool TRace_QualyTable::PrepareBestN(int n, int variant) {
     for (TKVX_UserAdds* entry : Members()) {
-        for (int i = 0; i < entry->QualyHeatCount(); ++i) {
-            TCore_RaceResults* results = entry->QualyHeat(i) ? entry->QualyHeat(i)->Results() : nullptr;
+        for (int i = 0; i < HeatCount(entry); ++i) {
+            TCore_RaceResults* results = HeatAt(entry, i) ? HeatAt(entry, i)->Results() : nullptr;
             if (results && results->BestNTime.Value() == 0 && results->ValidLapCount() > 0) {
                 results->BestNTime.SetValue(SumBestLaps(results, n, variant));
                 results->Update();
@@ -168,18 +188,19 @@ bool TRace_QualyTable::PrepareBestN(int n, int variant) {
 
 bool TRace_QualyTable::SortByRound(int round) {
     std::vector<TKVX_UserAdds*> entries = Standings();
-    std::stable_sort(entries.begin(), entries.end(), [round](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
-        return LapsAndTimeBefore(a->QualyHeat(round - 1), b->QualyHeat(round - 1));
+    std::stable_sort(entries.begin(), entries.end(), [this, round](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+        return LapsAndTimeBefore(HeatAt(a, round - 1), HeatAt(b, round - 1));
     });
     SetStandings(entries);
     return true;
 }
 
 bool TRace_QualyTable::RoundStarted(int round) const {
-    const TRace_GroupManager* groups = FSection ? FSection->QualyGroupManager() : nullptr;
+    const TRace_GroupManager* groups = GroupManager();
     for (int g = 0; groups && g < groups->GroupCount(); ++g) {
         TKVX_Group* group = groups->GetGroup(g);
-        const TKVX_Heat* heat = group ? group->QualyHeats().GetItem(round - 1) : nullptr;
+        const TKVX_Heat* heat =
+            group ? (FKind == 2 ? group->TrainingHeats() : group->QualyHeats()).GetItem(round - 1) : nullptr;
         if (heat && heat->HeatData() && heat->HeatData()->Started)
             return true;
     }
@@ -293,7 +314,7 @@ void TRace_QualyTable::AwardRoundPoints(int round, TDirection direction) {
     const quint32 winner = PointsSum(m, kDescending);
     qint64 prev = 0;
     for (int p = 0; p < int(entries.size()); ++p) {
-        TKVX_Heat* heat = entries[size_t(p)]->QualyHeat(round - 1);
+        TKVX_Heat* heat = HeatAt(entries[size_t(p)], round - 1);
         if (!heat)
             continue;
         if (LapsOf(heat) >= 1) {
@@ -366,8 +387,11 @@ void TRace_QualyTable::SumPoints(int countedRounds, int n, bool bestN, TDirectio
 
 bool TRace_QualyTable::CompareTie(const TKVX_UserAdds* earlier, const TKVX_UserAdds* later, int countedRounds,
                                   int tieBreakMode, TDirection direction) const {
-    const std::vector<TKVX_Heat*> a = HeatsOf(earlier);
-    const std::vector<TKVX_Heat*> b = HeatsOf(later);
+    return CompareTieHeats(HeatsOf(earlier), HeatsOf(later), countedRounds, tieBreakMode, direction);
+}
+
+bool TRace_QualyTable::CompareTieHeats(const std::vector<TKVX_Heat*>& a, const std::vector<TKVX_Heat*>& b,
+                                       int countedRounds, int tieBreakMode, TDirection direction) {
     // Points compare in their full 16 bits.
     const auto better = [direction](quint16 later, quint16 earlier) {
         return direction == kDescending ? later > earlier : later < earlier;

@@ -2,6 +2,7 @@
 // The qualifying standings of one section: orders the section's qualifying standings list and
 // fills each entry's standings aggregate from the results of its qualifying heats, by laps and
 // time, by the best n laps, or by points per round. One calculator is made per calculation.
+// The training standings run the same rankings on the training groups, heats and list.
 // Threads: window thread only.
 
 #include <QString>
@@ -13,6 +14,8 @@ class TKVX_Heat;
 class TKVX_H_Scheme;
 class TKVX_Section;
 class TKVX_UserAdds;
+class TKVX_UserAddsList;
+class TRace_GroupManager;
 
 class TRace_QualyTable {
 public:
@@ -32,10 +35,21 @@ public:
     // in the calculation's heat order, in their full 16 bits).
     bool CompareTie(const TKVX_UserAdds* earlier, const TKVX_UserAdds* later, int countedRounds, int tieBreakMode,
                     TDirection direction) const;
+    // The same rule on two lists of heats (earlier, later) in the order they are compared.
+    static bool CompareTieHeats(const std::vector<TKVX_Heat*>& earlier, const std::vector<TKVX_Heat*>& later,
+                                int countedRounds, int tieBreakMode, TDirection direction);
     // The entry's qualifying heats in the order the calculation gave them.
     std::vector<TKVX_Heat*> HeatsOf(const TKVX_UserAdds* entry) const;
 
+protected:
+    // Race kind 2 (training) or 3 (qualifying).
+    TRace_QualyTable(TKVX_Section* section, int kind);
+
 private:
+    TRace_GroupManager* GroupManager() const;
+    TKVX_UserAddsList& StandingsList() const;
+    TKVX_Heat* HeatAt(const TKVX_UserAdds* entry, int index) const;
+    int HeatCount(const TKVX_UserAdds* entry) const;
     bool PointsRanking(int n, int variant, int countedRounds, int mode, TDirection direction);
     bool EnsureList();
     void RebuildList();
@@ -54,5 +68,6 @@ private:
     const TKVX_H_Scheme* Scheme() const;
 
     TKVX_Section* FSection;
+    int FKind;
     std::map<const TKVX_UserAdds*, std::vector<TKVX_Heat*>> FHeats;
 };

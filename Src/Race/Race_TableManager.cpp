@@ -1,9 +1,13 @@
 #include "Race_TableManager.h"
 
+#include "KVX_F_Scheme.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Rule.h"
 #include "KVX_Section.h"
+#include "KVX_T_Scheme.h"
+#include "Race_FinalTable.h"
 #include "Race_QualyTable.h"
+#include "Race_TrainingTable.h"
 
 bool TRace_TableManager::CalcQualyTable(TKVX_Section* section) {
     if (!section)
@@ -28,4 +32,27 @@ bool TRace_TableManager::CalcQualyTable(TKVX_Section* section) {
             table.PointsRankingDescending(n, variant, counted, mode);
     }
     return true;
+}
+
+bool TRace_TableManager::CalcTrainingTable(TKVX_Section* section) {
+    const TKVX_T_Scheme* scheme = section && section->Rule() ? section->Rule()->TrainingScheme() : nullptr;
+    if (!scheme)
+        return true;
+    TRace_TrainingTable table(section);
+    if (scheme->RankingMode() == 0)
+        table.SingleRanking(scheme->CountedHeatsUsed());
+    else
+        table.BestNRanking(scheme->BestNUsed(), scheme->BestNVariant, scheme->CountedHeatsUsed());
+    return true;
+}
+
+bool TRace_TableManager::CalcFinalTable(TKVX_Section* section) {
+    const TKVX_F_Scheme* scheme = section && section->Rule() ? section->Rule()->FinalScheme() : nullptr;
+    if (!scheme)
+        return true;
+    const int type = scheme->FinalType();
+    if (type != 0 && type != 2 && type != 3)
+        return true;
+    TRace_FinalTable table(section);
+    return table.Calculate(type);
 }

@@ -24,23 +24,6 @@ QString Text(int id) {
     return language ? language->GetText(id) : SafeFormat("0x%x", {id});
 }
 
-// Repeats passes over neighbouring pairs until a pass swaps nothing; a pair is swapped only
-// when bFirst says its second entry goes first, so equal entries keep their order.
-template <class BFirst> void BubbleSort(std::vector<TKVX_UserAdds*>& order, BFirst bFirst) {
-    if (order.size() < 2)
-        return;
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < order.size(); ++i) {
-            if (bFirst(order[i], order[i + 1])) {
-                std::swap(order[i], order[i + 1]);
-                swapped = true;
-            }
-        }
-    }
-}
-
 quint32 BestLapOf(const TKVX_UserAdds* entry) {
     const TCore_RaceResults* results = entry->CurrentResults();
     return results ? results->BestLap.Value() : 0;

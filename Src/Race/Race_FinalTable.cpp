@@ -20,21 +20,8 @@ namespace {
 
 constexpr quint32 kMaxPoints = 65535;
 
-quint32 LapsOf(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->Laps : 0;
-}
-quint32 TotalOf(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0;
-}
 bool HasRun(const TKVX_Heat* heat) {
     return heat && heat->HasRun;
-}
-
-// More laps first, on equal laps the smaller total time.
-bool LapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b) {
-    if (LapsOf(a) != LapsOf(b))
-        return LapsOf(a) > LapsOf(b);
-    return TotalOf(a) < TotalOf(b);
 }
 
 bool AggregateBefore(const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
@@ -43,23 +30,6 @@ bool AggregateBefore(const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
     if (da->Laps != db->Laps)
         return quint32(da->Laps) > quint32(db->Laps);
     return da->TotalTime.Value() < db->TotalTime.Value();
-}
-
-// Neighbour swaps until a pass swaps nothing; the pass limit only guards against a rule that
-// never settles.
-template <class T, class Swap> void BubbleSort(std::vector<T>& items, Swap swapNeeded) {
-    const size_t limit = items.size() * items.size() + 1;
-    for (size_t pass = 0; pass < limit; ++pass) {
-        bool swapped = false;
-        for (size_t i = 0; i + 1 < items.size(); ++i) {
-            if (swapNeeded(items[i], items[i + 1])) {
-                std::swap(items[i], items[i + 1]);
-                swapped = true;
-            }
-        }
-        if (!swapped)
-            return;
-    }
 }
 
 // Heats 1..c count, the rest are shown in brackets.
@@ -259,7 +229,7 @@ void TRace_FinalTable::SortSameLevel(std::vector<TKVX_UserAdds*>& entries) const
         if (da->FinalLevel != db->FinalLevel || da->Rating != 0 || db->Rating != 0)
             return false;
         const int index = FinalSizeIndex(da->FinalLevel) - 1;
-        return LapsAndTimeBefore(b->FinalHeat(index), a->FinalHeat(index));
+        return HeatLapsAndTimeBefore(b->FinalHeat(index), a->FinalHeat(index));
     });
 }
 
@@ -404,7 +374,7 @@ bool TRace_FinalTable::InterleavePair(TKVX_Group* a, TKVX_Group* b) {
             continue;
         const TKVX_Heat* ha = EntryLevelHeat(ea, a);
         const TKVX_Heat* hb = EntryLevelHeat(eb, b);
-        if (LapsAndTimeBefore(hb, ha)) {
+        if (HeatLapsAndTimeBefore(hb, ha)) {
             AppendWithResult(eb, b, 1);
             AppendWithResult(ea, a, 1);
         } else {
@@ -505,7 +475,7 @@ void TRace_FinalTable::AwardFinalHeatPoints(TKVX_Group* group, int winnerPoints,
         return;
     for (int k = 0; k < group->FinalHeatCount(); ++k) {
         SortOrder(group, [k](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
-            return LapsAndTimeBefore(a->FinalHeat(k), b->FinalHeat(k));
+            return HeatLapsAndTimeBefore(a->FinalHeat(k), b->FinalHeat(k));
         });
         const quint16 others = direction == kFewerIsBetter ? quint16(std::min(group->OrderCount() + 1, 65535)) : 0;
         int place = 0;
@@ -532,7 +502,7 @@ void TRace_FinalTable::SumFinalPoints(TKVX_Group* group, int counted, TDirection
         auto& heats = Heats(entry);
         BubbleSort(heats, [direction](const TKVX_Heat* a, const TKVX_Heat* b) {
             if (a->Points == b->Points)
-                return LapsAndTimeBefore(b, a);
+                return HeatLapsAndTimeBefore(b, a);
             if (direction == kMoreIsBetter)
                 return b->Points > a->Points;
             return b->Points != 0 && b->Points < a->Points;
@@ -567,15 +537,15 @@ void TRace_FinalTable::SumFinalLapsAndTime(TKVX_Group* group, int counted) {
         if (!entry)
             continue;
         auto& heats = Heats(entry);
-        std::stable_sort(heats.begin(), heats.end(), LapsAndTimeBefore);
+        std::stable_sort(heats.begin(), heats.end(), HeatLapsAndTimeBefore);
         TKVX_ReportData* data = entry->ReportData();
         data->Reset();
         qint64 laps = 0, total = 0;
         for (int i = 0; i < std::min<int>(counted, int(heats.size())); ++i) {
             if (!HasRun(heats[size_t(i)]))
                 continue;
-            laps += LapsOf(heats[size_t(i)]);
-            total += TotalOf(heats[size_t(i)]);
+            laps += HeatLaps(heats[size_t(i)]);
+            total += HeatTotalTime(heats[size_t(i)]);
         }
         data->Laps = qint32(std::min<qint64>(laps, 0x7FFFFFFF));
         data->TotalTime.SetValue(quint32(std::min<qint64>(total, 0xFFFFFFFFll)));

@@ -21,35 +21,22 @@ namespace {
 
 constexpr quint32 kMaxPoints = 65535;
 
-quint32 LapsOf(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->Laps : 0;
-}
-quint32 TotalOf(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0;
-}
 quint32 BestNOf(const TKVX_Heat* heat) {
     return heat && heat->Results() ? heat->Results()->BestNTime.Value() : 0;
-}
-
-// More laps first, on equal laps the smaller total time.
-bool LapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b) {
-    if (LapsOf(a) != LapsOf(b))
-        return LapsOf(a) > LapsOf(b);
-    return TotalOf(a) < TotalOf(b);
 }
 
 // Heats with at least n laps first (by best-n time), then those with laps (more laps first, then
 // best-n time), then those without a lap.
 bool BestNBefore(const TKVX_Heat* a, const TKVX_Heat* b, quint32 n) {
-    const auto band = [n](const TKVX_Heat* h) { return LapsOf(h) >= n ? 0 : LapsOf(h) > 0 ? 1 : 2; };
+    const auto band = [n](const TKVX_Heat* h) { return HeatLaps(h) >= n ? 0 : HeatLaps(h) > 0 ? 1 : 2; };
     const int ba = band(a), bb = band(b);
     if (ba != bb)
         return ba < bb;
     if (ba == 0)
         return BestNOf(a) < BestNOf(b);
     if (ba == 1) {
-        if (LapsOf(a) != LapsOf(b))
-            return LapsOf(a) > LapsOf(b);
+        if (HeatLaps(a) != HeatLaps(b))
+            return HeatLaps(a) > HeatLaps(b);
         return BestNOf(a) < BestNOf(b);
     }
     return false;
@@ -154,7 +141,7 @@ void TRace_QualyTable::DropWithoutLaps() {
     std::vector<TKVX_UserAdds*> entries = Standings();
     std::erase_if(entries, [this](const TKVX_UserAdds* entry) {
         for (int i = 0; i < HeatCount(entry); ++i)
-            if (LapsOf(HeatAt(entry, i)) > 0)
+            if (HeatLaps(HeatAt(entry, i)) > 0)
                 return false;
         return true;
     });
@@ -164,7 +151,7 @@ void TRace_QualyTable::DropWithoutLaps() {
 bool TRace_QualyTable::SortHeatsByLapsAndTime() {
     for (TKVX_UserAdds* entry : Members()) {
         auto& heats = Heats(entry);
-        std::stable_sort(heats.begin(), heats.end(), LapsAndTimeBefore);
+        std::stable_sort(heats.begin(), heats.end(), HeatLapsAndTimeBefore);
     }
     return true;
 }
@@ -189,7 +176,7 @@ bool TRace_QualyTable::PrepareBestN(int n, int variant) {
 bool TRace_QualyTable::SortByRound(int round) {
     std::vector<TKVX_UserAdds*> entries = Standings();
     std::stable_sort(entries.begin(), entries.end(), [this, round](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
-        return LapsAndTimeBefore(HeatAt(a, round - 1), HeatAt(b, round - 1));
+        return HeatLapsAndTimeBefore(HeatAt(a, round - 1), HeatAt(b, round - 1));
     });
     SetStandings(entries);
     return true;
@@ -217,8 +204,8 @@ bool TRace_QualyTable::SingleRanking(int countedRounds) {
         const auto& heats = Heats(entry);
         qint64 total = 0;
         for (int i = 0; i < std::min<int>(countedRounds, int(heats.size())); ++i) {
-            data->Laps += qint32(LapsOf(heats[size_t(i)]));
-            total += TotalOf(heats[size_t(i)]);
+            data->Laps += qint32(HeatLaps(heats[size_t(i)]));
+            total += HeatTotalTime(heats[size_t(i)]);
         }
         data->TotalTime.SetValue(quint32(std::min<qint64>(total, 0xFFFFFFFFll)));
     }
@@ -244,7 +231,7 @@ bool TRace_QualyTable::BestNRanking(int n, int variant, int countedRounds) {
         const auto& heats = Heats(entry);
         qint64 laps = 0, time = 0;
         for (int i = 0; i < std::min<int>(countedRounds, int(heats.size())); ++i) {
-            laps += std::min(LapsOf(heats[size_t(i)]), count);
+            laps += std::min(HeatLaps(heats[size_t(i)]), count);
             time += BestNOf(heats[size_t(i)]);
         }
         data->Laps = qint32(laps);
@@ -317,7 +304,7 @@ void TRace_QualyTable::AwardRoundPoints(int round, TDirection direction) {
         TKVX_Heat* heat = HeatAt(entries[size_t(p)], round - 1);
         if (!heat)
             continue;
-        if (LapsOf(heat) >= 1) {
+        if (HeatLaps(heat) >= 1) {
             const qint64 step = table[size_t(std::min(p + 1, 6))];
             if (direction == kAscending) {
                 heat->Points = Points16(p == 0 ? qint64(table[0]) : prev + step);
@@ -349,7 +336,7 @@ void TRace_QualyTable::SumPoints(int countedRounds, int n, bool bestN, TDirectio
                 return false;
             if (a->Points != b->Points)
                 return direction == kDescending ? a->Points > b->Points : a->Points < b->Points;
-            return bestN ? BestNBefore(a, b, count) : LapsAndTimeBefore(a, b);
+            return bestN ? BestNBefore(a, b, count) : HeatLapsAndTimeBefore(a, b);
         });
         TKVX_ReportData* data = entry->ReportData();
         data->Reset();
@@ -403,8 +390,8 @@ bool TRace_QualyTable::CompareTieHeats(const std::vector<TKVX_Heat*>& a, const s
     if (tieBreakMode == 1 && c >= 1) {
         if (a.empty() || b.empty())
             return false;
-        return LapsOf(b.front()) > LapsOf(a.front()) ||
-               (LapsOf(b.front()) == LapsOf(a.front()) && TotalOf(b.front()) < TotalOf(a.front()));
+        return HeatLaps(b.front()) > HeatLaps(a.front()) ||
+               (HeatLaps(b.front()) == HeatLaps(a.front()) && HeatTotalTime(b.front()) < HeatTotalTime(a.front()));
     }
     if (tieBreakMode == 0) {
         for (int i = c; i < int(a.size()) && i < int(b.size()); ++i)

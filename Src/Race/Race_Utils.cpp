@@ -8,6 +8,7 @@
 #include "Core_TextIds.h"
 #include "KVX_Event.h"
 #include "KVX_Group.h"
+#include "KVX_Heat.h"
 #include "KVX_Lap.h"
 #include "KVX_LinkUp.h"
 #include "KVX_Pilot.h"
@@ -285,4 +286,18 @@ QString FinalLetter(int index) {
 
 QChar FinalLetterChar(int index) {
     return index >= 0 && index <= 25 ? QChar('A' + index) : QChar(0);
+}
+
+quint32 HeatLaps(const TKVX_Heat* heat) {
+    return heat && heat->Results() ? heat->Results()->Laps : 0;
+}
+
+quint32 HeatTotalTime(const TKVX_Heat* heat) {
+    return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0;
+}
+
+bool HeatLapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b) {
+    if (HeatLaps(a) != HeatLaps(b))
+        return HeatLaps(a) > HeatLaps(b);
+    return HeatTotalTime(a) < HeatTotalTime(b);
 }

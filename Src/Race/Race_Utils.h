@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <utility>
 #include <vector>
 
 class QAbstractItemModel;
@@ -14,6 +15,7 @@ class QItemSelectionModel;
 class QStandardItemModel;
 class TCore_RaceResults;
 class TKVX_Group;
+class TKVX_Heat;
 class TKVX_Lap;
 class TKVX_Section;
 class TKVX_UserAdds;
@@ -21,6 +23,30 @@ class TKVX_UserAdds;
 // Data roles of the tree items: the record the item stands for, and its image index.
 constexpr int kTreeItemRecordRole = 0x0100 + 1; // Qt::UserRole + 1
 constexpr int kTreeItemImageRole = 0x0100 + 2;
+
+// Laps and total time of a heat's results; 0 without results.
+quint32 HeatLaps(const TKVX_Heat* heat);
+quint32 HeatTotalTime(const TKVX_Heat* heat);
+// More laps first, on equal laps the smaller total time.
+bool HeatLapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b);
+
+// Passes over neighbouring pairs until a pass swaps nothing; a pair is swapped only when
+// secondFirst says its second item goes first, so equal items keep their order. The pass limit
+// only guards against a rule that never settles.
+template <class T, class SecondFirst> void BubbleSort(std::vector<T>& items, SecondFirst secondFirst) {
+    const size_t limit = items.size() * items.size() + 1;
+    for (size_t pass = 0; pass < limit; ++pass) {
+        bool swapped = false;
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            if (secondFirst(items[i], items[i + 1])) {
+                std::swap(items[i], items[i + 1]);
+                swapped = true;
+            }
+        }
+        if (!swapped)
+            return;
+    }
+}
 
 // Moves uncounted laps behind the counted ones; both keep their relative order.
 bool SortLapsCountedFirst(std::vector<TKVX_Lap*>& laps);

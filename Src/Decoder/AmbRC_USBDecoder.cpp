@@ -142,9 +142,11 @@ void TAmbRC_USBDecoder::Execute() {
             if (handle) {
                 bool failed = false;
                 const QByteArray bytes = ReadData(handle, &failed);
-                if (failed)
+                if (failed) {
                     DeviceLost();
-                else if (!bytes.isEmpty())
+                    // A device that just failed is given one period before it is opened again.
+                    lastReopen = now;
+                } else if (!bytes.isEmpty())
                     FLink.Receive(bytes);
             }
         }

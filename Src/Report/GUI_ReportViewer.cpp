@@ -55,15 +55,18 @@ QString DecodePage(const QByteArray& bytes) {
     return decoder.hasError() ? TCodePage::Decode(bytes) : text;
 }
 
-// The style sheets that the page links: the document's own HTML import takes only links typed
-// "text/css", and report pages leave the type out.
-QString LinkedStyleSheets(const QString& html, const QUrl& base) {
+// The style sheets that the page links, for the document's default style sheet. The document's
+// own HTML import reads only links typed exactly "text/css" (report pages may leave the type
+// out), and reads them as UTF-8: a typed sheet is handed to the import as a resource decoded here
+// instead, so that it is read once and its rules are matched once per element, not twice.
+QString LinkedStyleSheets(QTextDocument& doc, const QString& html, const QUrl& base) {
     static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression relAttr(QStringLiteral("\\brel\\s*=\\s*\"?stylesheet"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression hrefAttr(QStringLiteral("\\bhref\\s*=\\s*\"([^\"]*)\""),
                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression typeAttr(QStringLiteral("\\b[Tt][Yy][Pp][Ee]\\s*=\\s*\"text/css\""));
     QString css;
     auto links = linkTag.globalMatch(html);
     while (links.hasNext()) {
@@ -71,16 +74,22 @@ QString LinkedStyleSheets(const QString& html, const QUrl& base) {
         const QString href = hrefAttr.match(tag).captured(1);
         if (href.isEmpty() || !relAttr.match(tag).hasMatch())
             continue;
-        QFile file(base.resolved(QUrl(href)).toLocalFile());
-        if (file.open(QIODevice::ReadOnly))
-            css += TCodePage::Decode(file.readAll()) + '\n';
+        const QUrl url = base.resolved(QUrl(href));
+        QFile file(url.toLocalFile());
+        const QString sheet = file.open(QIODevice::ReadOnly) ? TCodePage::Decode(file.readAll()) : QString();
+        if (typeAttr.match(tag).hasMatch())
+            doc.addResource(QTextDocument::StyleSheetResource, url, sheet);
+        else if (!sheet.isEmpty())
+            css += sheet + '\n';
     }
     return css;
 }
 
 void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {
     doc.setBaseUrl(base);
-    doc.setDefaultStyleSheet(LinkedStyleSheets(html, base));
+    doc.setDefaultStyleSheet(LinkedStyleSheets(doc, html, base));
+    // No layout while the HTML is read: the caller sets the width and lays out once.
+    doc.setPageSize(QSizeF(0, 0));
     doc.setHtml(html);
 }
 

@@ -22,8 +22,10 @@
 
 namespace {
 
-// A report page below Reports/ with rows "Row 001" ... that link the shipped style sheet.
-QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& extraCss = {}) {
+// A report page below Reports/ with rows "Row 001" ... that link the shipped style sheet, and
+// extraCss in a sheet of its own linked with the further attributes extraLink.
+QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& extraCss = {},
+                    const QString& extraLink = {}) {
     QDir().mkpath(folder.Path() + "Reports");
     QString html = "<html><head><meta http-equiv=\"content-type\" content=\"text/html;charset=windows-1252\">"
                    "<link href=\"../Template/Layout/CSS/kvx.css\" rel=\"stylesheet\">";
@@ -31,7 +33,7 @@ QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& e
         QFile css(folder.Path() + "Reports/extra.css");
         css.open(QIODevice::WriteOnly);
         css.write(extraCss.toLatin1());
-        html += "<link href=\"extra.css\" rel=\"stylesheet\">";
+        html += "<link href=\"extra.css\" rel=\"stylesheet\"" + extraLink + ">";
     }
     html += QString::fromUtf8("</head><body><h1>Lap list Müller</h1><table>");
     for (int i = 1; i <= rows; ++i)
@@ -187,11 +189,15 @@ TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
 }
 
 TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
-    TGUI_ReportViewer plain;
-    ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));
-    TGUI_ReportViewer styled;
-    ASSERT_TRUE(styled.LoadFile(WriteReport(FFolder, 40, "td { font-size: 40pt; }")));
-    EXPECT_GT(styled.PageCount(), plain.PageCount());
+    // With or without a type, which decides whether the document's own import reads the link.
+    for (const QString link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
+        SCOPED_TRACE(link.toStdString());
+        TGUI_ReportViewer plain;
+        ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));
+        TGUI_ReportViewer styled;
+        ASSERT_TRUE(styled.LoadFile(WriteReport(FFolder, 40, "td { font-size: 40pt; }", link)));
+        EXPECT_GT(styled.PageCount(), plain.PageCount());
+    }
 }
 
 TEST_F(ReportViewerTest, PageEventStopsTheJobBetweenPages) {

@@ -12,9 +12,12 @@
 #include "Core_System.h"
 #include "Data_Interface.h"
 #include "Flow_ClubTxEnabled.h"
+#include "Flow_Configuration.h"
 #include "Flow_EventAdministration.h"
+#include "Flow_Language.h"
 #include "Flow_Participants.h"
 #include "Flow_QualyRace.h"
+#include "Flow_RCDecoderConfig.h"
 #include "Flow_RemoveTempTX.h"
 #include "Flow_TxLogFile.h"
 #include "Flow_UserAdministration.h"
@@ -80,6 +83,8 @@ TApp::~TApp() {
     FUserAdministration.reset();
     FParticipants.reset();
     FRaceFlow.reset();
+    FConfigurationFlow.reset();
+    FDecoderConfigFlow.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
     FTxLog.reset();
@@ -207,6 +212,12 @@ void TApp::FlowClosed(int windowId) {
         else
             FEventAdministration.reset();
         break;
+    case TFlow_RCDecoderConfig::kWindowId:
+        FDecoderConfigFlow.reset();
+        break;
+    case TFlow_Configuration::kWindowId:
+        FConfigurationFlow.reset();
+        break;
     default:
         break;
     }
@@ -223,6 +234,34 @@ void TApp::Raise(QWidget* form) {
     }
     form->raise();
     form->activateWindow();
+}
+
+void TApp::OpenConfiguration() {
+    if (FConfigurationFlow) {
+        Raise(FConfigurationFlow->Form());
+        return;
+    }
+    FConfigurationFlow = std::make_unique<TFlow_Configuration>();
+    FConfigurationFlow->Execute();
+}
+
+void TApp::OpenDecoderConfig() {
+    if (FDecoderConfigFlow) {
+        Raise(FDecoderConfigFlow->Form());
+        return;
+    }
+    FDecoderConfigFlow = std::make_unique<TFlow_RCDecoderConfig>();
+    FDecoderConfigFlow->Execute();
+}
+
+void TApp::SelectLanguage() {
+    if (FLanguageFlow) { // already waiting for its answer
+        Raise(FLanguageFlow->Form());
+        return;
+    }
+    FLanguageFlow = std::make_unique<TFlow_Language>();
+    FLanguageFlow->WaitClosed();
+    FLanguageFlow.reset();
 }
 
 void TApp::OpenRaceWindow() {

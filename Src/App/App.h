@@ -12,9 +12,12 @@ class QTimer;
 class TApp_Config;
 class TCore_StartupProgress;
 class QWidget;
+class TFlow_Configuration;
 class TFlow_EventAdministration;
+class TFlow_Language;
 class TFlow_Participants;
 class TFlow_QualyRace;
+class TFlow_RCDecoderConfig;
 class TFlow_TxLogFile;
 class TFlow_UserAdministration;
 class TMainDlg;
@@ -64,6 +67,15 @@ public:
     // The transponder commands, each run once and freed.
     void RemoveTempTransponders();
     void ClubTransponderEnabled();
+    // Opens the configuration dialog, or brings the open one to the front.
+    void OpenConfiguration();
+    TFlow_Configuration* ConfigurationFlow() const { return FConfigurationFlow.get(); }
+    // Opens the decoder settings dialog, or brings the open one to the front.
+    void OpenDecoderConfig();
+    TFlow_RCDecoderConfig* DecoderConfigFlow() const { return FDecoderConfigFlow.get(); }
+    // Runs the language selection until it is answered.
+    void SelectLanguage();
+    TFlow_Language* LanguageFlow() const { return FLanguageFlow.get(); }
     // Writes the memory readout into the last status panel.
     void StatusTimer();
     // Logs an exception that no code caught; nothing is shown.
@@ -83,7 +95,10 @@ private:
     std::unique_ptr<TFlow_Participants> FParticipants;
     std::unique_ptr<TFlow_UserAdministration> FUserAdministration;
     std::unique_ptr<TFlow_EventAdministration> FEventAdministration;
-    std::unique_ptr<TFlow_TxLogFile> FTxLog; // the race manager's transponder log
+    std::unique_ptr<TFlow_Configuration> FConfigurationFlow;
+    std::unique_ptr<TFlow_RCDecoderConfig> FDecoderConfigFlow;
+    std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
+    std::unique_ptr<TFlow_TxLogFile> FTxLog;       // the race manager's transponder log
     bool FStartFailed = true;
 };
 

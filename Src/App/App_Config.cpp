@@ -40,8 +40,7 @@ int ReadCopies(const TIniFile& ini, TCore_Logfile* log) {
 } // namespace
 
 TApp_Config::TApp_Config(const TCore_Language* language)
-    : FLanguageList(std::make_unique<TApp_LanguageList>(language)),
-      FPrinterList(std::make_unique<TApp_PrinterList>()) {
+    : FLanguageList(std::make_unique<TApp_LanguageList>(language)), FPrinterList(std::make_unique<TApp_PrinterList>()) {
     FLanguageList->LoadFromIniFile();
     FPrinterList->LoadFromIniFile();
     BuildFont();
@@ -146,7 +145,43 @@ void TApp_Config::ApplyStyle(QFont& font, const QString& style) {
     } else if (style == "Kursiv") {
         font.setBold(false);
         font.setItalic(true);
+    } else {
+        // A combination, as StyleText writes it, sets exactly the styles it names.
+        const QStringList words = style.split(' ', Qt::SkipEmptyParts);
+        if (words.size() >= 2)
+            SetStyleWords(font, words);
     }
+}
+
+bool TApp_Config::SetStyleWords(QFont& font, const QStringList& words) {
+    for (const QString& word : words)
+        if (!kStyleWords.contains(word))
+            return false;
+    font.setBold(words.contains("Bold"));
+    font.setItalic(words.contains("Kursiv"));
+    font.setUnderline(words.contains("Unterstrichen"));
+    font.setStrikeOut(words.contains("Durchgestrichen"));
+    return true;
+}
+
+QString TApp_Config::StyleText(bool bold, bool italic, bool underline, bool strikeOut) {
+    QStringList words;
+    if (bold)
+        words << "Bold";
+    if (italic)
+        words << "Kursiv";
+    if (underline)
+        words << "Unterstrichen";
+    if (strikeOut)
+        words << "Durchgestrichen";
+    return words.isEmpty() ? QStringLiteral("Standard") : words.join(' ');
+}
+
+void TApp_Config::StyleFromText(const QString& style, QFont& font) {
+    if (style == "Standard")
+        SetStyleWords(font, {});
+    else if (!style.trimmed().isEmpty())
+        SetStyleWords(font, style.split(' ', Qt::SkipEmptyParts));
 }
 
 void TApp_Config::BuildFont() {
@@ -208,20 +243,46 @@ QColor TApp_Config::HtmlToColor(const QString& html) {
     return c.isValid() ? c : QColor(Qt::black);
 }
 
-QString TApp_Config::ColorToHtml(const QColor& color) { return color.name(QColor::HexRgb).toUpper(); }
+QString TApp_Config::ColorToHtml(const QColor& color) {
+    return color.name(QColor::HexRgb).toUpper();
+}
 
-QColor TApp_Config::GetTableColor1() const { return HtmlToColor(TableColorLine1); }
-QColor TApp_Config::GetTableColor2() const { return HtmlToColor(TableColorLine2); }
-void TApp_Config::SetTableColor1(const QColor& c) { TableColorLine1 = ColorToHtml(c); }
-void TApp_Config::SetTableColor2(const QColor& c) { TableColorLine2 = ColorToHtml(c); }
-QColor TApp_Config::GetLockTimeColor() const { return HtmlToColor(LockTime); }
-QColor TApp_Config::GetLoopPassedColor() const { return HtmlToColor(LoopPassed); }
-QColor TApp_Config::GetMediumTimeColor() const { return HtmlToColor(MediumTime); }
-QColor TApp_Config::GetRaceTimeOverColor() const { return HtmlToColor(RaceTimeOver); }
-void TApp_Config::SetLockTimeColor(const QColor& c) { LockTime = ColorToHtml(c); }
-void TApp_Config::SetLoopPassedColor(const QColor& c) { LoopPassed = ColorToHtml(c); }
-void TApp_Config::SetMediumTimeColor(const QColor& c) { MediumTime = ColorToHtml(c); }
-void TApp_Config::SetRaceTimeOverColor(const QColor& c) { RaceTimeOver = ColorToHtml(c); }
+QColor TApp_Config::GetTableColor1() const {
+    return HtmlToColor(TableColorLine1);
+}
+QColor TApp_Config::GetTableColor2() const {
+    return HtmlToColor(TableColorLine2);
+}
+void TApp_Config::SetTableColor1(const QColor& c) {
+    TableColorLine1 = ColorToHtml(c);
+}
+void TApp_Config::SetTableColor2(const QColor& c) {
+    TableColorLine2 = ColorToHtml(c);
+}
+QColor TApp_Config::GetLockTimeColor() const {
+    return HtmlToColor(LockTime);
+}
+QColor TApp_Config::GetLoopPassedColor() const {
+    return HtmlToColor(LoopPassed);
+}
+QColor TApp_Config::GetMediumTimeColor() const {
+    return HtmlToColor(MediumTime);
+}
+QColor TApp_Config::GetRaceTimeOverColor() const {
+    return HtmlToColor(RaceTimeOver);
+}
+void TApp_Config::SetLockTimeColor(const QColor& c) {
+    LockTime = ColorToHtml(c);
+}
+void TApp_Config::SetLoopPassedColor(const QColor& c) {
+    LoopPassed = ColorToHtml(c);
+}
+void TApp_Config::SetMediumTimeColor(const QColor& c) {
+    MediumTime = ColorToHtml(c);
+}
+void TApp_Config::SetRaceTimeOverColor(const QColor& c) {
+    RaceTimeOver = ColorToHtml(c);
+}
 
 int TApp_Config::Tenths(double x) {
     const double t = std::trunc(x * 10.0);

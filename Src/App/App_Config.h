@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,11 @@ public:
     void SetMediumTimeColor(const QColor& c);
     void SetRaceTimeOverColor(const QColor& c);
     static QColor HtmlToColor(const QString& html);
+    // The style text of a font: "Standard", "Bold", "Kursiv", "Unterstrichen", "Durchgestrichen",
+    // or for a combination those words joined by blanks ("Bold Kursiv").
+    static QString StyleText(bool bold, bool italic, bool underline, bool strikeOut);
+    // Sets the font dialog's styles from a style text; a text it does not know leaves them.
+    static void StyleFromText(const QString& style, QFont& font);
     static QString ColorToHtml(const QColor& color);
 
     bool IsLandscape() const { return Orientation == 1; }
@@ -136,6 +142,9 @@ public:
 private:
     static int Tenths(double x);
     static void ApplyStyle(QFont& font, const QString& style);
+    // Sets exactly the named styles; false, with the font unchanged, for a word it does not know.
+    static bool SetStyleWords(QFont& font, const QStringList& words);
+    static inline const QStringList kStyleWords = {"Bold", "Kursiv", "Unterstrichen", "Durchgestrichen"};
 
     QString FFileName;
     TPlacement FPlacement;

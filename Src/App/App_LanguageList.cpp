@@ -1,5 +1,7 @@
 #include "App_LanguageList.h"
 
+#include "Conversions.h"
+
 #include "Core_Language.h"
 #include "Core_TextIds.h"
 #include "FileUtils.h"
@@ -123,6 +125,25 @@ TApp_Language* TApp_LanguageList::FindByFileIndex(int fileIndex) const {
 
 TApp_Language* TApp_LanguageList::Items(int index) const {
     return index >= 0 && index < Count() ? FItems[size_t(index)].get() : nullptr;
+}
+
+QString TApp_LanguageList::NewFileName(const QString& typed) {
+    QString base = typed.trimmed();
+    if (base.endsWith(QStringLiteral(".lng"), Qt::CaseInsensitive))
+        base.chop(4);
+    base.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.isNull(); });
+    // No "." or separator survives, so the name can neither climb out of the folder nor hide.
+    base = MakeFileName(base).trimmed();
+    if (base.isEmpty() || base.count(QLatin1Char('_')) == base.size())
+        return {};
+    return base + QStringLiteral(".lng");
+}
+
+bool TApp_LanguageList::FileNameInUse(const QString& fileName) const {
+    for (const auto& item : FItems)
+        if (item->FileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 bool TApp_LanguageList::SectionExists(const QString& sectionId) const {

@@ -38,6 +38,12 @@ public:
     TApp_Language* Items(int index) const;
     bool SectionExists(const QString& sectionId) const;
 
+    // The file of a new language from the name typed for it: ".lng" added when missing, the rest
+    // made a plain file name of the languages folder; empty when nothing usable is left.
+    static QString NewFileName(const QString& typed);
+    // True when a language of the list uses the file (names compared without regard to case).
+    bool FileNameInUse(const QString& fileName) const;
+
 private:
     const TCore_Language* FLanguage;
     std::vector<std::unique_ptr<TApp_Language>> FItems;

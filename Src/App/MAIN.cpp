@@ -3,20 +3,20 @@
 #include "App.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
-#include "Core_FormSetup.h"
 #include "Core_DecoderManager.h"
+#include "Core_FormSetup.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
-#include "KVX_UserList.h"
 #include "Core_TextIds.h"
 #include "GUI_Dialog.h"
 #include "GUI_Printers.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
+#include "KVX_UserList.h"
 #include "Platform_Clock.h"
 #include "Race_Overview.h"
 
@@ -320,7 +320,9 @@ QMenu* TMainDlg::Menu(const QString& name) const {
     return it == FMenus.end() ? nullptr : it->second;
 }
 
-bool TMainDlg::ClockRunning() const { return FClockTimer && FClockTimer->IsActive(); }
+bool TMainDlg::ClockRunning() const {
+    return FClockTimer && FClockTimer->IsActive();
+}
 
 void TMainDlg::SetStatusText(int panel, const QString& text) {
     if (panel < 0 || panel >= kStatusPanels)
@@ -333,7 +335,9 @@ QString TMainDlg::StatusText(int panel) const {
     return panel >= 0 && panel < kStatusPanels ? FPanels[panel]->text() : QString();
 }
 
-bool TMainDlg::DecoderPanelAlarm() const { return static_cast<TDecoderPanel*>(FPanels[0])->Alarm(); }
+bool TMainDlg::DecoderPanelAlarm() const {
+    return static_cast<TDecoderPanel*>(FPanels[0])->Alarm();
+}
 
 void TMainDlg::SetActionEnabled(const QString& name, bool enabled) {
     if (QMenu* menu = Menu(name))
@@ -369,7 +373,9 @@ TWindowPtr<TRace_Overview> TMainDlg::CreateOverview() {
     return MakeWindowPtr(overview);
 }
 
-void TMainDlg::AttachRaceWindows(TCore_RaceManager& raceManager) { TGUI_ReportProgressDlg::AttachTo(raceManager); }
+void TMainDlg::AttachRaceWindows(TCore_RaceManager& raceManager) {
+    TGUI_ReportProgressDlg::AttachTo(raceManager);
+}
 
 void TMainDlg::FormCreate() {
     pnlMessage->hide();
@@ -427,11 +433,12 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actEditParticipants", [app] { app->OpenParticipants(); });
     Bind("actEventAdministration", [app] { app->OpenEventAdministration(); });
     Bind("actUserAdministration", [app] { app->OpenUserAdministration(); });
-    // actLanguage -> app->SelectLanguage(); actOptions -> app->OpenConfiguration();
+    Bind("actLanguage", [app] { app->SelectLanguage(); });
+    Bind("actOptions", [app] { app->OpenConfiguration(); });
+    Bind("actRCDecoderSettings", [app] { app->OpenDecoderConfig(); });
     // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
     // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
-    // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout();
-    // actRCDecoderSettings -> app->OpenDecoderConfig().
+    // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout().
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
     Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });
     // The club-transponder entry shows the setting by its check mark.

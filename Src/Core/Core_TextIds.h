@@ -73,6 +73,8 @@ constexpr int kLanguageGerman = 1703;
 constexpr int kLanguageEnglish = 1704;
 constexpr int kLanguageItalian = 1705;
 constexpr int kLanguageFrench = 1706;
+constexpr int kLanguageFileInUse = 30701;
+constexpr int kLanguageFileInvalid = 30702;
 
 // MessageBox
 constexpr int kMessageTitleInformation = 25088;
@@ -144,6 +146,7 @@ constexpr int kConfigNodeVoice = 16510;
 constexpr int kConfigNodeRace = 16511;
 constexpr int kConfigNodeReports = 16517;
 constexpr int kConfigNodePublisher = 16535;
+constexpr int kConfigSaveFailed = 30700;
 
 // Decoders
 constexpr int kDecoderNameGiroZ = 1202;

@@ -1,5 +1,7 @@
 #include "Decoder.h"
 
+#include <QRegularExpression>
+
 TDecoder::TDecoder() {
     Init();
 }
@@ -37,6 +39,56 @@ void TDecoder::Init() {
 void TDecoder::AttachNode(TNodeImage node) {
     FNode = std::move(node);
     ApplyNodeImage();
+}
+
+void TDecoder::Assign(const TDecoder& other) {
+    if (&other == this)
+        return;
+    SetName(other.Name());
+    SetAddress(other.Address());
+    SetComDevice(other.ComDevice());
+    DecoderType = other.DecoderType.load();
+    InterfaceType = other.InterfaceType.load();
+    ComInterface = other.ComInterface.load();
+    UsbInterface = other.UsbInterface.load();
+    TcpIpInterface = other.TcpIpInterface.load();
+    Port = other.Port.load();
+    ComPort = other.ComPort.load();
+    BaudRate = other.BaudRate.load();
+    DataBits = other.DataBits.load();
+    StopBits = other.StopBits.load();
+    Parity = other.Parity.load();
+    SWFlow = other.SWFlow.load();
+    WFlow = other.WFlow.load();
+    WatchDog = other.WatchDog.load();
+    IgnoreWrongCRC = other.IgnoreWrongCRC.load();
+    ShowSystemMessage = other.ShowSystemMessage.load();
+    LogCommunication = other.LogCommunication.load();
+    SetActive(other.Active());
+}
+
+QString TDecoder::PortText() const {
+    const QString device = ComDevice();
+    return device.isEmpty() ? QStringLiteral("COM %1").arg(ComPort.load()) : device;
+}
+
+bool TDecoder::SetPortText(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^COM\\s*(\\d{1,4})$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString port = text.trimmed();
+    if (port.isEmpty())
+        return false;
+    const QRegularExpressionMatch match = number.match(port);
+    if (match.hasMatch()) {
+        const int n = match.captured(1).toInt();
+        if (n < 1)
+            return false;
+        ComPort = n;
+        SetComDevice(QString());
+    } else {
+        SetComDevice(port);
+    }
+    return true;
 }
 
 void TDecoder::SetActive(bool value) {

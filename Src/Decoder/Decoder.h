@@ -26,6 +26,9 @@ public:
     TDecoder& operator=(const TDecoder&) = delete;
 
     void Init();
+    // Takes every setting of the other decoder, the Active flag included. DecoderID (the device's
+    // answer, written by the receiving thread) and the attached node stay.
+    void Assign(const TDecoder& other);
 
     // The settings dialog's tree node: it gets the image index of the active state whenever
     // that changes. The node itself is the dialog's; only the callback is kept.
@@ -42,6 +45,10 @@ public:
     // empty when the port is a number.
     QString ComDevice() const;
     void SetComDevice(const QString& device);
+    // The port as the settings dialogs show and take it: "COM <n>" for a port number, else the
+    // device path. An empty text or "COM 0" changes nothing and gives false.
+    QString PortText() const;
+    bool SetPortText(const QString& text);
     // The device the serial port opens: the path when one is set, else "/dev/ttyS<ComPort-1>".
     QString SerialPortName() const;
 

@@ -177,14 +177,14 @@ void TDecoderList::Save(TDecoder* decoder) {
     ini.UpdateFile();
 }
 
-void TDecoderList::SaveAll() {
+bool TDecoderList::SaveAll() {
     const QString path = FilePath();
     if (!EnsureFolderOf(path))
-        return;
+        return false;
     TIniFile ini(path);
     for (const auto& decoder : FItems)
         WriteKeys(ini, *decoder);
-    ini.UpdateFile();
+    return ini.UpdateFile();
 }
 
 TDecoder* TDecoderList::FirstActive() const {

@@ -29,7 +29,8 @@ public:
     void Load();
     void Reload();
     void Save(TDecoder* decoder);
-    void SaveAll();
+    // False when the file could not be written.
+    bool SaveAll();
 
     TDecoder* FirstActive() const;
     TDecoder* FindByType(quint8 code) const;

@@ -1,5 +1,7 @@
 #include "Flow_BaseRace.h"
 
+#include "GUI_RaceGridDelegate.h"
+
 #include "Core.h"
 #include "Core_FormSetup.h"
 #include "Core_RaceConfig.h"
@@ -26,7 +28,10 @@
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
 #include "Race_PanelManager.h"
+
 #include "Race_QualyRaceManager.h"
+#include <QHeaderView>
+#include <QTableView>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -148,8 +153,14 @@ void TFlow_BaseRace::Show() {
 void TFlow_BaseRace::UpdateTexts() {
     PrepareRaceTime(false);
     AfterShowHook();
-    if (FForm)
+    if (FForm) {
         emit FForm->Model->headerDataChanged(Qt::Horizontal, 0, TGUI_RaceGridModel::kColumnCount - 1);
+        // The configured grid font and colours may have changed with the texts.
+        FForm->Delegate->SetColors(TGUI_RaceGridDelegate::TColors::FromConfig(Core ? Core->AppConfig() : nullptr));
+        FForm->cxRaceTable->verticalHeader()->setDefaultSectionSize(
+            QFontMetrics(FForm->Delegate->Colors().Font).height() + 8);
+        FForm->cxRaceTable->viewport()->update();
+    }
 }
 
 void TFlow_BaseRace::Initialize() {

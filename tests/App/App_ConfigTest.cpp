@@ -177,3 +177,38 @@ TEST(App_ConfigTest, DefaultCopiesOutsideOneToTwentyAreClampedAndLogged) {
         EXPECT_EQ(ReadAll(logName).contains(QByteArray("DefaultCopies=") + c.Stored), c.Logged);
     }
 }
+
+TEST(App_ConfigTest, CombinedFontStylesAreWrittenAsWordsAndSetExactlyThoseStyles) {
+    struct Case {
+        bool Bold, Italic, Underline, StrikeOut;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {false, false, false, false, "Standard"},
+        {true, false, false, false, "Bold"},
+        {false, true, false, false, "Kursiv"},
+        {false, false, true, false, "Unterstrichen"},
+        {false, false, false, true, "Durchgestrichen"},
+        {true, true, false, false, "Bold Kursiv"},
+        {true, false, true, true, "Bold Unterstrichen Durchgestrichen"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TApp_Config::StyleText(c.Bold, c.Italic, c.Underline, c.StrikeOut), c.Text);
+        QFont dialogFont;
+        TApp_Config::StyleFromText(c.Text, dialogFont);
+        EXPECT_EQ(dialogFont.bold(), c.Bold) << c.Text;
+        EXPECT_EQ(dialogFont.italic(), c.Italic) << c.Text;
+        EXPECT_EQ(dialogFont.underline(), c.Underline) << c.Text;
+        EXPECT_EQ(dialogFont.strikeOut(), c.StrikeOut) << c.Text;
+    }
+    TApp_Config config;
+    config.SetGridFontStyle("Bold Kursiv");
+    EXPECT_TRUE(config.GridFont.bold());
+    EXPECT_TRUE(config.GridFont.italic());
+    config.SetGridFontStyle("Bold Italic"); // a word it does not know: the font stays as it was
+    EXPECT_TRUE(config.GridFont.bold());
+    EXPECT_TRUE(config.GridFont.italic());
+    config.SetGridFontStyle("Standard");
+    EXPECT_FALSE(config.GridFont.bold());
+    EXPECT_FALSE(config.GridFont.italic());
+}

@@ -120,3 +120,41 @@ TEST_F(TLanguageListFixture, RemovingALanguageErasesItsSection) {
     EXPECT_EQ(list.Count(), 5);
     EXPECT_EQ(TIniFile(IniFile()).ReadSections(), QStringList({keep}));
 }
+
+TEST(App_LanguageListTest, NewFileNameStaysAPlainFileOfTheLanguagesFolder) {
+    struct Case {
+        const char* Typed;
+        const char* FileName; // "" = refused
+    };
+    const Case cases[] = {
+        {"Language_Dansk.lng", "Language_Dansk.lng"},
+        {"Language_Dansk", "Language_Dansk.lng"},
+        {"  Language_Dansk.LNG  ", "Language_Dansk.lng"},
+        {"../../Config/config.ini", "__-__-Config-config_ini.lng"},
+        {"/etc/passwd", "-etc-passwd.lng"},
+        {"..\\..\\x", "__-__-x.lng"},
+        {"Language_.lng", "Language_.lng"},
+        {"", ""},
+        {"   ", ""},
+        {".lng", ""},
+        {"..", ""},
+        {"\t\n", ""},
+    };
+    for (const Case& c : cases) {
+        const QString name = TApp_LanguageList::NewFileName(QString::fromUtf8(c.Typed));
+        EXPECT_EQ(name, QString::fromUtf8(c.FileName)) << c.Typed;
+        if (!name.isEmpty()) {
+            EXPECT_FALSE(name.contains('/'));
+            EXPECT_FALSE(name.contains('\\'));
+            EXPECT_EQ(name.count('.'), 1) << c.Typed;
+        }
+    }
+}
+
+TEST_F(TLanguageListFixture, FileNameInUseComparesWithoutRegardToCase) {
+    TApp_LanguageList list(&language);
+    EXPECT_TRUE(list.FileNameInUse("language_english.lng"));
+    EXPECT_FALSE(list.FileNameInUse("Language_Dansk.lng"));
+    list.AddNew("Dansk", "Language_Dansk.lng", false);
+    EXPECT_TRUE(list.FileNameInUse("LANGUAGE_DANSK.LNG"));
+}

@@ -229,3 +229,61 @@ TEST(DecoderListTest, UsbIdsAreReadAsHexadecimalAndSurviveASave) {
     EXPECT_EQ(again.Item(0)->UsbVendorId, 0x0BDA);
     EXPECT_EQ(again.Item(0)->UsbProductId, 0x8153);
 }
+
+TEST(DecoderListTest, PortTextTakesNumbersAndDevicePaths) {
+    struct Case {
+        const char* Text;
+        bool Taken;
+        int ComPort;
+        const char* Device;
+        const char* Shown;
+    };
+    const Case cases[] = {
+        {"COM 3", true, 3, "", "COM 3"},
+        {"com7", true, 7, "", "COM 7"},
+        {"/dev/pts/4", true, 1, "/dev/pts/4", "/dev/pts/4"},
+        {"  /dev/ttyUSB0 ", true, 1, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"", false, 1, "", "COM 1"},
+        {"COM 0", false, 1, "", "COM 1"},
+    };
+    for (const Case& c : cases) {
+        TDecoder decoder;
+        EXPECT_EQ(decoder.SetPortText(c.Text), c.Taken) << c.Text;
+        EXPECT_EQ(decoder.ComPort, c.ComPort) << c.Text;
+        EXPECT_EQ(decoder.ComDevice(), c.Device) << c.Text;
+        EXPECT_EQ(decoder.PortText(), c.Shown) << c.Text;
+    }
+    TDecoder decoder;
+    decoder.SetPortText("/dev/pts/4");
+    decoder.SetPortText("COM 2"); // a number drops the path
+    EXPECT_EQ(decoder.SerialPortName(), "/dev/ttyS1");
+}
+
+TEST(DecoderListTest, AssignCopiesTheSettingsButKeepsTheDeviceIdAndNode) {
+    TDecoder source;
+    source.SetName("RobiLap");
+    source.SetActive(true);
+    source.DecoderType = 4;
+    source.InterfaceType = 1;
+    source.SetPortText("/dev/pts/9");
+    source.BaudRate = 38400;
+    source.Parity = TDecoder::prOdd;
+    source.IgnoreWrongCRC = false;
+    source.DecoderID = 77;
+    TDecoder target;
+    target.DecoderID = 5;
+    QList<int> images;
+    target.AttachNode([&](int image) { images << image; });
+    images.clear();
+    target.Assign(source);
+    EXPECT_EQ(target.Name(), "RobiLap");
+    EXPECT_TRUE(target.Active());
+    EXPECT_EQ(target.DecoderType, 4);
+    EXPECT_EQ(target.InterfaceType, 1);
+    EXPECT_EQ(target.SerialPortName(), "/dev/pts/9");
+    EXPECT_EQ(target.BaudRate, 38400);
+    EXPECT_EQ(target.Parity, TDecoder::prOdd);
+    EXPECT_FALSE(target.IgnoreWrongCRC);
+    EXPECT_EQ(target.DecoderID, 5u);
+    EXPECT_EQ(images, QList<int>{TDecoder::kImageActive});
+}

@@ -1,0 +1,42 @@
+#include "GuiRunningProgram.h"
+
+#include "MAIN.h"
+#include "TestFiles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare) {
+    if (prepare)
+        prepare(FFolder);
+    TMainDlg::TOptions options;
+    options.SplashPauseMs = 0;
+    options.InstanceWaitMs = 200;
+    options.ShowError = [this](const QString& text) { Errors << text; };
+    FMain = std::make_unique<TMainDlg>(options);
+    FMain->FormCreate();
+    FMain->show();
+    Settle();
+}
+
+TGuiRunningProgram::~TGuiRunningProgram() {
+    FMain->close();
+    Settle();
+    FMain.reset();
+}
+
+QAction* TGuiRunningProgram::Action(const char* name) const {
+    return FMain->Action(name);
+}
+
+void TGuiRunningProgram::Settle(int ms) {
+    QElapsedTimer watch;
+    watch.start();
+    do
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (watch.elapsed() < ms);
+}
+
+QByteArray TGuiRunningProgram::File(const QString& relative) const {
+    return ReadAll(FFolder.File(relative));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The whole program started on a fresh temporary program folder: core, application object and
+// main window, with the start-up pauses cut short. A prepare step may write settings files before
+// the start. Window tests trigger the menu actions and read the files it writes.
+
+#include "TempProgramFolder.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+class TMainDlg;
+
+class TGuiRunningProgram {
+public:
+    explicit TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare = {});
+    ~TGuiRunningProgram();
+
+    TMainDlg& Main() const { return *FMain; }
+    TTempProgramFolder& Folder() { return FFolder; }
+    QAction* Action(const char* name) const;
+    // Runs pending events (posted window messages included) for a short while.
+    static void Settle(int ms = 50);
+    // The bytes of a file of the program folder ("Config/config.ini").
+    QByteArray File(const QString& relative) const;
+
+    QStringList Errors;
+
+private:
+    TTempProgramFolder FFolder;
+    std::unique_ptr<TMainDlg> FMain;
+};

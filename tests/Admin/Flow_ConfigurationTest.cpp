@@ -395,6 +395,7 @@ TEST(Flow_ConfigurationTest, OkSwitchesTheRunningRobiLapToAnotherPort) {
         ini.WriteInteger("RobiLap", "BaudRate", 38400);
         ini.UpdateFile();
     });
+    ASSERT_TRUE(Core->DecoderManager()->WaitIdle());
     auto* running = dynamic_cast<TBase_ComDecoder*>(Core->DecoderManager()->Decoder());
     ASSERT_NE(running, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return running->Connected() && running->PortName() == first.PortPath(); }));
@@ -407,6 +408,8 @@ TEST(Flow_ConfigurationTest, OkSwitchesTheRunningRobiLapToAnotherPort) {
     EXPECT_EQ(running->PortName(), first.PortPath()); // the running decoder reads no copy
     flow->Form()->btnOk->click();
 
+    TGuiRunningProgram::Settle(); // the restart request is posted to the main window
+    ASSERT_TRUE(Core->DecoderManager()->WaitIdle());
     ASSERT_TRUE(WaitUntil([&] {
         auto* now = dynamic_cast<TBase_ComDecoder*>(Core->DecoderManager()->Decoder());
         return now && now->Connected() && now->PortName() == second.PortPath();

@@ -13,6 +13,7 @@
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
 #include "Core_TextIds.h"
+#include "Data_Interface.h"
 #include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "MAIN.h"
@@ -527,7 +528,9 @@ void TFlow_Configuration::OkClick() {
         if (ShowError)
             ShowError(text);
     }
-    // The peer servers take their settings from the parameters when they are next configured.
+    // The peer servers take up the stored settings on their own threads.
+    if (Core && Core->DataInterface())
+        Core->DataInterface()->ApplySettings();
     FDone = true;
     PostMessage(WM_DECODERS_RESTART, kWindowId);
     PostMessage(WM_FLOW_CLOSED, kWindowId);

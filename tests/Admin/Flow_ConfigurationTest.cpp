@@ -32,6 +32,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,36 @@ TEST(Flow_ConfigurationTest, OkStoresEveryPageAndWritesEveryFileAtOnce) {
     EXPECT_EQ(posted, (TMessages{{int(WM_DECODERS_RESTART), 24}, {int(WM_FLOW_CLOSED), 24}}));
     TGuiRunningProgram::Settle();
     EXPECT_EQ(App->ConfigurationFlow(), nullptr);
+}
+
+TEST(Flow_ConfigurationTest, OkHasThePeerServersTakeUpTheirNewSettings) {
+    TGuiRunningProgram program;
+    quint16 port = 0;
+    {
+        QTcpServer probe; // a free loopback port for the Voice server
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    const auto accepts = [port] {
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, port);
+        return peer.waitForConnected(200);
+    };
+    EXPECT_FALSE(accepts());
+    TFlow_Configuration* flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    TGUI_ConfigurationDlg* f = flow->Form();
+    f->cbVoiceActivated->setChecked(true);
+    f->edtVoiceAddress->setCurrentText("127.0.0.1");
+    f->sedtVoicePort->setValue(port);
+    f->btnOk->click();
+    EXPECT_TRUE(WaitUntil(accepts, 5000));
+
+    flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    flow->Form()->cbVoiceActivated->setChecked(false);
+    flow->Form()->btnOk->click();
+    EXPECT_TRUE(WaitUntil([&] { return !accepts(); }, 5000));
 }
 
 TEST(Flow_ConfigurationTest, CancelAndTheCloseBoxLeaveEveryFileAndTheLiveDecodersAsTheyWere) {

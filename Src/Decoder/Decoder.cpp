@@ -64,6 +64,8 @@ void TDecoder::Assign(const TDecoder& other) {
     IgnoreWrongCRC = other.IgnoreWrongCRC.load();
     ShowSystemMessage = other.ShowSystemMessage.load();
     LogCommunication = other.LogCommunication.load();
+    UsbVendorId = other.UsbVendorId.load();
+    UsbProductId = other.UsbProductId.load();
     SetActive(other.Active());
 }
 

@@ -60,6 +60,7 @@ public:
     int DataBitsToIni() const;
     int StopBitsToIni() const;
 
+    // Assign copies each of these settings: a new one goes there too.
     std::atomic<quint32> DecoderID{0};
     std::atomic<quint8> DecoderType{kNoDecoderType};
     std::atomic<quint8> InterfaceType{kNoInterface};

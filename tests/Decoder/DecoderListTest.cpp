@@ -270,6 +270,8 @@ TEST(DecoderListTest, AssignCopiesTheSettingsButKeepsTheDeviceIdAndNode) {
     source.Parity = TDecoder::prOdd;
     source.IgnoreWrongCRC = false;
     source.DecoderID = 77;
+    source.UsbVendorId = 0x0BDA;
+    source.UsbProductId = 0x8153;
     TDecoder target;
     target.DecoderID = 5;
     QList<int> images;
@@ -284,6 +286,8 @@ TEST(DecoderListTest, AssignCopiesTheSettingsButKeepsTheDeviceIdAndNode) {
     EXPECT_EQ(target.BaudRate, 38400);
     EXPECT_EQ(target.Parity, TDecoder::prOdd);
     EXPECT_FALSE(target.IgnoreWrongCRC);
+    EXPECT_EQ(target.UsbVendorId, 0x0BDA);
+    EXPECT_EQ(target.UsbProductId, 0x8153);
     EXPECT_EQ(target.DecoderID, 5u);
     EXPECT_EQ(images, QList<int>{TDecoder::kImageActive});
 }

@@ -2,7 +2,10 @@
 """Writes the four language files and Src/Core/Core_TextIds.h from tools/texts.tsv.
 
 texts.tsv (UTF-8, tab separated): section, id, name, English, German, Italian, French.
-The language files are Windows-1252 with CR LF line ends. A constant that someone added to
+The language files are Windows-1252 with CR LF line ends. Beside them it writes the language
+update file of the current level (dist/Update/Language/Update_<VERSION>.ini): it holds every
+text in every language, so that the start-up update brings a language file of any older level
+(a Version below VERSION) to this one in one go. A constant that someone added to
 Core_TextIds.h by hand and that the table does not know yet is taken into the table (with
 its name as a provisional English text in every language) and reported, so that no constant
 is ever dropped.
@@ -15,6 +18,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TABLE = os.path.join(ROOT, "tools", "texts.tsv")
 HEADER = os.path.join(ROOT, "Src", "Core", "Core_TextIds.h")
 LANGUAGES = os.path.join(ROOT, "dist", "Languages")
+UPDATES = os.path.join(ROOT, "dist", "Update", "Language")
 FILES = [("English", 3), ("German", 4), ("Italian", 5), ("French", 6)]
 VERSION = "1"
 DATE = "12.12.2026"
@@ -116,6 +120,29 @@ def write_language(rows, language, column):
         out.write("\r\n".join(lines).encode("cp1252") + b"\r\n")
 
 
+def write_update(rows):
+    lines = ["[Metadata]", "Update=" + VERSION, "Count=%d" % len(rows), ""]
+    sections = []
+    for row in rows:
+        if row[0] not in sections:
+            sections.append(row[0])
+    number = 0
+    for section in sections:
+        for row in sorted((r for r in rows if r[0] == section), key=lambda r: r[1]):
+            number += 1
+            lines += ["[TextItem-%d]" % number, "Section=" + section, "Key=0x%X" % row[1],
+                      "Component=TXT_" + row[2]]
+            lines += [language + "=" + escape(row[column]) for language, column in FILES]
+            lines.append("")
+    os.makedirs(UPDATES, exist_ok=True)
+    # The file of the current level replaces any earlier one: it holds every text.
+    for name in os.listdir(UPDATES):
+        if re.fullmatch(r"Update_\d+\.ini", name):
+            os.remove(os.path.join(UPDATES, name))
+    with open(os.path.join(UPDATES, "Update_%03d.ini" % int(VERSION)), "wb") as out:
+        out.write("\r\n".join(lines).encode("cp1252") + b"\r\n")
+
+
 def write_header(rows):
     out = [
         "#pragma once",
@@ -147,6 +174,7 @@ def main():
     check([r[:7] for r in rows])
     for language, column in FILES:
         write_language(rows, language, column)
+    write_update(rows)
     write_header(rows)
     print(f"{len(rows)} texts written")
 

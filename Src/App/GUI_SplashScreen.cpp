@@ -78,6 +78,11 @@ void TGUI_SplashScreenDlg::Step() {
         QThread::msleep(FPauseMs); // the window thread holds on purpose: no events in between
 }
 
+void TGUI_SplashScreenDlg::Pause(int ms) {
+    if (FPauseMs > 0 && ms > 0)
+        QThread::msleep(ms);
+}
+
 void TGUI_SplashScreenDlg::Finish() {
     FMayClose = true;
     close();

@@ -18,6 +18,7 @@ public:
     void Start();
     void SetActionText(const QString& text) override;
     void Step() override;
+    void Pause(int ms) override;
     void Finish();
 
     int Position() const;

@@ -10,6 +10,9 @@
 #include "Core_ImageLibrary.h"
 #include "Core_Language.h"
 #include "Core_CarNumberManager.h"
+#include "Core_DatabaseUpdate.h"
+#include "Core_IniFileUpdate.h"
+#include "Core_LanguageUpdate.h"
 #include "Core_ChannelManager.h"
 #include "Core_MasterData.h"
 #include "Core_TxManager.h"
@@ -118,17 +121,48 @@ bool TCore::Initialize() {
     StartDatabaseEngine();
     Step(); // 9
 
-    // Stage 9: database updater (kept until Finalize).
+    // Stage 9: database updater (kept until Finalize). A database it cannot bring to the current
+    // level stops the start: the program must not run on tables it does not know.
+    FDatabaseUpdate = std::make_unique<TCore_DatabaseUpdate>(FSplash);
     Text("Check for Database Updates");
-    // FDatabaseUpdate = std::make_unique<TCore_DatabaseUpdate>(FSplash); run it, disconnect it in every case.
+    bool databaseReady = true;
+    if (FDatabaseUpdate->Connect(FEngineManager.get()))
+        databaseReady = FDatabaseUpdate->Run();
+    FDatabaseUpdate->Disconnect();
+    if (!databaseReady) {
+        const QString text =
+            SafeFormat(FLanguage->GetText(TextId::kDatabaseUpdateFailed), {FDatabaseUpdate->LastError()});
+        if (FMainLog)
+            FMainLog->Error(text);
+        if (FHooks)
+            FHooks->ShowError(text);
+        return false;
+    }
 
     // Stage 10: ini-file updater (lives only during its stage).
-    Text("Check for IniFile Updates");
-    // TCore_IniFileUpdate(FSplash).Run();
+    FUpdateWarnings.clear();
+    {
+        TCore_IniFileUpdate update(FSplash);
+        Text("Check for IniFile Updates");
+        if (!update.Run())
+            FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kIniFileUpdateFailed), {update.LastError()});
+        if (FMainLog)
+            for (const QString& note : update.Notes())
+                FMainLog->Info("Ini-file update: " + note);
+    }
 
     // Stage 11: language-file updater; a changed language file reloads the language.
-    Text("Check for Language Updates");
-    // if (TCore_LanguageUpdate(FSplash).Run()) FLanguage->Reload();
+    {
+        TCore_LanguageUpdate update(FSplash);
+        Text("Check for Language Updates");
+        if (update.Run())
+            FLanguage->Reload();
+        for (const QString& error : update.Errors())
+            FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFailed), {error});
+    }
+    if (FMainLog)
+        for (const QString& warning : FUpdateWarnings)
+            FMainLog->Error(warning);
 
     // Stage 12: database client, not yet connected.
     Text("Starting Database Client");
@@ -166,6 +200,9 @@ bool TCore::Initialize() {
     FSystemMessage = std::make_unique<TCore_SystemMessage>(
         panels, [language = FLanguage.get()](int id) { return language->GetText(id); });
     FSystemMessage->Start();
+    // What the updaters could not do reaches the race director once notifications can show.
+    for (const QString& warning : FUpdateWarnings)
+        FSystemMessage->Add(TSystemMessage::kError, FLanguage->GetText(TextId::kUpdateTitle), warning);
 
     // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
     // The start runs on the manager's control thread: its result reaches panel 0 when known.
@@ -230,7 +267,7 @@ void TCore::Finalize() {
     }
     FOverview.reset();
     FMasterData.reset();
-    // FDatabaseUpdate.reset();
+    FDatabaseUpdate.reset();
     DisconnectDatabase();
     FClient.reset();
     StopDatabaseEngine();

@@ -13,6 +13,7 @@
 // TCore_WindowHooks that the main window installs, and are held in a TWindowPtr.
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "Core_WindowHooks.h"
@@ -46,6 +47,7 @@ class TCore_ChannelManager;
 class TCore_AMBLogfile;
 class TCore_DecoderManager;
 class TDecoder_CoreHost;
+class TCore_DatabaseUpdate;
 
 class TCore {
 public:
@@ -55,7 +57,8 @@ public:
     TCore& operator=(const TCore&) = delete;
 
     // Runs every start-up stage; true only when all of them finished. False when another
-    // instance runs (the error has been shown then); an exception of a stage escapes.
+    // instance runs or the database cannot be brought to the program's level (the error has been
+    // shown then); an exception of a stage escapes.
     bool Initialize();
     // Frees every service that exists, also after a failed or partial start.
     void Finalize();
@@ -138,6 +141,11 @@ public:
     TCore_DecoderManager* DecoderManager() const { return FDecoderManager.get(); }
     void SetDecoderManager(std::unique_ptr<TCore_DecoderManager> m);
 
+    // The database updater of the start (disconnected after its stage).
+    TCore_DatabaseUpdate* DatabaseUpdate() const { return FDatabaseUpdate.get(); }
+    // What the ini-file and language-file updaters of the start could not do.
+    QStringList UpdateWarnings() const { return FUpdateWarnings; }
+
     // Not owned: the user configuration of the application object, while it exists.
     TApp_Config* AppConfig() const { return FAppConfig; }
     void SetAppConfig(TApp_Config* config) { FAppConfig = config; }
@@ -183,6 +191,8 @@ private:
     std::unique_ptr<TCore_AMBLogfile> FAMBLogfile;
     std::unique_ptr<TDecoder_CoreHost> FDecoderHost; // outlives the decoder manager
     std::unique_ptr<TCore_DecoderManager> FDecoderManager;
+    std::unique_ptr<TCore_DatabaseUpdate> FDatabaseUpdate;
+    QStringList FUpdateWarnings;
 };
 
 // The global instance; set by the constructor, cleared by the destructor.

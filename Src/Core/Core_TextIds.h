@@ -533,4 +533,10 @@ constexpr int kAboutCaption = 4101;
 // Startup
 constexpr int kInstanceLockFailed = 30106;
 
+// Update
+constexpr int kDatabaseUpdateFailed = 30600;
+constexpr int kIniFileUpdateFailed = 30601;
+constexpr int kLanguageUpdateFailed = 30602;
+constexpr int kUpdateTitle = 30603;
+
 } // namespace TextId

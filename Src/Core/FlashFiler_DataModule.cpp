@@ -29,6 +29,17 @@ TdmFFClient::~TdmFFClient() {
     Disconnect();
 }
 
+QString TdmFFClient::BindAlias(TFF_EngineManager& engine) {
+    const QString programDatabase = TProgramFolder::File("Database/");
+    if (!engine.AliasExists(kAlias))
+        engine.AddAlias(kAlias, programDatabase);
+    if (!QDir(engine.AliasPath(kAlias)).exists()) {
+        engine.DeleteAlias(kAlias);
+        engine.AddAlias(kAlias, programDatabase);
+    }
+    return engine.AliasPath(kAlias);
+}
+
 bool TdmFFClient::Connect(TFF_EngineManager* engine) {
     Disconnect();
     FLastError.clear();
@@ -37,14 +48,7 @@ bool TdmFFClient::Connect(TFF_EngineManager* engine) {
         LogError("Connect: the database engine is not started");
         return false;
     }
-    const QString programDatabase = TProgramFolder::File("Database/");
-    if (!engine->AliasExists(kAlias))
-        engine->AddAlias(kAlias, programDatabase);
-    if (!QDir(engine->AliasPath(kAlias)).exists()) {
-        engine->DeleteAlias(kAlias);
-        engine->AddAlias(kAlias, programDatabase);
-    }
-    FDatabaseFile = engine->AliasPath(kAlias) + kDatabaseFile;
+    FDatabaseFile = BindAlias(*engine) + kDatabaseFile;
     if (!QFileInfo(FDatabaseFile).isFile()) {
         LogError(QString("Connect: database file %1 not found").arg(FDatabaseFile));
         return false;

@@ -46,6 +46,9 @@ public:
     // folder is gone (an alias on another existing folder is kept), opens the database file
     // and checks every table. False, with the reason in the event log, on any failure.
     bool Connect(TFF_EngineManager* engine);
+    // The alias rules of Connect alone: binds "KVX_DB" as Connect does and returns its folder
+    // (with a trailing "/"). The database updater reaches the same file through it.
+    static QString BindAlias(TFF_EngineManager& engine);
     void Disconnect();
     bool Connected() const { return FConnected; }
     QString DatabaseFile() const { return FDatabaseFile; }

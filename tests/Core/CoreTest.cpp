@@ -9,6 +9,7 @@
 #include "Core_RaceManager.h"
 #include "Core_SecurityManager.h"
 #include "Core_StartupProgress.h"
+#include "Core_MasterData.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
 #include "Core_TextIds.h"
@@ -16,12 +17,15 @@
 #include "KVX_Event.h"
 #include "KVX_Host.h"
 #include "KVX_Section.h"
+#include "OldLevelFiles.h"
 #include "Platform_FakeClock.h"
+#include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 #include "RobiLapSimulator.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
@@ -312,4 +316,99 @@ TEST(CoreTest, PrintedPageHeaderShowsNamesAndLogoAsText) {
     core.SetCurrentSection(nullptr);
     core.RaceManager()->Event()->SetHost(nullptr);
     core.SetAppConfig(nullptr);
+}
+
+namespace {
+// The bytes of every file the start-up updaters may write, and the database's schema and level rows.
+QStringList UpdatedState(const TTempProgramFolder& folder) {
+    QStringList state;
+    for (const char* name :
+         {"Config/Decoder/Decoder.ini", "Config/Update/FileUpdate.ini", "Languages/Language_English.lng",
+          "Languages/Language_German.lng", "Languages/Languages.txt"})
+        state << QString(name) + ":" + QString::fromLatin1(ReadAll(folder.File(name)).toBase64());
+    TSqlFile db(folder.File("Database/KVX_DB.db"));
+    state << db.Scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString();
+    state << db.Scalar("SELECT group_concat(version || '/' || success, ',') FROM db_update").toString();
+    state << QDir(folder.File("Database/Backup")).entryList(QDir::Files);
+    return state;
+}
+} // namespace
+
+TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
+    TTempProgramFolder folder(false);
+    ASSERT_TRUE(OldLevel::CreateDatabase(folder.File("Database/KVX_DB.db")));
+    OldLevel::InstallFiles(folder);
+    {
+        TRecorder recorder;
+        TCore core(&recorder);
+        core.SetWindowHooks(&recorder);
+        ASSERT_TRUE(core.Initialize());
+        // English is read once before the update, from the old file with its repeated line.
+        EXPECT_EQ(recorder.Errors, std::vector<QString>{"Duplicate text id: 0x2 / Race"});
+        EXPECT_TRUE(core.UpdateWarnings().isEmpty()) << core.UpdateWarnings().join('\n').toStdString();
+        const std::vector<QString> splash = SplashOnly(recorder.Events);
+        const auto at = [&](const QString& text) { return std::find(splash.begin(), splash.end(), text); };
+        EXPECT_LT(at("text Check for Database Updates"), at("text Processing Database Update >> 001"));
+        EXPECT_LT(at("text Processing Database Update >> 001"), at("text Check for IniFile Updates"));
+        EXPECT_LT(at("text Processing IniFile Update >> 006"), at("text Check for Language Updates"));
+        EXPECT_LT(at("text Processing Language Update >> 001"), at("text Starting Database Client"));
+        // The language was read again from its updated file.
+        EXPECT_EQ(core.Language()->GetText(1), "Classification");
+        ASSERT_TRUE(core.ConnectDatabase());
+        EXPECT_TRUE(core.MasterData()->LoadAll());
+        core.Finalize();
+    }
+    const QStringList once = UpdatedState(folder);
+    EXPECT_EQ(TIniFile(folder.File("Config/Update/FileUpdate.ini")).ReadInteger("Version", "Number", 0), 6);
+    EXPECT_EQ(once.at(6), "1/1");
+    EXPECT_EQ(once.size(), 8); // one copy of the old database
+
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    ASSERT_TRUE(core.Initialize());
+    core.Finalize();
+    EXPECT_TRUE(recorder.Errors.empty());
+    EXPECT_EQ(UpdatedState(folder), once);
+    for (const QString& e : SplashOnly(recorder.Events))
+        EXPECT_FALSE(e.contains("Processing")) << e.toStdString();
+}
+
+TEST(CoreTest, DatabaseThatCannotBeUpdatedStopsTheStartWithTheReason) {
+    TTempProgramFolder folder(false);
+    ASSERT_TRUE(OldLevel::CreateDatabase(folder.File("Database/KVX_DB.db")));
+    {
+        TSqlFile db(folder.File("Database/KVX_DB.db"));
+        ASSERT_TRUE(db.Exec("CREATE VIEW users__restructure AS SELECT 1"));
+    }
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    EXPECT_FALSE(core.Initialize());
+    EXPECT_FALSE(core.Completed());
+    ASSERT_EQ(recorder.Errors.size(), 1u);
+    EXPECT_TRUE(recorder.Errors[0].startsWith("The database could not be brought up to date: update 001 failed: "))
+        << recorder.Errors[0].toStdString();
+    EXPECT_EQ(core.Client(), nullptr);
+    EXPECT_EQ(core.DecoderManager(), nullptr);
+    EXPECT_TRUE(ReadAll(folder.File("Logfile/LogFile.txt")).contains("[E] The database could not be brought up"));
+    core.Finalize();
+    TSqlFile db(folder.File("Database/KVX_DB.db"));
+    EXPECT_FALSE(db.Columns("users").contains("issue_date"));
+}
+
+TEST(CoreTest, SettingsUpdateThatFailsIsNotifiedAndTheStartGoesOn) {
+    TTempProgramFolder folder;
+    WriteFile(folder.File("Config/Update"), "a file where the folder belongs");
+    TRecorder recorder;
+    TCore core(&recorder);
+    core.SetWindowHooks(&recorder);
+    ASSERT_TRUE(core.Initialize());
+    ASSERT_EQ(core.UpdateWarnings().size(), 1);
+    EXPECT_TRUE(core.UpdateWarnings()[0].startsWith("The settings files could not be brought up to date: "));
+    bool notified = false;
+    for (const auto& [title, text] : core.SystemMessage()->Snapshot())
+        notified = notified || (title == "Start-up update" && text == core.UpdateWarnings()[0]);
+    EXPECT_TRUE(notified);
+    EXPECT_TRUE(recorder.Errors.empty());
 }

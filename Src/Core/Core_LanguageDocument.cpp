@@ -1,0 +1,176 @@
+#include "Core_LanguageDocument.h"
+
+#include "Core_LanguageManager.h"
+#include "Platform_CodePage.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+bool SameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A line is written as a whole: a line break inside a value would split it.
+QString OneLine(QString text) {
+    text.replace('\r', ' ');
+    text.replace('\n', ' ');
+    return text;
+}
+} // namespace
+
+bool TCore_LanguageDocument::Load(const QString& fileName) {
+    FFileName = fileName;
+    FSections.assign(1, TSection{});
+    FModified = false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList lines = TCodePage::Decode(file.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        const qsizetype eq = line.indexOf('=');
+        if (trimmed.startsWith('[') && eq < 0) {
+            const qsizetype close = trimmed.indexOf(']');
+            if (close > 0) {
+                FSections.push_back(TSection{trimmed.mid(1, close - 1).trimmed(), line, {}});
+                continue;
+            }
+        }
+        TLine entry{line, {}, {}};
+        if (eq > 0) {
+            entry.Name = line.left(eq).trimmed();
+            entry.Value = line.mid(eq + 1);
+        }
+        FSections.back().Lines.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool TCore_LanguageDocument::Save() {
+    QString text;
+    for (const TSection& section : FSections) {
+        if (!section.Header.isEmpty())
+            text += section.Header + "\r\n";
+        for (const TLine& line : section.Lines)
+            text += line.Raw + "\r\n";
+    }
+    QSaveFile file(FFileName);
+    const QByteArray bytes = TCodePage::Encode(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return false;
+    FModified = false;
+    return true;
+}
+
+int TCore_LanguageDocument::FindSection(const QString& section) const {
+    for (int s = 1; s < int(FSections.size()); ++s)
+        if (SameName(FSections[s].Name, section))
+            return s;
+    return -1;
+}
+
+int TCore_LanguageDocument::AddSection(const QString& section, bool atTop) {
+    const QString name = OneLine(section).trimmed();
+    TSection created{name, "[" + name + "]", {}};
+    if (atTop) {
+        created.Lines.push_back(TLine{}); // the blank line that ends a section
+        FSections.insert(FSections.begin() + 1, std::move(created));
+        return 1;
+    }
+    TSection& last = FSections.back();
+    const bool endsBlank = last.Lines.empty() ? last.Header.isEmpty() : last.Lines.back().Raw.trimmed().isEmpty();
+    if (!endsBlank)
+        last.Lines.push_back(TLine{});
+    FSections.push_back(std::move(created));
+    return int(FSections.size()) - 1;
+}
+
+QString TCore_LanguageDocument::Value(const QString& section, const QString& name, const QString& defaultValue) const {
+    const int s = FindSection(section);
+    if (s < 0)
+        return defaultValue;
+    for (const TLine& line : FSections[s].Lines)
+        if (!line.Name.isEmpty() && SameName(line.Name, name))
+            return line.Value;
+    return defaultValue;
+}
+
+void TCore_LanguageDocument::SetValue(const QString& section, const QString& name, const QString& value, bool atTop) {
+    const QString key = OneLine(name).trimmed();
+    const QString text = OneLine(value);
+    int s = FindSection(section);
+    if (s < 0)
+        s = AddSection(section, atTop);
+    auto& lines = FSections[s].Lines;
+    for (TLine& line : lines) {
+        if (!line.Name.isEmpty() && SameName(line.Name, key)) {
+            if (line.Value != text) {
+                line.Value = text;
+                line.Raw = line.Name + "=" + text;
+                FModified = true;
+            }
+            return;
+        }
+    }
+    // After the section's last non-blank line, so the blank line before the next section stays.
+    size_t at = lines.size();
+    while (at > 0 && lines[at - 1].Raw.trimmed().isEmpty())
+        --at;
+    lines.insert(lines.begin() + at, TLine{key + "=" + text, key, text});
+    FModified = true;
+}
+
+std::optional<int> TCore_LanguageDocument::EntryId(const QString& name) {
+    const qsizetype bar = name.indexOf('|');
+    const int id = bar < 0 ? -1 : TCore_LanguageManager::ParseTextId(name.left(bar).trimmed());
+    return id < 0 ? std::nullopt : std::optional<int>(id);
+}
+
+std::vector<TCore_LanguageDocument::TEntry> TCore_LanguageDocument::FindEntries(int id) const {
+    std::vector<TEntry> found;
+    for (int s = 1; s < int(FSections.size()); ++s) {
+        const auto& lines = FSections[s].Lines;
+        for (int l = 0; l < int(lines.size()); ++l)
+            if (EntryId(lines[l].Name) == id)
+                found.push_back(TEntry{s, l, lines[l].Name});
+    }
+    return found;
+}
+
+void TCore_LanguageDocument::SetEntryValue(const TEntry& entry, const QString& value) {
+    if (entry.Section < 1 || entry.Section >= int(FSections.size()))
+        return;
+    auto& lines = FSections[entry.Section].Lines;
+    if (entry.Line < 0 || entry.Line >= int(lines.size()))
+        return;
+    TLine& line = lines[entry.Line];
+    const QString text = OneLine(value);
+    if (line.Value == text)
+        return;
+    line.Value = text;
+    line.Raw = line.Name + "=" + text;
+    FModified = true;
+}
+
+void TCore_LanguageDocument::RemoveEntries(const std::vector<TEntry>& entries) {
+    std::vector<TEntry> sorted = entries;
+    // From the back, so the places of the entries still to remove stay valid.
+    std::sort(sorted.begin(), sorted.end(), [](const TEntry& a, const TEntry& b) {
+        return a.Section != b.Section ? a.Section > b.Section : a.Line > b.Line;
+    });
+    for (const TEntry& entry : sorted) {
+        if (entry.Section < 1 || entry.Section >= int(FSections.size()))
+            continue;
+        auto& lines = FSections[entry.Section].Lines;
+        if (entry.Line >= 0 && entry.Line < int(lines.size())) {
+            lines.erase(lines.begin() + entry.Line);
+            FModified = true;
+        }
+    }
+}

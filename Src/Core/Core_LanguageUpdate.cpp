@@ -1,0 +1,127 @@
+#include "Core_LanguageUpdate.h"
+
+#include "Core_LanguageDocument.h"
+#include "Core_StartupProgress.h"
+#include "FileUtils.h"
+#include "Platform_Clock.h"
+#include "Platform_ProgramFolder.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+int ToInt(const QString& text, int defaultValue) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+} // namespace
+
+TCore_LanguageUpdate::TCore_LanguageUpdate(TCore_StartupProgress* splash)
+    : FSplash(splash), FLanguageFolder(TProgramFolder::File("Languages/")),
+      FUpdateFolder(TProgramFolder::File("Update/Language/")) {
+    Scan();
+}
+
+QString TCore_LanguageUpdate::LanguageName(const QString& fileName) {
+    const qsizetype bar = fileName.indexOf('_');
+    const qsizetype start = bar < 0 ? 0 : bar + 1;
+    const qsizetype dot = fileName.indexOf('.', start);
+    return fileName.mid(start, dot < 0 ? -1 : dot - start);
+}
+
+void TCore_LanguageUpdate::Scan() {
+    GetFileList(FLanguageFolder, false, &FLanguageFiles, 0);
+    // Only the language files: anything else in the folder is no business of the update.
+    FilterByExtension(&FLanguageFiles, "lng");
+    FLanguageFiles.sort();
+
+    QStringList names;
+    GetFileList(FUpdateFolder, false, &names, 0);
+    names.sort();
+    QList<int> numbers;
+    for (const QString& name : names) {
+        TCore_LanguageDocument update;
+        update.Load(FUpdateFolder + name);
+        numbers << ToInt(update.Value("Metadata", "Update", "1"), 1);
+    }
+    // Equal numbers keep their listed order.
+    std::vector<int> order(names.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
+    FUpdateFiles.clear();
+    FUpdateNumbers.clear();
+    for (int i : order) {
+        FUpdateFiles << names[i];
+        FUpdateNumbers << numbers[i];
+    }
+    FNewest = FUpdateNumbers.isEmpty() ? -1 : FUpdateNumbers.last();
+}
+
+bool TCore_LanguageUpdate::Run() {
+    FErrors.clear();
+    bool changed = false;
+    if (FNewest < 0)
+        return false;
+    std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
+    for (int u = 0; u < FUpdateFiles.size(); ++u)
+        if (!updates[u].Load(FUpdateFolder + FUpdateFiles[u]))
+            FErrors << QString("%1 cannot be read").arg(FUpdateFolder + FUpdateFiles[u]);
+    for (const QString& name : FLanguageFiles) {
+        TCore_LanguageDocument language;
+        if (!language.Load(FLanguageFolder + name)) {
+            FErrors << QString("%1 cannot be read").arg(FLanguageFolder + name);
+            continue;
+        }
+        int level = ToInt(language.Value("Metadata", "Version", "0"), 0);
+        if (level >= FNewest)
+            continue;
+        for (int u = 0; u < FUpdateFiles.size(); ++u) {
+            if (FUpdateNumbers[u] <= level)
+                continue;
+            if (FSplash)
+                FSplash->SetActionText(
+                    QString("Processing Language Update >> %1").arg(FUpdateNumbers[u], 3, 10, QChar('0')));
+            ApplyUpdate(language, updates[u], LanguageName(name));
+            level = FUpdateNumbers[u];
+        }
+        language.SetValue("Metadata", "Version", QString::number(level), true);
+        language.SetValue("Metadata", "Date", TClock::Current().Now().toString("dd.MM.yyyy"), true);
+        if (!language.Save()) {
+            FErrors << QString("%1 cannot be written").arg(FLanguageFolder + name);
+            continue;
+        }
+        if (FSplash)
+            FSplash->Pause(25);
+        changed = true;
+    }
+    return changed;
+}
+
+void TCore_LanguageUpdate::ApplyUpdate(TCore_LanguageDocument& language, const TCore_LanguageDocument& update,
+                                       const QString& languageName) {
+    const int count = ToInt(update.Value("Metadata", "Count", "0"), 0);
+    for (int i = 1; i <= count; ++i)
+        ApplyItem(language, update, QString("TextItem-%1").arg(i), languageName);
+}
+
+void TCore_LanguageUpdate::ApplyItem(TCore_LanguageDocument& language, const TCore_LanguageDocument& update,
+                                     const QString& item, const QString& languageName) {
+    const QString section = update.Value(item, "Section").trimmed();
+    const QString key = update.Value(item, "Key", "0x0").trimmed();
+    const QString component = update.Value(item, "Component").trimmed();
+    QString text = languageName.isEmpty() ? QString() : update.Value(item, languageName);
+    if (text.isEmpty())
+        text = update.Value(item, "English");
+    const std::optional<int> id = TCore_LanguageDocument::EntryId(key + "|");
+    if (!id || section.isEmpty())
+        return; // an item without a usable id or section names no line
+    const auto lines = language.FindEntries(*id);
+    if (lines.empty()) {
+        language.SetValue(section, key + "|" + component + "@", text);
+        return;
+    }
+    // The first line of the id takes the text in its place; lines that repeat the id go.
+    language.SetEntryValue(lines.front(), text);
+    language.RemoveEntries({lines.begin() + 1, lines.end()});
+}

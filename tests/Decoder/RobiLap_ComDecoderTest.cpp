@@ -49,6 +49,13 @@ struct RobiLapComTest : ::testing::Test {
         QMutexLocker lock(&statusLock);
         return statusEvents;
     }
+    // What a failed wait was waiting on.
+    std::string Trace() const {
+        return "port open " + std::to_string(decoder->PortOpen()) + ", synchronised " +
+               std::to_string(decoder->Synchronised()) + ", retrying " + std::to_string(decoder->Retrying()) +
+               ", online " + std::to_string(decoder->Online()) + ", status requests " +
+               std::to_string(sim.StatusRequests);
+    }
     // Lets the decoder thread run a few turns at the current virtual time.
     static void Settle() {
         WaitUntil([] { return false; }, 120);
@@ -273,22 +280,22 @@ TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater
     Settle();
     EXPECT_FALSE(decoder->Online());
     clock.Advance(6001); // still silent: the attempt fails and the port is closed again
-    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); })) << Trace();
     EXPECT_TRUE(decoder->Retrying());
     sim.AnswerStatus = true; // the device comes alive
     clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
     EXPECT_TRUE(decoder->PortOpen());
     EXPECT_TRUE(decoder->Synchronised());
     sim.Send(TRobiLapSimulator::Identification(3));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
     // Taken up fully: status requests while no heat runs.
     host.State = 5;
     const int before = sim.StatusRequests;
     sim.Send(TRobiLapSimulator::Identification(3));
     Settle();
     clock.Advance(6001);
-    EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << Trace();
 }
 
 TEST_F(RobiLapComTest, PortMissingAtTheStartIsOpenedWhenItAppears) {

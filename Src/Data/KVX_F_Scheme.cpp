@@ -11,6 +11,8 @@ void TKVX_F_Scheme::Clear() {
     SchemeId = 0;
     FinalTypeValue = 0;
     StartModeValue = 0;
+    ExtraTime = QTime(0, 0);
+    LaterRoundOrder = 0;
     QualifiersMain = QualifiersHalf = QualifiersQuarter = 0;
     QualifiersUpToThreshold = QualifiersBeyondThreshold = ThresholdLevel = 0;
     DurationMain = DurationHalf = DurationQuarter = QTime(0, 0);

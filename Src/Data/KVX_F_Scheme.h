@@ -50,6 +50,8 @@ public:
     quint32 SchemeId = 0;
     quint8 FinalTypeValue = 0;
     quint8 StartModeValue = 0;
+    QTime ExtraTime = QTime(0, 0); // after a participant's time; 00:00:00 no limit
+    quint8 LaterRoundOrder = 0;    // letter finals: 1 by the previous heat, 2 by the standings
     quint32 QualifiersMain = 0;
     quint32 QualifiersHalf = 0;
     quint32 QualifiersQuarter = 0;

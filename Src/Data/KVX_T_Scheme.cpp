@@ -13,11 +13,13 @@ void TKVX_T_Scheme::Clear() {
     StartModeValue = 0;
     RankingModeValue = 0;
     Duration = QTime(0, 0);
+    ExtraTime = QTime(0, 0);
     TargetLaps = 0;
     Rounds = 0;
     CountedHeats = 0;
     BestN = 0;
     BestNVariant = 0;
+    BestNColumn = 0;
     LaterRoundOrder = 0;
 }
 

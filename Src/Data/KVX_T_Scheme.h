@@ -28,10 +28,12 @@ public:
     quint8 StartModeValue = 0;
     quint8 RankingModeValue = 0;
     QTime Duration = QTime(0, 0);
+    QTime ExtraTime = QTime(0, 0); // after a participant's time; 00:00:00 no limit
     quint16 TargetLaps = 0;
     quint8 Rounds = 0;
     quint32 CountedHeats = 0;
     quint32 BestN = 0;
     quint8 BestNVariant = 0;    // 0 the n best laps, 1 the best n consecutive laps
+    quint8 BestNColumn = 0;     // the grid shows 0 the best-n time, 1 the best-n average
     quint8 LaterRoundOrder = 0; // 1 by the previous heat, 2 by the standings
 };

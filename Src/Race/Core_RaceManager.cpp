@@ -20,10 +20,13 @@
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
+#include "Race_FinalManager.h"
+#include "Race_FinalRaceManager.h"
 #include "Race_GroupManager.h"
 #include "Race_QualyRaceManager.h"
 #include "Race_SectionManager.h"
 #include "Race_TableManager.h"
+#include "Race_TrainingRaceManager.h"
 #include "SystemMessage.h"
 
 #include <QFileInfo>
@@ -31,7 +34,9 @@
 
 namespace {
 
+constexpr int kTraining = 2;
 constexpr int kQualifying = 3;
+constexpr int kFinal = 4;
 
 TCore_RaceConfig* Config() {
     return Core ? Core->RaceConfig() : nullptr;
@@ -51,7 +56,9 @@ bool RunSql(const QString& sql, const QVariantList& values) {
 
 TCore_RaceManager::TCore_RaceManager()
     : FSectionManager(std::make_unique<TRace_SectionManager>()),
+      FTrainingRaceManager(std::make_unique<TRace_TrainingRaceManager>()),
       FQualyRaceManager(std::make_unique<TRace_QualyRaceManager>()),
+      FFinalRaceManager(std::make_unique<TRace_FinalRaceManager>()),
       FTableManager(std::make_unique<TRace_TableManager>()), FEvent(std::make_unique<TKVX_Event>()),
       FClockTimer(TClock::Current().CreateTimer()), FAfterTimeTimer(TClock::Current().CreateTimer()),
       FIdleTimer(TClock::Current().CreateTimer()), FRefreshTimer(TClock::Current().CreateTimer()) {
@@ -138,12 +145,27 @@ void TCore_RaceManager::ReportError(const QString& text) {
 
 void TCore_RaceManager::SetRaceDialog(QObject* form) {
     FRaceForm = form;
-    FQualyRaceManager->SetRaceDialog(form);
+    for (int kind : {kTraining, kQualifying, kFinal})
+        RaceManagerOfKind(kind)->SetRaceDialog(form);
+}
+
+TRace_QualyRaceManager* TCore_RaceManager::RaceManagerOfKind(int raceKind) const {
+    switch (raceKind) {
+    case kTraining:
+        return FTrainingRaceManager.get();
+    case kQualifying:
+        return FQualyRaceManager.get();
+    case kFinal:
+        return FFinalRaceManager.get();
+    default:
+        return nullptr;
+    }
 }
 
 void TCore_RaceManager::SelectSection(int index) {
     FSectionManager->SelectSection(index);
-    FQualyRaceManager->SetSection(FSectionManager->CurrentSection());
+    for (int kind : {kTraining, kQualifying, kFinal})
+        RaceManagerOfKind(kind)->SetSection(FSectionManager->CurrentSection());
     if (FHooks.SectionChanged)
         FHooks.SectionChanged();
 }
@@ -154,9 +176,13 @@ TKVX_Section* TCore_RaceManager::GetCurrentSection() const {
 
 TKVX_Group* TCore_RaceManager::CurrentGroupOfKind(int raceKind) const {
     const TKVX_Section* section = GetCurrentSection();
-    if (!section || raceKind != kQualifying || !section->QualyGroupManager())
+    if (!section)
         return nullptr;
-    return section->QualyGroupManager()->CurrentGroup();
+    const TRace_GroupManager* groups = raceKind == kTraining     ? section->TrainingGroupManager()
+                                       : raceKind == kQualifying ? section->QualyGroupManager()
+                                       : raceKind == kFinal      ? section->FinalGroupManager()
+                                                                 : nullptr;
+    return groups ? groups->CurrentGroup() : nullptr;
 }
 
 void TCore_RaceManager::SetRaceTime(quint32 seconds) {
@@ -179,12 +205,11 @@ void TCore_RaceManager::StartRace() {
     FIdleTimer->Start();
     StartClock();
     FCountMode = 0;
-    if (section->RaceKind == kQualifying) {
-        const TKVX_H_Scheme* scheme = FQualyRaceManager->Scheme();
-        FCountMode = scheme ? quint8(scheme->EndMode()) : 0;
-        FQualyRaceManager->ClearCommonStart();
-        FQualyRaceManager->InitHeat(FRaceTime, FCountMode, FRunStartKey);
-        const TKVX_Group* group = CurrentGroupOfKind(kQualifying);
+    if (TRace_QualyRaceManager* kindManager = RaceManagerOfKind(section->RaceKind)) {
+        FCountMode = kindManager->CountMode();
+        kindManager->ClearCommonStart();
+        kindManager->InitHeat(FRaceTime, FCountMode, FRunStartKey);
+        const TKVX_Group* group = CurrentGroupOfKind(section->RaceKind);
         TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
         if (heat && heat->HeatData()) {
             heat->HeatData()->StartTime = TClock::Current().Now();
@@ -225,10 +250,8 @@ void TCore_RaceManager::StartAfterTime() {
         FHooks.OnTimeUp();
     FAfterTime = 0;
     const TKVX_Section* section = GetCurrentSection();
-    if (section && section->RaceKind == kQualifying) {
-        const TKVX_H_Scheme* scheme = FQualyRaceManager->Scheme();
-        FAfterTime = scheme ? scheme->ExtraTimeSeconds() : 0;
-    }
+    if (const TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)
+        FAfterTime = qint32(std::min<quint32>(kindManager->ExtraSeconds(), std::numeric_limits<qint32>::max()));
     if (FAfterTime > 0) {
         FAfterTimeTimer->Start();
         DoClockTick();
@@ -245,8 +268,8 @@ void TCore_RaceManager::TickAfterTime() {
         FAfterTimeTimer->Stop();
         FState.store(kTimeOver);
         const TKVX_Section* section = GetCurrentSection();
-        if (section && section->RaceKind == kQualifying)
-            FQualyRaceManager->FinishAll();
+        if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)
+            kindManager->FinishAll();
     }
 }
 
@@ -287,8 +310,8 @@ void TCore_RaceManager::StartClock() {
 
 void TCore_RaceManager::RefreshDisplay(bool notify) {
     const TKVX_Section* section = GetCurrentSection();
-    if (section && section->RaceKind == kQualifying)
-        FQualyRaceManager->RefreshGrid(HeatState(), notify);
+    if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)
+        kindManager->RefreshGrid(HeatState(), notify);
 }
 
 void TCore_RaceManager::UpdateDryFlag() {
@@ -304,8 +327,7 @@ void TCore_RaceManager::DoClockTick() {
 
 void TCore_RaceManager::CheckIdle() {
     const TKVX_Section* section = GetCurrentSection();
-    const TRace_GroupManager* groups = section ? section->QualyGroupManager() : nullptr;
-    const TKVX_Group* group = groups ? groups->CurrentGroup() : nullptr;
+    const TKVX_Group* group = section ? CurrentGroupOfKind(section->RaceKind) : nullptr;
     if (!group)
         return;
     const qint64 maxIdleMs = qint64(MaxIdleTimeS()) * 1000;
@@ -385,8 +407,8 @@ void TCore_RaceManager::ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap) {
         }
         lap->TrackCondition = FTrackCondition;
         const int kind = section->RaceKind;
-        if (kind == kQualifying)
-            entry = FQualyRaceManager->ProcessPassing(*lap, HeatState(), clubIndex);
+        if (TRace_QualyRaceManager* kindManager = RaceManagerOfKind(kind))
+            entry = kindManager->ProcessPassing(*lap, HeatState(), clubIndex);
         UpdateDryFlag();
         if (entry) {
             const quint32 carNumber = (kind == 0 || kind == 2 || kind == 3 || kind == 4) ? entry->CarNumber(kind) : 0;
@@ -433,9 +455,9 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
         progress->ShowStep(1, 400);
     }
     const TKVX_Section* section = GetCurrentSection();
-    if (section && section->RaceKind == kQualifying) {
-        TKVX_Group* group = CurrentGroupOfKind(kQualifying);
-        if (!FQualyRaceManager->StoreResults()) {
+    if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr) {
+        TKVX_Group* group = CurrentGroupOfKind(section->RaceKind);
+        if (!kindManager->StoreResults()) {
             FKeepHeatRows = true;
             ReportError(QStringLiteral("The results of the heat could not be stored completely; "
                                        "its laps and results stay in the database."));
@@ -466,11 +488,19 @@ QString TCore_RaceManager::BuildReports(TKVX_Group* group, TProgress* progress, 
     if (progress)
         progress->Show();
     TKVX_Section* section = GetCurrentSection();
-    if (section && section->RaceKind == kQualifying) {
+    if (section && section->RaceKind == kTraining) {
+        if (progress)
+            progress->ShowStep(2, 400);
+        FTableManager->CalcTrainingTable(section);
+    } else if (section && section->RaceKind == kQualifying) {
         if (progress)
             progress->ShowStep(3, 400);
         if (FHooks.CreateOnlineReport)
             reportFile = FHooks.CreateOnlineReport(section, group, FHeatDataEndMode);
+    } else if (section && section->RaceKind == kFinal) {
+        if (progress)
+            progress->ShowStep(2, 400);
+        FTableManager->CalcFinalTable(section);
     }
     if (progress)
         progress->ShowStep(5, 1500);
@@ -490,9 +520,9 @@ void TCore_RaceManager::AbortRace() {
     FFinishing = false;
     const TKVX_Section* section = GetCurrentSection();
     TKVX_Group* group = nullptr;
-    if (section && section->RaceKind == kQualifying) {
-        FQualyRaceManager->ClearCommonStart();
-        group = CurrentGroupOfKind(kQualifying);
+    if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr) {
+        kindManager->ClearCommonStart();
+        group = CurrentGroupOfKind(section->RaceKind);
     }
     if (group) {
         TKVX_Heat* heat = group->CurrentHeat();
@@ -501,7 +531,10 @@ void TCore_RaceManager::AbortRace() {
         for (TKVX_UserAdds* entry : group->Members())
             if (TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr)
                 results->RestartSession(group->RaceKind);
-        const quint32 heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+        quint32 heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+        // Ladder finals count their laps under heat number 0.
+        if (const TRace_QualyRaceManager* kindManager = RaceManagerOfKind(section->RaceKind))
+            kindManager->ClearedRowsHeatNumber(group, heatNumber);
         if (!DeleteHeatLaps(group->Key, heatNumber))
             ReportError(QStringLiteral("The laps of the abandoned heat could not be deleted."));
     }
@@ -511,15 +544,16 @@ void TCore_RaceManager::AbortRace() {
 
 void TCore_RaceManager::ResetHeat() {
     const TKVX_Section* section = GetCurrentSection();
-    TKVX_Group* group = section && section->RaceKind == kQualifying ? CurrentGroupOfKind(kQualifying) : nullptr;
+    const TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr;
+    TKVX_Group* group = kindManager ? CurrentGroupOfKind(section->RaceKind) : nullptr;
     if (group) {
         for (TKVX_UserAdds* entry : group->Members())
             if (TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr)
                 results->RestartSession(group->RaceKind);
-        const TKVX_Heat* heat = group->CurrentHeat();
-        const quint32 heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+        quint32 heatNumber = 0;
+        const bool rows = kindManager->ClearedRowsHeatNumber(group, heatNumber);
         // Rows of a finish that could not store everything, or whose report is missing, stay.
-        if (!FKeepHeatRows) {
+        if (rows && !FKeepHeatRows) {
             const bool results = DeleteHeatResults(group->Key, heatNumber);
             const bool laps = DeleteHeatLaps(group->Key, heatNumber);
             if (!results || !laps)

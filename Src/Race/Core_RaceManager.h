@@ -22,7 +22,9 @@ class TKVX_Group;
 class TKVX_Lap;
 class TKVX_Section;
 class TKVX_UserAdds;
+class TRace_FinalRaceManager;
 class TRace_QualyRaceManager;
+class TRace_TrainingRaceManager;
 class TRace_SectionManager;
 class TRace_TableManager;
 class TTimer;
@@ -91,6 +93,10 @@ public:
     TKVX_Section* GetCurrentSection() const;
     TRace_SectionManager* SectionManager() const { return FSectionManager.get(); }
     TRace_QualyRaceManager* QualyRaceManager() const { return FQualyRaceManager.get(); }
+    TRace_TrainingRaceManager* TrainingRaceManager() const { return FTrainingRaceManager.get(); }
+    TRace_FinalRaceManager* FinalRaceManager() const { return FFinalRaceManager.get(); }
+    // The manager of race kind 2, 3 or 4; nullptr for another kind.
+    TRace_QualyRaceManager* RaceManagerOfKind(int raceKind) const;
     TRace_TableManager* TableManager() const { return FTableManager.get(); }
     TKVX_Event* Event() const { return FEvent.get(); }
 
@@ -181,7 +187,9 @@ private:
     TTxLog* FTxLog = nullptr;     // not owned
     QObject* FRaceForm = nullptr; // not owned
     std::unique_ptr<TRace_SectionManager> FSectionManager;
+    std::unique_ptr<TRace_TrainingRaceManager> FTrainingRaceManager;
     std::unique_ptr<TRace_QualyRaceManager> FQualyRaceManager;
+    std::unique_ptr<TRace_FinalRaceManager> FFinalRaceManager;
     std::unique_ptr<TRace_TableManager> FTableManager;
     std::unique_ptr<TKVX_Event> FEvent;
     std::unique_ptr<TTimer> FClockTimer;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kQualifying = 3;
 constexpr quint32 kMaxCarNumber = 255;
 
 TCore_RaceManager* Manager() {
@@ -56,11 +55,11 @@ bool HeatFinished(const TKVX_Group* group) {
     return heat && heat->HeatData() && heat->HeatData()->Started;
 }
 
-int CurrentHeatNumber(const TKVX_Group* group) {
-    return group->CurrentHeat() ? group->CurrentHeat()->Number : 0;
-}
-
 } // namespace
+
+int TRace_QualyRaceManager::CurrentHeatNumber(const TKVX_Group* group) {
+    return group && group->CurrentHeat() ? group->CurrentHeat()->Number : 0;
+}
 
 void TRace_QualyRaceManager::Init() {
     FRaceForm = nullptr;
@@ -80,22 +79,128 @@ TKVX_H_Scheme* TRace_QualyRaceManager::Scheme() const {
     return FSection && FSection->Rule() ? FSection->Rule()->QualyScheme() : nullptr;
 }
 
+quint8 TRace_QualyRaceManager::CountMode() const {
+    return Scheme() ? quint8(Scheme()->EndMode()) : 0;
+}
+
+quint32 TRace_QualyRaceManager::ExtraSeconds() const {
+    return Scheme() ? quint32(std::max(Scheme()->ExtraTimeSeconds(), 0)) : 0;
+}
+
+quint16 TRace_QualyRaceManager::TargetLaps() const {
+    return Scheme() ? Scheme()->TargetLaps : 0;
+}
+
+int TRace_QualyRaceManager::StartMode() const {
+    return Scheme() ? Scheme()->StartMode() : 1;
+}
+
+bool TRace_QualyRaceManager::RowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const {
+    heatNumber = quint32(std::max(CurrentHeatNumber(group), 0));
+    return group != nullptr;
+}
+
+bool TRace_QualyRaceManager::ClearedRowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const {
+    const TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
+    heatNumber = heat && heat->HeatData() ? heat->HeatData()->HeatNumber : 0;
+    return group != nullptr;
+}
+
+void TRace_QualyRaceManager::SetLapHeatNumber(TKVX_Lap& lap, const TKVX_Group* group) const {
+    lap.HNr = quint32(std::max(CurrentHeatNumber(group), 0));
+}
+
+quint32 TRace_QualyRaceManager::PilotIdOf(const TKVX_UserAdds* entry, const TKVX_Group* group) const {
+    Q_UNUSED(group);
+    return entry->PilotId(Kind());
+}
+
+void TRace_QualyRaceManager::SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group,
+                                                   quint32 pilotId) const {
+    Q_UNUSED(group);
+    entry->SetPilotId(pilotId, Kind());
+}
+
+void TRace_QualyRaceManager::UpdateBestN(TCore_RaceResults* results) const {
+    const TKVX_H_Scheme* scheme = Scheme();
+    if (scheme && scheme->RankingMode() == 1 && results->ValidLapCount() >= 1)
+        results->BestNTime.SetValue(SumBestLaps(results, scheme->BestN, scheme->BestNVariant));
+}
+
+void TRace_QualyRaceManager::SortFinished(TKVX_Group* group) const {
+    const int ranking = Scheme() ? Scheme()->RankingMode() : 0;
+    group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
+}
+
+void TRace_QualyRaceManager::SortRunning(TKVX_Group* group) const {
+    const int ranking = Scheme() ? Scheme()->RankingMode() : 0;
+    group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
+}
+
+void TRace_QualyRaceManager::OrderBeforeStart(TKVX_Group* group) {
+    group->SortLive(TKVX_Group::kSortByCarNumber, false);
+    const TKVX_H_Scheme* scheme = Scheme();
+    if (CurrentHeatNumber(group) > 1 && scheme) {
+        if (scheme->LaterRoundOrder == 1)
+            OrderByPreviousHeat(group);
+        else if (scheme->LaterRoundOrder == 2)
+            OrderByStandings(group);
+    }
+}
+
+void TRace_QualyRaceManager::SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const {
+    Q_UNUSED(position);
+    row.Number = row.VehicleNr = entry->CarNumber(Kind());
+}
+
+bool TRace_QualyRaceManager::BestNAverageColumn() const {
+    return Scheme() && Scheme()->BestNColumn == 1;
+}
+
+quint32 TRace_QualyRaceManager::WantedCarNumber(const TKVX_Group* group, const QString& transponder) const {
+    Q_UNUSED(group);
+    TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
+    return carNumbers ? carNumbers->GetNumber(transponder) : 0;
+}
+
+bool TRace_QualyRaceManager::NameProvisional(TKVX_User* user, const QString& transponder) const {
+    if (Core && Core->MasterData())
+        return Core->MasterData()->ResolveParticipantName(user, transponder);
+    user->LastName = transponder.trimmed();
+    return false;
+}
+
+void TRace_QualyRaceManager::PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const {
+    entry->EnsureQualyHeats(Scheme() ? Scheme()->Rounds : 1);
+    entry->SelectQualyHeat(std::max(CurrentHeatNumber(group), 1));
+}
+
+void TRace_QualyRaceManager::SelectHeatOfKind(TKVX_Group* group, int n) const {
+    group->SelectQualyHeat(n);
+}
+
+TKVX_UserAddsList* TRace_QualyRaceManager::CalcStandings() {
+    if (TCore_RaceManager* manager = Manager())
+        manager->TableManager()->CalcQualyTable(FSection);
+    return &FSection->QualyStandings();
+}
+
 void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode, quint32 runStartKey) {
     const TKVX_Group* group = CurrentGroup();
-    const TKVX_H_Scheme* scheme = Scheme();
     if (!group)
         return;
-    const quint32 extraS = scheme ? quint32(std::max(scheme->ExtraTimeSeconds(), 0)) : 0;
-    const quint16 targetLaps = scheme ? scheme->TargetLaps : 0;
-    const int startMode = scheme ? scheme->StartMode() : 1;
+    const quint32 extraS = ExtraSeconds();
+    const quint16 targetLaps = TargetLaps();
+    const int startMode = StartMode();
+    const int kind = Kind();
     for (TKVX_UserAdds* entry : group->Members()) {
         TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
         if (!results)
             continue;
         if (startMode == 0)
-            results->InitHeat(raceTimeS, extraS, kQualifying, endMode, targetLaps);
-        else
-            results->InitHeatStarted(raceTimeS, 0, true, targetLaps, endMode, kQualifying, extraS);
+            results->InitHeat(raceTimeS, extraS, kind, endMode, targetLaps);
+        else if (startMode == 1)
+            results->InitHeatStarted(raceTimeS, 0, true, targetLaps, endMode, kind, extraS);
         results->SetRunStartKey(runStartKey);
     }
 }
@@ -105,10 +210,10 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
     TKVX_Group* group = CurrentGroup();
     if (!FSection || !group)
         return nullptr;
-    const TKVX_H_Scheme* scheme = Scheme();
-    const int startMode = scheme ? scheme->StartMode() : 1;
+    const int startMode = StartMode();
+    const int kind = Kind();
     lap.GroupId = group->Key;
-    lap.HNr = quint32(std::max(CurrentHeatNumber(group), 0));
+    SetLapHeatNumber(lap, group);
 
     TKVX_UserAdds* entry = group->Members().FindByTransponder(lap.TxNr);
     if (!entry) {
@@ -118,7 +223,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
         if (!entry)
             return nullptr;
     }
-    lap.PilotId = entry->PilotId(kQualifying);
+    lap.PilotId = PilotIdOf(entry, group);
 
     TCore_RaceResults* results = entry->CurrentResults();
     if (results) {
@@ -126,18 +231,17 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
             results->SetState(TCore_RaceResults::kBeforeStart);
         bool stored;
         if (startMode == 0) {
-            stored = results->AddPassingCommonStart(lap, kQualifying);
+            stored = results->AddPassingCommonStart(lap, kind);
             StartAllOnFirstLap(entry);
         } else {
-            stored = results->AddPassingIndividualStart(lap, kQualifying);
+            stored = results->AddPassingIndividualStart(lap, kind);
         }
         if (!stored)
             ReportError(
                 QStringLiteral("The passing of car %1 (transponder %2) could not be stored and was not counted.")
-                    .arg(entry->CarNumber(kQualifying))
+                    .arg(entry->CarNumber(kind))
                     .arg(lap.TxNr));
-        if (scheme && scheme->RankingMode() == 1 && results->ValidLapCount() >= 1)
-            results->BestNTime.SetValue(SumBestLaps(results, scheme->BestN, scheme->BestNVariant));
+        UpdateBestN(results);
     }
     RefreshGrid(heatState, true);
     return entry;
@@ -163,8 +267,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
     if (!group)
         return nullptr;
     // Everything that can fail is settled before the entry joins the group.
-    TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
-    const quint32 wanted = carNumbers ? carNumbers->GetNumber(transponder) : 0;
+    const quint32 wanted = WantedCarNumber(group, transponder);
     // The transponder's number for the whole program run, unless a member of the group has it.
     const quint32 carNumber = wanted == 0 || wanted > kMaxCarNumber ? 0 : group->FreeCarNumber(wanted, nullptr);
     if (carNumber == 0) {
@@ -181,33 +284,27 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
     const quint32 pilotId =
         kProvisionalPilotIdBase + quint32(std::max(config ? config->NextParticipantNumber() : 1, 1));
 
-    const TKVX_H_Scheme* scheme = Scheme();
+    const int kind = Kind();
     auto user = std::make_unique<TKVX_User>();
-    bool named = false;
-    if (Core && Core->MasterData())
-        named = Core->MasterData()->ResolveParticipantName(user.get(), transponder);
-    else
-        user->LastName = transponder.trimmed();
+    const bool named = NameProvisional(user.get(), transponder);
 
     auto entry = std::make_unique<TKVX_UserAdds>(false);
     entry->Named = named;
     entry->AdoptUser(std::move(user));
-    entry->EnsureQualyHeats(scheme ? scheme->Rounds : 1);
-    entry->SelectQualyHeat(std::max(CurrentHeatNumber(group), 1));
+    PrepareProvisionalHeats(entry.get(), group);
     entry->Transponder1 = transponder;
     entry->AutoCreated = true;
 
     TKVX_UserAdds* created = entry.get();
     group->AppendProvisional(std::move(entry));
-    created->SetCarNumber(carNumber, kQualifying);
-    created->SetPilotId(pilotId, kQualifying);
+    created->SetCarNumber(carNumber, kind);
+    SetProvisionalPilotId(created, group, pilotId);
 
     TCore_RaceResults* results = created->CurrentResults();
     const TCore_RaceManager* manager = Manager();
     const quint32 raceTime = manager ? manager->RaceTime() : 0;
     if (results && (startMode == 0 || startMode == 1)) {
-        results->InitHeat(raceTime, scheme ? quint32(std::max(scheme->ExtraTimeSeconds(), 0)) : 0, kQualifying,
-                          scheme ? quint8(scheme->EndMode()) : 0, scheme ? scheme->TargetLaps : 0);
+        results->InitHeat(raceTime, ExtraSeconds(), kind, CountMode(), TargetLaps());
     }
     if (results && manager)
         results->SetRunStartKey(manager->RunStartKey());
@@ -228,21 +325,14 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
             FGrid.Clear();
             return;
         }
-        const TKVX_H_Scheme* scheme = Scheme();
-        const int ranking = scheme ? scheme->RankingMode() : 0;
-        if (HeatFinished(group)) {
-            group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
-        } else if (heatState != TCore_RaceManager::kRunning && heatState != TCore_RaceManager::kTimeOver) {
-            group->SortLive(TKVX_Group::kSortByCarNumber, false);
-            if (CurrentHeatNumber(group) > 1 && scheme) {
-                if (scheme->LaterRoundOrder == 1)
-                    OrderByPreviousHeat(group);
-                else if (scheme->LaterRoundOrder == 2)
-                    OrderByStandings(group);
-            }
-        } else {
-            group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
-        }
+        if (HeatFinished(group))
+            SortFinished(group);
+        else if (heatState != TCore_RaceManager::kRunning && heatState != TCore_RaceManager::kTimeOver)
+            OrderBeforeStart(group);
+        else
+            SortRunning(group);
+        const bool average = BestNAverageColumn();
+        const bool progress = ShowsProgress();
 
         // Texts of times that did not change since the last refresh are taken over, not rebuilt.
         std::unordered_map<const TKVX_UserAdds*, const TRace_GridModel::TRow*> previous;
@@ -259,11 +349,12 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
         for (TKVX_UserAdds* entry : group->DisplayOrder()) {
             if (!entry)
                 continue;
+            const int position = int(rows.size()) + 1;
             const auto found = previous.find(entry);
             const TRace_GridModel::TRow* old = found == previous.end() ? nullptr : found->second;
             TRace_GridModel::TRow row;
             row.Entry = entry;
-            row.Number = row.VehicleNr = entry->CarNumber(kQualifying);
+            SetRowNumbers(row, entry, position);
             if (const TKVX_User* user = entry->User()) {
                 row.Driver = user->FullName();
                 row.Country = user->Country;
@@ -273,12 +364,11 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
             row.PilotNumber = entry->ParticipantNumber;
             if (const TCore_RaceResults* results = entry->CurrentResults()) {
                 row.State = results->State();
-                row.Progress = results->LapProgressPercent();
+                row.Progress = progress ? results->LapProgressPercent() : 0;
                 row.Info = results->InfoText();
                 row.Trend = results->TrendText();
                 row.TrendCode = results->Trend();
                 row.Rounds = results->Laps;
-                const bool average = scheme && scheme->BestNColumn == 1;
                 row.BestNMs = average ? results->BestNAverage.Value() : results->BestNTime.Value();
                 row.RoundTimeMs = results->LastLap.Value();
                 row.AbsolutTimeMs = results->TotalTime.Value();
@@ -298,7 +388,7 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
         }
         FGrid.SetRows(std::move(rows));
     }
-    if (notify && Core && Core->DataInterface())
+    if (notify && NotifiesPeers() && Core && Core->DataInterface())
         Core->DataInterface()->UpdateGrid(group);
 }
 
@@ -316,7 +406,9 @@ bool TRace_QualyRaceManager::StoreResults() {
     const TKVX_Group* group = CurrentGroup();
     if (!group)
         return false;
-    const quint32 heatNumber = quint32(std::max(CurrentHeatNumber(group), 0));
+    quint32 heatNumber = 0;
+    if (!RowsHeatNumber(group, heatNumber))
+        return true;
     TdmFFClient* client = Core ? Core->Client() : nullptr;
     // The rows of an earlier run of this heat; they give way once this run's rows are all written.
     qint64 lastEarlierKey = -1;
@@ -326,7 +418,7 @@ bool TRace_QualyRaceManager::StoreResults() {
     bool ok = true;
     for (TKVX_UserAdds* entry : group->Members()) {
         TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
-        if (results && !results->InsertRow(group->Key, entry->PilotId(kQualifying), heatNumber))
+        if (results && !results->InsertRow(group->Key, PilotIdOf(entry, group), heatNumber))
             ok = false;
     }
     if (!ok || !client)
@@ -344,22 +436,18 @@ void TRace_QualyRaceManager::OrderByPreviousHeat(TKVX_Group* group) {
     if (!group)
         return;
     const int n = CurrentHeatNumber(group);
-    group->SelectQualyHeat(n - 1);
-    if (HeatFinished(group)) {
-        const TKVX_H_Scheme* scheme = Scheme();
-        const int ranking = scheme ? scheme->RankingMode() : 0;
-        group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
-    }
-    group->SelectQualyHeat(n);
+    SelectHeatOfKind(group, n - 1);
+    if (HeatFinished(group))
+        SortFinished(group);
+    SelectHeatOfKind(group, n);
 }
 
 void TRace_QualyRaceManager::OrderByStandings(TKVX_Group* group) {
     if (!group || !FSection)
         return;
-    if (TCore_RaceManager* manager = Manager())
-        manager->TableManager()->CalcQualyTable(FSection);
+    const TKVX_UserAddsList* standings = CalcStandings();
     int front = 0;
-    for (TKVX_UserAdds* entry : FSection->QualyStandings()) {
+    for (TKVX_UserAdds* entry : *standings) {
         const int index = IndexInOrder(entry, group);
         if (index < 0)
             continue;

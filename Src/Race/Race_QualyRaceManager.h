@@ -3,6 +3,8 @@
 // counters of the current group's members at a start, takes every passing, finds the
 // participant or creates a provisional one for an unknown transponder, keeps the best-n time,
 // orders the group and fills the race grid model, and inserts the results at the finish.
+// The training and final managers run their heats the same way and differ only in what the
+// protected hooks below give.
 // Threads: window thread only.
 
 #include "Race_GridModel.h"
@@ -15,9 +17,12 @@
 
 class TKVX_Group;
 class TKVX_H_Scheme;
+class TCore_RaceResults;
 class TKVX_Lap;
 class TKVX_Section;
+class TKVX_User;
 class TKVX_UserAdds;
+class TKVX_UserAddsList;
 
 class TRace_QualyRaceManager {
 public:
@@ -26,7 +31,7 @@ public:
     static constexpr quint32 kProvisionalPilotIdBase = 2000000000u;
 
     TRace_QualyRaceManager() = default;
-    ~TRace_QualyRaceManager() = default;
+    virtual ~TRace_QualyRaceManager() = default;
     TRace_QualyRaceManager(const TRace_QualyRaceManager&) = delete;
     TRace_QualyRaceManager& operator=(const TRace_QualyRaceManager&) = delete;
 
@@ -34,10 +39,22 @@ public:
     void SetRaceDialog(QObject* form) { FRaceForm = form; }
     void SetSection(TKVX_Section* section) { FSection = section; }
     TKVX_Section* Section() const { return FSection; }
-    // The current group of the section's qualifying group manager, or nullptr.
-    TKVX_Group* CurrentGroup() const;
+    // The race kind the manager runs: 2 training, 3 qualifying, 4 final.
+    virtual int Kind() const { return 3; }
+    // The current group of the section's group manager of the kind, or nullptr.
+    virtual TKVX_Group* CurrentGroup() const;
     // The H scheme of the section's rule, or nullptr.
     TKVX_H_Scheme* Scheme() const;
+    // The end mode of the kind's scheme (0 by time, 1 by laps, 2 by time or laps).
+    virtual quint8 CountMode() const;
+    // Seconds after a participant's time within which a passing still counts; 0 no limit.
+    virtual quint32 ExtraSeconds() const;
+    // The heat number of the results rows of the group's current heat; false when the kind
+    // writes no rows for it.
+    virtual bool RowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const;
+    // The heat number whose results and laps rows a reset of the heat deletes; false when
+    // nothing is deleted.
+    virtual bool ClearedRowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const;
 
     // Prepares every member's counter; laps rows of this run lie above runStartKey.
     void InitHeat(quint32 raceTimeS, quint8 endMode, quint32 runStartKey);
@@ -61,6 +78,38 @@ public:
     qint64 CommonStartPassing() const { return FCommonStartPassing; }
 
     TRace_GridModel& GridModel() { return FGrid; }
+
+protected:
+    virtual quint16 TargetLaps() const;
+    // 0 common start, 1 individual start; any other value prepares no counter.
+    virtual int StartMode() const;
+    // The heat number a passing's lap row carries.
+    virtual void SetLapHeatNumber(TKVX_Lap& lap, const TKVX_Group* group) const;
+    virtual quint32 PilotIdOf(const TKVX_UserAdds* entry, const TKVX_Group* group) const;
+    virtual void SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group, quint32 pilotId) const;
+    // Keeps the best-n time of the results up to date after a passing.
+    virtual void UpdateBestN(TCore_RaceResults* results) const;
+    // The grid's order after a finished heat, and while it runs (with recomputing).
+    virtual void SortFinished(TKVX_Group* group) const;
+    virtual void SortRunning(TKVX_Group* group) const;
+    // The grid's order before the start.
+    virtual void OrderBeforeStart(TKVX_Group* group);
+    // Number and car-number columns of a grid row (position: 1 for the first row).
+    virtual void SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const;
+    virtual bool ShowsProgress() const { return true; }
+    // The best-n column shows the best-n average instead of the best-n time.
+    virtual bool BestNAverageColumn() const;
+    virtual bool NotifiesPeers() const { return true; }
+    // The car number a provisional participant asks for (0: none left).
+    virtual quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
+    // Fills the provisional entry's person: false when it carries the transponder text only.
+    virtual bool NameProvisional(TKVX_User* user, const QString& transponder) const;
+    // Gives the provisional entry its heats of the kind and selects the group's current one.
+    virtual void PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const;
+    virtual void SelectHeatOfKind(TKVX_Group* group, int n) const;
+    // Computes the kind's standings and returns them.
+    virtual TKVX_UserAddsList* CalcStandings();
+    static int CurrentHeatNumber(const TKVX_Group* group);
 
 private:
     QObject* FRaceForm = nullptr;     // not owned

@@ -1,0 +1,186 @@
+#include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "KVX_F_Scheme.h"
+#include "KVX_Group.h"
+#include "KVX_Heat.h"
+#include "KVX_HeatData.h"
+#include "KVX_ReportData.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_T_Scheme.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "RaceFixture.h"
+#include "Race_FinalManager.h"
+#include "Race_FinalRaceManager.h"
+#include "Race_GridModel.h"
+#include "Race_GroupManager.h"
+#include "Race_ParticipantManager.h"
+#include "Race_TrainingRaceManager.h"
+#include "Race_Utils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The qualifying fixture's section switched to race kind 2 or 4: the fixture's members join
+// one training or final group with its rows, and heats run through the race manager in
+// virtual time.
+class Race_TrainingFinalRaceTest : public ::testing::Test {
+protected:
+    void MakeTraining(int rounds) {
+        FTraining.Rounds = quint8(rounds);
+        FTraining.StartModeValue = 1;
+        FTraining.CountedHeats = 1;
+        FRace.Section()->Rule()->SetTrainingScheme(&FTraining);
+        Join(FRace.Section()->TrainingGroupManager(), 2);
+        FGroup->EnsureTrainingHeats(rounds);
+        FGroup->SelectTrainingHeat(1);
+    }
+    void MakeFinal() {
+        FFinal.StartModeValue = 1;
+        FRace.Section()->Rule()->SetFinalScheme(&FFinal);
+        Join(FRace.Section()->FinalGroupManager(), 4);
+        FGroup->EnsureFinalHeats(1);
+        TKVX_HeatData* data = FGroup->FinalHeats().GetItem(0)->HeatData();
+        data->SetKeys(FGroup->Key, 1);
+        ASSERT_NE(data->Insert(), 0u);
+        FGroup->SelectFinalHeat(1);
+    }
+    void Join(TRace_GroupManager* groups, int kind) {
+        ASSERT_TRUE(groups->AddGroup(kind, FRace.Section()->Key, true));
+        FGroup = groups->GetGroup(0);
+        groups->SetCurrentGroup(FGroup);
+        for (const QString tx : {"1001", "1002"}) {
+            TKVX_UserAdds* entry = FRace.Member(tx);
+            ASSERT_TRUE(FGroup->AddParticipant(-1, entry));
+            ASSERT_TRUE(AddPilotToGroup(FGroup, entry, kind));
+            if (FRace.Section()->ParticipantManager()->IndexOf(entry) < 0)
+                FRace.Section()->ParticipantManager()->Add(entry);
+        }
+        FRace.Section()->RaceKind = quint8(kind);
+    }
+    void Prepare() {
+        FRace.Manager().ResetStartTime();
+        FRace.Manager().SetRaceTime(60);
+        FRace.Manager().SetHeatState(TCore_RaceManager::kPrepared);
+        FRace.Manager().RefreshDisplay(true);
+    }
+    // Individual starts at 1.0 s and 2.0 s; 1001 laps 20 s and 22 s (42 s), 1002 laps 21 s and
+    // 19 s (40 s).
+    void RunHeat() {
+        Prepare();
+        FRace.Start();
+        FRace.PassAt("1001", 1000);
+        FRace.PassAt("1002", 2000);
+        FRace.PassAt("1001", 21000);
+        FRace.PassAt("1002", 23000);
+        FRace.PassAt("1002", 42000);
+        FRace.PassAt("1001", 43000);
+    }
+    void Finish() {
+        FRace.Manager().EndRaceTime();
+        FRace.Manager().StopAfterTime();
+        FGroup->MarkHeatRun();
+        FRace.Manager().FinishRace(nullptr);
+    }
+    qint64 Rows(const char* table, quint32 heatNumber) const {
+        return FRace.Count(QStringLiteral("select count(*) from %1 where group_id = ? and h_nr = ?").arg(table),
+                           {FGroup->Key, heatNumber});
+    }
+    QString GridOrder(TRace_QualyRaceManager* manager) const {
+        QStringList order;
+        for (const auto& row : manager->GridModel().Rows())
+            order << QStringLiteral("%1:%2:%3").arg(row.Number).arg(row.VehicleNr).arg(row.Entry->Transponder1);
+        return order.join(' ');
+    }
+    static QString Names(const TKVX_UserAddsList& list) {
+        QStringList names;
+        for (const TKVX_UserAdds* entry : list)
+            names << (entry->IsPlaceholder() ? QStringLiteral("_") : entry->Transponder1);
+        return names.join(' ');
+    }
+
+    TRaceFixture FRace{{"1002", "1001"}};
+    TKVX_T_Scheme FTraining;
+    TKVX_F_Scheme FFinal;
+    TKVX_Group* FGroup = nullptr;
+};
+
+TEST_F(Race_TrainingFinalRaceTest, TrainingHeatCountsStoresAndRanksThroughTheEngine) {
+    MakeTraining(2);
+    TRace_TrainingRaceManager* training = FRace.Manager().TrainingRaceManager();
+    // Before the start the grid shows the car numbers in order, numbered by position.
+    Prepare();
+    EXPECT_EQ(GridOrder(training), "1:1:1001 2:2:1002");
+    RunHeat();
+    EXPECT_EQ(FRace.Member("1001")->TrainingHeat(0)->Results()->Laps, 2u);
+    EXPECT_EQ(FRace.Member("1002")->TrainingHeat(0)->Results()->TotalTime.Value(), 40000u);
+    EXPECT_EQ(Rows("laps", 1), 6);
+    // The qualifying heats saw nothing.
+    EXPECT_EQ(FRace.Member("1001")->QualyHeat(0)->Results()->Laps, 0u);
+    Finish();
+    EXPECT_EQ(Rows("results", 1), 2);
+    EXPECT_EQ(
+        FRace.Count("select count(*) from results where pilot_id = ? and h_nr = 1", {FRace.Member("1001")->PilotId(2)}),
+        1);
+    EXPECT_EQ(Names(FRace.Section()->TrainingStandings()), "1002 1001");
+    EXPECT_EQ(FRace.Member("1001")->ReportData()->TotalTime.Value(), 42000u);
+    // After the finish the grid ranks by the best lap.
+    FRace.Manager().RefreshDisplay(false);
+    EXPECT_EQ(GridOrder(training), "1:2:1002 2:1:1001");
+    FRace.Manager().ResetHeat();
+    EXPECT_EQ(Rows("results", 1), 0);
+    EXPECT_EQ(Rows("laps", 1), 0);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, UnknownTransponderInATrainingHeatJoinsWithItsTextAsName) {
+    MakeTraining(2);
+    Prepare();
+    FRace.Start();
+    FRace.PassAt("1009", 1000);
+    FRace.PassAt("1009", 21000);
+    ASSERT_EQ(FGroup->ParticipantCount(), 3);
+    const TKVX_UserAdds* added = FGroup->GetParticipant(2);
+    EXPECT_EQ(added->User()->LastName, "1009");
+    EXPECT_FALSE(added->Named);
+    EXPECT_EQ(added->CarNumber(2), 3u);
+    EXPECT_EQ(added->TrainingHeatCount(), 2);
+    EXPECT_EQ(added->CurrentResults()->Laps, 1u);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, LadderFinalCountsAndStoresUnderHeatNumberZero) {
+    MakeFinal();
+    RunHeat();
+    EXPECT_EQ(Rows("laps", 0), 6);
+    EXPECT_EQ(FRace.Member("1002")->FinalHeat(0)->Results()->Laps, 2u);
+    Finish();
+    EXPECT_EQ(Rows("results", 0), 2);
+    EXPECT_EQ(Names(FRace.Section()->FinalStandings()), "1002 1001");
+    EXPECT_EQ(FRace.Member("1002")->ReportData()->Position, 1);
+    FRace.Manager().ResetHeat();
+    EXPECT_EQ(Rows("results", 0), 0);
+    EXPECT_EQ(Rows("laps", 0), 0);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, AbortedHeatsDeleteTheirOwnLaps) {
+    struct Case {
+        int kind;
+        quint32 heatNumber;
+    };
+    for (const Case c : {Case{2, 1}, Case{4, 0}}) {
+        SCOPED_TRACE(c.kind);
+        if (c.kind == 2)
+            MakeTraining(1);
+        else
+            MakeFinal();
+        RunHeat();
+        ASSERT_EQ(Rows("laps", c.heatNumber), 6);
+        FRace.Manager().AbortRace();
+        EXPECT_EQ(Rows("laps", c.heatNumber), 0);
+        EXPECT_FALSE(FGroup->CurrentHeat()->HeatData()->Started);
+        EXPECT_EQ(FRace.Member("1001")->CurrentResults()->Laps, 0u);
+    }
+}
+
+} // namespace

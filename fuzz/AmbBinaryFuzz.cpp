@@ -34,12 +34,10 @@ struct TRecords : TAmbBinary_RecordHandler {
 
 TRecords Feed(const uint8_t* stream, int n, int chunk) {
     TRecords handler;
-    TByteBuffer buffer;
-    for (int at = 0; at < n; at += chunk) {
-        buffer.Append(stream + at, qMin(chunk, n - at));
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TAmbBinary_Protocol::Parse(buffer, handler);
         FUZZ_CHECK(buffer.Count() <= TAmbBinary_Protocol::kMaxBuffered);
-    }
+    });
     return handler;
 }
 

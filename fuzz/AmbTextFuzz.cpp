@@ -28,12 +28,10 @@ struct TAmbRCRecords : TAmbRC_RecordHandler {
 
 template <typename Handler, typename Parse> Handler Feed(const uint8_t* stream, int n, int chunk, Parse parse) {
     Handler handler;
-    TByteBuffer buffer;
-    for (int at = 0; at < n; at += chunk) {
-        buffer.Append(stream + at, qMin(chunk, n - at));
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         parse(buffer, handler);
         FUZZ_CHECK(buffer.Count() <= 64 * 1024);
-    }
+    });
     return handler;
 }
 

@@ -28,12 +28,10 @@ struct TRecords : TGiroZ_RecordHandler {
 
 TRecords Feed(const uint8_t* stream, int n, int chunk) {
     TRecords handler;
-    TByteBuffer buffer;
-    for (int at = 0; at < n; at += chunk) {
-        buffer.Append(stream + at, qMin(chunk, n - at));
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TGiroZ_Protocol::Parse(buffer, handler);
         buffer.Cap(64 * 1024);
-    }
+    });
     return handler;
 }
 

@@ -24,12 +24,10 @@ struct TTags : TKyoshoIcTag_RecordHandler {
 
 TTags Feed(const uint8_t* stream, int n, int chunk) {
     TTags handler;
-    TByteBuffer buffer;
-    for (int at = 0; at < n; at += chunk) {
-        buffer.Append(stream + at, qMin(chunk, n - at));
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TKyoshoIcTag_Protocol::Parse(buffer, handler);
         FUZZ_CHECK(buffer.Count() < TKyoshoIcTag_Protocol::kMaxRecord);
-    }
+    });
     return handler;
 }
 

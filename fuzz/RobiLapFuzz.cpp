@@ -41,13 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRobiLap_Protocol::Parse(all, whole);
 
     TRecorder parts;
-    TByteBuffer buffer;
-    for (int at = 0; at < n; at += chunk) {
-        buffer.Append(stream + at, qMin(chunk, n - at));
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TRobiLap_Protocol::Parse(buffer, parts);
         buffer.Cap(kCap);
         FUZZ_CHECK(buffer.Count() <= kCap);
-    }
+    });
     FUZZ_CHECK(parts.Passings == whole.Passings);
     FUZZ_CHECK(parts.Answers == whole.Answers);
     FUZZ_CHECK(parts.Identifications == whole.Identifications);

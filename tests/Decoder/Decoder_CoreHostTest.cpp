@@ -19,6 +19,32 @@ struct TNotingHost : TDecoder_CoreHost {
         TDecoder_CoreHost::ProcessPassing(passing);
     }
 };
+// A RobiLap decoder on the simulator's line, handing over to the core's host, whose device clock
+// the race manager resets at a start.
+struct TDecoderOnLine {
+    explicit TDecoderOnLine(TRaceFixture& race) : decoder(host) {
+        config.SetComDevice(sim.PortPath());
+        config.BaudRate = 38400;
+        decoder.Config = &config;
+        race.Manager().Hooks().ResetDecoderTime = [this] { decoder.ResetDecoderTime(); };
+    }
+    ~TDecoderOnLine() {
+        decoder.Stop();
+        decoder.Disconnect();
+    }
+    // Connects, synchronises and brings the decoder online with one identification frame.
+    bool StartOnline() {
+        if (!decoder.Connect() || !decoder.InitDecoder())
+            return false;
+        sim.Send(TRobiLapSimulator::Identification(12));
+        return WaitUntil([&] { return decoder.Online(); });
+    }
+
+    TNotingHost host;
+    TRobiLapSimulator sim;
+    TDecoder config;
+    TRobiLap_ComDecoder decoder;
+};
 } // namespace
 
 // The whole road of a passing: bytes on the line, the RobiLap decoder, the core's host, the race
@@ -26,18 +52,11 @@ struct TNotingHost : TDecoder_CoreHost {
 TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
     TTempProgramFolder folder;
     TRaceFixture race({"1001", "1002"});
-    TNotingHost host;
-    TRobiLapSimulator sim;
-    TDecoder config;
-    config.SetComDevice(sim.PortPath());
-    config.BaudRate = 38400;
-    TRobiLap_ComDecoder decoder(host);
-    decoder.Config = &config;
-    race.Manager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
-    ASSERT_TRUE(decoder.Connect());
-    ASSERT_TRUE(decoder.InitDecoder());
-    sim.Send(TRobiLapSimulator::Identification(12));
-    ASSERT_TRUE(WaitUntil([&] { return decoder.Online(); }));
+    TDecoderOnLine line(race);
+    ASSERT_TRUE(line.StartOnline());
+    TNotingHost& host = line.host;
+    TRobiLapSimulator& sim = line.sim;
+    TRobiLap_ComDecoder& decoder = line.decoder;
 
     race.Prepare(60);
     sim.Send(TRobiLapSimulator::Passing(1001, 700000, 5, 90)); // before the start: takes the base
@@ -53,8 +72,6 @@ TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
         EXPECT_EQ(host.Passed[size_t(i)].Time, times[i]) << i;
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1002' AND seq_nr = 3"), 1);
     EXPECT_GE(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1001'"), 2);
-    decoder.Stop();
-    decoder.Disconnect();
 }
 
 // The device's plug is pulled mid-heat and put back (its link re-pointed to a new terminal): the
@@ -62,18 +79,11 @@ TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
 // reaches "laps".
 TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     TRaceFixture race({"1001", "1002", "1003"});
-    TNotingHost host;
-    TRobiLapSimulator sim;
-    TDecoder config;
-    config.SetComDevice(sim.PortPath());
-    config.BaudRate = 38400;
-    TRobiLap_ComDecoder decoder(host);
-    decoder.Config = &config;
-    race.Manager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
-    ASSERT_TRUE(decoder.Connect());
-    ASSERT_TRUE(decoder.InitDecoder());
-    sim.Send(TRobiLapSimulator::Identification(12));
-    ASSERT_TRUE(WaitUntil([&] { return decoder.Online(); }));
+    TDecoderOnLine line(race);
+    ASSERT_TRUE(line.StartOnline());
+    TNotingHost& host = line.host;
+    TRobiLapSimulator& sim = line.sim;
+    TRobiLap_ComDecoder& decoder = line.decoder;
     race.Prepare(600);
     race.Start();
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
@@ -107,6 +117,4 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {race.Group()->Key}), sent);
     for (const char* tx : {"1001", "1002", "1003"})
         EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = ?", {tx}), 6) << tx;
-    decoder.Stop();
-    decoder.Disconnect();
 }

@@ -69,4 +69,25 @@ void BM_IniWriteEveryKeyAndSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
 }
 BENCHMARK(BM_IniWriteEveryKeyAndSave)->Unit(benchmark::kMillisecond);
+
+// A saved file, whose sections each end in a blank line as the ini file writes them, gets 50 new
+// keys per section, as when a newer version adds settings to every decoder or column.
+void BM_IniAddKeysToEverySectionAndSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString original = MakeFile(dir);
+    const QString path = dir.filePath("copy.ini");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(original, path);
+        state.ResumeTiming();
+        TIniFile ini(path);
+        for (int s = 0; s < kSections; ++s)
+            for (int k = 0; k < kKeysPerSection; ++k)
+                ini.WriteInteger(Section(s), QStringLiteral("Added%1").arg(k), k);
+        benchmark::DoNotOptimize(ini.UpdateFile());
+    }
+    state.SetItemsProcessed(state.iterations() * kSections * kKeysPerSection);
+}
+BENCHMARK(BM_IniAddKeysToEverySectionAndSave)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -77,7 +77,7 @@ struct TIniFile::TData {
 
     // Index over the sections: folded section name -> section positions in file order, and per
     // section the folded key -> position of its first line with that key. Rebuilt after lines
-    // or sections are removed.
+    // or sections are removed; a write keeps it up to date.
     mutable bool indexValid = false;
     mutable QHash<QString, std::vector<int>> sectionIndex;
     mutable std::vector<QHash<QString, int>> keyIndex;
@@ -219,17 +219,13 @@ void TIniFile::TData::Write(const QString& section, const QString& rawKey, const
         keyIndex.emplace_back();
     }
     // After the section's last non-blank line, so that a blank line before the next section stays.
+    // Only blank lines move, and they hold no key: the index stays valid.
     auto& lines = sections[s].lines;
     size_t at = lines.size();
     while (at > 0 && lines[at - 1].raw.trimmed().isEmpty())
         --at;
-    if (at == lines.size()) {
-        keyIndex[s].insert(Fold(key), int(at));
-        lines.push_back(std::move(entry));
-    } else {
-        lines.insert(lines.begin() + at, std::move(entry));
-        indexValid = false;
-    }
+    keyIndex[s].insert(Fold(key), int(at));
+    lines.insert(lines.begin() + qsizetype(at), std::move(entry));
     modified = true;
 }
 

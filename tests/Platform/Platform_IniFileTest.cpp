@@ -118,6 +118,29 @@ TEST_F(IniFileTest, NewKeysAndSectionsGoInPlace) {
     EXPECT_EQ(ini.ReadSection("a"), (QStringList{"a", "a2"}));
 }
 
+// Keys added to a section that ends in blank lines go before them; each is found at once, and so
+// are the keys around it, before and after a save.
+TEST_F(IniFileTest, KeysAddedBeforeBlankLinesAreFoundAtOnce) {
+    Put("[A]\r\na=1\r\n\r\n\r\n[B]\r\nb=1\r\n\r\n[a]\r\nlate=9\r\n");
+    TIniFile ini(Path());
+    for (int i = 0; i < 5; ++i) {
+        ini.WriteInteger("A", QString("k%1").arg(i), i);
+        ini.WriteInteger("B", QString("k%1").arg(i), 10 + i);
+        for (int j = 0; j <= i; ++j) {
+            EXPECT_EQ(ini.ReadInteger("a", QString("K%1").arg(j), -1), j) << i << " " << j;
+            EXPECT_EQ(ini.ReadInteger("b", QString("K%1").arg(j), -1), 10 + j) << i << " " << j;
+        }
+        EXPECT_EQ(ini.ReadInteger("A", "a", -1), 1);
+        EXPECT_EQ(ini.ReadInteger("A", "late", -1), 9);
+    }
+    ini.WriteInteger("A", "k2", 22); // an existing key changes where it stands
+    EXPECT_EQ(ini.ReadInteger("A", "k2", -1), 22);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Get(), QByteArray("[A]\r\na=1\r\nk0=0\r\nk1=1\r\nk2=22\r\nk3=3\r\nk4=4\r\n\r\n\r\n"
+                                "[B]\r\nb=1\r\nk0=10\r\nk1=11\r\nk2=12\r\nk3=13\r\nk4=14\r\n\r\n"
+                                "[a]\r\nlate=9\r\n"));
+}
+
 TEST_F(IniFileTest, ValuesWrittenReadBackThroughAFreshLoad) {
     {
         TIniFile ini(Path("sub/folder/values.ini")); // the folder does not exist yet

@@ -27,6 +27,16 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 if [[ "$limit" == -runs=* ]]; then budget=("$limit"); else budget=("-max_total_time=$limit"); fi
+# Longest input per target. A file target loads, saves and reloads its file, and the style sheet
+# loader reads the whole file once per class, so the time per input grows with the size (and the
+# square of it there); a few whole sections show every case of those line-based formats.
+max_len() {
+    case "$1" in
+    StyleSheet | DecoderIni | ColumnTemplate | Footer) echo 512 ;;
+    IniFile | LanguageFile) echo 1024 ;;
+    *) echo 4096 ;;
+    esac
+}
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -37,7 +47,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     log="build/fuzz/$t.log"
     result=ok
-    build/fuzz/fuzz/fuzz_"$t" "${budget[@]}" -print_final_stats=1 -max_len=4096 -timeout=10 \
+    build/fuzz/fuzz/fuzz_"$t" "${budget[@]}" -print_final_stats=1 -max_len="$(max_len "$t")" -timeout=10 \
         -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || result=FINDING
     runs=$(grep -oP 'stat::number_of_executed_units:\s*\K[0-9]+' "$log" | tail -1 || true)
     secs=$(grep -oP 'Done [0-9]+ runs in \K[0-9]+' "$log" | tail -1 || true)

@@ -11,7 +11,9 @@ TCore_LanguageManager::TCore_LanguageManager(TLanguageNotices notices)
     : FIndex(size_t(kSlotCount), -1), FNotices(std::move(notices)) {}
 
 void TCore_LanguageManager::Clear() {
-    std::fill(FIndex.begin(), FIndex.end(), -1);
+    // Only the slots of loaded texts are set; the rest of the index is empty already.
+    for (const TLanguageTextEntry& entry : FEntries)
+        FIndex[size_t(entry.Id)] = -1;
     FEntries.clear();
 }
 

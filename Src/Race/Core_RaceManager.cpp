@@ -472,7 +472,8 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
             }
         }
         reportFile = BuildReports(group, progress.get(), raceForm);
-        if (FHooks.CreateOnlineReport && (reportFile == QStringLiteral("-") || !QFileInfo::exists(reportFile)))
+        if (HasHeatReportWriter(section->RaceKind) &&
+            (reportFile == QStringLiteral("-") || !QFileInfo::exists(reportFile)))
             FKeepHeatRows = true;
     }
     return reportFile;
@@ -488,23 +489,50 @@ QString TCore_RaceManager::BuildReports(TKVX_Group* group, TProgress* progress, 
     if (progress)
         progress->Show();
     TKVX_Section* section = GetCurrentSection();
+    const auto step = [progress](int n) {
+        if (progress)
+            progress->ShowStep(n, 400);
+    };
     if (section && section->RaceKind == kTraining) {
-        if (progress)
-            progress->ShowStep(2, 400);
+        step(2);
         FTableManager->CalcTrainingTable(section);
+        step(3);
+        if (FHooks.CreatePracticeHeatReport)
+            reportFile = FHooks.CreatePracticeHeatReport(section, group, FHeatDataEndMode);
+        step(4);
+        if (FHooks.CreatePracticeRanking)
+            FHooks.CreatePracticeRanking(section);
     } else if (section && section->RaceKind == kQualifying) {
-        if (progress)
-            progress->ShowStep(3, 400);
+        step(3);
         if (FHooks.CreateOnlineReport)
             reportFile = FHooks.CreateOnlineReport(section, group, FHeatDataEndMode);
     } else if (section && section->RaceKind == kFinal) {
-        if (progress)
-            progress->ShowStep(2, 400);
+        // The heat page shows the heat as run; the standings follow it.
+        step(3);
+        if (FHooks.CreateFinalHeatReport)
+            reportFile = FHooks.CreateFinalHeatReport(section, group, FHeatDataEndMode);
+        step(2);
         FTableManager->CalcFinalTable(section);
+        step(4);
+        if (FHooks.CreateFinalRanking)
+            FHooks.CreateFinalRanking(section);
     }
     if (progress)
         progress->ShowStep(5, 1500);
     return reportFile;
+}
+
+bool TCore_RaceManager::HasHeatReportWriter(int raceKind) const {
+    switch (raceKind) {
+    case kTraining:
+        return bool(FHooks.CreatePracticeHeatReport);
+    case kQualifying:
+        return bool(FHooks.CreateOnlineReport);
+    case kFinal:
+        return bool(FHooks.CreateFinalHeatReport);
+    default:
+        return false;
+    }
 }
 
 void TCore_RaceManager::AbortRace() {

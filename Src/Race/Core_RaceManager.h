@@ -74,6 +74,12 @@ public:
         std::function<std::unique_ptr<TProgress>(QObject* owner)> CreateProgress;
         // Writes the heat report of a qualifying group; returns its file name or "-".
         std::function<QString(TKVX_Section*, TKVX_Group*, quint8 endMode)> CreateOnlineReport;
+        // The same for a training and a final group.
+        std::function<QString(TKVX_Section*, TKVX_Group*, quint8 endMode)> CreatePracticeHeatReport;
+        std::function<QString(TKVX_Section*, TKVX_Group*, quint8 endMode)> CreateFinalHeatReport;
+        // Write the section's practice and final ranking pages; return the file name or "-".
+        std::function<QString(TKVX_Section*)> CreatePracticeRanking;
+        std::function<QString(TKVX_Section*)> CreateFinalRanking;
         // A problem the race director must see (a lap or result that could not be stored).
         std::function<void(const QString&)> ReportError;
     };
@@ -106,6 +112,9 @@ public:
     // name or "-". Passings that arrive meanwhile are held and processed after the reset.
     QString FinishRace(QObject* raceForm);
     QString BuildReports(TKVX_Group* group, TProgress* progress, QObject* raceForm);
+    // A heat page writer is installed for the race kind (a finish whose page is missing then
+    // keeps the heat's rows).
+    bool HasHeatReportWriter(int raceKind) const;
     void AbortRace();
     void ResetHeat();
     void EndRaceTime();

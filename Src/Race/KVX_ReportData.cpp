@@ -6,7 +6,9 @@
 #include "KVX_HeatData.h"
 #include "KVX_Result.h"
 
-TKVX_ReportData::TKVX_ReportData() { Clear(); }
+TKVX_ReportData::TKVX_ReportData() {
+    Clear();
+}
 
 void TKVX_ReportData::Clear() {
     Laps = 0;
@@ -22,6 +24,7 @@ void TKVX_ReportData::Clear() {
     Position = 0;
     Points = 0;
     RoundSummary.clear();
+    RunHeatNumbers.clear();
 }
 
 void TKVX_ReportData::Reset() {
@@ -60,4 +63,6 @@ void TKVX_ReportData::CopyResult(const TKVX_Heat* heat) {
     JuryText = result->JuryText;
 }
 
-QString TKVX_ReportData::CorrectionText() const { return TKVX_Result::CorrectionLetters(CorrectionFlags); }
+QString TKVX_ReportData::CorrectionText() const {
+    return TKVX_Result::CorrectionLetters(CorrectionFlags);
+}

@@ -5,6 +5,7 @@
 
 #include "KVX_LapTime.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,8 +17,8 @@ class TKVX_ReportData {
 public:
     TKVX_ReportData();
 
-    // Laps, corrections, group values, rating, position, points and summary to their
-    // defaults; the times keep their values.
+    // Laps, corrections, group values, rating, position, points, summary and run
+    // heats to their defaults; the times keep their values.
     void Clear();
     // Clear, and every time 0.
     void Reset();
@@ -49,4 +50,6 @@ public:
     qint16 Position = 0;
     quint16 Points = 0;
     QString RoundSummary;
+    // The numbers of the heats the entry has run, in the order the standings counted them.
+    QList<quint32> RunHeatNumbers;
 };

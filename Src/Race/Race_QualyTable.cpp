@@ -194,6 +194,12 @@ bool TRace_QualyTable::RoundStarted(int round) const {
     return false;
 }
 
+void TRace_QualyTable::KeepRunHeats(const std::vector<TKVX_Heat*>& heats, TKVX_ReportData& data) {
+    for (const TKVX_Heat* heat : heats)
+        if (heat && heat->HasRun)
+            data.RunHeatNumbers.append(quint32(std::max(heat->Number, 0)));
+}
+
 bool TRace_QualyTable::SingleRanking(int countedRounds) {
     if (!SortHeatsByLapsAndTime() || !EnsureList())
         return false;
@@ -202,6 +208,7 @@ bool TRace_QualyTable::SingleRanking(int countedRounds) {
         TKVX_ReportData* data = entry->ReportData();
         data->Reset();
         const auto& heats = Heats(entry);
+        KeepRunHeats(heats, *data);
         qint64 total = 0;
         for (int i = 0; i < std::min<int>(countedRounds, int(heats.size())); ++i) {
             data->Laps += qint32(HeatLaps(heats[size_t(i)]));
@@ -229,6 +236,7 @@ bool TRace_QualyTable::BestNRanking(int n, int variant, int countedRounds) {
         TKVX_ReportData* data = entry->ReportData();
         data->Reset();
         const auto& heats = Heats(entry);
+        KeepRunHeats(heats, *data);
         qint64 laps = 0, time = 0;
         for (int i = 0; i < std::min<int>(countedRounds, int(heats.size())); ++i) {
             laps += std::min(HeatLaps(heats[size_t(i)]), count);

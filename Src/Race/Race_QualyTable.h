@@ -11,6 +11,7 @@
 #include <vector>
 
 class TKVX_Heat;
+class TKVX_ReportData;
 class TKVX_H_Scheme;
 class TKVX_Section;
 class TKVX_UserAdds;
@@ -62,6 +63,8 @@ private:
     void SumPoints(int countedRounds, int n, bool bestN, TDirection direction);
     void SortByPoints(int countedRounds, int tieBreakMode, TDirection direction);
     std::vector<TKVX_Heat*>& Heats(const TKVX_UserAdds* entry);
+    // The numbers of the heats that have run, in the calculation's heat order, for the reports.
+    static void KeepRunHeats(const std::vector<TKVX_Heat*>& heats, TKVX_ReportData& data);
     std::vector<TKVX_UserAdds*> Members() const;
     std::vector<TKVX_UserAdds*> Standings() const;
     void SetStandings(const std::vector<TKVX_UserAdds*>& entries);

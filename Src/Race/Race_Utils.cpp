@@ -272,11 +272,15 @@ int FinalSizeIndex(quint16 finalLevel) {
 }
 
 QString FinalStageName(quint16 finalLevel) {
+    return FinalStageName(finalLevel, Text(TextId::kReportFinal));
+}
+
+QString FinalStageName(quint16 finalLevel, const QString& finalText) {
     if (finalLevel <= 1)
-        return Text(TextId::kReportFinal);
+        return finalText;
     for (int power = 1; power <= 13; ++power)
         if (finalLevel == (1u << power))
-            return QStringLiteral("1/%1 ").arg(1u << power) + Text(TextId::kReportFinal);
+            return QStringLiteral("1/%1 ").arg(1u << power) + finalText;
     return QStringLiteral("-");
 }
 

@@ -91,5 +91,7 @@ quint32 ParseLapTimeText(const QString& text);
 
 int FinalSizeIndex(quint16 finalLevel);
 QString FinalStageName(quint16 finalLevel);
+// The same with the given word for "final" (a report's own language texts).
+QString FinalStageName(quint16 finalLevel, const QString& finalText);
 QString FinalLetter(int index);
 QChar FinalLetterChar(int index);

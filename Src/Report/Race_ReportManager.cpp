@@ -9,6 +9,8 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "KVX_Event.h"
+#include "KVX_Group.h"
+#include "KVX_Section.h"
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
@@ -76,8 +78,10 @@ TReport_PageInfo TRace_ReportManager::CorePageInfo() {
     if (!Core)
         return page;
     if (const TCore_RaceManager* race = Core->RaceManager()) {
-        if (const TKVX_Event* event = race->Event())
+        if (const TKVX_Event* event = race->Event()) {
             page.EventName = event->Name;
+            page.ReportBaseName = event->ReportBaseName();
+        }
         page.HeatElapsedSeconds = race->ElapsedSeconds();
     }
     if (const TCore_RaceConfig* config = Core->RaceConfig()) {
@@ -89,11 +93,32 @@ TReport_PageInfo TRace_ReportManager::CorePageInfo() {
 
 void TRace_ReportManager::AttachTo(TCore_RaceManager& raceManager) {
     std::shared_ptr<TRace_ReportManager> manager = CreateFromCore();
-    raceManager.Hooks().CreateOnlineReport = [manager](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
+    TCore_RaceManager::THooks& hooks = raceManager.Hooks();
+    hooks.CreateOnlineReport = [manager](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
         if (!group)
-            return QStringLiteral("-");
+            return kFailed;
         manager->TakeCoreSettings();
         return manager->CreateOnlineReport(section, *group, mode, CorePageInfo());
+    };
+    hooks.CreatePracticeHeatReport = [manager](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
+        if (!group)
+            return kFailed;
+        manager->TakeCoreSettings();
+        return manager->CreatePracticeHeatReport(section, *group, mode, CorePageInfo());
+    };
+    hooks.CreateFinalHeatReport = [manager](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
+        if (!group)
+            return kFailed;
+        manager->TakeCoreSettings();
+        return manager->CreateFinalHeatReport(section, *group, mode, CorePageInfo());
+    };
+    hooks.CreatePracticeRanking = [manager](TKVX_Section* section) {
+        manager->TakeCoreSettings();
+        return manager->CreatePracticeRanking(section, CorePageInfo());
+    };
+    hooks.CreateFinalRanking = [manager](TKVX_Section* section) {
+        manager->TakeCoreSettings();
+        return manager->CreateFinalRanking(section, CorePageInfo());
     };
 }
 
@@ -238,6 +263,60 @@ QString TRace_ReportManager::CreateOnlineReport(const TKVX_Section* section, con
 QString TRace_ReportManager::CreateLapListReport(const TKVX_Group& group, const TKVX_UserAdds& entry,
                                                  const TReport_PageInfo& page) {
     return CreateLapListReport(TReport_RaceData::LapListInput(group, entry, page));
+}
+
+QString TRace_ReportManager::CreatePracticeHeatReport(TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                                                      const TReport_PageInfo& page) {
+    if (!section)
+        return kFailed;
+    const TReport_HeatInput heat = TReport_RaceData::HeatInput(section, group, page, FTexts, reportMode);
+    // The top ten come with the page when the ranking can be built; the heat page does not wait on it.
+    QString topTen;
+    if (const std::optional<TReport_TrainingInput> ranking = TReport_RaceData::TrainingInput(section, page, FTexts)) {
+        TReport_TrainingTable table(FTemplates, FTexts);
+        if (table.Build(*ranking))
+            topTen = table.TopTenHtml();
+    }
+    return CreatePracticeHeatReport(heat, reportMode, page.ReportBaseName, section->ShortText, int(group.Number),
+                                    int(TReport_RaceData::CurrentHeatNumber(group)), topTen);
+}
+
+QString TRace_ReportManager::CreateFinalHeatReport(TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                                                   const TReport_PageInfo& page) {
+    if (!section)
+        return kFailed;
+    const TReport_HeatInput heat = TReport_RaceData::HeatInput(section, group, page, FTexts, reportMode);
+    return CreateFinalHeatReport(heat, reportMode, page.ReportBaseName, section->ShortText,
+                                 group.FileTag(TReport_RaceData::FinalTypeOf(section)),
+                                 int(TReport_RaceData::CurrentHeatNumber(group)));
+}
+
+QString TRace_ReportManager::CreatePracticeRanking(TKVX_Section* section, const TReport_PageInfo& page) {
+    const std::optional<TReport_TrainingInput> input = TReport_RaceData::TrainingInput(section, page, FTexts);
+    if (!input) {
+        LogFailure(QStringLiteral("no training scheme: the practice ranking is not written"));
+        return kFailed;
+    }
+    TReport_TrainingTable table(FTemplates, FTexts);
+    if (!table.Build(*input)) {
+        LogFailure(QStringLiteral("the practice ranking could not be built"));
+        return kFailed;
+    }
+    return CreatePracticeRanking(table, table.FullHtml(), page.ReportBaseName, section->ShortText);
+}
+
+QString TRace_ReportManager::CreateFinalRanking(TKVX_Section* section, const TReport_PageInfo& page) {
+    const std::optional<TReport_FinalInput> input = TReport_RaceData::FinalInput(section, page, FTexts);
+    if (!input) {
+        LogFailure(QStringLiteral("no final scheme: the final ranking is not written"));
+        return kFailed;
+    }
+    TReport_FinalTable table(FTemplates, FTexts);
+    if (!table.Build(*input)) {
+        LogFailure(QStringLiteral("the final ranking could not be built"));
+        return kFailed;
+    }
+    return CreateFinalRanking(table, table.ResultHtml, page.ReportBaseName, section->ShortText);
 }
 
 QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode) {

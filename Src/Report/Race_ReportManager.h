@@ -62,6 +62,16 @@ public:
     QString CreateOnlineReport(const TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
                                const TReport_PageInfo& page);
     QString CreateLapListReport(const TKVX_Group& group, const TKVX_UserAdds& entry, const TReport_PageInfo& page);
+    // The training heat page with the practice ranking's top ten (section's training standings),
+    // and the final heat page; page.ReportBaseName names the event's folder.
+    QString CreatePracticeHeatReport(TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                                     const TReport_PageInfo& page);
+    QString CreateFinalHeatReport(TKVX_Section* section, const TKVX_Group& group, quint8 reportMode,
+                                  const TReport_PageInfo& page);
+    // The section's practice ranking and final ranking pages; "-" without the scheme or when
+    // the ranking cannot be built.
+    QString CreatePracticeRanking(TKVX_Section* section, const TReport_PageInfo& page);
+    QString CreateFinalRanking(TKVX_Section* section, const TReport_PageInfo& page);
 
     // Qualifying heat page: Reports/MMddyyyy_hhmmss.html.
     QString CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode);

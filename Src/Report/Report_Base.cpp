@@ -2,6 +2,10 @@
 
 #include "Conversions.h"
 #include "Core_TextIds.h"
+#include "Race_Utils.h"
+
+#include <algorithm>
+
 namespace {
 const QString kNbsp = QStringLiteral("&nbsp;");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -153,4 +157,23 @@ QString TReport_Base::TitledBox(const QString& titleHtml, const QString& content
     AppendLine(QStringLiteral("</tr>"), out);
     AppendLine(QStringLiteral("</table>"), out);
     return out + BorderedBox(contentHtml);
+}
+
+QString TReport_Base::RowTable(const QString& headerRowHtml, const QString& rowsHtml) {
+    QString out;
+    AppendLine(QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"), out);
+    out += headerRowHtml;
+    out += rowsHtml;
+    AppendLine(QStringLiteral("</table>"), out);
+    return out;
+}
+
+QString TReport_Base::FinalGroupHeading(const TReport_TextLookup& texts, int finalLevel, int letterIndex,
+                                        const QString& roundSummary, int type) {
+    if (type == 0)
+        return FinalStageName(quint16(std::clamp(finalLevel, 0, 0xFFFF)), ReportText(texts, TextId::kReportFinal)) +
+               QStringLiteral(" - ") + FinalLetter(letterIndex);
+    if (type == 2)
+        return FinalLetter(letterIndex) + QLatin1Char(' ') + roundSummary;
+    return {};
 }

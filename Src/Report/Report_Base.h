@@ -13,6 +13,7 @@
 // What a page shows above its data, as plain values gathered from the race data.
 struct TReport_PageInfo {
     QString EventName;                  // the event's name
+    QString ReportBaseName;             // the event's folder of the training and final pages
     QString HostName;                   // the report host name of the race configuration
     QString TrackName;                  // the report track name of the race configuration
     QString SectionText;                // the section's caption (SectionTitleText), plain text
@@ -64,6 +65,14 @@ public:
     // A titled box: the title table, then the bordered table around the content, then "<br>".
     static QString TitledBox(const QString& titleHtml, const QString& contentHtml);
     static QString BorderedBox(const QString& contentHtml);
+    // A table of a header row and rows; BoxHtml is the bordered box around the table of
+    // BoxHeaderHtml and BoxRowsHtml.
+    static QString RowTable(const QString& headerRowHtml, const QString& rowsHtml);
+    QString BoxHtml() const { return BorderedBox(RowTable(BoxHeaderHtml, BoxRowsHtml)); }
+    // The heading of a final line: type 0 the stage and the letter ("1/2 Final - B"), type 2
+    // the letter and the round summary, any other type empty. Plain text.
+    static QString FinalGroupHeading(const TReport_TextLookup& texts, int finalLevel, int letterIndex,
+                                     const QString& roundSummary, int type);
 
 private:
     TReport_TextLookup FTexts;

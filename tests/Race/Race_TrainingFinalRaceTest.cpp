@@ -1,5 +1,7 @@
+#include "Core.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
+#include "KVX_Event.h"
 #include "KVX_F_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
@@ -16,9 +18,15 @@
 #include "Race_GridModel.h"
 #include "Race_GroupManager.h"
 #include "Race_ParticipantManager.h"
+#include "Race_ReportManager.h"
 #include "Race_TrainingRaceManager.h"
 #include "Race_Utils.h"
+#include "Report_ConfigManager.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,11 +86,44 @@ protected:
         FRace.PassAt("1002", 42000);
         FRace.PassAt("1001", 43000);
     }
-    void Finish() {
+    QString Finish() {
         FRace.Manager().EndRaceTime();
         FRace.Manager().StopAfterTime();
         FGroup->MarkHeatRun();
-        FRace.Manager().FinishRace(nullptr);
+        return FRace.Manager().FinishRace(nullptr);
+    }
+    // Individual starts at 1.0 s and 2.0 s, then two laps each of the given lengths.
+    void RunHeatWithLaps(std::array<qint64, 2> laps1001, std::array<qint64, 2> laps1002) {
+        Prepare();
+        FRace.Start();
+        FRace.PassAt("1001", 1000);
+        FRace.PassAt("1002", 2000);
+        std::vector<std::pair<qint64, QString>> passings = {{1000 + laps1001[0], "1001"},
+                                                            {1000 + laps1001[0] + laps1001[1], "1001"},
+                                                            {2000 + laps1002[0], "1002"},
+                                                            {2000 + laps1002[0] + laps1002[1], "1002"}};
+        std::sort(passings.begin(), passings.end());
+        for (const auto& [ms, tx] : passings)
+            FRace.PassAt(tx, ms);
+    }
+    // The report writers of the program on the shipped column templates (none: no templates).
+    void AttachReports(bool withTemplates = true) {
+        auto templates = std::make_unique<TReport_ConfigManager>();
+        if (withTemplates)
+            templates->LoadAll();
+        FRace.Db().CoreObject().SetReportConfigManager(std::move(templates));
+        TRace_ReportManager::AttachTo(FRace.Manager());
+    }
+    static QString CoreText(int id) { return TRace_ReportManager::CoreTexts()(id); }
+    static QString Page(const QString& file) {
+        QFile page(file);
+        return page.open(QIODevice::ReadOnly) ? QString::fromLatin1(page.readAll()) : QString();
+    }
+    QString ReportFolder(const QString& last) {
+        const QString event = TRace_ReportManager::SafeName(FRace.Manager().Event()->ReportBaseName());
+        return FRace.Db().Folder().File(
+            QStringLiteral("Reports/%1/%2/%3/")
+                .arg(event, TRace_ReportManager::SafeName(FRace.Section()->ShortText), last));
     }
     qint64 Rows(const char* table, quint32 heatNumber) const {
         return FRace.Count(QStringLiteral("select count(*) from %1 where group_id = ? and h_nr = ?").arg(table),
@@ -180,6 +221,90 @@ TEST_F(Race_TrainingFinalRaceTest, AbortedHeatsDeleteTheirOwnLaps) {
         EXPECT_EQ(Rows("laps", c.heatNumber), 0);
         EXPECT_FALSE(FGroup->CurrentHeat()->HeatData()->Started);
         EXPECT_EQ(FRace.Member("1001")->CurrentResults()->Laps, 0u);
+    }
+}
+
+TEST_F(Race_TrainingFinalRaceTest, TrainingHeatsWriteTheirPagesWithTopTenAndTheRanking) {
+    AttachReports();
+    MakeTraining(2);
+    // Round 1: 1001 20 + 22 s (42 s), 1002 21 + 19 s (40 s).
+    RunHeatWithLaps({20000, 22000}, {21000, 19000});
+    const QString heat1 = Finish();
+    EXPECT_EQ(heat1, ReportFolder("Practice") + QStringLiteral("P_h%1_r1.html").arg(FGroup->Number));
+    const QString page1 = Page(heat1);
+    // The result table, the lap grid with each driver's fastest lap, and the top ten.
+    EXPECT_TRUE(page1.contains("<b>19.000&nbsp;</b>"));
+    EXPECT_TRUE(page1.contains("<b>20.000&nbsp;</b>"));
+    const qsizetype topTen =
+        page1.indexOf(QStringLiteral("<b>%1</b>").arg(CoreText(TextId::kReportTopTen).toHtmlEscaped()));
+    ASSERT_GE(topTen, 0);
+    const QString box = page1.mid(topTen);
+    EXPECT_LT(box.indexOf("Driver 1002"), box.indexOf("Driver 1001"));
+    EXPECT_TRUE(box.contains("00:00:40.000"));
+    FRace.Manager().ResetHeat();
+    // The page exists, so the heat's rows go.
+    EXPECT_EQ(Rows("laps", 1), 0);
+    EXPECT_EQ(Rows("results", 1), 0);
+
+    // Round 2 with one counted heat: 1001 18 + 19 s (37 s), 1002 25 + 25 s (50 s). The reset
+    // after round 1 restarted its results, so round 2 counts and round 1 follows in brackets.
+    FGroup->SelectTrainingHeat(2);
+    RunHeatWithLaps({18000, 19000}, {25000, 25000});
+    const QString heat2 = Finish();
+    EXPECT_EQ(QFileInfo(heat2).fileName(), QStringLiteral("P_h%1_r2.html").arg(FGroup->Number));
+    const QString ranking = Page(ReportFolder("Ranking") + "P_Ranking.html");
+    ASSERT_FALSE(ranking.isEmpty());
+    const QString heats = CoreText(TextId::kReportHeats).toHtmlEscaped();
+    const qsizetype first = ranking.indexOf("Driver 1001");
+    const qsizetype second = ranking.indexOf("Driver 1002");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    EXPECT_TRUE(ranking.mid(first, second - first).contains(heats + "2 [1]"));
+    EXPECT_TRUE(ranking.mid(first, second - first).contains("00:00:37.000"));
+    EXPECT_TRUE(ranking.mid(second).contains("00:00:50.000"));
+    FRace.Manager().ResetHeat();
+    EXPECT_EQ(Rows("laps", 2), 0);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, FinalHeatWritesItsPageAndTheFinalRanking) {
+    AttachReports();
+    MakeFinal();
+    RunHeat();
+    const QString heat = Finish();
+    EXPECT_EQ(heat, ReportFolder("Final") + "F_Main_r1.html");
+    const QString page = Page(heat);
+    EXPECT_TRUE(page.contains("<b>19.000&nbsp;</b>"));
+    EXPECT_TRUE(page.contains(CoreText(TextId::kColumnLapTime).toHtmlEscaped()));
+    const QString ranking = Page(ReportFolder("Ranking") + "F_Ranking.html");
+    ASSERT_FALSE(ranking.isEmpty());
+    const qsizetype first = ranking.indexOf("Driver 1002");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(ranking.indexOf("Driver 1001"), first);
+    EXPECT_TRUE(ranking.contains(FinalStageName(1) + " - -")); // the main final, no letter
+    FRace.Manager().ResetHeat();
+    EXPECT_EQ(Rows("results", 0), 0);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, HeatsWhosePageCannotBeWrittenKeepTheirRows) {
+    struct Case {
+        int kind;
+        quint32 heatNumber;
+    };
+    for (const Case c : {Case{2, 1}, Case{4, 0}}) {
+        SCOPED_TRACE(c.kind);
+        AttachReports(false);
+        if (c.kind == 2)
+            MakeTraining(1);
+        else
+            MakeFinal();
+        RunHeat();
+        EXPECT_EQ(Finish(), "-");
+        FRace.Manager().ResetHeat();
+        EXPECT_EQ(Rows("laps", c.heatNumber), 6);
+        EXPECT_EQ(Rows("results", c.heatNumber), 2);
+        // No ranking lines either (a final ranking page without its sections may be written).
+        EXPECT_FALSE(Page(ReportFolder("Ranking") + "P_Ranking.html").contains("Driver"));
+        EXPECT_FALSE(Page(ReportFolder("Ranking") + "F_Ranking.html").contains("Driver"));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Race_GroupManager.h"
 #include "Race_ParticipantManager.h"
 #include "Race_TableManager.h"
+#include "Report_RaceData.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -94,6 +95,40 @@ TEST_F(Race_TrainingTableTest, OnlyMembersWithATrainingCarNumberAreRanked) {
     TRace_TrainingTable table(FSection.get());
     ASSERT_TRUE(table.SingleRanking(1));
     EXPECT_EQ(Order(), "A");
+}
+
+TEST_F(Race_TrainingTableTest, StandingsKeepTheHeatsRunInCountedOrderForTheRanking) {
+    // A's second heat is its better one by laps and by its best 3 laps; B ran only the first;
+    // C ran nothing.
+    SetHeat(0, 0, 10, 300000, 60000);
+    SetHeat(0, 1, 12, 310000, 58000);
+    SetHeat(1, 0, 11, 290000, 59000);
+    FEntries[1]->LicenceCode = "L-17";
+    for (const quint8 mode : {quint8(0), quint8(1)}) {
+        SCOPED_TRACE(int(mode));
+        FScheme.RankingModeValue = mode;
+        FSection->TrainingStandings().Clear();
+        TRace_TableManager().CalcTrainingTable(FSection.get());
+        EXPECT_EQ(FEntries[0]->ReportData()->RunHeatNumbers, (QList<quint32>{2, 1}));
+        EXPECT_EQ(FEntries[1]->ReportData()->RunHeatNumbers, (QList<quint32>{1}));
+    }
+    FScheme.RankingModeValue = 0;
+    FScheme.CountedHeats = 300;
+    FSection->TrainingStandings().Clear();
+    TRace_TableManager().CalcTrainingTable(FSection.get());
+    const std::optional<TReport_TrainingInput> in =
+        TReport_RaceData::TrainingInput(FSection.get(), TReport_PageInfo{}, [](int id) { return QString::number(id); });
+    ASSERT_TRUE(in);
+    // The report sees the scheme's own values (it refuses a count beyond 255 itself).
+    EXPECT_EQ(in->CountedHeats, 300);
+    EXPECT_EQ(in->BestNCount, 3);
+    ASSERT_EQ(in->Rows.size(), 2);
+    EXPECT_EQ(in->Rows[0].LicCode, "");
+    EXPECT_EQ(in->Rows[0].Laps, 22); // A: both heats count
+    EXPECT_EQ(in->Rows[0].RunHeatNumbers, (QList<quint32>{2, 1}));
+    EXPECT_EQ(in->Rows[1].LicCode, "L-17");
+    EXPECT_EQ(in->Rows[1].TotalMs, 290000u);
+    EXPECT_FALSE(TReport_RaceData::TrainingInput(nullptr, TReport_PageInfo{}, {}));
 }
 
 } // namespace

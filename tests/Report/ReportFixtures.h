@@ -2,17 +2,25 @@
 // Small report fixtures: a fixed text table and heat inputs.
 
 #include "Report_Heat.h"
+#include "Report_Standings.h"
 #include "Report_TextLookup.h"
 
+#include <QFile>
 #include <QHash>
+#include <QStringList>
 
 inline QString FixtureText(int id) {
     static const QHash<int, QString> texts = {
-        {12303, "Transponder"}, {12320, "Class"},     {12321, "Group"},  {12338, "Lap times"}, {12362, "Heat"},
-        {12374, "Run"},         {12380, "Heat time"}, {12412, "Host"},   {12413, "Date"},      {12415, "Track"},
-        {12418, "Start"},       {12426, "Remarks"},   {4830, "Pos."},    {4831, "No."},        {4832, "Name"},
-        {4833, "Licence"},      {4834, "Add-on"},     {4835, "Country"}, {4836, "Licenser"},   {4837, "Laps"},
-        {4838, "Total time"},   {4839, "Best lap"},   {4840, "Best %d"}, {4841, "Average"},    {4842, "Corr."},
+        {12303, "Transponder"},   {12320, "Class"},   {12321, "Group"},     {12338, "Lap times"},
+        {12362, "Heat"},          {12374, "Run"},     {12380, "Heat time"}, {12412, "Host"},
+        {12413, "Date"},          {12415, "Track"},   {12418, "Start"},     {12426, "Remarks"},
+        {4830, "Pos."},           {4831, "No."},      {4832, "Name"},       {4833, "Licence"},
+        {4834, "Add-on"},         {4835, "Country"},  {4836, "Licenser"},   {4837, "Laps"},
+        {4838, "Total time"},     {4839, "Best lap"}, {4840, "Best %d"},    {4841, "Average"},
+        {4842, "Corr."},          {4843, "Points"},   {4844, "Heats"},      {4847, "Cond."},
+        {12295, "Nat."},          {12298, "Club"},    {12334, "Rounds"},    {12376, "Practice ranking"},
+        {12378, "Final ranking"}, {12387, "Top ten"}, {12395, "Dry"},       {12396, "Wet"},
+        {12438, "Heats: "},
     };
     return texts.value(id, QStringLiteral("T%1").arg(id));
 }
@@ -56,4 +64,35 @@ inline TReport_HeatInput FixtureHeat(int drivers, int lapsEach) {
         in.DisplayOrder.append(i);
     }
     return in;
+}
+
+// A line of a standings list.
+inline TReport_StandingRow FixtureStanding(const QString& name, qint32 laps, quint32 totalMs,
+                                           QList<quint32> runHeats = {}) {
+    TReport_StandingRow row;
+    row.FullName = name;
+    row.ClubName = "  RC Hochrhein ";
+    row.Country = "DE";
+    row.Laps = laps;
+    row.TotalMs = totalMs;
+    row.RunHeatNumbers = runHeats;
+    return row;
+}
+
+// Sets a key of a field section in a column template of the program folder's reports.
+inline void SetTemplateField(const QString& file, int field, const QString& key, const QString& value) {
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+    f.close();
+    const QString section = QStringLiteral("[Field%1]").arg(field);
+    bool inside = false;
+    for (QString& line : lines) {
+        if (line.startsWith('['))
+            inside = line.trimmed() == section;
+        else if (inside && line.startsWith(key + '='))
+            line = key + '=' + value;
+    }
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(lines.join('\n').toUtf8());
 }

@@ -1,9 +1,13 @@
 #include "Report_RaceData.h"
 #include "Core_RaceResults.h"
 #include "DatabaseFixture.h"
+#include "KVX_F_Scheme.h"
 #include "KVX_Group.h"
+#include "KVX_Heat.h"
 #include "KVX_Lap.h"
+#include "KVX_Rule.h"
 #include "KVX_Section.h"
+#include "KVX_T_Scheme.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "Platform_FakeClock.h"
@@ -120,4 +124,82 @@ TEST_F(Report_RaceDataTest, WritersOnTheRaceStructuresWriteTheCurrentHeat) {
     EXPECT_FALSE(html.contains("18.000"));
     const QString laps = manager.CreateLapListReport(group, hans, page);
     EXPECT_EQ(laps, db.Folder().File("Reports/07_03_2026/Meier_Hans/LapList [142530].html"));
+}
+
+TEST_F(Report_RaceDataTest, TrainingAndFinalHeatsTakeTheirSchemesHeatsAndLaps) {
+    TKVX_T_Scheme training;
+    training.BestN = 4;
+    training.BestNVariant = 1;
+    training.BestNColumn = 1;
+    TKVX_F_Scheme finals;
+    TKVX_Rule rule;
+    rule.SetTrainingScheme(&training);
+    rule.SetFinalScheme(&finals);
+    TKVX_Section section;
+    section.SetRule(&rule);
+
+    // A training group in its second heat: n, variant and column of the T scheme.
+    TKVX_Group practice;
+    practice.Key = 7;
+    practice.RaceKind = 2;
+    practice.Number = 1;
+    practice.Append(&hans);
+    hans.SetPilotId(21, 2);
+    practice.EnsureTrainingHeats(2);
+    practice.SelectTrainingHeat(2);
+    StoreLap(7, 2, 21, 30000, true);
+    StoreLap(7, 1, 21, 31000, true); // the first heat's
+    TReport_HeatInput in = TReport_RaceData::HeatInput(&section, practice, TReport_PageInfo{}, FixtureText);
+    EXPECT_EQ(in.RaceKind, 2);
+    EXPECT_EQ(in.BestNCount, 4);
+    EXPECT_EQ(in.BestNVariant, 1);
+    EXPECT_EQ(in.BestNColumn, 1);
+    EXPECT_EQ(in.GroupTitleText, practice.DisplayName() + " - Heat 2");
+    ASSERT_EQ(in.Members.size(), 1);
+    EXPECT_EQ(in.Members[0].LapList.size(), 1);
+    // A count beyond 255 reaches the report, which refuses the page.
+    training.BestN = 70000;
+    in = TReport_RaceData::HeatInput(&section, practice, TReport_PageInfo{}, FixtureText);
+    EXPECT_GT(in.BestNCount, 255);
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    EXPECT_FALSE(TReport_Heat(&templates, FixtureText).Build(in, 0));
+
+    // A 1/2 final B: the best-lap table shows each member's heat of the level (index 1), the
+    // laps lie under heat number 0 with the level's pilot id.
+    TKVX_Group ladder;
+    ladder.Key = 8;
+    ladder.RaceKind = 4;
+    ladder.FinalLevel = 2;
+    ladder.FinalLetterIndex = 1;
+    ladder.Append(&anna);
+    anna.SetPilotIdAt(31, 2, 4);
+    ladder.EnsureFinalHeats(2);
+    ladder.SelectFinalHeat(1);
+    anna.FinalHeat(1)->Results()->Laps = 9;
+    StoreLap(8, 0, 31, 25000, true);
+    StoreLap(8, 2, 31, 26000, true); // a letter final's second heat
+    TKVX_Heat* first = anna.FinalHeat(0);
+    in = TReport_RaceData::HeatInput(&section, ladder, TReport_PageInfo{}, FixtureText, 1);
+    EXPECT_EQ(anna.CurrentHeat(), first); // the best-n table changes no heat
+    in = TReport_RaceData::HeatInput(&section, ladder, TReport_PageInfo{}, FixtureText, 0);
+    EXPECT_EQ(anna.CurrentHeat(), anna.FinalHeat(1));
+    EXPECT_EQ(in.Members[0].Laps, 9u);
+    EXPECT_EQ(in.GroupTitleText, ladder.FinalName());
+    ASSERT_EQ(in.Members[0].LapList.size(), 1);
+    EXPECT_EQ(in.Members[0].LapList[0].TimeMs, 25000u);
+
+    // Letter finals count by the heat's number; a final type without standings has no laps.
+    finals.FinalTypeValue = 1;
+    ladder.SelectFinalHeat(2);
+    in = TReport_RaceData::HeatInput(&section, ladder, TReport_PageInfo{}, FixtureText);
+    EXPECT_EQ(in.GroupTitleText, ladder.FinalName() + " - Run 2");
+    ASSERT_EQ(in.Members[0].LapList.size(), 1);
+    EXPECT_EQ(in.Members[0].LapList[0].TimeMs, 26000u);
+    finals.FinalTypeValue = 2;
+    in = TReport_RaceData::HeatInput(&section, ladder, TReport_PageInfo{}, FixtureText);
+    EXPECT_TRUE(in.Members[0].LapList.isEmpty());
+    EXPECT_EQ(in.GroupTitleText, ladder.FinalName());
+    practice.Reset();
+    ladder.Reset();
 }

@@ -37,7 +37,10 @@ max_len() {
     *) echo 4096 ;;
     esac
 }
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+# Two frames per allocation stack: Qt is built without frame pointers, so deeper frames are stack
+# garbage, every input would add new "unique" stacks and the file targets ran out of memory (2 GB)
+# after a few hundred thousand inputs. Rerun a finding through the ctest build for whole stacks.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:malloc_context_size=2"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 printf '%-14s %12s %10s %8s\n' target inputs exec/s result

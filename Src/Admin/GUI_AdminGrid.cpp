@@ -67,7 +67,7 @@ void TGUI_AdminGrid::SetColumnTexts(QTableView* table, QStandardItemModel* model
     TCore_FormSetup::SetColumnTextIds(table, textIds);
 }
 
-void TGUI_AdminGrid::ApplyTableColors(QTableView* view) {
+void TGUI_AdminGrid::ApplyTableColors(QAbstractItemView* view) {
     const TApp_Config* config = Core ? Core->AppConfig() : nullptr;
     if (!view || !config)
         return;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 
+class QAbstractItemView;
 class QKeyEvent;
 class QSortFilterProxyModel;
 class QStandardItemModel;
@@ -25,7 +26,7 @@ public:
     // The column captions by text id, re-translated on a language change.
     static void SetColumnTexts(QTableView* table, QStandardItemModel* model, const QList<int>& textIds);
     // Even rows TableColors Line1, odd rows Line2, counted in display order.
-    static void ApplyTableColors(QTableView* view);
+    static void ApplyTableColors(QAbstractItemView* view);
     // The character code of a typed key as the search takes it: 8 for Backspace, 13 for Enter,
     // 27 for Esc, the character for a text key up to 255, and 0 for anything else.
     static int KeyCode(const QKeyEvent* event);

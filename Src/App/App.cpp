@@ -15,6 +15,7 @@
 #include "Flow_Configuration.h"
 #include "Flow_EventAdministration.h"
 #include "Flow_Language.h"
+#include "Flow_LanguageEditor.h"
 #include "Flow_Participants.h"
 #include "Flow_QualyRace.h"
 #include "Flow_RCDecoderConfig.h"
@@ -85,6 +86,7 @@ TApp::~TApp() {
     FRaceFlow.reset();
     FConfigurationFlow.reset();
     FDecoderConfigFlow.reset();
+    FLanguageEditor.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
     FTxLog.reset();
@@ -212,6 +214,14 @@ void TApp::FlowClosed(int windowId) {
         else
             FEventAdministration.reset();
         break;
+    case TFlow_LanguageEditor::kWindowId:
+        if (FLanguageEditor && FLanguageEditor->Busy())
+            FLanguageEditor->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_LanguageEditor::kWindowId);
+            };
+        else
+            FLanguageEditor.reset();
+        break;
     case TFlow_RCDecoderConfig::kWindowId:
         FDecoderConfigFlow.reset();
         break;
@@ -262,6 +272,15 @@ void TApp::SelectLanguage() {
     FLanguageFlow = std::make_unique<TFlow_Language>();
     FLanguageFlow->WaitClosed();
     FLanguageFlow.reset();
+}
+
+void TApp::OpenLanguageEditor() {
+    if (FLanguageEditor) {
+        Raise(FLanguageEditor->Form());
+        return;
+    }
+    FLanguageEditor = std::make_unique<TFlow_LanguageEditor>();
+    FLanguageEditor->Execute();
 }
 
 void TApp::OpenRaceWindow() {

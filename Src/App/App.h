@@ -15,6 +15,7 @@ class QWidget;
 class TFlow_Configuration;
 class TFlow_EventAdministration;
 class TFlow_Language;
+class TFlow_LanguageEditor;
 class TFlow_Participants;
 class TFlow_QualyRace;
 class TFlow_RCDecoderConfig;
@@ -76,6 +77,9 @@ public:
     // Runs the language selection until it is answered.
     void SelectLanguage();
     TFlow_Language* LanguageFlow() const { return FLanguageFlow.get(); }
+    // Opens the translation editor, or brings the open one to the front.
+    void OpenLanguageEditor();
+    TFlow_LanguageEditor* LanguageEditorFlow() const { return FLanguageEditor.get(); }
     // Writes the memory readout into the last status panel.
     void StatusTimer();
     // Logs an exception that no code caught; nothing is shown.
@@ -98,7 +102,8 @@ private:
     std::unique_ptr<TFlow_Configuration> FConfigurationFlow;
     std::unique_ptr<TFlow_RCDecoderConfig> FDecoderConfigFlow;
     std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
-    std::unique_ptr<TFlow_TxLogFile> FTxLog;       // the race manager's transponder log
+    std::unique_ptr<TFlow_LanguageEditor> FLanguageEditor;
+    std::unique_ptr<TFlow_TxLogFile> FTxLog; // the race manager's transponder log
     bool FStartFailed = true;
 };
 

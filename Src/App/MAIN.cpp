@@ -436,7 +436,8 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actLanguage", [app] { app->SelectLanguage(); });
     Bind("actOptions", [app] { app->OpenConfiguration(); });
     Bind("actRCDecoderSettings", [app] { app->OpenDecoderConfig(); });
-    // actLanguageEditor -> app->OpenLanguageEditor(); actReportEditor -> app->OpenReportEditor();
+    Bind("actLanguageEditor", [app] { app->OpenLanguageEditor(); });
+    // actReportEditor -> app->OpenReportEditor();
     // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
     // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout().
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });

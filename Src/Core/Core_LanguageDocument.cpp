@@ -27,28 +27,25 @@ bool TCore_LanguageDocument::Load(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QStringList lines = TCodePage::Decode(file.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString& line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    const QString content = TCodePage::Decode(file.readAll());
+    ForEachLanguageLine(content, [this](QStringView view) {
+        const QString line = view.toString();
         const QString trimmed = line.trimmed();
-        const qsizetype eq = line.indexOf('=');
-        if (trimmed.startsWith('[') && eq < 0) {
+        const std::optional<TLanguageLine> split = SplitLanguageLine(view);
+        if (trimmed.startsWith('[') && !split) {
             const qsizetype close = trimmed.indexOf(']');
             if (close > 0) {
                 FSections.push_back(TSection{trimmed.mid(1, close - 1).trimmed(), line, {}});
-                continue;
+                return;
             }
         }
         TLine entry{line, {}, {}};
-        if (eq > 0) {
-            entry.Name = line.left(eq).trimmed();
-            entry.Value = line.mid(eq + 1);
+        if (split && !split->Name.isEmpty()) {
+            entry.Name = split->Name.trimmed().toString();
+            entry.Value = split->Text.toString();
         }
         FSections.back().Lines.push_back(std::move(entry));
-    }
+    });
     return true;
 }
 

@@ -73,33 +73,22 @@ bool TCore_LanguageManager::LoadFromFile(const QString& path) {
     file.close();
 
     int lineNumber = 0;
-    qsizetype start = 0;
-    const qsizetype length = content.size();
-    while (start < length) {
-        qsizetype end = start;
-        while (end < length && content[end] != QLatin1Char('\r') && content[end] != QLatin1Char('\n'))
-            ++end;
-        const QStringView line = QStringView(content).mid(start, end - start);
+    ForEachLanguageLine(content, [this, &lineNumber](QStringView line) {
         ++lineNumber;
-        if (end < length && content[end] == QLatin1Char('\r') && end + 1 < length &&
-            content[end + 1] == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-
-        const qsizetype bar = line.indexOf(QLatin1Char('|'));
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (bar < 0 || equals < 0)
-            continue;
-        const int id = ParseTextId(line.left(bar).toString());
-        if (id < 0) {
+        if (!line.contains(QLatin1Char('|')))
+            return;
+        const std::optional<TLanguageLine> entry = SplitLanguageLine(line);
+        if (!entry)
+            return;
+        if (entry->Id < 0) {
             if (FNotices.Log)
                 FNotices.Log(QStringLiteral("TCore_LanguageManager.LoadFromFile() - line %1 skipped, bad text id: %2")
                                  .arg(lineNumber)
                                  .arg(line.toString()));
-            continue;
+            return;
         }
-        AddText(id, UnescapeLanguageText(line.mid(equals + 1).toString()));
-    }
+        AddText(entry->Id, UnescapeLanguageText(entry->Text.toString()));
+    });
     if (FEntries.empty()) {
         // A file without a single text (not a language file, or a broken one) is as good as
         // missing: the caller falls back as it does for a missing file.
@@ -113,7 +102,7 @@ bool TCore_LanguageManager::LoadFromFile(const QString& path) {
     return true;
 }
 
-QString UnescapeLanguageText(const QString& text) {
+QString UnescapeLanguageText(const QString& text, QStringView lineBreak) {
     QString result;
     result.reserve(text.size());
     const qsizetype n = text.size();
@@ -124,10 +113,106 @@ QString UnescapeLanguageText(const QString& text) {
             if (next == QLatin1Char('\\'))
                 result += QLatin1Char('\\');
             else if (next == QLatin1Char('n'))
-                result += QLatin1String("\r\n");
+                result += lineBreak;
             continue;
         }
         result += c;
     }
+    return result;
+}
+
+QString EscapeLanguageText(const QString& typed) {
+    QString result;
+    result.reserve(typed.size() + 8);
+    const qsizetype n = typed.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = typed[i];
+        if (c == QLatin1Char('\\')) {
+            result += QLatin1String("\\\\");
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < n && typed[i + 1] == QLatin1Char('\n'))
+                ++i;
+            result += QLatin1String("\\n");
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+QString EditLanguageText(const QString& fileText, const QString& typed) {
+    // The shown form, and for each shown character where its piece of the file text starts and ends.
+    QString shown;
+    std::vector<qsizetype> from, to;
+    const qsizetype n = fileText.size();
+    for (qsizetype i = 0; i < n;) {
+        if (fileText[i] == QLatin1Char('\\') && i + 1 < n) {
+            const QChar next = fileText[i + 1];
+            if (next == QLatin1Char('\\') || next == QLatin1Char('n')) {
+                shown += next == QLatin1Char('n') ? QLatin1Char('\n') : QLatin1Char('\\');
+                from.push_back(i);
+                to.push_back(i + 2);
+            }
+            i += 2; // an escape the loader drops shows nothing
+            continue;
+        }
+        shown += fileText[i];
+        from.push_back(i);
+        to.push_back(++i);
+    }
+    QString wanted = typed;
+    wanted.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    wanted.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (wanted == shown)
+        return fileText;
+
+    const qsizetype oldLength = shown.size();
+    const qsizetype newLength = wanted.size();
+    qsizetype prefix = 0;
+    while (prefix < oldLength && prefix < newLength && shown[prefix] == wanted[prefix])
+        ++prefix;
+    // A lone backslash at the very end of the file text would join what follows it.
+    if (prefix > 0 && to[size_t(prefix - 1)] - from[size_t(prefix - 1)] == 1 &&
+        fileText[from[size_t(prefix - 1)]] == QLatin1Char('\\'))
+        --prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldLength - prefix && suffix < newLength - prefix &&
+           shown[oldLength - 1 - suffix] == wanted[newLength - 1 - suffix])
+        ++suffix;
+    // Escapes dropped before the first changed character stay with the part before it, those after
+    // the last changed character with the part after it.
+    const qsizetype keepBefore = prefix < oldLength ? from[size_t(prefix)] : n;
+    const qsizetype lastChanged = oldLength - suffix; // one past the last changed old character
+    const qsizetype keepAfter = lastChanged > prefix ? to[size_t(lastChanged - 1)] : keepBefore;
+    return fileText.left(keepBefore) + EscapeLanguageText(wanted.mid(prefix, newLength - suffix - prefix)) +
+           fileText.mid(keepAfter);
+}
+
+void ForEachLanguageLine(QStringView content, const std::function<void(QStringView line)>& use) {
+    qsizetype start = 0;
+    const qsizetype length = content.size();
+    while (start < length) {
+        qsizetype end = start;
+        while (end < length && content[end] != QLatin1Char('\r') && content[end] != QLatin1Char('\n'))
+            ++end;
+        const QStringView line = content.mid(start, end - start);
+        if (end + 1 < length && content[end] == QLatin1Char('\r') && content[end + 1] == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+        use(line);
+    }
+}
+
+std::optional<TLanguageLine> SplitLanguageLine(QStringView line) {
+    const qsizetype equals = line.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    TLanguageLine result;
+    result.Name = line.left(equals);
+    result.Text = line.mid(equals + 1);
+    const qsizetype bar = result.Name.indexOf(QLatin1Char('|'));
+    result.HasBar = bar >= 0;
+    if (result.HasBar)
+        result.Id = TCore_LanguageManager::ParseTextId(result.Name.left(bar).toString());
     return result;
 }

@@ -5,8 +5,10 @@
 // thread may read it.
 
 #include <QString>
+#include <QStringView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct TLanguageTextEntry {
@@ -52,6 +54,28 @@ private:
     TLanguageNotices FNotices;
 };
 
-// Resolves the escapes of a language text: "\\" is one backslash, "\n" a line break (CR LF),
-// any other pair is dropped, and a backslash at the very end stays.
-QString UnescapeLanguageText(const QString& text);
+// Resolves the escapes of a language text: "\\" is one backslash, "\n" a line break (CR LF, or
+// the given break), any other pair is dropped, and a backslash at the very end stays.
+QString UnescapeLanguageText(const QString& text, QStringView lineBreak = u"\r\n");
+
+// The file form of a typed text: a backslash becomes "\\\\", and every line break (CR LF, LF or
+// a lone CR) becomes "\\n", so the text stays on its one line.
+QString EscapeLanguageText(const QString& typed);
+// The file form of a text after its shown form (escapes resolved, LF line breaks) was edited to
+// typed: what the edit left alone keeps its file form, escapes the loader drops included; only
+// the changed middle is escaped anew. An unchanged text gives the file form back as it was.
+QString EditLanguageText(const QString& fileText, const QString& typed);
+
+// Calls use for each line of a language file's text, in order: CR LF, LF and a lone CR each end
+// a line. The loader, the translation editor and the updater cut their lines here.
+void ForEachLanguageLine(QStringView content, const std::function<void(QStringView line)>& use);
+
+// A line "name=text" cut at its first "=", and the text id of an entry name "id|TXT_key".
+struct TLanguageLine {
+    QStringView Name;    // before the first "="
+    QStringView Text;    // after it, as it stands (escapes unresolved)
+    bool HasBar = false; // the name holds a "|"
+    int Id = -1;         // the id before the name's first "|"; -1 when it is none from 0 to 65534
+};
+// Nullopt for a line without "=".
+std::optional<TLanguageLine> SplitLanguageLine(QStringView line);

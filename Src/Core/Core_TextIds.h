@@ -491,6 +491,9 @@ constexpr int kLanguageProgressCaption = 4250;
 constexpr int kLabelTextProgress = 4251;
 constexpr int kLabelSectionProgress = 4252;
 constexpr int kLanguageEditorCaption = 16476;
+constexpr int kLanguageEditorSaveChanges = 30960;
+constexpr int kLanguageFileNotSaved = 30961;
+constexpr int kLanguageFileNotRead = 30962;
 
 // DecoderSettings
 constexpr int kDecoderType = 3003;

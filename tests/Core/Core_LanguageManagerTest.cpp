@@ -45,6 +45,75 @@ TEST(LanguageTextUnescape, ResolvesEscapes) {
         EXPECT_EQ(UnescapeLanguageText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.text)) << c.raw;
 }
 
+TEST(LanguageTextEscape, EveryLineBreakAndBackslashGetsItsEscape) {
+    struct Case {
+        const char* typed;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"one\r\ntwo", R"(one\ntwo)"},
+        {"one\ntwo", R"(one\ntwo)"},
+        {"one\rtwo", R"(one\ntwo)"},
+        {"a\r\n\r\nb", R"(a\n\nb)"},
+        {"\n", R"(\n)"},
+        {R"(C:\Temp)", R"(C:\\Temp)"},
+        {R"(\n)", R"(\\n)"},
+        {"end\\", R"(end\\)"},
+        {"", ""},
+        {"100 % = 1", "100 % = 1"},
+    };
+    for (const Case& c : cases) {
+        const QString file = EscapeLanguageText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(file, QString::fromUtf8(c.file)) << c.typed;
+        EXPECT_FALSE(file.contains('\r') || file.contains('\n')) << c.typed;
+        QString shown = QString::fromUtf8(c.typed);
+        shown.replace("\r\n", "\n").replace('\r', '\n');
+        EXPECT_EQ(UnescapeLanguageText(file, u"\n"), shown) << c.typed;
+    }
+}
+
+TEST(LanguageTextEscape, AnEditKeepsTheFileFormOfWhatItLeftAlone) {
+    struct Case {
+        const char* file;  // as it stands in the language file
+        const char* typed; // what the memo holds after the edit
+        const char* saved; // the file form after the edit
+    };
+    const Case cases[] = {
+        // Unchanged: exactly as read, escapes the loader drops included.
+        {R"(Tab\there)", "Tabhere", R"(Tab\there)"},
+        {R"(a\qb\\c\nd)", "ab\\c\nd", R"(a\qb\\c\nd)"},
+        {R"(end\)", R"(end\)", R"(end\)"},
+        // Typing beside an unknown escape keeps it.
+        {R"(Tab\there)", "Tab here", R"(Tab\t here)"},
+        {R"(Tab\there)", "Tabhere!", R"(Tab\there!)"},
+        {R"(\xStart)", "New Start", R"(\xNew Start)"},
+        // Replacing a word after it keeps it too.
+        {R"(Tab\t here)", "Tab there", R"(Tab\t there)"},
+        // Deleting the text around it removes it with the text.
+        {R"(a\tb)", "", ""},
+        // New text is escaped: line breaks of any kind and backslashes.
+        {"Line", "Line\r\nTwo", R"(Line\nTwo)"},
+        {"Line", "Line\nTwo\rThree", R"(Line\nTwo\nThree)"},
+        {R"(Path C:\\x)", "Path C:\\x\\y", R"(Path C:\\x\\y)"},
+        // A backslash alone at the end is escaped once text follows it.
+        {R"(end\)", "end\\x", R"(end\\x)"},
+        {"", "new", "new"},
+    };
+    for (const Case& c : cases) {
+        const QString saved = EditLanguageText(QString::fromUtf8(c.file), QString::fromUtf8(c.typed));
+        EXPECT_EQ(saved, QString::fromUtf8(c.saved)) << c.file << " -> " << c.typed;
+        QString shown = QString::fromUtf8(c.typed);
+        shown.replace("\r\n", "\n").replace('\r', '\n');
+        EXPECT_EQ(UnescapeLanguageText(saved, u"\n"), shown) << c.file << " -> " << c.typed;
+    }
+}
+
+TEST(LanguageFileLines, EveryKindOfLineEndCutsALine) {
+    QStringList lines;
+    ForEachLanguageLine(u"a\r\nb\nc\rd\r\n\r\ne", [&](QStringView line) { lines << line.toString(); });
+    EXPECT_EQ(lines, QStringList({"a", "b", "c", "d", "", "e"}));
+}
+
 TEST(LanguageTextIds, ParsesDecimalAndHexadecimalIdsInRange) {
     struct Case {
         const char* field;

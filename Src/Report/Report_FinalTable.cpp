@@ -11,6 +11,9 @@ Q_LOGGING_CATEGORY(lcReportFinal, "quendra.report.final")
 namespace {
 constexpr int kTemplatePoints = 2;
 constexpr int kTemplatePlain = 3;
+// Finals count the best lap as their best-n time (n = 1, as their heat pages do); the column's
+// caption is a format of n and would otherwise show its "%d".
+constexpr int kFinalBestN = 1;
 
 bool GivesPoints(int counting) {
     return counting == 1 || counting == 2;
@@ -48,7 +51,7 @@ QString TReport_FinalSection::Build(const TReport_FinalInput& input) {
     if (!FColumns.Find(FTemplates, withPoints ? kTemplatePoints : kTemplatePlain,
                        TReport_RankingColumns::FinalColumns(withPoints)))
         return {};
-    BoxHeaderHtml = FColumns.HeaderRow(Texts(), -1);
+    BoxHeaderHtml = FColumns.HeaderRow(Texts(), kFinalBestN);
     const int headingType = FKind == kLadder ? 0 : 2;
     int shown = 0;
     for (qsizetype i = 0; i < input.Rows.size(); ++i) {

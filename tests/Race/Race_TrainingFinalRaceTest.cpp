@@ -23,6 +23,7 @@
 #include "Race_Utils.h"
 #include "Report_ConfigManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -305,6 +306,34 @@ TEST_F(Race_TrainingFinalRaceTest, HeatsWhosePageCannotBeWrittenKeepTheirRows) {
         // No ranking lines either (a final ranking page without its sections may be written).
         EXPECT_FALSE(Page(ReportFolder("Ranking") + "P_Ranking.html").contains("Driver"));
         EXPECT_FALSE(Page(ReportFolder("Ranking") + "F_Ranking.html").contains("Driver"));
+    }
+}
+
+TEST_F(Race_TrainingFinalRaceTest, BlockedHeatFolderKeepsTheRowsAndStillWritesTheRanking) {
+    struct Case {
+        int kind;
+        quint32 heatNumber;
+        const char* folder;
+        const char* ranking;
+    };
+    AttachReports();
+    for (const Case c : {Case{2, 1, "Practice", "P_Ranking.html"}, Case{4, 0, "Final", "F_Ranking.html"}}) {
+        SCOPED_TRACE(c.kind);
+        if (c.kind == 2)
+            MakeTraining(1);
+        else
+            MakeFinal();
+        // A file where the heat pages' folder belongs.
+        const QString blocked = ReportFolder(c.folder).chopped(1);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).path()));
+        QFile block(blocked);
+        ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+        block.close();
+        RunHeat();
+        EXPECT_EQ(Finish(), "-");
+        FRace.Manager().ResetHeat();
+        EXPECT_EQ(Rows("laps", c.heatNumber), 6);
+        EXPECT_TRUE(Page(ReportFolder("Ranking") + c.ranking).contains("Driver 1002"));
     }
 }
 

@@ -90,7 +90,8 @@ TEST_F(Report_FinalTableTest, LadderFinalsShowEveryLineWithStageLetterAndPlaceho
                "<td class=\"tableheader\" width=\"36\" align=\"center\">Nat.</td>",
                "<td class=\"tableheader\" width=\"44\" align=\"right\">Laps&nbsp;</td>",
                "<td class=\"tableheader\" width=\"96\" align=\"right\">Total time&nbsp;</td>",
-               "<td class=\"tableheader\" width=\"80\" align=\"right\">Best %d&nbsp;</td>",
+               // the best-n caption is a format: finals count n = 1, never a bare "%d"
+               "<td class=\"tableheader\" width=\"80\" align=\"right\">Best 1&nbsp;</td>",
                "<td class=\"tableheader\" width=\"60\" align=\"center\">Heats</td>",
                "<td class=\"tableheader\" width=\"60\" align=\"center\">Cond.</td>", "</tr>",
                // line 1: the main final's winner

@@ -10,6 +10,7 @@
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Rule.h"
+#include "KVX_T_Scheme.h"
 #include "Platform_Clock.h"
 #include "Publisher_Interface.h"
 #include "Signal_Interface.h"
@@ -242,10 +243,12 @@ bool TData_Interface::UpdateGrid(const TKVX_Group* group) {
         selector = scheme ? scheme->BestNColumn : 0;
         break;
     }
-    case 2:
-        raceKind = 2; // no training scheme exists, so its best-n column is the default
-        selector = 0;
+    case 2: {
+        const TKVX_T_Scheme* scheme = group->Rule() ? group->Rule()->TrainingScheme() : nullptr;
+        raceKind = 2;
+        selector = scheme ? scheme->BestNColumn : 0;
         break;
+    }
     case 4:
         raceKind = 4;
         selector = 0;

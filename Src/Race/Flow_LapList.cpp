@@ -4,10 +4,12 @@
 #include "Flow_Base.h"
 #include "GUI_ChildWindow.h"
 #include "GUI_RaceLapsDlg.h"
+#include "KVX_F_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
 #include "KVX_Lap.h"
 #include "KVX_LapList.h"
+#include "KVX_Rule.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "Platform_Format.h"
@@ -98,8 +100,19 @@ void TFlow_LapList::LoadLaps() {
     case 3:
         FLaps->LoadLaps(group->Key, heatNumber, member->PilotIdFor(0, group->RaceKind), true);
         break;
+    case 4: {
+        // Ladder finals keep their laps under heat number 0, letter finals under the heat's number;
+        // without a scheme the race manager counts a ladder final.
+        const TKVX_F_Scheme* scheme = group->Rule() ? group->Rule()->FinalScheme() : nullptr;
+        const int finalType = scheme ? scheme->FinalType() : 0;
+        const quint32 pilotId = member->PilotIdFor(group->FinalLevel, 4);
+        if (finalType == 0)
+            FLaps->LoadLaps(group->Key, 0, pilotId, true);
+        else if (finalType == 2)
+            FLaps->LoadLaps(group->Key, heatNumber, pilotId, true);
+        break;
+    }
     default:
-        // Finals are not run from the race window.
         break;
     }
 }

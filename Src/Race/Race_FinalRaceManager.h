@@ -24,11 +24,12 @@ public:
     bool RowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const override;
     bool ClearedRowsHeatNumber(const TKVX_Group* group, quint32& heatNumber) const override;
 
-protected:
-    quint16 TargetLaps() const override { return 0; }
     int StartMode() const override;
     void SetLapHeatNumber(TKVX_Lap& lap, const TKVX_Group* group) const override;
     quint32 PilotIdOf(const TKVX_UserAdds* entry, const TKVX_Group* group) const override;
+
+protected:
+    quint16 TargetLaps() const override { return 0; }
     void SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group, quint32 pilotId) const override;
     void UpdateBestN(TCore_RaceResults* results) const override;
     void SortFinished(TKVX_Group* group) const override;
@@ -38,6 +39,7 @@ protected:
     bool ShowsProgress() const override { return false; }
     bool BestNAverageColumn() const override { return false; }
     bool NotifiesPeers() const override { return false; }
+    bool UsesClubTransponders() const override { return true; }
     quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const override;
     bool NameProvisional(TKVX_User* user, const QString& transponder) const override;
     void PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const override;

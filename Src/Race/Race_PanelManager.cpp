@@ -4,10 +4,7 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "KVX_Group.h"
-#include "KVX_H_Scheme.h"
-#include "KVX_Heat.h"
 #include "KVX_Lap.h"
-#include "KVX_Rule.h"
 #include "KVX_Section.h"
 #include "KVX_UserAdds.h"
 #include "Race_CorrectionPanel.h"
@@ -17,7 +14,6 @@
 #include <QWidget>
 
 namespace {
-constexpr int kQualifying = 3;
 constexpr int kPanelsPerRow = 10;
 constexpr int kMaxPanels = 20;
 
@@ -81,28 +77,30 @@ TRace_CorrectionPanel* TRace_PanelManager::Panel(int index) const {
 void TRace_PanelManager::PlusClick(const TRace_EntryRef& member) {
     TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr;
     const TKVX_Section* section = manager ? manager->GetCurrentSection() : nullptr;
+    // The manager of the section's race kind: training, qualifying or final heats.
+    TRace_QualyRaceManager* kindManager = section ? manager->RaceManagerOfKind(section->RaceKind) : nullptr;
     TKVX_UserAdds* entry = member.Resolve();
-    TKVX_Group* group = member.Group();
+    // Only a member of the group the kind runs now gets a lap.
+    TKVX_Group* group = kindManager && member.Group() == kindManager->CurrentGroup() ? member.Group() : nullptr;
     TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
-    // The race window runs qualifying heats only; other kinds count nothing here.
-    if (manager && section && section->RaceKind == kQualifying && group && results) {
+    if (kindManager && group && results) {
+        const int kind = kindManager->Kind();
         TKVX_Lap lap;
-        lap.PilotId = entry->PilotId(kQualifying);
+        lap.PilotId = kindManager->PilotIdOf(entry, group);
         lap.GroupId = group->Key;
-        lap.HNr = group->CurrentHeat() ? quint32(std::max(group->CurrentHeat()->Number, 0)) : 0;
+        kindManager->SetLapHeatNumber(lap, group);
         lap.ManualLap = true;
         lap.TrackCondition = manager->TrackCondition();
         manager->UpdateDryFlag();
-        const TKVX_H_Scheme* scheme = section->Rule() ? section->Rule()->QualyScheme() : nullptr;
-        const int startMode = scheme ? scheme->StartModeValue : 1;
+        const int startMode = kindManager->StartMode();
         if (startMode == 0) {
             lap.LTime = quint32(std::max<qint64>(results->CurrentPassingTime(0), 0));
-            if (!results->AddManualLapCommonStart(lap, kQualifying))
+            if (!results->AddManualLapCommonStart(lap, kind))
                 manager->ReportError(QStringLiteral("The manual lap could not be stored."));
-            manager->QualyRaceManager()->StartAllOnFirstLap(entry);
+            kindManager->StartAllOnFirstLap(entry);
         } else if (startMode == 1) {
             lap.LTime = quint32(std::max<qint64>(results->CurrentPassingTime(1), 0));
-            if (!results->AddManualLapIndividualStart(lap, kQualifying))
+            if (!results->AddManualLapIndividualStart(lap, kind))
                 manager->ReportError(QStringLiteral("The manual lap could not be stored."));
         }
     }

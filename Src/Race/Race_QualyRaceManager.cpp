@@ -6,6 +6,7 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
+#include "Core_TxManager.h"
 #include "Data_Interface.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_Club.h"
@@ -205,8 +206,23 @@ void TRace_QualyRaceManager::InitHeat(quint32 raceTimeS, quint8 endMode, quint32
     }
 }
 
+TKVX_UserAdds* TRace_QualyRaceManager::ClubMember(TKVX_Group* group, const QString& transponder, int& clubIndex) const {
+    TCore_TxManager* clubTransponders = Core ? Core->TxManager() : nullptr;
+    const TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
+    if (!UsesClubTransponders() || !clubTransponders || !config || !config->ClubTxEnabled)
+        return nullptr;
+    clubIndex = clubTransponders->Lookup(transponder);
+    TKVX_UserAdds* member = clubIndex > 0 ? group->GetParticipant(clubIndex - 1) : nullptr;
+    if (!member) {
+        // A position that names no member of the group matched nothing.
+        clubIndex = 0;
+        return nullptr;
+    }
+    member->SetActiveTransponder(transponder);
+    return member;
+}
+
 TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heatState, int& clubIndex) {
-    Q_UNUSED(clubIndex);
     TKVX_Group* group = CurrentGroup();
     if (!FSection || !group)
         return nullptr;
@@ -216,6 +232,8 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
     SetLapHeatNumber(lap, group);
 
     TKVX_UserAdds* entry = group->Members().FindByTransponder(lap.TxNr);
+    if (!entry)
+        entry = ClubMember(group, lap.TxNr, clubIndex);
     if (!entry) {
         if (heatState == TCore_RaceManager::kTimeOver || heatState == TCore_RaceManager::kNoHeat)
             return nullptr;

@@ -73,6 +73,15 @@ public:
     void OrderByStandings(TKVX_Group* group);
     int IndexInOrder(const TKVX_UserAdds* entry, const TKVX_Group* group) const;
 
+    // The start mode of the kind's scheme: 0 common start, 1 individual start; any other value
+    // prepares no counter and counts no manual lap.
+    virtual int StartMode() const;
+    // The heat number a lap row of the group's current heat carries (a passing's or a manual
+    // lap's); left as it is where the kind stores no laps.
+    virtual void SetLapHeatNumber(TKVX_Lap& lap, const TKVX_Group* group) const;
+    // The pilot id the entry's laps and results rows carry in the group.
+    virtual quint32 PilotIdOf(const TKVX_UserAdds* entry, const TKVX_Group* group) const;
+
     bool CommonStartFixed() const { return FCommonStart; }
     void ClearCommonStart() { FCommonStart = false; }
     qint64 CommonStartPassing() const { return FCommonStartPassing; }
@@ -81,11 +90,6 @@ public:
 
 protected:
     virtual quint16 TargetLaps() const;
-    // 0 common start, 1 individual start; any other value prepares no counter.
-    virtual int StartMode() const;
-    // The heat number a passing's lap row carries.
-    virtual void SetLapHeatNumber(TKVX_Lap& lap, const TKVX_Group* group) const;
-    virtual quint32 PilotIdOf(const TKVX_UserAdds* entry, const TKVX_Group* group) const;
     virtual void SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group, quint32 pilotId) const;
     // Keeps the best-n time of the results up to date after a passing.
     virtual void UpdateBestN(TCore_RaceResults* results) const;
@@ -100,6 +104,8 @@ protected:
     // The best-n column shows the best-n average instead of the best-n time.
     virtual bool BestNAverageColumn() const;
     virtual bool NotifiesPeers() const { return true; }
+    // An unknown transponder may be a club transponder standing for a member of the group.
+    virtual bool UsesClubTransponders() const { return false; }
     // The car number a provisional participant asks for (0: none left).
     virtual quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
     // Fills the provisional entry's person: false when it carries the transponder text only.
@@ -112,6 +118,10 @@ protected:
     static int CurrentHeatNumber(const TKVX_Group* group);
 
 private:
+    // With club transponders switched on: the member at the transponder's club position, which
+    // takes the transponder as its active one (clubIndex: the position, 0 when none matched).
+    TKVX_UserAdds* ClubMember(TKVX_Group* group, const QString& transponder, int& clubIndex) const;
+
     QObject* FRaceForm = nullptr;     // not owned
     TKVX_Section* FSection = nullptr; // not owned
     bool FCommonStart = false;

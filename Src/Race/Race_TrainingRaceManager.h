@@ -17,9 +17,10 @@ public:
     quint8 CountMode() const override;
     quint32 ExtraSeconds() const override;
 
+    int StartMode() const override;
+
 protected:
     quint16 TargetLaps() const override;
-    int StartMode() const override;
     void UpdateBestN(TCore_RaceResults* results) const override;
     void SortFinished(TKVX_Group* group) const override;
     void SortRunning(TKVX_Group* group) const override;
@@ -28,6 +29,7 @@ protected:
     bool ShowsProgress() const override { return false; }
     bool BestNAverageColumn() const override;
     bool NotifiesPeers() const override { return false; }
+    bool UsesClubTransponders() const override { return true; }
     quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const override;
     bool NameProvisional(TKVX_User* user, const QString& transponder) const override;
     void PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const override;

@@ -1,4 +1,8 @@
 #include "Data_Interface.h"
+#include "Core_RaceResults.h"
+#include "KVX_Rule.h"
+#include "KVX_T_Scheme.h"
+#include "KVX_UserAdds.h"
 
 #include "KVX_Group.h"
 #include "Platform_FakeClock.h"
@@ -223,6 +227,31 @@ TEST(Data_InterfaceGridTest, KindsWithoutASchemePublishEmptyRows) {
         EXPECT_NE(race.Board().Grid().Stamp, before);
     }
     race.Group()->RaceKind = kind;
+}
+
+TEST(Data_InterfaceGridTest, TrainingRowsTakeTheTrainingCarNumberAndTheTrainingSchemesBestNColumn) {
+    TRaceFixture race;
+    race.Prepare();
+    TKVX_UserAdds* first = race.Group()->OrderItem(0);
+    first->SetCarNumber(9, 2);
+    first->CurrentResults()->BestNTime.SetValue(61000);
+    race.Group()->RaceKind = 2;
+    TKVX_T_Scheme training;
+    struct Case {
+        TKVX_T_Scheme* Scheme;
+        quint8 Column;
+        quint32 BestN; // 0: the column the live counting never fills
+    };
+    const Case cases[] = {{nullptr, 0, 61000}, {&training, 0, 61000}, {&training, 1, 0}};
+    for (const Case& c : cases) {
+        training.BestNColumn = c.Column;
+        race.Group()->Rule()->SetTrainingScheme(c.Scheme);
+        ASSERT_TRUE(race.Board().UpdateGrid(race.Group()));
+        EXPECT_EQ(race.Board().GetRecord(0)->CarNumber, 9) << int(c.Column);
+        EXPECT_EQ(race.Board().GetRecord(0)->BestNTime, c.BestN) << (c.Scheme != nullptr) << int(c.Column);
+    }
+    race.Group()->Rule()->SetTrainingScheme(nullptr);
+    race.Group()->RaceKind = 3;
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The lap view: time texts, and the passings of one driver, newest first.
 #include "Flow_LapList.h"
 
+#include "KVX_Group.h"
 #include "KVX_Lap.h"
+#include "KVX_UserAdds.h"
+#include "KindRaceFixture.h"
 #include "RaceFixture.h"
 
 #include <QTableWidget>
@@ -58,4 +61,38 @@ TEST(Flow_LapListTest, ListsEveryPassingOfTheDriverNewestFirst) {
     EXPECT_EQ(table->item(1, TGUI_RaceLapsDlg::kValid)->text(), "NOK");
     EXPECT_EQ(table->item(1, TGUI_RaceLapsDlg::kCounted)->background().color(), QColor("#FF0000"));
     EXPECT_EQ(table->item(0, TGUI_RaceLapsDlg::kValid)->text(), "OK");
+}
+
+TEST(Flow_LapListTest, TrainingAndFinalHeatsListTheLapsWhereTheKindStoresThem) {
+    struct Case {
+        const char* Name;
+        int Kind;
+        int FinalTypeValue;
+        int Rows;
+    };
+    const Case cases[] = {
+        {"training: the heat's number", 2, 0, 2},
+        {"ladder final: heat number 0", 4, 0, 2},
+        {"letter final: the heat's number", 4, 1, 2},
+        {"final type without heats: nothing", 4, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKindRaceFixture kind;
+        TRaceFixture& fx = kind.Race();
+        TKVX_Group* group = c.Kind == 2 ? kind.MakeTraining(1) : kind.MakeFinal(c.FinalTypeValue);
+        ASSERT_NE(group, nullptr);
+        kind.Prepare();
+        fx.Start();
+        fx.PassAt("1001", 1000);
+        fx.PassAt("1001", 21000);
+        fx.PassAt("1002", 22000);
+        ASSERT_EQ(fx.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {group->Key}), 3);
+
+        TFlow_LapList view(nullptr);
+        view.Prepare(TRace_EntryRef(group, fx.Member("1001")));
+        view.LoadLaps();
+        view.Fill();
+        EXPECT_EQ(view.Form()->cxLapTable->rowCount(), c.Rows);
+    }
 }

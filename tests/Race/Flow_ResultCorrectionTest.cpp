@@ -1,8 +1,11 @@
 // The result correction on a driver's live result.
 #include "Flow_ResultCorrection.h"
 
+#include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
+#include "KVX_Group.h"
 #include "KVX_UserAdds.h"
+#include "KindRaceFixture.h"
 #include "RaceFixture.h"
 
 #include <QLineEdit>
@@ -173,4 +176,33 @@ TEST(Flow_ResultCorrectionTest, ClosingTheWindowIsCancel) {
     EXPECT_EQ(t.R->TotalTime.Value(), 200000u);
     EXPECT_EQ(t.R->CorrectionFlags, 0);
     EXPECT_FALSE(t.R->Corrected);
+}
+
+TEST(Flow_ResultCorrectionTest, SaveRewritesTheResultRowOfALadderFinal) {
+    TKindRaceFixture kind;
+    TRaceFixture& fx = kind.Race();
+    TKVX_Group* group = kind.MakeFinal(0);
+    ASSERT_NE(group, nullptr);
+    kind.Prepare();
+    fx.Start();
+    fx.PassAt("1001", 1000);
+    fx.PassAt("1001", 21000);
+    fx.PassAt("1001", 41000);
+    fx.Manager().EndRaceTime();
+    fx.Manager().StopAfterTime();
+    group->MarkHeatRun();
+    fx.Manager().FinishRace(nullptr);
+    const QString laps = QStringLiteral("SELECT r_laps FROM results WHERE group_id = ? AND h_nr = 0 AND pilot_id = ?");
+    const QVariantList row{group->Key, fx.Member("1001")->PilotIdFor(group->FinalLevel, 4)};
+    ASSERT_EQ(fx.Count(laps, row), 2);
+
+    TFlow_ResultCorrection dialog(nullptr);
+    ASSERT_TRUE(dialog.Prepare(TRace_EntryRef(group, fx.Member("1001")), 60));
+    dialog.SaveState();
+    dialog.ShowValues();
+    dialog.DisqualifyHeatClick();
+    dialog.SaveClick();
+    EXPECT_TRUE(dialog.Done());
+    EXPECT_EQ(fx.Count(laps, row), 0);
+    EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM results WHERE group_id = ? AND h_nr = 0", {group->Key}), 2);
 }

@@ -4,7 +4,9 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "KVX_Group.h"
+#include "KVX_Section.h"
 #include "KVX_UserAdds.h"
+#include "KindRaceFixture.h"
 #include "RaceFixture.h"
 #include "Race_CorrectionPanel.h"
 
@@ -91,4 +93,55 @@ TEST(Race_PanelManagerTest, PlusCountsAManualLapForItsOwnDriverOnly) {
     EXPECT_EQ(fx.Results("1003")->Laps, 0u);
     EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps WHERE manual_lap = 1"), 1);
     EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps"), rows + 1);
+}
+
+TEST(Race_PanelManagerTest, PlusOnTrainingAndFinalHeatsStoresTheLapAsTheKindCountsIt) {
+    struct Case {
+        const char* Name;
+        int Kind;
+        int FinalTypeValue;
+        int StartModeValue;
+        quint32 HeatNumber; // of the manual lap's row
+        qint64 ManualRows;
+    };
+    const Case cases[] = {
+        {"training", 2, 0, 1, 1, 1},
+        {"ladder final", 4, 0, 1, 0, 1},
+        {"letter final", 4, 1, 1, 1, 1},
+        {"final whose start mode counts nothing", 4, 0, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKindRaceFixture kind;
+        TRaceFixture& fx = kind.Race();
+        TKVX_Group* group = c.Kind == 2 ? kind.MakeTraining(1) : kind.MakeFinal(c.FinalTypeValue);
+        ASSERT_NE(group, nullptr);
+        kind.Training().StartModeValue = quint8(c.StartModeValue);
+        kind.Final().StartModeValue = quint8(c.StartModeValue);
+        QWidget host;
+        TRace_PanelManager strip(&host);
+        for (TKVX_UserAdds* member : group->Members())
+            strip.AddCar(member->CarNumber(c.Kind), member->Transponder1, TRace_EntryRef(group, member));
+        // A panel left over from the qualifying group, which does not run now.
+        strip.AddCar(1, "1001", TRace_EntryRef(fx.Group(), fx.Member("1001")));
+        kind.Prepare();
+        fx.Start();
+        strip.SetEnabled(true);
+        fx.PassAt("1002", 1000);
+        fx.PassAt("1002", 21000);
+        fx.AdvanceTo(40000);
+        TKVX_UserAdds* driver = fx.Member("1002");
+        const quint32 lapsBefore = driver->CurrentResults()->Laps;
+
+        strip.Panel(1)->PlusButton()->click(); // 1002, the group's second member
+        strip.Panel(2)->PlusButton()->click(); // the qualifying member: nothing
+        const quint32 pilotId = c.Kind == 2 ? driver->PilotId(2) : driver->PilotIdFor(group->FinalLevel, 4);
+        EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps WHERE manual_lap = 1"), c.ManualRows);
+        EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM laps WHERE manual_lap = 1 AND group_id = ? AND h_nr = ? "
+                           "AND pilot_id = ?",
+                           {group->Key, c.HeatNumber, pilotId}),
+                  c.ManualRows);
+        EXPECT_EQ(driver->CurrentResults()->Laps, lapsBefore + quint32(c.ManualRows));
+        EXPECT_EQ(fx.Member("1001")->QualyHeat(0)->Results()->Laps, 0u);
+    }
 }

@@ -1,6 +1,8 @@
 #include "Core.h"
+#include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
+#include "Core_TxManager.h"
 #include "KVX_Event.h"
 #include "KVX_F_Scheme.h"
 #include "KVX_Group.h"
@@ -10,8 +12,11 @@
 #include "KVX_Rule.h"
 #include "KVX_Section.h"
 #include "KVX_T_Scheme.h"
+#include "KVX_Transponder.h"
+#include "KVX_TransponderList.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "KindRaceFixture.h"
 #include "RaceFixture.h"
 #include "Race_FinalManager.h"
 #include "Race_FinalRaceManager.h"
@@ -32,49 +37,12 @@
 
 namespace {
 
-// The qualifying fixture's section switched to race kind 2 or 4: the fixture's members join
-// one training or final group with its rows, and heats run through the race manager in
-// virtual time.
+// Heats of race kind 2 or 4 run through the race manager in virtual time.
 class Race_TrainingFinalRaceTest : public ::testing::Test {
 protected:
-    void MakeTraining(int rounds) {
-        FTraining.Rounds = quint8(rounds);
-        FTraining.StartModeValue = 1;
-        FTraining.CountedHeats = 1;
-        FRace.Section()->Rule()->SetTrainingScheme(&FTraining);
-        Join(FRace.Section()->TrainingGroupManager(), 2);
-        FGroup->EnsureTrainingHeats(rounds);
-        FGroup->SelectTrainingHeat(1);
-    }
-    void MakeFinal() {
-        FFinal.StartModeValue = 1;
-        FRace.Section()->Rule()->SetFinalScheme(&FFinal);
-        Join(FRace.Section()->FinalGroupManager(), 4);
-        FGroup->EnsureFinalHeats(1);
-        TKVX_HeatData* data = FGroup->FinalHeats().GetItem(0)->HeatData();
-        data->SetKeys(FGroup->Key, 1);
-        ASSERT_NE(data->Insert(), 0u);
-        FGroup->SelectFinalHeat(1);
-    }
-    void Join(TRace_GroupManager* groups, int kind) {
-        ASSERT_TRUE(groups->AddGroup(kind, FRace.Section()->Key, true));
-        FGroup = groups->GetGroup(0);
-        groups->SetCurrentGroup(FGroup);
-        for (const QString tx : {"1001", "1002"}) {
-            TKVX_UserAdds* entry = FRace.Member(tx);
-            ASSERT_TRUE(FGroup->AddParticipant(-1, entry));
-            ASSERT_TRUE(AddPilotToGroup(FGroup, entry, kind));
-            if (FRace.Section()->ParticipantManager()->IndexOf(entry) < 0)
-                FRace.Section()->ParticipantManager()->Add(entry);
-        }
-        FRace.Section()->RaceKind = quint8(kind);
-    }
-    void Prepare() {
-        FRace.Manager().ResetStartTime();
-        FRace.Manager().SetRaceTime(60);
-        FRace.Manager().SetHeatState(TCore_RaceManager::kPrepared);
-        FRace.Manager().RefreshDisplay(true);
-    }
+    void MakeTraining(int rounds) { FGroup = FKind.MakeTraining(rounds); }
+    void MakeFinal() { FGroup = FKind.MakeFinal(); }
+    void Prepare() { FKind.Prepare(); }
     // Individual starts at 1.0 s and 2.0 s; 1001 laps 20 s and 22 s (42 s), 1002 laps 21 s and
     // 19 s (40 s).
     void RunHeat() {
@@ -143,9 +111,8 @@ protected:
         return names.join(' ');
     }
 
-    TRaceFixture FRace{{"1002", "1001"}};
-    TKVX_T_Scheme FTraining;
-    TKVX_F_Scheme FFinal;
+    TKindRaceFixture FKind;
+    TRaceFixture& FRace = FKind.Race();
     TKVX_Group* FGroup = nullptr;
 };
 
@@ -335,6 +302,65 @@ TEST_F(Race_TrainingFinalRaceTest, BlockedHeatFolderKeepsTheRowsAndStillWritesTh
         EXPECT_EQ(Rows("laps", c.heatNumber), 6);
         EXPECT_TRUE(Page(ReportFolder("Ranking") + c.ranking).contains("Driver 1002"));
     }
+}
+
+// Club transponders 5555 at position 2 (the second member), 6666 at position 9 (no member),
+// 5556 at position 1.
+class Race_ClubTransponderTest : public Race_TrainingFinalRaceTest {
+protected:
+    void SetUp() override {
+        for (auto [number, position] : {std::pair{5555, 2}, {6666, 9}, {5556, 1}}) {
+            auto* tx = new TKVX_Transponder;
+            tx->Number = number;
+            tx->Position = quint16(position);
+            FClubList.Add(tx);
+        }
+        Core->SetTxManager(std::make_unique<TCore_TxManager>());
+        Core->TxManager()->SetList(&FClubList);
+    }
+    TKVX_TransponderList FClubList;
+};
+
+TEST_F(Race_ClubTransponderTest, AClubTransponderCountsForTheMemberAtItsPosition) {
+    for (const int kind : {2, 4}) {
+        SCOPED_TRACE(kind);
+        if (kind == 2)
+            MakeTraining(1);
+        else
+            MakeFinal();
+        FRace.Config().ClubTxEnabled = true;
+        Prepare();
+        FRace.Start();
+        FRace.PassAt("5555", 1000);
+        FRace.PassAt("5555", 21000);
+        ASSERT_EQ(FGroup->ParticipantCount(), 2);
+        TKVX_UserAdds* second = FGroup->GetParticipant(1);
+        EXPECT_EQ(second->CurrentResults()->Laps, 1u);
+        EXPECT_EQ(second->ActiveTransponder(), "5555");
+        EXPECT_EQ(FGroup->GetParticipant(0)->CurrentResults()->Laps, 0u);
+        // A position past the last member matches nothing: the transponder joins on its own.
+        FRace.PassAt("6666", 22000);
+        ASSERT_EQ(FGroup->ParticipantCount(), 3);
+        EXPECT_EQ(FGroup->GetParticipant(2)->Transponder1, "6666");
+        // Switched off, a club transponder is an unknown one like any other.
+        FRace.Config().ClubTxEnabled = false;
+        FRace.PassAt("5556", 23000);
+        ASSERT_EQ(FGroup->ParticipantCount(), 4);
+        EXPECT_EQ(FGroup->GetParticipant(3)->Transponder1, "5556");
+        EXPECT_EQ(FGroup->GetParticipant(0)->CurrentResults()->PassingCount(), 0);
+        FRace.Manager().AbortRace();
+    }
+}
+
+TEST_F(Race_ClubTransponderTest, QualifyingHeatsTakeNoClubTransponders) {
+    FRace.Config().ClubTxEnabled = true;
+    FRace.Prepare();
+    FRace.Start();
+    const int members = FRace.Group()->ParticipantCount();
+    FRace.PassAt("5556", 1000);
+    ASSERT_EQ(FRace.Group()->ParticipantCount(), members + 1);
+    EXPECT_EQ(FRace.Group()->GetParticipant(members)->Transponder1, "5556");
+    EXPECT_EQ(FRace.Group()->GetParticipant(0)->CurrentResults()->PassingCount(), 0);
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "KVX_Lap.h"
 #include "KVX_Rule.h"
 #include "KVX_Section.h"
-#include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "Race_FinalManager.h"
 #include "Race_TableManager.h"
@@ -91,10 +90,6 @@ void TRace_FinalRaceManager::SetProvisionalPilotId(TKVX_UserAdds* entry, const T
     entry->SetPilotIdAt(pilotId, group ? group->FinalLevel : 1, 4);
 }
 
-void TRace_FinalRaceManager::UpdateBestN(TCore_RaceResults* results) const {
-    Q_UNUSED(results); // finals rank by the best lap
-}
-
 bool TRace_FinalRaceManager::SelectRankedHeat(TKVX_Group* group) const {
     if (FinalType() == kLadder) {
         group->SelectFinalHeat(FinalSizeIndex(group->FinalLevel));
@@ -108,38 +103,17 @@ void TRace_FinalRaceManager::SortFinished(TKVX_Group* group) const {
         group->SortLive(TKVX_Group::kSortByBestLap, false);
 }
 
-void TRace_FinalRaceManager::SortRunning(TKVX_Group* group) const {
-    group->SortLive(TKVX_Group::kSortByBestLap, false);
+TRace_QualyRaceManager::TRanking TRace_FinalRaceManager::Ranking() const {
+    TRanking ranking;
+    if (FinalType() == kLetter && FinalScheme())
+        ranking.LaterRoundOrder = FinalScheme()->LaterRoundOrder;
+    return ranking;
 }
 
 void TRace_FinalRaceManager::OrderBeforeStart(TKVX_Group* group) {
-    if (FinalType() == kLadder) {
+    if (FinalType() == kLadder)
         group->Renumber();
-        group->SortLive(TKVX_Group::kSortByCarNumber, false);
-        return;
-    }
-    group->SortLive(TKVX_Group::kSortByCarNumber, false);
-    if (FinalType() == kLetter && CurrentHeatNumber(group) > 1 && FinalScheme()) {
-        if (FinalScheme()->LaterRoundOrder == 1)
-            OrderByPreviousHeat(group);
-        else if (FinalScheme()->LaterRoundOrder == 2)
-            OrderByStandings(group);
-    }
-}
-
-void TRace_FinalRaceManager::SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const {
-    row.Number = quint32(position);
-    row.VehicleNr = entry->CarNumber(Kind());
-}
-
-quint32 TRace_FinalRaceManager::WantedCarNumber(const TKVX_Group* group, const QString& transponder) const {
-    Q_UNUSED(transponder);
-    return quint32(group->ParticipantCount() + 1);
-}
-
-bool TRace_FinalRaceManager::NameProvisional(TKVX_User* user, const QString& transponder) const {
-    user->LastName = transponder;
-    return false;
+    TRace_QualyRaceManager::OrderBeforeStart(group);
 }
 
 void TRace_FinalRaceManager::PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const {

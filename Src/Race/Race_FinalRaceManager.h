@@ -31,17 +31,14 @@ public:
 protected:
     quint16 TargetLaps() const override { return 0; }
     void SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group, quint32 pilotId) const override;
-    void UpdateBestN(TCore_RaceResults* results) const override;
     void SortFinished(TKVX_Group* group) const override;
-    void SortRunning(TKVX_Group* group) const override;
     void OrderBeforeStart(TKVX_Group* group) override;
-    void SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const override;
+    // Finals rank by the best lap; letter finals order later heats by the scheme.
+    TRanking Ranking() const override;
+    bool NumbersByPosition() const override { return true; }
     bool ShowsProgress() const override { return false; }
-    bool BestNAverageColumn() const override { return false; }
     bool NotifiesPeers() const override { return false; }
     bool UsesClubTransponders() const override { return true; }
-    quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const override;
-    bool NameProvisional(TKVX_User* user, const QString& transponder) const override;
     void PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const override;
     void SelectHeatOfKind(TKVX_Group* group, int n) const override;
     TKVX_UserAddsList* CalcStandings() override;

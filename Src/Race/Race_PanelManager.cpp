@@ -17,6 +17,17 @@ namespace {
 constexpr int kPanelsPerRow = 10;
 constexpr int kMaxPanels = 20;
 
+// The manager of the current section's race kind and the member, when the member belongs to the
+// group that kind runs now.
+TKVX_UserAdds* RunningMember(const TRace_EntryRef& member, TRace_QualyRaceManager*& kindManager) {
+    TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr;
+    const TKVX_Section* section = manager ? manager->GetCurrentSection() : nullptr;
+    kindManager = section ? manager->RaceManagerOfKind(section->RaceKind) : nullptr;
+    if (!kindManager || !member.Group() || member.Group() != kindManager->CurrentGroup())
+        return nullptr;
+    return member.Resolve();
+}
+
 void Refresh() {
     if (Core && Core->RaceManager())
         Core->RaceManager()->RefreshDisplay(true);
@@ -75,15 +86,12 @@ TRace_CorrectionPanel* TRace_PanelManager::Panel(int index) const {
 }
 
 void TRace_PanelManager::PlusClick(const TRace_EntryRef& member) {
-    TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr;
-    const TKVX_Section* section = manager ? manager->GetCurrentSection() : nullptr;
-    // The manager of the section's race kind: training, qualifying or final heats.
-    TRace_QualyRaceManager* kindManager = section ? manager->RaceManagerOfKind(section->RaceKind) : nullptr;
-    TKVX_UserAdds* entry = member.Resolve();
-    // Only a member of the group the kind runs now gets a lap.
-    TKVX_Group* group = kindManager && member.Group() == kindManager->CurrentGroup() ? member.Group() : nullptr;
+    TRace_QualyRaceManager* kindManager = nullptr;
+    TKVX_UserAdds* entry = RunningMember(member, kindManager);
     TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
-    if (kindManager && group && results) {
+    if (results) {
+        TCore_RaceManager* manager = Core->RaceManager();
+        TKVX_Group* group = member.Group();
         const int kind = kindManager->Kind();
         TKVX_Lap lap;
         lap.PilotId = kindManager->PilotIdOf(entry, group);
@@ -108,7 +116,8 @@ void TRace_PanelManager::PlusClick(const TRace_EntryRef& member) {
 }
 
 bool TRace_PanelManager::MinusClick(const TRace_EntryRef& member) {
-    TKVX_UserAdds* entry = member.Resolve();
+    TRace_QualyRaceManager* kindManager = nullptr;
+    TKVX_UserAdds* entry = RunningMember(member, kindManager);
     TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
     if (!results || results->Laps < 1)
         return false;

@@ -122,49 +122,56 @@ void TRace_QualyRaceManager::SetProvisionalPilotId(TKVX_UserAdds* entry, const T
     entry->SetPilotId(pilotId, Kind());
 }
 
-void TRace_QualyRaceManager::UpdateBestN(TCore_RaceResults* results) const {
+TRace_QualyRaceManager::TRanking TRace_QualyRaceManager::Ranking() const {
     const TKVX_H_Scheme* scheme = Scheme();
-    if (scheme && scheme->RankingMode() == 1 && results->ValidLapCount() >= 1)
-        results->BestNTime.SetValue(SumBestLaps(results, scheme->BestN, scheme->BestNVariant));
+    if (!scheme)
+        return {};
+    return {scheme->RankingMode(), scheme->BestN, scheme->BestNVariant, scheme->BestNColumn == 1,
+            scheme->LaterRoundOrder};
+}
+
+void TRace_QualyRaceManager::UpdateBestN(TCore_RaceResults* results) const {
+    const TRanking ranking = Ranking();
+    if (ranking.Mode == 1 && results->ValidLapCount() >= 1)
+        results->BestNTime.SetValue(SumBestLaps(results, ranking.BestN, ranking.BestNVariant));
 }
 
 void TRace_QualyRaceManager::SortFinished(TKVX_Group* group) const {
-    const int ranking = Scheme() ? Scheme()->RankingMode() : 0;
-    group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
+    group->SortLive(Ranking().Mode == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, false);
 }
 
 void TRace_QualyRaceManager::SortRunning(TKVX_Group* group) const {
-    const int ranking = Scheme() ? Scheme()->RankingMode() : 0;
-    group->SortLive(ranking == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
+    group->SortLive(Ranking().Mode == 0 ? TKVX_Group::kSortByBestLap : TKVX_Group::kSortByBestN, true);
 }
 
 void TRace_QualyRaceManager::OrderBeforeStart(TKVX_Group* group) {
     group->SortLive(TKVX_Group::kSortByCarNumber, false);
-    const TKVX_H_Scheme* scheme = Scheme();
-    if (CurrentHeatNumber(group) > 1 && scheme) {
-        if (scheme->LaterRoundOrder == 1)
+    if (CurrentHeatNumber(group) > 1) {
+        const int order = Ranking().LaterRoundOrder;
+        if (order == 1)
             OrderByPreviousHeat(group);
-        else if (scheme->LaterRoundOrder == 2)
+        else if (order == 2)
             OrderByStandings(group);
     }
 }
 
 void TRace_QualyRaceManager::SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const {
-    Q_UNUSED(position);
-    row.Number = row.VehicleNr = entry->CarNumber(Kind());
-}
-
-bool TRace_QualyRaceManager::BestNAverageColumn() const {
-    return Scheme() && Scheme()->BestNColumn == 1;
+    row.VehicleNr = entry->CarNumber(Kind());
+    row.Number = NumbersByPosition() ? quint32(position) : row.VehicleNr;
 }
 
 quint32 TRace_QualyRaceManager::WantedCarNumber(const TKVX_Group* group, const QString& transponder) const {
-    Q_UNUSED(group);
+    if (NumbersByPosition())
+        return quint32(group->ParticipantCount() + 1);
     TCore_CarNumberManager* carNumbers = Core ? Core->CarNumberManager() : nullptr;
     return carNumbers ? carNumbers->GetNumber(transponder) : 0;
 }
 
 bool TRace_QualyRaceManager::NameProvisional(TKVX_User* user, const QString& transponder) const {
+    if (NumbersByPosition()) {
+        user->LastName = transponder;
+        return false;
+    }
     if (Core && Core->MasterData())
         return Core->MasterData()->ResolveParticipantName(user, transponder);
     user->LastName = transponder.trimmed();
@@ -349,7 +356,7 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
             OrderBeforeStart(group);
         else
             SortRunning(group);
-        const bool average = BestNAverageColumn();
+        const bool average = Ranking().BestNAverage;
         const bool progress = ShowsProgress();
 
         // Texts of times that did not change since the last refresh are taken over, not rebuilt.

@@ -91,25 +91,29 @@ public:
 protected:
     virtual quint16 TargetLaps() const;
     virtual void SetProvisionalPilotId(TKVX_UserAdds* entry, const TKVX_Group* group, quint32 pilotId) const;
+    // How the kind ranks and orders its heats, from its scheme.
+    struct TRanking {
+        int Mode = 0;              // 0 best lap, 1 best n
+        int BestN = 0;             // laps of the best n
+        int BestNVariant = 0;      // 0 the n best laps, 1 the best n consecutive laps
+        bool BestNAverage = false; // the best-n column shows the average instead of the time
+        int LaterRoundOrder = 0;   // heats after the first: 1 by the previous heat, 2 by the standings
+    };
+    virtual TRanking Ranking() const;
     // Keeps the best-n time of the results up to date after a passing.
-    virtual void UpdateBestN(TCore_RaceResults* results) const;
+    void UpdateBestN(TCore_RaceResults* results) const;
     // The grid's order after a finished heat, and while it runs (with recomputing).
     virtual void SortFinished(TKVX_Group* group) const;
-    virtual void SortRunning(TKVX_Group* group) const;
+    void SortRunning(TKVX_Group* group) const;
     // The grid's order before the start.
     virtual void OrderBeforeStart(TKVX_Group* group);
-    // Number and car-number columns of a grid row (position: 1 for the first row).
-    virtual void SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const;
+    // Training and final heats number their grid rows by position, and give a provisional
+    // participant the next place in the group as its car number and its transponder as its name.
+    virtual bool NumbersByPosition() const { return false; }
     virtual bool ShowsProgress() const { return true; }
-    // The best-n column shows the best-n average instead of the best-n time.
-    virtual bool BestNAverageColumn() const;
     virtual bool NotifiesPeers() const { return true; }
     // An unknown transponder may be a club transponder standing for a member of the group.
     virtual bool UsesClubTransponders() const { return false; }
-    // The car number a provisional participant asks for (0: none left).
-    virtual quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
-    // Fills the provisional entry's person: false when it carries the transponder text only.
-    virtual bool NameProvisional(TKVX_User* user, const QString& transponder) const;
     // Gives the provisional entry its heats of the kind and selects the group's current one.
     virtual void PrepareProvisionalHeats(TKVX_UserAdds* entry, const TKVX_Group* group) const;
     virtual void SelectHeatOfKind(TKVX_Group* group, int n) const;
@@ -118,6 +122,12 @@ protected:
     static int CurrentHeatNumber(const TKVX_Group* group);
 
 private:
+    // Number and car-number columns of a grid row (position: 1 for the first row).
+    void SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const;
+    // The car number a provisional participant asks for (0: none left).
+    quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
+    // Fills the provisional entry's person: false when it carries the transponder text only.
+    bool NameProvisional(TKVX_User* user, const QString& transponder) const;
     // With club transponders switched on: the member at the transponder's club position, which
     // takes the transponder as its active one (clubIndex: the position, 0 when none matched).
     TKVX_UserAdds* ClubMember(TKVX_Group* group, const QString& transponder, int& clubIndex) const;

@@ -80,10 +80,9 @@ TEST(Flow_LapListTest, TrainingAndFinalHeatsListTheLapsWhereTheKindStoresThem) {
         SCOPED_TRACE(c.Name);
         TKindRaceFixture kind;
         TRaceFixture& fx = kind.Race();
-        TKVX_Group* group = c.Kind == 2 ? kind.MakeTraining(1) : kind.MakeFinal(c.FinalTypeValue);
+        TKVX_Group* group = kind.MakeKind(c.Kind, c.FinalTypeValue);
         ASSERT_NE(group, nullptr);
-        kind.Prepare();
-        fx.Start();
+        kind.Start();
         fx.PassAt("1001", 1000);
         fx.PassAt("1001", 21000);
         fx.PassAt("1002", 22000);

@@ -183,8 +183,7 @@ TEST(Flow_ResultCorrectionTest, SaveRewritesTheResultRowOfALadderFinal) {
     TRaceFixture& fx = kind.Race();
     TKVX_Group* group = kind.MakeFinal(0);
     ASSERT_NE(group, nullptr);
-    kind.Prepare();
-    fx.Start();
+    kind.Start();
     fx.PassAt("1001", 1000);
     fx.PassAt("1001", 21000);
     fx.PassAt("1001", 41000);

@@ -3,6 +3,8 @@
 
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
+#include "DatabaseFixture.h"
+#include "FlashFiler_DataModule.h"
 #include "KVX_Group.h"
 #include "KVX_Section.h"
 #include "KVX_UserAdds.h"
@@ -114,7 +116,7 @@ TEST(Race_PanelManagerTest, PlusOnTrainingAndFinalHeatsStoresTheLapAsTheKindCoun
         SCOPED_TRACE(c.Name);
         TKindRaceFixture kind;
         TRaceFixture& fx = kind.Race();
-        TKVX_Group* group = c.Kind == 2 ? kind.MakeTraining(1) : kind.MakeFinal(c.FinalTypeValue);
+        TKVX_Group* group = kind.MakeKind(c.Kind, c.FinalTypeValue);
         ASSERT_NE(group, nullptr);
         kind.Training().StartModeValue = quint8(c.StartModeValue);
         kind.Final().StartModeValue = quint8(c.StartModeValue);
@@ -124,8 +126,7 @@ TEST(Race_PanelManagerTest, PlusOnTrainingAndFinalHeatsStoresTheLapAsTheKindCoun
             strip.AddCar(member->CarNumber(c.Kind), member->Transponder1, TRace_EntryRef(group, member));
         // A panel left over from the qualifying group, which does not run now.
         strip.AddCar(1, "1001", TRace_EntryRef(fx.Group(), fx.Member("1001")));
-        kind.Prepare();
-        fx.Start();
+        kind.Start();
         strip.SetEnabled(true);
         fx.PassAt("1002", 1000);
         fx.PassAt("1002", 21000);
@@ -143,5 +144,30 @@ TEST(Race_PanelManagerTest, PlusOnTrainingAndFinalHeatsStoresTheLapAsTheKindCoun
                   c.ManualRows);
         EXPECT_EQ(driver->CurrentResults()->Laps, lapsBefore + quint32(c.ManualRows));
         EXPECT_EQ(fx.Member("1001")->QualyHeat(0)->Results()->Laps, 0u);
+
+        fx.Member("1001")->QualyHeat(0)->Results()->Laps = 3;
+        strip.Panel(2)->MinusButton()->click(); // the qualifying member: nothing
+        EXPECT_EQ(fx.Member("1001")->QualyHeat(0)->Results()->Laps, 3u);
+        const quint32 laps = driver->CurrentResults()->Laps;
+        strip.Panel(1)->MinusButton()->click();
+        EXPECT_EQ(driver->CurrentResults()->Laps, laps > 0 ? laps - 1 : 0);
     }
+}
+
+TEST(Race_PanelManagerTest, PlusOnAFinalWhoseLapCannotBeWrittenCountsNothingAndSaysSo) {
+    TKindRaceFixture kind;
+    TRaceFixture& fx = kind.Race();
+    TKVX_Group* group = kind.MakeFinal(0);
+    ASSERT_NE(group, nullptr);
+    QStringList errors;
+    fx.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+    kind.Start();
+    fx.PassAt("1001", 1000);
+    fx.PassAt("1001", 21000);
+    ASSERT_EQ(fx.Results("1001")->Laps, 1u);
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE laps RENAME TO laps_away"));
+    fx.AdvanceTo(40000);
+    TRace_PanelManager::PlusClick(TRace_EntryRef(group, fx.Member("1001")));
+    EXPECT_EQ(fx.Member("1001")->CurrentResults()->Laps, 1u);
+    EXPECT_EQ(errors.size(), 1);
 }

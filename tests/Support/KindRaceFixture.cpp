@@ -40,6 +40,10 @@ TKVX_Group* TKindRaceFixture::MakeFinal(int finalTypeValue) {
     return FGroup;
 }
 
+TKVX_Group* TKindRaceFixture::MakeKind(int kind, int finalTypeValue) {
+    return kind == 2 ? MakeTraining(1) : MakeFinal(finalTypeValue);
+}
+
 TKVX_Group* TKindRaceFixture::Join(TRace_GroupManager* groups, int kind) {
     FGroup = nullptr;
     if (!groups->AddGroup(kind, FRace.Section()->Key, true)) {
@@ -64,4 +68,9 @@ void TKindRaceFixture::Prepare() {
     FRace.Manager().SetRaceTime(60);
     FRace.Manager().SetHeatState(TCore_RaceManager::kPrepared);
     FRace.Manager().RefreshDisplay(true);
+}
+
+void TKindRaceFixture::Start() {
+    Prepare();
+    FRace.Start();
 }

@@ -19,8 +19,12 @@ public:
     // A final group on an individual-start F scheme of the given type value (0 ladder,
     // 1 letter finals) with its first final heat and its heat_data row; that heat is current.
     TKVX_Group* MakeFinal(int finalTypeValue = 0);
+    // A training group of one round for kind 2, else a final group of the type value.
+    TKVX_Group* MakeKind(int kind, int finalTypeValue = 0);
     // Race time 60 s, heat state prepared, display refreshed.
     void Prepare();
+    // Prepares and starts the heat; virtual time 0 of the passings is now.
+    void Start();
 
     TRaceFixture& Race() { return FRace; }
     TKVX_T_Scheme& Training() { return FTraining; }

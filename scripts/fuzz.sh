@@ -33,7 +33,7 @@ if [[ "$limit" == -runs=* ]]; then budget=("$limit"); else budget=("-max_total_t
 max_len() {
     case "$1" in
     StyleSheet | DecoderIni | ColumnTemplate | Footer) echo 512 ;;
-    IniFile | LanguageFile) echo 1024 ;;
+    IniFile | LanguageFile | LanguageTranslation) echo 1024 ;;
     *) echo 4096 ;;
     esac
 }

@@ -193,6 +193,15 @@ def language_files():
     put("LanguageFile", "english-head", open(english, "rb").read()[:3000])
 
 
+def language_translation():
+    copy("LanguageTranslation", "english", "Languages/Language_English.lng")
+    put("LanguageTranslation", "sections", "[Metadata]\r\nVersion=3\r\nAuthor=x\r\nDate=01.02.2026\r\n\r\n"
+        "[Zeta]\r\n0x2a|TXT_Caption=A=B\r\na comment\r\n42|TXT_Again=decimal\r\n\r\n"
+        "[Alpha]\r\n0x10|TXT_Escapes=Tab\\there\\nnext \\\\ end\\\r\nOrphan=no id\r\n0x10000|TXT_Big=x\r\n")
+    put("LanguageTranslation", "line-ends", "0x5|TXT_Early=before any section\n[A]\r0x1|TXT_One=one\n"
+        "[Metadata]\r\nVersion=2|x\r\n[B]\r\n$20|TXT_Dollar=\xe4\xf6\xfc \u20ac\r\n=empty name\r\n[\r\n")
+
+
 def decoder_ini():
     copy("DecoderIni", "shipped", "Config/Decoder/Decoder.ini")
     put("DecoderIni", "one-robilap", "[RobiLap]\r\nActive=1\r\nDecoderType=4\r\nComPort=/dev/pts/7\r\nBaudRate=38400\r\n"
@@ -234,6 +243,7 @@ if __name__ == "__main__":
     kyosho()
     ini_files()
     language_files()
+    language_translation()
     decoder_ini()
     column_templates()
     footer()

@@ -22,9 +22,12 @@
 #include "Flow_RemoveTempTX.h"
 #include "Flow_TxLogFile.h"
 #include "Flow_UserAdministration.h"
+#include "GUI_About.h"
+#include "GUI_ChildWindow.h"
 #include "GUI_EventAdministration.h"
 #include "GUI_Participants.h"
 #include "GUI_RaceDlg.h"
+#include "GUI_ReleaseHistory.h"
 #include "GUI_UserAdministration.h"
 #include "MAIN.h"
 #include "Platform_Format.h"
@@ -281,6 +284,41 @@ void TApp::OpenLanguageEditor() {
     }
     FLanguageEditor = std::make_unique<TFlow_LanguageEditor>();
     FLanguageEditor->Execute();
+}
+
+namespace {
+// Shows an information window centred on the main window, waits until it is closed and frees it.
+template <typename TForm> void ShowAndWait(TMainDlg* main, QPointer<QWidget>& open) {
+    QPointer<TForm> form = new TForm();
+    open = form.data();
+    const QSize designed = form->size();
+    if (QMdiSubWindow* frame = TGUI_ChildWindow::Show(form, false)) {
+        frame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint);
+        frame->show();
+        // Never maximized, also when the other child windows are.
+        frame->showNormal();
+        frame->resize(frame->sizeHint().expandedTo(designed));
+        if (main && main->MdiArea())
+            frame->move(main->MdiArea()->viewport()->rect().center() - frame->rect().center());
+    }
+    form->WaitClosed();
+    TGUI_ChildWindow::Free(form);
+}
+} // namespace
+
+void TApp::ShowAbout() {
+    if (FInfoWindow)
+        Raise(FInfoWindow); // already waited for
+    else
+        ShowAndWait<TGUI_AboutDlg>(FMain, FInfoWindow);
+}
+
+void TApp::ShowReleaseHistory() {
+    if (FInfoWindow)
+        Raise(FInfoWindow);
+    else
+        ShowAndWait<TGUI_ReleaseHistoryDlg>(FMain, FInfoWindow);
 }
 
 void TApp::OpenRaceWindow() {

@@ -5,6 +5,7 @@
 // use. Threads: window thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -80,6 +81,9 @@ public:
     // Opens the translation editor, or brings the open one to the front.
     void OpenLanguageEditor();
     TFlow_LanguageEditor* LanguageEditorFlow() const { return FLanguageEditor.get(); }
+    // The about window and the release history: each shown until it is closed, then freed.
+    void ShowAbout();
+    void ShowReleaseHistory();
     // Writes the memory readout into the last status panel.
     void StatusTimer();
     // Logs an exception that no code caught; nothing is shown.
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<TFlow_RCDecoderConfig> FDecoderConfigFlow;
     std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
     std::unique_ptr<TFlow_LanguageEditor> FLanguageEditor;
+    QPointer<QWidget> FInfoWindow;           // the about window or the release history while it is waited for
     std::unique_ptr<TFlow_TxLogFile> FTxLog; // the race manager's transponder log
     bool FStartFailed = true;
 };

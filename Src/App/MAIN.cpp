@@ -437,9 +437,11 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actOptions", [app] { app->OpenConfiguration(); });
     Bind("actRCDecoderSettings", [app] { app->OpenDecoderConfig(); });
     Bind("actLanguageEditor", [app] { app->OpenLanguageEditor(); });
+    Bind("actAbout", [app] { app->ShowAbout(); });
+    Bind("actReleaseHistory", [app] { app->ShowReleaseHistory(); });
     // actReportEditor -> app->OpenReportEditor();
     // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
-    // actHelp -> app->OpenHelp(); actReleaseHistory -> app->ShowReleaseHistory(); actAbout -> app->ShowAbout().
+    // actHelp -> app->OpenHelp().
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
     Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });
     // The club-transponder entry shows the setting by its check mark.

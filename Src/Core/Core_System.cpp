@@ -24,6 +24,8 @@ TCore_System::~TCore_System() = default;
 void TCore_System::ReadVersionData() {
     FApplicationDir = TProgramFolder::Path();
     FFileDescription = QString::fromUtf8(VersionInfo::kFileDescription);
+    FCompanyName = QString::fromUtf8(VersionInfo::kCompanyName);
+    FLegalCopyright = QString::fromUtf8(VersionInfo::kLegalCopyright);
     FFileVersion = QString::fromUtf8(VersionInfo::kFileVersion);
     const int dot = FFileVersion.lastIndexOf('.');
     FShortVersion = dot < 0 ? FFileVersion : FFileVersion.left(dot);

@@ -17,6 +17,8 @@ public:
     // The program folder with a trailing "/"; the base of every path of the program.
     QString ApplicationDir() const { return FApplicationDir; }
     QString FileDescription() const { return FFileDescription; }
+    QString CompanyName() const { return FCompanyName; }
+    QString LegalCopyright() const { return FLegalCopyright; }
     QString ExeDate() const { return FExeDate; } // "dd.mm.yyyy"
     QString FileVersion() const { return FFileVersion; }
     QString ShortVersion() const { return FShortVersion; } // without the last component
@@ -44,6 +46,8 @@ private:
 
     QString FApplicationDir;
     QString FFileDescription;
+    QString FCompanyName;
+    QString FLegalCopyright;
     QString FExeDate;
     QString FFileVersion;
     QString FShortVersion;

@@ -3,19 +3,16 @@
 #include "Core.h"
 #include "Core_System.h"
 #include "Core_TextIds.h"
-#include "Flow_Base.h"
-#include "GUI_ChildWindow.h"
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
-TGUI_AboutDlg::TGUI_AboutDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
+TGUI_AboutDlg::TGUI_AboutDlg(QWidget* parent) : TGUI_InfoDlg(parent) {
     setObjectName(QStringLiteral("TGUI_AboutDlg"));
     auto* grid = new QGridLayout(this);
-    // The picture of the form: the program's name over a band in the race window's colours.
+    // The picture of the form: the program's name on a blue-green band.
     auto* picture = new QLabel(QStringLiteral("Quendra"), this);
     QFont big = picture->font();
     big.setPointSize(big.pointSize() * 3);
@@ -38,8 +35,6 @@ TGUI_AboutDlg::TGUI_AboutDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     lCopyright->setObjectName(QStringLiteral("lCopyright"));
     lTitle = new QLabel(this);
     lTitle->setVisible(false);
-    btnClose = new QPushButton(this);
-    btnClose->setDefault(true);
     grid->addWidget(btnClose, 4, 1, Qt::AlignRight);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(0, 1);
@@ -56,27 +51,12 @@ TGUI_AboutDlg::TGUI_AboutDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     } else {
         lVersion->setText(VersionText(QString(), QString()));
     }
-    connect(btnClose, &QPushButton::clicked, this, [this] { FClosed = true; });
 }
 
 TGUI_AboutDlg::~TGUI_AboutDlg() {
     FormDestroy();
 }
 
-void TGUI_AboutDlg::AssignTextIds() {
-    TGUI_ChildWindow::SetTextId(btnClose, TextId::kButtonClose);
-}
-
 QString TGUI_AboutDlg::VersionText(const QString& version, const QString& fileDate) {
     return version + QStringLiteral("  [") + fileDate + QLatin1Char(']');
-}
-
-void TGUI_AboutDlg::WaitClosed() {
-    QPointer<TGUI_AboutDlg> self(this);
-    TFlow_Base::WaitFor([&self] { return !self || self->FClosed; });
-}
-
-void TGUI_AboutDlg::closeEvent(QCloseEvent* event) {
-    FClosed = true;
-    TGUI_BaseFormDlg::closeEvent(event);
 }

@@ -3,21 +3,15 @@
 // the date of the program file. It must be closed before work goes on: the application object
 // waits for it. Threads: window thread only.
 
-#include "GUI_BaseForm.h"
+#include "GUI_InfoDlg.h"
 
 class QLabel;
-class QPushButton;
 
-class TGUI_AboutDlg : public TGUI_BaseFormDlg {
+class TGUI_AboutDlg : public TGUI_InfoDlg {
     Q_OBJECT
 public:
     explicit TGUI_AboutDlg(QWidget* parent = nullptr);
     ~TGUI_AboutDlg() override;
-    void AssignTextIds() override;
-
-    // Returns once the close button or the close box closed the window.
-    void WaitClosed();
-    bool Closed() const { return FClosed; }
     // The version label: the version, two blanks and the file date in brackets.
     static QString VersionText(const QString& version, const QString& fileDate);
 
@@ -25,11 +19,4 @@ public:
     QLabel* lDeveloper = nullptr;
     QLabel* lCopyright = nullptr;
     QLabel* lTitle = nullptr;
-    QPushButton* btnClose = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool FClosed = false;
 };

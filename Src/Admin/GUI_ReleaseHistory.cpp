@@ -1,14 +1,10 @@
 #include "GUI_ReleaseHistory.h"
 
 #include "Core_TextIds.h"
-#include "Flow_Base.h"
-#include "GUI_ChildWindow.h"
 
-#include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,7 +44,7 @@ const char* const kReleaseNotes =
     "[M] > Decoders start, restart and stop on their own thread, one request after the other\n";
 } // namespace
 
-TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
+TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_InfoDlg(parent) {
     setObjectName(QStringLiteral("TGUI_ReleaseHistoryDlg"));
     auto* layout = new QVBoxLayout(this);
     auto* legend =
@@ -65,33 +61,16 @@ TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_BaseFormD
     mReleaseHistory->setFont(courier);
     mReleaseHistory->setPlainText(ReleaseNotes());
     layout->addWidget(mReleaseHistory, 1);
-    btnClose = new QPushButton(this);
-    btnClose->setDefault(true);
     layout->addWidget(btnClose, 0, Qt::AlignRight);
     resize(681, 415);
     FormCreate();
     SetCaptionId(TextId::kMenuReleaseHistory, 0);
-    connect(btnClose, &QPushButton::clicked, this, [this] { FClosed = true; });
 }
 
 TGUI_ReleaseHistoryDlg::~TGUI_ReleaseHistoryDlg() {
     FormDestroy();
 }
 
-void TGUI_ReleaseHistoryDlg::AssignTextIds() {
-    TGUI_ChildWindow::SetTextId(btnClose, TextId::kButtonClose);
-}
-
 QString TGUI_ReleaseHistoryDlg::ReleaseNotes() {
     return QString::fromUtf8(kReleaseNotes);
-}
-
-void TGUI_ReleaseHistoryDlg::WaitClosed() {
-    QPointer<TGUI_ReleaseHistoryDlg> self(this);
-    TFlow_Base::WaitFor([&self] { return !self || self->FClosed; });
-}
-
-void TGUI_ReleaseHistoryDlg::closeEvent(QCloseEvent* event) {
-    FClosed = true;
-    TGUI_BaseFormDlg::closeEvent(event);
 }

@@ -3,30 +3,17 @@
 // the change marks. It must be closed before work goes on: the application object waits for it.
 // Threads: window thread only.
 
-#include "GUI_BaseForm.h"
+#include "GUI_InfoDlg.h"
 
 class QPlainTextEdit;
-class QPushButton;
 
-class TGUI_ReleaseHistoryDlg : public TGUI_BaseFormDlg {
+class TGUI_ReleaseHistoryDlg : public TGUI_InfoDlg {
     Q_OBJECT
 public:
     explicit TGUI_ReleaseHistoryDlg(QWidget* parent = nullptr);
     ~TGUI_ReleaseHistoryDlg() override;
-    void AssignTextIds() override;
-
-    // Returns once the close button or the close box closed the window.
-    void WaitClosed();
-    bool Closed() const { return FClosed; }
     // The release notes the window shows.
     static QString ReleaseNotes();
 
     QPlainTextEdit* mReleaseHistory = nullptr;
-    QPushButton* btnClose = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    bool FClosed = false;
 };

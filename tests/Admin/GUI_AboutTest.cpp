@@ -115,3 +115,17 @@ TEST(GUI_AboutTest, ReleaseHistoryListsEachReleaseNewestFirstInItsLayout) {
     EXPECT_GE(releases, 1);
     EXPECT_TRUE(TGUI_ReleaseHistoryDlg::ReleaseNotes().contains(VersionInfo::kFileVersion));
 }
+
+TEST(GUI_AboutTest, TheProgramClosingWhileTheAboutWindowIsOpenEndsTheWaitCleanly) {
+    TGuiRunningProgram program;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = Open<TGUI_AboutDlg>() != nullptr;
+        program.Main().close();
+    });
+    program.Action("actAbout")->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(program.Main().isVisible());
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(Open<TGUI_AboutDlg>(), nullptr);
+}

@@ -12,8 +12,11 @@ TStyleSheetLoader::TStyleSheetLoader()
 
 TStyleSheetLoader::TStyleSheetLoader(const QString& fileName) : FFileName(fileName) {}
 
+TStyleSheetLoader::~TStyleSheetLoader() = default;
+
 int TStyleSheetLoader::ReadSections() {
-    FSections = TIniFile(FFileName).ReadSections();
+    FRead = std::make_unique<TIniFile>(FFileName);
+    FSections = FRead->ReadSections();
     return int(FSections.size());
 }
 
@@ -22,7 +25,9 @@ QString TStyleSheetLoader::SectionName(int index) const {
 }
 
 std::unique_ptr<TStyleSheet> TStyleSheetLoader::LoadClass(const QString& section) const {
-    const TIniFile ini(FFileName);
+    if (!FRead)
+        FRead = std::make_unique<TIniFile>(FFileName);
+    const TIniFile& ini = *FRead;
     auto style = std::make_unique<TStyleSheet>();
     const TStyleSheet defaults;
     style->SectionName = section;
@@ -43,7 +48,8 @@ std::unique_ptr<TStyleSheet> TStyleSheetLoader::LoadClass(const QString& section
 }
 
 bool TStyleSheetLoader::SaveClass(const TStyleSheet& style) const {
-    TIniFile ini(FFileName);
+    auto file = std::make_unique<TIniFile>(FFileName);
+    TIniFile& ini = *file;
     const QString& s = style.SectionName;
     ini.WriteString(s, QStringLiteral("ClassName"), style.ClassName);
     ini.WriteInteger(s, QStringLiteral("TextKey"), style.TextKey);
@@ -60,7 +66,9 @@ bool TStyleSheetLoader::SaveClass(const TStyleSheet& style) const {
     ini.WriteInteger(s, QStringLiteral("LineHeight"), style.LineHeight);
     if (!ini.UpdateFile()) {
         qCWarning(lcStyleSheet).noquote() << "could not write" << FFileName;
+        FRead.reset(); // the disk holds what it held before; read it again when asked
         return false;
     }
+    FRead = std::move(file);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "Core_StyleSheetManager.h"
 #include "Platform_IniFile.h"
+#include "StyleSheetLoader.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 
@@ -92,6 +93,38 @@ TEST_F(Core_StyleSheetManagerTest, SavedClassLoadsAgainAndOtherKeysStay) {
     EXPECT_TRUE(reloaded->BorderLeft);
     EXPECT_EQ(TIniFile(ini).ReadString("Header", "Note", ""), "mine");
     EXPECT_EQ(again.Count(), m.Count());
+}
+
+// The file is read once for all classes; each save goes into the file as it is on the disk (a key
+// another writer added in between stays), and classes loaded after a save show it.
+TEST_F(Core_StyleSheetManagerTest, ClassesSavedOneAfterAnotherKeepEveryChange) {
+    const QString ini = folder.File("Config/StyleSheets/StyleSheet.ini");
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[A]\r\nClassName=alpha\r\n\r\n[B]\r\nClassName=beta\r\n");
+    f.close();
+    TStyleSheetLoader loader(ini);
+    ASSERT_EQ(loader.ReadSections(), 2);
+    auto a = loader.LoadClass("A");
+    a->Color = "red";
+    ASSERT_TRUE(loader.SaveClass(*a));
+    {
+        TIniFile other(ini);
+        other.WriteString("B", "Note", "theirs");
+        ASSERT_TRUE(other.UpdateFile());
+    }
+    auto b = loader.LoadClass("B");
+    EXPECT_EQ(b->ClassName, "beta");
+    b->FontSize = 12;
+    ASSERT_TRUE(loader.SaveClass(*b));
+    EXPECT_EQ(loader.LoadClass("A")->Color, "red");
+    EXPECT_EQ(loader.LoadClass("B")->FontSize, 12);
+    EXPECT_EQ(TIniFile(ini).ReadString("B", "Note", ""), "theirs");
+    TStyleSheetLoader fresh(ini);
+    ASSERT_EQ(fresh.ReadSections(), 2);
+    EXPECT_EQ(fresh.LoadClass("A")->Color, "red");
+    EXPECT_EQ(fresh.LoadClass("B")->FontSize, 12);
+    EXPECT_EQ(fresh.LoadClass("B")->ClassName, "beta");
 }
 
 TEST_F(Core_StyleSheetManagerTest, FailedExportLeavesThePreviousStyleSheet) {

@@ -99,10 +99,7 @@ TEST_F(Core_StyleSheetManagerTest, SavedClassLoadsAgainAndOtherKeysStay) {
 // another writer added in between stays), and classes loaded after a save show it.
 TEST_F(Core_StyleSheetManagerTest, ClassesSavedOneAfterAnotherKeepEveryChange) {
     const QString ini = folder.File("Config/StyleSheets/StyleSheet.ini");
-    QFile f(ini);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[A]\r\nClassName=alpha\r\n\r\n[B]\r\nClassName=beta\r\n");
-    f.close();
+    WriteFile(ini, "[A]\r\nClassName=alpha\r\n\r\n[B]\r\nClassName=beta\r\n");
     TStyleSheetLoader loader(ini);
     ASSERT_EQ(loader.ReadSections(), 2);
     auto a = loader.LoadClass("A");

@@ -9,6 +9,7 @@
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
 #include "KVX_Rule.h"
+#include "KVX_T_Scheme.h"
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
@@ -383,12 +384,15 @@ void TKVX_Group::SortByBestLap() {
 }
 
 void TKVX_Group::SortByBestN(bool recompute) {
-    // n and variant of the scheme of the group's race kind; only qualifying has a scheme.
+    // n and variant of the scheme of the group's race kind (finals rank by the best lap).
     quint32 n = 0;
     int variant = 0;
     if (RaceKind == 3 && FRule && FRule->QualyScheme()) {
         n = FRule->QualyScheme()->BestN;
         variant = FRule->QualyScheme()->BestNVariant;
+    } else if (RaceKind == 2 && FRule && FRule->TrainingScheme()) {
+        n = quint32(FRule->TrainingScheme()->BestNUsed());
+        variant = FRule->TrainingScheme()->BestNVariant;
     }
     n = std::max<quint32>(n, 1);
 

@@ -6,6 +6,7 @@
 #include "KVX_Event.h"
 #include "KVX_F_Scheme.h"
 #include "KVX_Group.h"
+#include "KVX_H_Scheme.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
 #include "KVX_ReportData.h"
@@ -24,6 +25,7 @@
 #include "Race_GroupManager.h"
 #include "Race_ParticipantManager.h"
 #include "Race_ReportManager.h"
+#include "Race_TableManager.h"
 #include "Race_TrainingRaceManager.h"
 #include "Race_Utils.h"
 #include "Report_ConfigManager.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -61,16 +64,19 @@ protected:
         FGroup->MarkHeatRun();
         return FRace.Manager().FinishRace(nullptr);
     }
-    // Individual starts at 1.0 s and 2.0 s, then two laps each of the given lengths.
-    void RunHeatWithLaps(std::array<qint64, 2> laps1001, std::array<qint64, 2> laps1002) {
+    // Individual starts at 1.0 s and 2.0 s, then laps of the given lengths.
+    void RunHeatWithLaps(const std::vector<qint64>& laps1001, const std::vector<qint64>& laps1002) {
         Prepare();
         FRace.Start();
         FRace.PassAt("1001", 1000);
         FRace.PassAt("1002", 2000);
-        std::vector<std::pair<qint64, QString>> passings = {{1000 + laps1001[0], "1001"},
-                                                            {1000 + laps1001[0] + laps1001[1], "1001"},
-                                                            {2000 + laps1002[0], "1002"},
-                                                            {2000 + laps1002[0] + laps1002[1], "1002"}};
+        std::vector<std::pair<qint64, QString>> passings;
+        for (const auto& [start, tx, laps] : {std::tuple{qint64(1000), QStringLiteral("1001"), &laps1001},
+                                              std::tuple{qint64(2000), QStringLiteral("1002"), &laps1002}}) {
+            qint64 at = start;
+            for (const qint64 lap : *laps)
+                passings.emplace_back(at += lap, tx);
+        }
         std::sort(passings.begin(), passings.end());
         for (const auto& [ms, tx] : passings)
             FRace.PassAt(tx, ms);
@@ -362,5 +368,124 @@ TEST_F(Race_ClubTransponderTest, QualifyingHeatsTakeNoClubTransponders) {
     EXPECT_EQ(FRace.Group()->GetParticipant(members)->Transponder1, "5556");
     EXPECT_EQ(FRace.Group()->GetParticipant(0)->CurrentResults()->PassingCount(), 0);
 }
+
+// Heats run one after the other through the engine.
+class Race_TrainingRoundsTest : public Race_TrainingFinalRaceTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SelectRound(int kind, int round) {
+        if (kind == 2)
+            FGroup->SelectTrainingHeat(round);
+        else
+            FGroup->SelectQualyHeat(round);
+    }
+    TKVX_UserAddsList& Standings(int kind) {
+        TKVX_Section* section = FRace.Section();
+        if (kind == 2)
+            FRace.Manager().TableManager()->CalcTrainingTable(section);
+        else
+            FRace.Manager().TableManager()->CalcQualyTable(section);
+        return kind == 2 ? section->TrainingStandings() : section->QualyStandings();
+    }
+    TKVX_Heat* MemberHeat(int kind, const QString& tx, int index) const {
+        return kind == 2 ? FRace.Member(tx)->TrainingHeat(index) : FRace.Member(tx)->QualyHeat(index);
+    }
+};
+
+// The reset after a finish prepares the finished heat to run again, for training as for
+// qualifying: its results start over, so the standings after round 2 count round 1 with 0 laps.
+//   round 1: 1001 20 + 22 s, 1002 21 + 19 s; round 2: 1001 18 + 19 s, 1002 25 + 25 s
+//   two counted rounds by laps and time: 1001 2 laps 37 s, 1002 2 laps 50 s
+TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatForTrainingAsForQualifying) {
+    const int kind = GetParam();
+    if (kind == 2) {
+        MakeTraining(2);
+        FKind.Training().CountedHeats = 2;
+    } else {
+        FRace.HScheme().Rounds = 2;
+        FRace.HScheme().RankingModeValue = 0;
+        FRace.HScheme().CountedRounds = 2;
+        FGroup = FRace.Group();
+        for (TKVX_UserAdds* entry : FGroup->Members())
+            FRace.Section()->ParticipantManager()->Add(entry);
+        FGroup->EnsureQualyHeats(2);
+        FGroup->SelectQualyHeat(1);
+    }
+    RunHeatWithLaps({20000, 22000}, {21000, 19000});
+    Finish();
+    FRace.Manager().ResetHeat();
+    EXPECT_EQ(MemberHeat(kind, "1001", 0)->Results()->Laps, 0u);
+    EXPECT_TRUE(MemberHeat(kind, "1001", 0)->HasRun);
+    SelectRound(kind, 2);
+    RunHeatWithLaps({18000, 19000}, {25000, 25000});
+    Finish();
+    EXPECT_EQ(Names(Standings(kind)), "1001 1002");
+    for (const auto& [tx, total] : {std::pair{"1001", 37000u}, std::pair{"1002", 50000u}}) {
+        SCOPED_TRACE(tx);
+        EXPECT_EQ(FRace.Member(tx)->ReportData()->Laps, 2);
+        EXPECT_EQ(FRace.Member(tx)->ReportData()->TotalTime.Value(), total);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Race_TrainingRoundsTest, ::testing::Values(2, 3));
+
+// Three training heats, each next heat selected before the reset, so that the reset prepares
+// that heat and the finished ones keep their results. Two counted heats; parameter: the T
+// scheme's ranking mode (0 laps and time, 1 best 2 laps).
+//   heat 1: 1001 20 + 22 s, 1002 21 + 19 s
+//   heat 2: 1001 18 + 19 s, 1002 25 + 25 s
+//   heat 3: 1001 30 s (one lap), 1002 18 + 18 + 18 s
+// Laps and time: 1002 heats 3, 1 (5 laps, 94 s) [2]; 1001 heats 2, 1 (4 laps, 79 s) [3].
+// Best 2 laps: 1002 heats 3 (36 s), 1 (40 s): 4 laps, 76 s [2]; 1001 heats 2 (37 s), 1 (42 s):
+// 4 laps, 79 s [3].
+class Race_PracticeRankingRoundsTest : public Race_TrainingRoundsTest {};
+
+TEST_P(Race_PracticeRankingRoundsTest, StandingsAndRankingPageCountEveryHeatRun) {
+    const int rankingMode = GetParam();
+    AttachReports();
+    MakeTraining(3);
+    FKind.Training().CountedHeats = 2;
+    FKind.Training().RankingModeValue = quint8(rankingMode);
+    FKind.Training().BestN = 2;
+    const std::vector<std::pair<std::vector<qint64>, std::vector<qint64>>> heats = {
+        {{20000, 22000}, {21000, 19000}}, {{18000, 19000}, {25000, 25000}}, {{30000}, {18000, 18000, 18000}}};
+    for (int h = 0; h < 3; ++h) {
+        if (h > 0) {
+            FGroup->SelectTrainingHeat(h + 1);
+            FRace.Manager().ResetHeat();
+        }
+        RunHeatWithLaps(heats[size_t(h)].first, heats[size_t(h)].second);
+        Finish();
+    }
+    // The standings of the last finish, which wrote the ranking page.
+    EXPECT_EQ(Names(FRace.Section()->TrainingStandings()), "1002 1001");
+    struct Row {
+        const char* tx;
+        qint32 laps;
+        quint32 time;
+        const char* timeText;
+        const char* heatsRun;
+    };
+    const std::array<Row, 2> rows = rankingMode == 0
+                                        ? std::array<Row, 2>{Row{"1002", 5, 94000, "00:01:34.000", "31 [2]"},
+                                                             Row{"1001", 4, 79000, "00:01:19.000", "21 [3]"}}
+                                        : std::array<Row, 2>{Row{"1002", 4, 76000, "00:01:16.000", "31 [2]"},
+                                                             Row{"1001", 4, 79000, "00:01:19.000", "21 [3]"}};
+    const QString ranking = Page(ReportFolder("Ranking") + "P_Ranking.html");
+    const qsizetype first = ranking.indexOf("Driver 1002");
+    const qsizetype second = ranking.indexOf("Driver 1001");
+    ASSERT_GE(first, 0);
+    ASSERT_GT(second, first);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tx);
+        const TKVX_ReportData* data = FRace.Member(row.tx)->ReportData();
+        EXPECT_EQ(data->Laps, row.laps);
+        EXPECT_EQ(rankingMode == 0 ? data->TotalTime.Value() : data->BestNTime.Value(), row.time);
+        const QString line = QString(row.tx) == "1002" ? ranking.mid(first, second - first) : ranking.mid(second);
+        EXPECT_TRUE(line.contains(row.timeText));
+        EXPECT_TRUE(line.contains(CoreText(TextId::kReportHeats).toHtmlEscaped() + row.heatsRun));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RankingModes, Race_PracticeRankingRoundsTest, ::testing::Values(0, 1));
 
 } // namespace

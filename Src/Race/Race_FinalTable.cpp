@@ -141,6 +141,16 @@ void TRace_FinalTable::Append(TKVX_UserAdds* entry) {
     List().Add(entry);
 }
 
+// Final heats sum no best n: their best-n column carries the best lap (the best 1 lap), unless
+// the time was set by a correction.
+void TRace_FinalTable::CopyLevelResult(TKVX_UserAdds* entry, const TKVX_Group* group) {
+    const TKVX_Heat* heat = EntryLevelHeat(entry, group);
+    TKVX_ReportData* data = entry->ReportData();
+    data->CopyResult(heat);
+    if (heat && heat->Results() && data->BestNTime.Value() == 0)
+        data->BestNTime.SetValue(data->BestLap.Value());
+}
+
 void TRace_FinalTable::AppendWithGroup(TKVX_UserAdds* entry, const TKVX_Group* group, quint8 value) {
     entry->ReportData()->CopyGroup(group);
     entry->ReportData()->Rating = value;
@@ -150,7 +160,7 @@ void TRace_FinalTable::AppendWithGroup(TKVX_UserAdds* entry, const TKVX_Group* g
 void TRace_FinalTable::AppendWithResult(TKVX_UserAdds* entry, const TKVX_Group* group, quint8 value) {
     if (!entry->IsPlaceholder()) {
         entry->ReportData()->CopyGroup(group);
-        entry->ReportData()->CopyResult(EntryLevelHeat(entry, group));
+        CopyLevelResult(entry, group);
         entry->ReportData()->Rating = value;
     }
     Append(entry);
@@ -161,7 +171,7 @@ void TRace_FinalTable::CopyWithRating(TKVX_UserAdds* entry, const TKVX_Group* gr
         return;
     entry->ReportData()->CopyGroup(group);
     entry->ReportData()->CopyRating(LevelHeatData(group));
-    entry->ReportData()->CopyResult(EntryLevelHeat(entry, group));
+    CopyLevelResult(entry, group);
 }
 
 void TRace_FinalTable::AppendWithRating(TKVX_UserAdds* entry, const TKVX_Group* group) {
@@ -541,14 +551,21 @@ void TRace_FinalTable::SumFinalLapsAndTime(TKVX_Group* group, int counted) {
         TKVX_ReportData* data = entry->ReportData();
         data->Reset();
         qint64 laps = 0, total = 0;
+        quint32 best = 0; // the best lap of the counted heats stands in the best-n column
         for (int i = 0; i < std::min<int>(counted, int(heats.size())); ++i) {
-            if (!HasRun(heats[size_t(i)]))
+            const TKVX_Heat* heat = heats[size_t(i)];
+            if (!HasRun(heat))
                 continue;
-            laps += HeatLaps(heats[size_t(i)]);
-            total += HeatTotalTime(heats[size_t(i)]);
+            laps += HeatLaps(heat);
+            total += HeatTotalTime(heat);
+            const quint32 lap = heat->Results() ? heat->Results()->BestLap.Value() : 0;
+            if (lap > 0 && (best == 0 || lap < best))
+                best = lap;
         }
         data->Laps = qint32(std::min<qint64>(laps, 0x7FFFFFFF));
         data->TotalTime.SetValue(quint32(std::min<qint64>(total, 0xFFFFFFFFll)));
+        data->BestLap.SetValue(best);
+        data->BestNTime.SetValue(best);
         QString summary;
         for (int i = 0; i < int(heats.size()); ++i) {
             const TKVX_Heat* heat = heats[size_t(i)];

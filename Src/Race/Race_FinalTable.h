@@ -76,6 +76,7 @@ private:
     static const TKVX_HeatData* LevelHeatData(const TKVX_Group* group);
     static bool LevelHeatStarted(const TKVX_Group* group);
     static TKVX_Heat* EntryLevelHeat(const TKVX_UserAdds* entry, const TKVX_Group* group);
+    static void CopyLevelResult(TKVX_UserAdds* entry, const TKVX_Group* group);
     static void SortOrder(TKVX_Group* group, const TBefore& before);
 
     TKVX_Section* FSection;

@@ -60,10 +60,11 @@ protected:
     static void StartLevel(TKVX_Group* group, quint8 rating = 0) {
         Start(group, FinalSizeIndex(group->FinalLevel) - 1, rating);
     }
-    void SetHeat(QChar name, int heatIndex, quint32 laps, quint32 total) {
+    void SetHeat(QChar name, int heatIndex, quint32 laps, quint32 total, quint32 bestLap = 0) {
         TKVX_Heat* heat = Entry(name)->FinalHeat(heatIndex);
         heat->Results()->Laps = laps;
         heat->Results()->TotalTime.SetValue(total);
+        heat->Results()->BestLap.SetValue(bestLap);
         heat->HasRun = true;
     }
     QString Order() const {
@@ -152,6 +153,66 @@ TEST_F(Race_FinalTableTest, DoubleLadderWithAMissingGroupListsTheOtherAlone) {
         EXPECT_EQ(Order(), "__QP");
         EXPECT_EQ(Positions(), "1 2 3 4");
     }
+}
+
+// Final heats sum no best n: each listed member's best-n time is the best lap of his heat of
+// the level, in single and double ladders alike; a best-n time set by a correction stays.
+TEST_F(Race_FinalTableTest, LadderStandingsShowTheBestLapAsBestNTime) {
+    struct Case {
+        const char* name;
+        bool mainRun;   // the main final has run, as a double final
+        quint8 ratingA; // of the 1/2 final A (B always 0)
+        const char* order;
+    };
+    for (const Case c : {Case{"single", false, 0, "__RPQS"}, Case{"double, pair merged", true, 0, "MNRPQS"},
+                         Case{"double, pair interleaved", false, 1, "__RPQS"}}) {
+        SCOPED_TRACE(c.name);
+        FSection = std::make_unique<TKVX_Section>();
+        FSection->SetRule(&FRule);
+        FEntries.clear();
+        FScheme.QualifiersMain = 2;
+        TKVX_Group* main = AddGroup("MN", 1, 26);
+        TKVX_Group* a = AddGroup("PQ", 2, 0);
+        TKVX_Group* b = AddGroup("RS", 2, 1);
+        if (c.mainRun)
+            StartLevel(main, 1);
+        StartLevel(a, c.ratingA);
+        StartLevel(b);
+        SetHeat('M', 0, 12, 300000, 24000);
+        SetHeat('N', 0, 11, 300000, 25000);
+        SetHeat('P', 1, 10, 300000, 19000);
+        SetHeat('Q', 1, 9, 280000, 20500);
+        Entry('Q')->FinalHeat(1)->Results()->BestNTime.SetValue(41000); // corrected
+        SetHeat('R', 1, 11, 310000, 18500);
+        SetHeat('S', 1, 9, 290000, 21000);
+        ASSERT_TRUE(Calculate());
+        EXPECT_EQ(Order(), c.order);
+        QStringList bestN;
+        for (const TKVX_UserAdds* entry : FSection->FinalStandings())
+            bestN << QString::number(entry->IsPlaceholder() ? 0 : entry->ReportData()->BestNTime.Value());
+        EXPECT_EQ(bestN.join(' '), c.mainRun ? "24000 25000 18500 19000 41000 21000" : "0 0 18500 19000 41000 21000");
+    }
+}
+
+// Letter finals counted by laps and time: the best-n column carries the best lap of the counted
+// heats that have run. x: heats 2 (6 laps, best 18.0 s), 1 (5, 19.0 s) counted, 3 (4, 17.0 s)
+// not; y ran heat 1 only (20.0 s).
+TEST_F(Race_FinalTableTest, LetterFinalsByLapsAndTimeShowTheBestCountedLap) {
+    FScheme.FinalTypeValue = 1;
+    FScheme.FirstSetLastLetter = "Z";
+    FScheme.FirstSet.CountedHeats = 2;
+    FScheme.FirstSet.Counting = TKVX_F_Scheme::kLapsAndTime;
+    TKVX_Group* a = AddGroup("xy", 1, 0, 3);
+    Start(a, 0);
+    SetHeat('x', 0, 5, 100000, 19000);
+    SetHeat('x', 1, 6, 110000, 18000);
+    SetHeat('x', 2, 4, 90000, 17000);
+    SetHeat('y', 0, 5, 100000, 20000);
+    ASSERT_TRUE(Calculate());
+    EXPECT_EQ(Order(), "xy");
+    EXPECT_EQ(Entry('x')->ReportData()->Laps, 11);
+    EXPECT_EQ(Entry('x')->ReportData()->BestNTime.Value(), 18000u);
+    EXPECT_EQ(Entry('y')->ReportData()->BestNTime.Value(), 20000u);
 }
 
 TEST_F(Race_FinalTableTest, LetterSetsCountWithTheirOwnSettings) {

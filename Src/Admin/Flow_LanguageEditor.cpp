@@ -69,7 +69,18 @@ void TFlow_LanguageEditor::Init() {
     FForm->SetCaptionFmt1(TextId::kLanguageEditorCaption, inUse ? inUse->Name : QString(), 0);
     FViewMode = 0;
     TGUI_LanguageTranslatorDlg* f = FForm;
-    QObject::connect(f->lbSections, &QListWidget::currentRowChanged, f, [this](int row) { SectionClick(row); });
+    // A section is taken when it is selected (a click or the arrow keys), not when focus alone
+    // makes the first one current.
+    QObject::connect(f->lbSections, &QListWidget::itemSelectionChanged, f, [this] {
+        const QList<QListWidgetItem*> selected = FForm->lbSections->selectedItems();
+        if (!selected.isEmpty())
+            SectionClick(FForm->lbSections->row(selected.first()));
+    });
+    // A click on the section already shown takes a newly chosen comparison language.
+    QObject::connect(f->lbSections, &QListWidget::itemClicked, f, [this](QListWidgetItem* item) {
+        if (FForm->lbSections->row(item) >= 0 && FCurrent->SortedSection(FForm->lbSections->row(item)) == FSection)
+            SectionClick(FForm->lbSections->row(item));
+    });
     QObject::connect(f->cbDefaultLanguage, &QComboBox::activated, f,
                      [this](int index) { LoadDefaultLanguageFile(index); });
     QObject::connect(f->edtSearch, &QLineEdit::textChanged, f,

@@ -94,6 +94,9 @@ TEST(Flow_LanguageEditorTest, OpensOnceWithTheSectionsOfTheLanguageInUse) {
     EXPECT_EQ(form->cbDefaultLanguage->count(), 4);
     EXPECT_EQ(form->cbDefaultLanguage->currentIndex(), -1);
     EXPECT_FALSE(form->btnSave->isEnabled());
+    TGuiRunningProgram::Settle();
+    EXPECT_TRUE(form->lbSections->selectedItems().isEmpty()); // nothing current before a click
+    EXPECT_EQ(form->TranslationModel->rowCount(), 0);
     fx.program.Action("actLanguageEditor")->trigger();
     EXPECT_EQ(App->LanguageEditorFlow(), fx.flow);
 }
@@ -200,7 +203,7 @@ TEST(Flow_LanguageEditorTest, ProgramCloseWhileTheQuestionIsOpenWaitsForTheAnswe
     fx.flow->ReloadClick();
     EXPECT_FALSE(closedMeanwhile);
     EXPECT_FALSE(fx.flow->Modified()); // dropped and read again
-    EXPECT_EQ(fx.flow->Form()->lbSections->currentRow(), -1);
+    EXPECT_TRUE(fx.flow->Form()->lbSections->selectedItems().isEmpty());
 }
 
 TEST(Flow_LanguageEditorTest, SearchShowsHitsGroupedBySectionAndClearingBringsTheSectionsBack) {

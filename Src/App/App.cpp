@@ -20,6 +20,8 @@
 #include "Flow_QualyRace.h"
 #include "Flow_RCDecoderConfig.h"
 #include "Flow_RemoveTempTX.h"
+#include "Flow_StyleSheetEditor.h"
+#include "Flow_TemplateEditor.h"
 #include "Flow_TxLogFile.h"
 #include "Flow_UserAdministration.h"
 #include "GUI_About.h"
@@ -28,6 +30,8 @@
 #include "GUI_Participants.h"
 #include "GUI_RaceDlg.h"
 #include "GUI_ReleaseHistory.h"
+#include "GUI_StyleSheetEditor.h"
+#include "GUI_TemplateEditor.h"
 #include "GUI_UserAdministration.h"
 #include "MAIN.h"
 #include "Platform_Format.h"
@@ -90,6 +94,8 @@ TApp::~TApp() {
     FConfigurationFlow.reset();
     FDecoderConfigFlow.reset();
     FLanguageEditor.reset();
+    FStyleSheetEditor.reset();
+    FTemplateEditor.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
     FTxLog.reset();
@@ -231,6 +237,23 @@ void TApp::FlowClosed(int windowId) {
     case TFlow_Configuration::kWindowId:
         FConfigurationFlow.reset();
         break;
+    case TFlow_StyleSheetEditor::kWindowId:
+        // Freed only once its colour, font list or message dialog has returned.
+        if (FStyleSheetEditor && FStyleSheetEditor->Busy())
+            FStyleSheetEditor->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_StyleSheetEditor::kWindowId);
+            };
+        else
+            FStyleSheetEditor.reset();
+        break;
+    case TFlow_TemplateEditor::kWindowId:
+        if (FTemplateEditor && FTemplateEditor->Busy())
+            FTemplateEditor->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_TemplateEditor::kWindowId);
+            };
+        else
+            FTemplateEditor.reset();
+        break;
     default:
         break;
     }
@@ -360,6 +383,24 @@ void TApp::OpenEventAdministration() {
     }
     FEventAdministration = std::make_unique<TFlow_EventAdministration>();
     FEventAdministration->Execute();
+}
+
+void TApp::OpenStyleSheetEditor() {
+    if (FStyleSheetEditor) {
+        Raise(FStyleSheetEditor->Form());
+        return;
+    }
+    FStyleSheetEditor = std::make_unique<TFlow_StyleSheetEditor>();
+    FStyleSheetEditor->Execute();
+}
+
+void TApp::OpenTemplateEditor() {
+    if (FTemplateEditor) {
+        Raise(FTemplateEditor->Form());
+        return;
+    }
+    FTemplateEditor = std::make_unique<TFlow_TemplateEditor>();
+    FTemplateEditor->Execute();
 }
 
 void TApp::RemoveTempTransponders() {

@@ -20,6 +20,8 @@ class TFlow_LanguageEditor;
 class TFlow_Participants;
 class TFlow_QualyRace;
 class TFlow_RCDecoderConfig;
+class TFlow_StyleSheetEditor;
+class TFlow_TemplateEditor;
 class TFlow_TxLogFile;
 class TFlow_UserAdministration;
 class TMainDlg;
@@ -75,6 +77,11 @@ public:
     // Opens the decoder settings dialog, or brings the open one to the front.
     void OpenDecoderConfig();
     TFlow_RCDecoderConfig* DecoderConfigFlow() const { return FDecoderConfigFlow.get(); }
+    // The report editors: each opens once, or comes to the front when it is open.
+    void OpenStyleSheetEditor();
+    void OpenTemplateEditor();
+    TFlow_StyleSheetEditor* StyleSheetEditorFlow() const { return FStyleSheetEditor.get(); }
+    TFlow_TemplateEditor* TemplateEditorFlow() const { return FTemplateEditor.get(); }
     // Runs the language selection until it is answered.
     void SelectLanguage();
     TFlow_Language* LanguageFlow() const { return FLanguageFlow.get(); }
@@ -105,6 +112,8 @@ private:
     std::unique_ptr<TFlow_EventAdministration> FEventAdministration;
     std::unique_ptr<TFlow_Configuration> FConfigurationFlow;
     std::unique_ptr<TFlow_RCDecoderConfig> FDecoderConfigFlow;
+    std::unique_ptr<TFlow_StyleSheetEditor> FStyleSheetEditor;
+    std::unique_ptr<TFlow_TemplateEditor> FTemplateEditor;
     std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
     std::unique_ptr<TFlow_LanguageEditor> FLanguageEditor;
     QPointer<QWidget> FInfoWindow;           // the about window or the release history while it is waited for

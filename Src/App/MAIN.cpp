@@ -439,8 +439,9 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actLanguageEditor", [app] { app->OpenLanguageEditor(); });
     Bind("actAbout", [app] { app->ShowAbout(); });
     Bind("actReleaseHistory", [app] { app->ShowReleaseHistory(); });
+    Bind("actStyleSheetEditor", [app] { app->OpenStyleSheetEditor(); });
+    Bind("actTemplateEditor", [app] { app->OpenTemplateEditor(); });
     // actReportEditor -> app->OpenReportEditor();
-    // actStyleSheetEditor -> app->OpenStyleSheetEditor(); actTemplateEditor -> app->OpenTemplateEditor();
     // actHelp -> app->OpenHelp().
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
     Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });

@@ -349,6 +349,7 @@ constexpr int kTemplateFinalPoints = 4851;
 constexpr int kTemplateFinalNoPoints = 4852;
 constexpr int kTemplatePracticeBestN = 4853;
 constexpr int kTemplateRoot = 12429;
+constexpr int kTemplateNotSaved = 30932;
 
 // StyleSheets
 constexpr int kStyleSheetEditorCaption = 4900;
@@ -375,6 +376,8 @@ constexpr int kStyleClassRow1 = 4924;
 constexpr int kStyleClassRow2 = 4925;
 constexpr int kStyleClassReportHeader = 4926;
 constexpr int kStyleClassFooter = 4927;
+constexpr int kStyleClassNotSaved = 30930;
+constexpr int kStyleSheetNotWritten = 30931;
 
 // ReportEditor
 constexpr int kReportEditorCaption = 5000;

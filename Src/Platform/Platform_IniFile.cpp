@@ -1,5 +1,7 @@
 #include "Platform_IniFile.h"
 
+#include "Platform_SaveFile.h"
+
 #include "Platform_CodePage.h"
 
 #include <QDebug>
@@ -7,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <limits>
 #include <vector>
@@ -369,14 +370,9 @@ bool TIniFile::UpdateFile() {
         qWarning().noquote() << "Ini file" << d->fileName << "cannot be written: no folder";
         return false;
     }
-    QSaveFile file(d->fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Ini file" << d->fileName << "cannot be written:" << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = d->Serialize();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "Ini file" << d->fileName << "cannot be written:" << file.errorString();
+    QString error;
+    if (!SaveFileWhole(d->fileName, d->Serialize(), &error)) {
+        qWarning().noquote() << "Ini file" << d->fileName << "cannot be written:" << error;
         return false;
     }
     d->modified = false;

@@ -2,9 +2,9 @@
 
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Platform_SaveFile.h"
 
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcCss, "quendra.report.css")
 
@@ -37,15 +37,9 @@ bool TCore_StyleSheetManager::ExportCss() const {
 }
 
 bool TCore_StyleSheetManager::ExportCss(const QString& fileName) const {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcCss).noquote() << "cannot write" << fileName << ":" << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = TCodePage::Encode(CssText());
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcCss).noquote() << "writing" << fileName << "failed:" << file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!SaveFileWhole(fileName, TCodePage::Encode(CssText()), &error)) {
+        qCWarning(lcCss).noquote() << "writing" << fileName << "failed:" << error;
         return false;
     }
     return true;

@@ -9,20 +9,28 @@
 #include "FlashFiler_DataModule.h"
 #include "Flow_EventAdministration.h"
 #include "Flow_Participants.h"
+#include "Flow_StyleSheetEditor.h"
+#include "Flow_TemplateEditor.h"
 #include "Flow_UserAdministration.h"
 #include "GUI_Dialog.h"
 #include "GUI_EventAdministration.h"
+#include "GUI_Fonts.h"
 #include "GUI_Participants.h"
+#include "GUI_StyleSheetEditor.h"
+#include "GUI_TemplateEditor.h"
 #include "GUI_UserAdministration.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
 #include "MAIN.h"
+#include "Report_Configuration.h"
 #include "RobiLapSimulator.h"
 #include "TempProgramFolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -31,7 +39,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -143,6 +153,10 @@ TEST(AppTest, AdministrationWindowsOpenOnceFromTheirMenuEntriesAndFreshAfterClos
         {"actEditParticipants", 5, [] { return App->ParticipantsFlow() ? App->ParticipantsFlow()->Form() : nullptr; }},
         {"actEventAdministration", 34,
          [] { return App->EventAdministrationFlow() ? App->EventAdministrationFlow()->Form() : nullptr; }},
+        {"actStyleSheetEditor", 40,
+         [] { return App->StyleSheetEditorFlow() ? App->StyleSheetEditorFlow()->Form() : nullptr; }},
+        {"actTemplateEditor", 39,
+         [] { return App->TemplateEditorFlow() ? App->TemplateEditorFlow()->Form() : nullptr; }},
     };
     for (const Case& c : cases) {
         main.Action(c.Action)->trigger();
@@ -245,5 +259,62 @@ TEST(AppTest, ClosingTheEventDataWhileItsErrorIsOpenFreesItAfterTheAnswer) {
     EXPECT_FALSE(flow->OkClick());
     EXPECT_TRUE(keptDuringError);
     EXPECT_TRUE(WaitUntil([] { return App->EventAdministrationFlow() == nullptr; }, 2000));
+    ASSERT_TRUE(QDir().rmdir(file));
+}
+
+TEST(AppTest, ClosingTheStyleSheetEditorWhileADialogIsOpenFreesItAfterTheDialog) {
+    for (bool fontList : {false, true}) {
+        TRunningProgram program;
+        program.main.Action("actStyleSheetEditor")->trigger();
+        TFlow_StyleSheetEditor* flow = App->StyleSheetEditorFlow();
+        ASSERT_NE(flow, nullptr);
+        TGUI_StyleSheetEditorDlg* form = flow->Form();
+        form->tvStyleSheet->setCurrentItem(form->tvStyleSheet->topLevelItem(0));
+        bool keptDuringDialog = false;
+        bool dialogSeen = false;
+        QTimer::singleShot(50, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            dialogSeen = fontList ? qobject_cast<TGUI_FontsDlg*>(dialog) != nullptr
+                                  : qobject_cast<QColorDialog*>(dialog) != nullptr;
+            FrameOf(form)->close(); // the editor's window goes, and its dialog with it
+            QApplication::processEvents();
+            keptDuringDialog = App->StyleSheetEditorFlow() != nullptr;
+            if (dialog && fontList == false)
+                if (auto* colors = qobject_cast<QColorDialog*>(dialog))
+                    colors->reject();
+        });
+        (fontList ? form->btnFontFamily : form->btnFontColor)->click();
+        EXPECT_TRUE(dialogSeen) << fontList;
+        EXPECT_TRUE(keptDuringDialog) << fontList;
+        EXPECT_TRUE(WaitUntil([] { return App->StyleSheetEditorFlow() == nullptr; }, 2000)) << fontList;
+    }
+}
+
+TEST(AppTest, ClosingTheTemplateEditorWhileItsErrorIsOpenFreesItAfterTheAnswer) {
+    TRunningProgram program;
+    program.main.Action("actTemplateEditor")->trigger();
+    TFlow_TemplateEditor* flow = App->TemplateEditorFlow();
+    ASSERT_NE(flow, nullptr);
+    TGUI_TemplateEditorDlg* form = flow->Form();
+    QTableView* grid = form->cxFieldTable;
+    grid->selectionModel()->setCurrentIndex(grid->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    form->cbAllignment->setCurrentIndex(1);
+    // A folder in the place of the template file: Save cannot write it.
+    const QString file = flow->CurrentTemplate()->FileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    bool keptDuringError = false;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        FrameOf(form)->close();
+        QApplication::processEvents();
+        keptDuringError = App->TemplateEditorFlow() != nullptr;
+        box->ButtonClick(box->Buttons().first());
+    });
+    EXPECT_FALSE(flow->Save());
+    EXPECT_TRUE(keptDuringError);
+    EXPECT_TRUE(WaitUntil([] { return App->TemplateEditorFlow() == nullptr; }, 2000));
     ASSERT_TRUE(QDir().rmdir(file));
 }

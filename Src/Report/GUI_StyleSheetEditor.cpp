@@ -1,0 +1,178 @@
+#include "GUI_StyleSheetEditor.h"
+
+#include "Core_TextIds.h"
+#include "GUI_ChildWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+namespace {
+QSpinBox* SpinEdit(QWidget* parent, const char* name) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(-99999, 99999);
+    return spin;
+}
+
+QPushButton* EllipsisButton(QWidget* parent, const char* name) {
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFixedWidth(32);
+    return button;
+}
+} // namespace
+
+TGUI_StyleSheetEditorDlg::TGUI_StyleSheetEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
+    setObjectName(QStringLiteral("TGUI_StyleSheetEditorDlg"));
+    auto* outer = new QGridLayout(this);
+
+    pnlStyleSheetTree = new QGroupBox(this);
+    auto* treeLayout = new QHBoxLayout(pnlStyleSheetTree);
+    tvStyleSheet = new QTreeWidget(pnlStyleSheetTree);
+    tvStyleSheet->setObjectName(QStringLiteral("tvStyleSheet"));
+    tvStyleSheet->setHeaderHidden(true);
+    tvStyleSheet->setRootIsDecorated(false);
+    treeLayout->addWidget(tvStyleSheet);
+
+    pnlStyleSheetData = new QGroupBox(this);
+    auto* grid = new QGridLayout(pnlStyleSheetData);
+    QWidget* d = pnlStyleSheetData;
+    lFontColor = new QLabel(d);
+    edtFontColor = new QLineEdit(d);
+    edtFontColor->setObjectName(QStringLiteral("edtFontColor"));
+    btnFontColor = EllipsisButton(d, "btnFontColor");
+    lFontStyle = new QLabel(d);
+    cbFontStyle = new QComboBox(d);
+    cbFontStyle->setObjectName(QStringLiteral("cbFontStyle"));
+    cbFontStyle->addItems({QString(), QString()});
+    lFontSize = new QLabel(d);
+    sedtFontSize = SpinEdit(d, "sedtFontSize");
+    lFontFamiliy = new QLabel(d);
+    edtFontFamiliy = new QLineEdit(d);
+    edtFontFamiliy->setObjectName(QStringLiteral("edtFontFamiliy"));
+    btnFontFamily = EllipsisButton(d, "btnFontFamily");
+    lBorderTop = new QLabel(d);
+    cbBorderTop = new QCheckBox(d);
+    cbBorderTop->setObjectName(QStringLiteral("cbBorderTop"));
+    lBorderButtom = new QLabel(d);
+    cbBorderButtom = new QCheckBox(d);
+    cbBorderButtom->setObjectName(QStringLiteral("cbBorderButtom"));
+    lBorderLeft = new QLabel(d);
+    cbBorderLeft = new QCheckBox(d);
+    cbBorderLeft->setObjectName(QStringLiteral("cbBorderLeft"));
+    lBorderReight = new QLabel(d);
+    cbBorderReight = new QCheckBox(d);
+    cbBorderReight->setObjectName(QStringLiteral("cbBorderReight"));
+    lBackgroundColor = new QLabel(d);
+    edtBackgroundColor = new QLineEdit(d);
+    edtBackgroundColor->setObjectName(QStringLiteral("edtBackgroundColor"));
+    btnBackgroundColor = EllipsisButton(d, "btnBackgroundColor");
+    lTextIdent = new QLabel(d);
+    sedtTextIdent = SpinEdit(d, "sedtTextIdent");
+    lLineHeight = new QLabel(d);
+    sedtLineHeight = SpinEdit(d, "sedtLineHeight");
+
+    int row = 0;
+    auto put = [&](QLabel* label, QWidget* editor, QWidget* button = nullptr) {
+        grid->addWidget(label, row, 0);
+        grid->addWidget(editor, row, 1, 1, button ? 1 : 2);
+        if (button)
+            grid->addWidget(button, row, 2);
+        ++row;
+    };
+    put(lFontColor, edtFontColor, btnFontColor);
+    put(lFontStyle, cbFontStyle);
+    put(lFontSize, sedtFontSize);
+    put(lFontFamiliy, edtFontFamiliy, btnFontFamily);
+    put(lBorderTop, cbBorderTop);
+    put(lBorderButtom, cbBorderButtom);
+    put(lBorderLeft, cbBorderLeft);
+    put(lBorderReight, cbBorderReight);
+    put(lBackgroundColor, edtBackgroundColor, btnBackgroundColor);
+    put(lTextIdent, sedtTextIdent);
+    put(lLineHeight, sedtLineHeight);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+
+    btnSave = new QPushButton(this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnClose = new QPushButton(this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    buttons->addWidget(btnClose);
+
+    outer->addWidget(pnlStyleSheetTree, 0, 0);
+    outer->addWidget(pnlStyleSheetData, 0, 1);
+    outer->addLayout(buttons, 1, 0, 1, 2);
+    outer->setColumnStretch(0, 2);
+    outer->setColumnStretch(1, 3);
+
+    ColorDialog = [this](QColor& color) {
+        // On the heap: the dialog goes with this window if the window is freed while it runs.
+        QPointer<QColorDialog> dialog = new QColorDialog(color, this);
+        const bool chosen = dialog->exec() == QDialog::Accepted && dialog;
+        if (chosen)
+            color = dialog->selectedColor();
+        delete dialog.data();
+        return chosen;
+    };
+    SetPlacement(kWindowId, 429, 657);
+    resize(657, 429);
+    FormCreate();
+    TextFontStyles();
+}
+
+TGUI_StyleSheetEditorDlg::~TGUI_StyleSheetEditorDlg() {
+    FormDestroy();
+}
+
+void TGUI_StyleSheetEditorDlg::AssignTextIds() {
+    using namespace TextId;
+    const std::pair<QObject*, int> ids[] = {
+        {pnlStyleSheetTree, kStyleSheetTree},
+        {pnlStyleSheetData, kStyleSheetData},
+        {lFontColor, kStyleFontColor},
+        {lFontStyle, kStyleFontStyle},
+        {lFontSize, kStyleFontSize},
+        {lFontFamiliy, kStyleFontFamily},
+        {lBorderTop, kStyleBorderTop},
+        {lBorderButtom, kStyleBorderBottom},
+        {lBorderLeft, kStyleBorderLeft},
+        {lBorderReight, kStyleBorderRight},
+        {lBackgroundColor, kStyleBackgroundColor},
+        {lTextIdent, kStyleTextIndent},
+        {lLineHeight, kStyleLineHeight},
+        {btnSave, kButtonSave},
+        {btnCancel, kButtonCancel},
+        {btnClose, kButtonClose},
+    };
+    for (const auto& [control, id] : ids)
+        TGUI_ChildWindow::SetTextId(control, id);
+}
+
+void TGUI_StyleSheetEditorDlg::TextFontStyles() {
+    cbFontStyle->setItemText(0, LanguageText(TextId::kFontWeightNormal));
+    cbFontStyle->setItemText(1, LanguageText(TextId::kFontWeightBold));
+}
+
+void TGUI_StyleSheetEditorDlg::closeEvent(QCloseEvent* event) {
+    if (OnCloseQuery)
+        OnCloseQuery();
+    TGUI_BaseFormDlg::closeEvent(event);
+}

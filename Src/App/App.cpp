@@ -239,16 +239,16 @@ void TApp::FlowClosed(int windowId) {
         break;
     case TFlow_StyleSheetEditor::kWindowId:
         // Freed only once its colour, font list or message dialog has returned.
-        if (FStyleSheetEditor && FStyleSheetEditor->Busy())
-            FStyleSheetEditor->OnIdle = [this] {
+        if (FStyleSheetEditor && FStyleSheetEditor->Dialogs.Busy())
+            FStyleSheetEditor->Dialogs.OnIdle = [this] {
                 TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_StyleSheetEditor::kWindowId);
             };
         else
             FStyleSheetEditor.reset();
         break;
     case TFlow_TemplateEditor::kWindowId:
-        if (FTemplateEditor && FTemplateEditor->Busy())
-            FTemplateEditor->OnIdle = [this] {
+        if (FTemplateEditor && FTemplateEditor->Dialogs.Busy())
+            FTemplateEditor->Dialogs.OnIdle = [this] {
                 TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_TemplateEditor::kWindowId);
             };
         else

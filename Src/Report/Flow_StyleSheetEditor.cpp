@@ -177,19 +177,19 @@ void TFlow_StyleSheetEditor::ChooseColor(bool background) {
         return;
     QLineEdit* edit = background ? FForm->edtBackgroundColor : FForm->edtFontColor;
     QColor color = HtmlColorToColor(edit->text());
-    EnterDialog();
+    Dialogs.Enter();
     const bool chosen = FForm->ColorDialog(color);
     if (chosen && FForm) {
         edit->setText(ColorToHtmlColor(color));
         Change();
     }
-    LeaveDialog();
+    Dialogs.Leave();
 }
 
 void TFlow_StyleSheetEditor::ChooseFontFamily() {
     if (!FForm)
         return;
-    EnterDialog();
+    Dialogs.Enter();
     QString families = FForm->edtFontFamiliy->text();
     bool changed = false;
     {
@@ -200,7 +200,7 @@ void TFlow_StyleSheetEditor::ChooseFontFamily() {
         FForm->edtFontFamiliy->setText(families);
         Change();
     }
-    LeaveDialog();
+    Dialogs.Leave();
 }
 
 bool TFlow_StyleSheetEditor::Save() {
@@ -246,20 +246,8 @@ void TFlow_StyleSheetEditor::Report(int textId, const QString& fileName) {
     const QString text = Text(textId);
     if (Core && Core->MainLog())
         Core->MainLog()->Error(text + " " + TProgramFolder::File(fileName));
-    EnterDialog();
+    Dialogs.Enter();
     if (ShowError)
         ShowError(text);
-    LeaveDialog();
-}
-
-void TFlow_StyleSheetEditor::EnterDialog() {
-    ++FBusy;
-}
-
-void TFlow_StyleSheetEditor::LeaveDialog() {
-    if (--FBusy > 0 || !OnIdle)
-        return;
-    const std::function<void()> idle = std::move(OnIdle);
-    OnIdle = nullptr;
-    idle();
+    Dialogs.Leave();
 }

@@ -4,6 +4,7 @@
 // shows the change; Cancel shows the class as it is held again. Threads: window thread only.
 
 #include "Flow_Base.h"
+#include "Flow_DialogGuard.h"
 
 #include <QPointer>
 #include <QString>
@@ -37,10 +38,8 @@ public:
 
     // Tells the director that a write failed; tests watch it themselves.
     std::function<void(const QString& text)> ShowError;
-    // True while a dialog of the editor is open: the controller must not be freed.
-    bool Busy() const { return FBusy > 0; }
-    // Runs (once) when the last dialog has returned.
-    std::function<void()> OnIdle;
+    // The editor's open dialogs: while one is open the controller must not be freed.
+    TFlow_DialogGuard Dialogs;
 
 private:
     void HookEvents();
@@ -50,12 +49,9 @@ private:
     void Change();
     void ResetButtons();
     void Report(int textId, const QString& fileName);
-    void EnterDialog();
-    void LeaveDialog();
 
     QPointer<TGUI_StyleSheetEditorDlg> FForm;
     TStyleSheet* FCurrent = nullptr; // a class of the manager, not owned
     bool FLoading = false;           // while false, editor changes are ignored
     bool FClosing = false;
-    int FBusy = 0;
 };

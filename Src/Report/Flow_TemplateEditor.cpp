@@ -305,15 +305,10 @@ bool TFlow_TemplateEditor::Save() {
         const QString text = Text(TextId::kTemplateNotSaved);
         if (Core && Core->MainLog())
             Core->MainLog()->Error(text + " " + FTemplate->FileName());
-        FBusy = true;
+        Dialogs.Enter();
         if (ShowError)
             ShowError(text);
-        FBusy = false;
-        if (OnIdle) {
-            const std::function<void()> idle = std::move(OnIdle);
-            OnIdle = nullptr;
-            idle();
-        }
+        Dialogs.Leave();
         return false;
     }
     ResetButtons();

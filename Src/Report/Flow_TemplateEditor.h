@@ -6,6 +6,7 @@
 // file does not hold. Threads: window thread only.
 
 #include "Flow_Base.h"
+#include "Flow_DialogGuard.h"
 
 #include <QPointer>
 #include <QString>
@@ -44,10 +45,8 @@ public:
 
     // Tells the director that the save failed; tests watch it themselves.
     std::function<void(const QString& text)> ShowError;
-    // True while the error box is open: the controller must not be freed.
-    bool Busy() const { return FBusy; }
-    // Runs (once) when the error box has returned.
-    std::function<void()> OnIdle;
+    // The error box: while it is open the controller must not be freed.
+    TFlow_DialogGuard Dialogs;
 
 private:
     void HookEvents();
@@ -68,5 +67,4 @@ private:
     int FColumn = -1;                           // index of the current column in FTemplate
     bool FLoading = false;                      // while false, editor changes are ignored
     bool FClosing = false;
-    bool FBusy = false;
 };

@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_EditorFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -35,17 +36,14 @@ QPushButton* EllipsisButton(QWidget* parent, const char* name) {
 
 TGUI_StyleSheetEditorDlg::TGUI_StyleSheetEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("TGUI_StyleSheetEditorDlg"));
-    auto* outer = new QGridLayout(this);
-
-    pnlStyleSheetTree = new QGroupBox(this);
-    auto* treeLayout = new QHBoxLayout(pnlStyleSheetTree);
-    tvStyleSheet = new QTreeWidget(pnlStyleSheetTree);
-    tvStyleSheet->setObjectName(QStringLiteral("tvStyleSheet"));
-    tvStyleSheet->setHeaderHidden(true);
+    const TGUI_EditorFrame frame = TGUI_EditorFrame::Build(this, "tvStyleSheet", 2, 3);
+    pnlStyleSheetTree = frame.TreePanel;
+    tvStyleSheet = frame.Tree;
     tvStyleSheet->setRootIsDecorated(false);
-    treeLayout->addWidget(tvStyleSheet);
-
-    pnlStyleSheetData = new QGroupBox(this);
+    pnlStyleSheetData = frame.DataPanel;
+    btnSave = frame.Save;
+    btnCancel = frame.Cancel;
+    btnClose = frame.Close;
     auto* grid = new QGridLayout(pnlStyleSheetData);
     QWidget* d = pnlStyleSheetData;
     lFontColor = new QLabel(d);
@@ -104,24 +102,6 @@ TGUI_StyleSheetEditorDlg::TGUI_StyleSheetEditorDlg(QWidget* parent) : TGUI_BaseF
     put(lLineHeight, sedtLineHeight);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
-
-    btnSave = new QPushButton(this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnClose);
-
-    outer->addWidget(pnlStyleSheetTree, 0, 0);
-    outer->addWidget(pnlStyleSheetData, 0, 1);
-    outer->addLayout(buttons, 1, 0, 1, 2);
-    outer->setColumnStretch(0, 2);
-    outer->setColumnStretch(1, 3);
 
     ColorDialog = [this](QColor& color) {
         // On the heap: the dialog goes with this window if the window is freed while it runs.

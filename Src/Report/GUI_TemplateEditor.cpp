@@ -4,6 +4,7 @@
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_EditorFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,16 +27,13 @@ const QList<int> kColumnTextIds = {TextId::kTemplateColumnName, TextId::kTemplat
 
 TGUI_TemplateEditorDlg::TGUI_TemplateEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("TGUI_TemplateEditorDlg"));
-    auto* outer = new QGridLayout(this);
-
-    pnlTemplateTree = new QGroupBox(this);
-    auto* treeLayout = new QHBoxLayout(pnlTemplateTree);
-    tvTemplate = new QTreeWidget(pnlTemplateTree);
-    tvTemplate->setObjectName(QStringLiteral("tvTemplate"));
-    tvTemplate->setHeaderHidden(true);
-    treeLayout->addWidget(tvTemplate);
-
-    pnlTemplateData = new QGroupBox(this);
+    const TGUI_EditorFrame frame = TGUI_EditorFrame::Build(this, "tvTemplate", 1, 3);
+    pnlTemplateTree = frame.TreePanel;
+    tvTemplate = frame.Tree;
+    pnlTemplateData = frame.DataPanel;
+    btnSave = frame.Save;
+    btnCancel = frame.Cancel;
+    btnClose = frame.Close;
     auto* data = new QGridLayout(pnlTemplateData);
     QWidget* d = pnlTemplateData;
     cxFieldTable = new QTableView(d);
@@ -91,24 +89,6 @@ TGUI_TemplateEditorDlg::TGUI_TemplateEditorDlg(QWidget* parent) : TGUI_BaseFormD
     data->addWidget(cbAllignment, 5, 1);
     data->setRowStretch(0, 1);
     data->setColumnStretch(3, 1);
-
-    btnSave = new QPushButton(this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnClose);
-
-    outer->addWidget(pnlTemplateTree, 0, 0);
-    outer->addWidget(pnlTemplateData, 0, 1);
-    outer->addLayout(buttons, 1, 0, 1, 2);
-    outer->setColumnStretch(0, 1);
-    outer->setColumnStretch(1, 3);
 
     SetPlacement(kWindowId, 450, 747);
     resize(747, 450);

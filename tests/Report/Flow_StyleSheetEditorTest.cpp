@@ -222,7 +222,7 @@ TEST(Flow_StyleSheetEditorTest, FontListAnswerReplacesTheFamilyOnlyWhenConfirmed
         EXPECT_EQ(f.edtFontFamiliy->text(), confirm ? "Arial, Verdana" : "Arial");
         EXPECT_EQ(f.btnSave->isEnabled(), confirm);
         EXPECT_EQ(f.findChild<TGUI_FontsDlg*>(), nullptr); // freed after each use
-        EXPECT_FALSE(fx.flow.Busy());
+        EXPECT_FALSE(fx.flow.Dialogs.Busy());
     }
 }
 

@@ -27,12 +27,13 @@ if ((${#targets[@]} == 0)); then
     done
 fi
 if [[ "$limit" == -runs=* ]]; then budget=("$limit"); else budget=("-max_total_time=$limit"); fi
-# Longest input per target. A file target loads, saves and reloads its file, and the style sheet
-# loader reads the whole file once per class, so the time per input grows with the size (and the
-# square of it there); a few whole sections show every case of those line-based formats.
+# Longest input per target. A file target loads, saves and reloads its file, and a style sheet is
+# saved once per class, so the time per input grows with the size (and the square of it there); a
+# few whole sections show every case of those line-based formats.
 max_len() {
     case "$1" in
-    StyleSheet | DecoderIni | ColumnTemplate | Footer) echo 512 ;;
+    StyleSheet) echo 256 ;;
+    DecoderIni | ColumnTemplate | Footer) echo 512 ;;
     IniFile | LanguageFile | LanguageTranslation) echo 1024 ;;
     *) echo 4096 ;;
     esac

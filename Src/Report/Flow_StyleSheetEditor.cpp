@@ -75,7 +75,13 @@ void TFlow_StyleSheetEditor::HookEvents() {
             SelectClass(FForm->tvStyleSheet->indexOfTopLevelItem(item));
     };
     QObject::connect(f->tvStyleSheet, &QTreeWidget::itemClicked, f, selectItem);
-    QObject::connect(f->tvStyleSheet, &QTreeWidget::currentItemChanged, f, selectItem);
+    // A selection, by mouse or keys; not the current entry that focus alone gives the tree.
+    QObject::connect(f->tvStyleSheet, &QTreeWidget::itemSelectionChanged, f, [this, selectItem] {
+        const QList<QTreeWidgetItem*> selected =
+            FForm ? FForm->tvStyleSheet->selectedItems() : QList<QTreeWidgetItem*>();
+        if (!selected.isEmpty())
+            selectItem(selected.first());
+    });
     for (QLineEdit* edit : {f->edtFontColor, f->edtFontFamiliy, f->edtBackgroundColor})
         QObject::connect(edit, &QLineEdit::textChanged, f, [this] { Change(); });
     QObject::connect(f->cbFontStyle, &QComboBox::currentIndexChanged, f, [this] { Change(); });

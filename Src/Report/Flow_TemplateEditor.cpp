@@ -100,7 +100,12 @@ void TFlow_TemplateEditor::HookEvents() {
         SelectTemplate(static_cast<TReport_Configuration*>(item->data(0, kTemplateRole).value<void*>()));
     };
     QObject::connect(f->tvTemplate, &QTreeWidget::itemClicked, f, treeSelect);
-    QObject::connect(f->tvTemplate, &QTreeWidget::currentItemChanged, f, treeSelect);
+    // A selection, by mouse or keys; not the current entry that focus alone gives the tree.
+    QObject::connect(f->tvTemplate, &QTreeWidget::itemSelectionChanged, f, [this, treeSelect] {
+        const QList<QTreeWidgetItem*> selected = FForm ? FForm->tvTemplate->selectedItems() : QList<QTreeWidgetItem*>();
+        if (!selected.isEmpty())
+            treeSelect(selected.first());
+    });
     QObject::connect(f->cxFieldTable->selectionModel(), &QItemSelectionModel::currentRowChanged, f,
                      [this](const QModelIndex& current) {
                          if (current.isValid())
@@ -184,8 +189,10 @@ void TFlow_TemplateEditor::FillGrid(int focusedRow) {
     if (!FTemplate)
         return;
     model->setRowCount(FTemplate->Count());
-    for (int row = 0; row < FTemplate->Count(); ++row)
+    for (int row = 0; row < FTemplate->Count(); ++row) {
+        model->setVerticalHeaderItem(row, new QStandardItem()); // the indicator column, without numbers
         WriteRow(row);
+    }
     if (focusedRow >= 0 && focusedRow < model->rowCount())
         selection->setCurrentIndex(model->index(focusedRow, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -14,6 +14,7 @@ TGUI_EditorFrame TGUI_EditorFrame::Build(QWidget* form, const char* treeName, in
     f.Tree = new QTreeWidget(f.TreePanel);
     f.Tree->setObjectName(QString::fromLatin1(treeName));
     f.Tree->setHeaderHidden(true);
+    f.Tree->setMinimumWidth(170);
     treeLayout->addWidget(f.Tree);
     f.DataPanel = new QGroupBox(form);
 

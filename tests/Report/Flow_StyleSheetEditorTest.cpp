@@ -18,6 +18,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -112,6 +113,11 @@ TEST(Flow_StyleSheetEditorTest, TreeListsEveryClassAndNothingIsEditableUntilOneI
              f.cbBorderTop, f.edtBackgroundColor, f.btnBackgroundColor, f.sedtLineHeight, f.btnSave, f.btnCancel})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_EQ(fx.flow.Current(), nullptr);
+    // The current entry that the tree takes with the focus selects nothing.
+    f.tvStyleSheet->selectionModel()->setCurrentIndex(f.tvStyleSheet->model()->index(0, 0),
+                                                      QItemSelectionModel::NoUpdate);
+    EXPECT_EQ(fx.flow.Current(), nullptr);
+    EXPECT_FALSE(f.edtFontColor->isEnabled());
 
     fx.Select(1);
     EXPECT_EQ(fx.flow.Current(), fx.Manager().Item(1));

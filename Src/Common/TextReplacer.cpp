@@ -1,9 +1,9 @@
 #include "TextReplacer.h"
 
 #include "Platform_CodePage.h"
+#include "Platform_SaveFile.h"
 
 #include <QDebug>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 void TTextReplacer::AddPair(const QString& key, const QString& value) {
@@ -36,9 +36,9 @@ bool TTextReplacer::SaveToFile(const QString& fileName, const QString& charset) 
     } else {
         bytes = TCodePage::Encode(text);
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qWarning().noquote() << "Cannot write" << fileName << ":" << file.errorString();
+    QString error;
+    if (!SaveFileWhole(fileName, bytes, &error)) {
+        qWarning().noquote() << "Cannot write" << fileName << ":" << error;
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "Platform_Clock.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Platform_SaveFile.h"
 #include "Report_Log.h"
 #include "Report_RaceData.h"
 
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 Q_LOGGING_CATEGORY(lcReportManager, "quendra.report.manager")
 
@@ -224,12 +224,13 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
     const QString base = folder + QLatin1Char('/') + fileName;
 
     if (mode == TWriteMode::Replace) {
-        QSaveFile file(base + QStringLiteral(".html"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            LogFailure(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
+        const QString name = base + QStringLiteral(".html");
+        QString error;
+        if (!SaveFileWhole(name, bytes, &error)) {
+            LogFailure(QStringLiteral("cannot write %1: %2").arg(name, error));
             return kFailed;
         }
-        return file.fileName();
+        return name;
     }
 
     // Claim a name that no report holds yet; the page is written whole or removed again.

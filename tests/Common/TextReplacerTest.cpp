@@ -1,5 +1,7 @@
 #include "TextReplacer.h"
 
+#include "FileSizeLimit.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -62,4 +64,22 @@ TEST(TextReplacer, SavesLinesWithCrLfInTheCharsetAndReportsFailure) {
     }
     EXPECT_FALSE(replacer.SaveToFile(dir.filePath("missing/folder/out.html")));
     EXPECT_FALSE(replacer.SaveToFile(dir.path()));
+}
+
+TEST(TextReplacer, APageCutShortByAFullDiskIsReportedAndTheOldOneKept) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("out.html");
+    TTextReplacer replacer;
+    replacer.Output = {"old"};
+    ASSERT_TRUE(replacer.SaveToFile(file));
+    replacer.Output = {QString(4000, 'x')};
+    bool saved = true;
+    {
+        TFileSizeLimit disk(1000);
+        saved = replacer.SaveToFile(file);
+    }
+    EXPECT_FALSE(saved);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old\r\n");
 }

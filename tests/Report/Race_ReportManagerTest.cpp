@@ -2,6 +2,7 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_Parameter.h"
+#include "FileSizeLimit.h"
 #include "GoldenFile.h"
 #include "Platform_FakeClock.h"
 #include "ReportFixtures.h"
@@ -157,6 +158,21 @@ TEST_F(Race_ReportManagerTest, PracticeFinalAndRankingPagesLieFourLevelsDown) {
     EXPECT_TRUE(ReadAll(r1).contains("<p>two</p>"));
     EXPECT_EQ(manager.CreateFinalRanking(ranking, "<p>f</p>", "EV", "B"),
               folder.File("Reports/EV/B/Ranking/F_Ranking.html"));
+}
+
+TEST_F(Race_ReportManagerTest, ARankingPageThatCannotBeWrittenWholeKeepsThePreviousOneAndFails) {
+    TRace_ReportManager manager(&templates, FixtureText);
+    TReport_Base ranking(FixtureText);
+    const QString file = manager.CreatePracticeRanking(ranking, "<p>one</p>", "EV", "B");
+    ASSERT_EQ(file, folder.File("Reports/EV/B/Ranking/P_Ranking.html"));
+    const QByteArray before = ReadAll(file);
+    QString result;
+    {
+        TFileSizeLimit disk(64);
+        result = manager.CreatePracticeRanking(ranking, "<p>two</p>", "EV", "B");
+    }
+    EXPECT_EQ(result, "-");
+    EXPECT_EQ(ReadAll(file), before);
 }
 
 TEST_F(Race_ReportManagerTest, PageUsesTheConfiguredCharset) {

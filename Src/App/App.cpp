@@ -14,6 +14,8 @@
 #include "Flow_ClubTxEnabled.h"
 #include "Flow_Configuration.h"
 #include "Flow_EventAdministration.h"
+#include "Flow_Help.h"
+#include "GUI_Help.h"
 #include "Flow_Language.h"
 #include "Flow_LanguageEditor.h"
 #include "Flow_Participants.h"
@@ -77,6 +79,8 @@ TApp::TApp(TMainDlg* mainWindow, TCore_StartupProgress* splash) : FMain(mainWind
             Core->RaceManager()->SetTxLog(FTxLog.get());
         }
         Core->SetAppConfig(FConfig.get());
+        if (Core->System())
+            Core->System()->SetHelpSystem([this](int context) { ShowHelpContext(context); });
         if (Core->Language())
             Core->Language()->SetLanguageListSource([config = FConfig.get()] { return config->LanguageList(); });
     }
@@ -87,6 +91,9 @@ TApp::~TApp() {
     FStatusTimer->stop();
     // The Publisher reads the logo name of the configuration freed below.
     StopInterfaces();
+    if (Core && Core->System())
+        Core->System()->SetHelpSystem({});
+    FHelp.reset();
     FEventAdministration.reset();
     FUserAdministration.reset();
     FParticipants.reset();
@@ -254,6 +261,9 @@ void TApp::FlowClosed(int windowId) {
         else
             FTemplateEditor.reset();
         break;
+    case TFlow_Help::kWindowId:
+        FHelp.reset();
+        break;
     default:
         break;
     }
@@ -401,6 +411,21 @@ void TApp::OpenTemplateEditor() {
     }
     FTemplateEditor = std::make_unique<TFlow_TemplateEditor>();
     FTemplateEditor->Execute();
+}
+
+void TApp::OpenHelp() {
+    if (FHelp) {
+        Raise(FHelp->Form());
+        return;
+    }
+    FHelp = std::make_unique<TFlow_Help>();
+    FHelp->Show();
+}
+
+void TApp::ShowHelpContext(int context) {
+    OpenHelp();
+    if (const TCore_HelpManager* manager = Core ? Core->HelpManager() : nullptr)
+        FHelp->ShowTopic(manager->FindByHelpIndex(context));
 }
 
 void TApp::RemoveTempTransponders() {

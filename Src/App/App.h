@@ -15,6 +15,7 @@ class TCore_StartupProgress;
 class QWidget;
 class TFlow_Configuration;
 class TFlow_EventAdministration;
+class TFlow_Help;
 class TFlow_Language;
 class TFlow_LanguageEditor;
 class TFlow_Participants;
@@ -82,6 +83,12 @@ public:
     void OpenTemplateEditor();
     TFlow_StyleSheetEditor* StyleSheetEditorFlow() const { return FStyleSheetEditor.get(); }
     TFlow_TemplateEditor* TemplateEditorFlow() const { return FTemplateEditor.get(); }
+    // Opens the help window, or brings the open one to the front.
+    void OpenHelp();
+    // Opens the help window on the topic of the context number (a topic's HelpIndex); without
+    // such a topic the window opens as it is.
+    void ShowHelpContext(int context);
+    TFlow_Help* HelpFlow() const { return FHelp.get(); }
     // Runs the language selection until it is answered.
     void SelectLanguage();
     TFlow_Language* LanguageFlow() const { return FLanguageFlow.get(); }
@@ -114,6 +121,7 @@ private:
     std::unique_ptr<TFlow_RCDecoderConfig> FDecoderConfigFlow;
     std::unique_ptr<TFlow_StyleSheetEditor> FStyleSheetEditor;
     std::unique_ptr<TFlow_TemplateEditor> FTemplateEditor;
+    std::unique_ptr<TFlow_Help> FHelp;
     std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
     std::unique_ptr<TFlow_LanguageEditor> FLanguageEditor;
     QPointer<QWidget> FInfoWindow;           // the about window or the release history while it is waited for

@@ -1,5 +1,7 @@
 #include "GUI_Dialog.h"
 
+#include "Core.h"
+#include "Core_System.h"
 #include "Core_TextIds.h"
 #include "GUI_BaseForm.h"
 
@@ -120,6 +122,8 @@ void TGUI_MessageDlg::ButtonClick(QPushButton* button) {
     if (code == kHelpCode) {
         if (HelpHandler())
             HelpHandler()(FHelpId);
+        else if (Core && Core->System())
+            Core->System()->ShowHelpContext(FHelpId);
         return;
     }
     if (code < 0 || code > 9)

@@ -47,7 +47,7 @@ public:
     bool Closed() const { return FClosed; }
     quint8 Result() const { return FResult; }
 
-    // Opens a help topic by its id; the help window installs it.
+    // Replaces the core's help system for the help button (tests); empty restores it.
     static void SetHelpHandler(std::function<void(int)> handler);
 
     void reject() override {}

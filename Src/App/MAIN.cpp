@@ -155,7 +155,8 @@ void TMainDlg::BuildMenus() {
     help->addAction(MakeAction("actReleaseHistory", kMenuReleaseHistory, "Release history"));
     help->addSeparator();
     help->addAction(MakeAction("actAbout", kMenuAbout, "Info"));
-    Action("actHelp")->setVisible(false);
+    // Shown, unlike the other hidden entries: no message box names a help topic, so this entry is
+    // the only way to the help pages.
 
     for (QMenu* menu : {file, race, mainData, configuration, tools, help})
         bar->addMenu(menu);
@@ -442,7 +443,7 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actStyleSheetEditor", [app] { app->OpenStyleSheetEditor(); });
     Bind("actTemplateEditor", [app] { app->OpenTemplateEditor(); });
     // actReportEditor -> app->OpenReportEditor();
-    // actHelp -> app->OpenHelp().
+    Bind("actHelp", [app] { app->OpenHelp(); });
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
     Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });
     // The club-transponder entry shows the setting by its check mark.

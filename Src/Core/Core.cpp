@@ -7,6 +7,7 @@
 #include "App_Config.h"
 #include "App_LanguageList.h"
 #include "Core_FormSetup.h"
+#include "Core_HelpManager.h"
 #include "Core_ImageLibrary.h"
 #include "Core_Language.h"
 #include "Core_CarNumberManager.h"
@@ -238,7 +239,8 @@ bool TCore::Initialize() {
     FReportConfigManager->LoadAll();
     if (FRaceManager)
         TRace_ReportManager::AttachTo(*FRaceManager);
-    // FHelpManager = std::make_unique<TCore_HelpManager>(); FHelpManager->Load(...Config/Help/help.ini);
+    FHelpManager = std::make_unique<TCore_HelpManager>();
+    FHelpManager->Load(TProgramFolder::File("Config/Help/help.ini"), FMainLog);
     FFooterManager = std::make_unique<TReport_FooterManager>();
     FFooterManager->Load();
     if (FHooks) {
@@ -257,7 +259,7 @@ void TCore::Finalize() {
     FDecoderManager.reset();
     FDecoderHost.reset();
     FFooterManager.reset();
-    // FHelpManager.reset();
+    FHelpManager.reset();
     FStyleSheetManager.reset();
     FReportConfigManager.reset();
     if (FRaceManager) {
@@ -333,6 +335,7 @@ void TCore::SetSystem(std::unique_ptr<TCore_System> s) { FSystem = std::move(s);
 void TCore::SetStyleSheetManager(std::unique_ptr<TCore_StyleSheetManager> m) { FStyleSheetManager = std::move(m); }
 void TCore::SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m) { FReportConfigManager = std::move(m); }
 void TCore::SetFooterManager(std::unique_ptr<TReport_FooterManager> m) { FFooterManager = std::move(m); }
+void TCore::SetHelpManager(std::unique_ptr<TCore_HelpManager> m) { FHelpManager = std::move(m); }
 void TCore::SetRaceManager(std::unique_ptr<TCore_RaceManager> m) { FRaceManager = std::move(m); }
 void TCore::SetDataInterface(std::unique_ptr<TData_Interface> d) { FDataInterface = std::move(d); }
 void TCore::SetRaceController(std::unique_ptr<TCore_RaceController> c) { FRaceController = std::move(c); }

@@ -23,6 +23,7 @@ class TCore_System;
 class TCore_StyleSheetManager;
 class TReport_ConfigManager;
 class TReport_FooterManager;
+class TCore_HelpManager;
 class TCore_Language;
 class TCore_LogManager;
 class TCore_Logfile;
@@ -93,6 +94,9 @@ public:
     void SetReportConfigManager(std::unique_ptr<TReport_ConfigManager> m);
     TReport_FooterManager* FooterManager() const { return FFooterManager.get(); }
     void SetFooterManager(std::unique_ptr<TReport_FooterManager> m);
+    // The help index of "Config/Help/help.ini", loaded once at start.
+    TCore_HelpManager* HelpManager() const { return FHelpManager.get(); }
+    void SetHelpManager(std::unique_ptr<TCore_HelpManager> m);
     TCore_Language* Language() const { return FLanguage.get(); }
     void SetLanguage(std::unique_ptr<TCore_Language> l);
     TCore_LogManager* LogManager() const { return FLogManager.get(); }
@@ -170,6 +174,7 @@ private:
     std::unique_ptr<TCore_StyleSheetManager> FStyleSheetManager;
     std::unique_ptr<TReport_ConfigManager> FReportConfigManager;
     std::unique_ptr<TReport_FooterManager> FFooterManager;
+    std::unique_ptr<TCore_HelpManager> FHelpManager;
     std::unique_ptr<TCore_Language> FLanguage;
     std::unique_ptr<TCore_LogManager> FLogManager;
     std::unique_ptr<TCore_Parameter> FParameter;

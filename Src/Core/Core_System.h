@@ -3,6 +3,7 @@
 // single-instance guard. Threads: window thread (the memory readout may be read from any).
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QLockFile;
@@ -41,6 +42,14 @@ public:
     static constexpr int kLocaleDefaultCodePage = 11;
     static int GetLocaleInteger(int item);
 
+    // Opens the help topic of a context number (a topic's HelpIndex) in the help window that the
+    // application installs; nothing happens while none is installed.
+    void ShowHelpContext(int context) const {
+        if (FHelpSystem)
+            FHelpSystem(context);
+    }
+    void SetHelpSystem(std::function<void(int context)> open) { FHelpSystem = std::move(open); }
+
 private:
     void ReadVersionData();
 
@@ -55,4 +64,5 @@ private:
     int FWorkingSetKB = 0;
     std::unique_ptr<QLockFile> FInstanceLock;
     QString FLockError;
+    std::function<void(int)> FHelpSystem;
 };

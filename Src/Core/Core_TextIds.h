@@ -532,6 +532,16 @@ constexpr int kHelpTopic7 = 20486;
 constexpr int kHelpTopic8 = 20487;
 constexpr int kHelpTopic9 = 20488;
 constexpr int kHelpTopic10 = 20489;
+constexpr int kHelpPageMissing = 31300;
+constexpr int kHelpTopicCorrections = 31301;
+constexpr int kHelpTopicPeers = 31302;
+constexpr int kHelpTopicRobiLap = 31303;
+constexpr int kHelpTopicAmb20 = 31304;
+constexpr int kHelpTopicAmbRC = 31305;
+constexpr int kHelpTopicAmbBinary = 31306;
+constexpr int kHelpTopicGiroZ = 31307;
+constexpr int kHelpTopicKyosho = 31308;
+constexpr int kHelpTopicFiles = 31309;
 
 // About
 constexpr int kAboutCaption = 4101;

@@ -118,10 +118,11 @@ TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
                 << c.Entries[j].first;
         }
     }
-    const char* hidden[] = {"actOnlineRace", "actClubAdministration", "actHelp"};
+    const char* hidden[] = {"actOnlineRace", "actClubAdministration"};
     for (const char* name : hidden)
         EXPECT_FALSE(main.Action(name)->isVisible()) << name;
     EXPECT_TRUE(main.Action("actEditParticipants")->isVisible());
+    EXPECT_TRUE(main.Action("actHelp")->isVisible()); // the only way to the help pages
     const std::vector<std::pair<const char*, int>> templates = {
         {"actReportEditor", 81}, {"actStyleSheetEditor", 82}, {"actTemplateEditor", 83}};
     for (size_t j = 0; j < templates.size(); ++j)

@@ -1,0 +1,139 @@
+#include "Flow_Help.h"
+
+#include "App_WindowMessage.h"
+#include "Core.h"
+#include "Core_FormSetup.h"
+#include "Core_Language.h"
+#include "Core_TextIds.h"
+#include "GUI_ChildWindow.h"
+#include "GUI_Help.h"
+#include "MAIN.h"
+#include "Platform_Format.h"
+#include "Platform_ProgramFolder.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace {
+const TCore_HelpManager* Manager() {
+    return Core ? Core->HelpManager() : nullptr;
+}
+
+int LanguageInUse() {
+    return Core && Core->Language() ? Core->Language()->GetLanguageId() : 0;
+}
+} // namespace
+
+TFlow_Help::TFlow_Help() : FForm(new TGUI_HelpDlg()) {
+    Init();
+}
+
+TFlow_Help::~TFlow_Help() {
+    if (TCore_FormSetup* setup = TCore_FormSetup::Current())
+        setup->UnregisterFlow(this);
+    TGUI_ChildWindow::Free(FForm);
+}
+
+void TFlow_Help::Init() {
+    FCloseRequested = false;
+    FDeferClose = false;
+    QObject::connect(FForm->tvHelpMenu, &QTreeWidget::itemClicked, FForm, [this] { TopicClick(); });
+    QObject::connect(FForm->btnClose, &QPushButton::clicked, FForm, [this] { Close(); });
+    FForm->OnCloseQuery = [this] { Close(); };
+    FillTopics();
+    if (TCore_FormSetup* setup = TCore_FormSetup::Current())
+        setup->RegisterFlow(this);
+    FForm->SetCaptionId(TextId::kHelpCaption, 0);
+}
+
+void TFlow_Help::Show() {
+    TGUI_ChildWindow::Show(FForm, false);
+}
+
+void TFlow_Help::UpdateTexts() {
+    FForm->tvHelpMenu->clear();
+    FillTopics();
+}
+
+QTreeWidgetItem* TFlow_Help::MakeItem(const TKVX_Help* topic) const {
+    auto* item = new QTreeWidgetItem(QStringList{TGUI_BaseFormDlg::LanguageText(topic->Caption)});
+    item->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(topic)));
+    return item;
+}
+
+void TFlow_Help::FillTopics() {
+    const TCore_HelpManager* manager = Manager();
+    if (!manager)
+        return;
+    for (const TCore_HelpManager::TNode& node : manager->TopicTree()) {
+        QTreeWidgetItem* item = MakeItem(node.Topic);
+        FForm->tvHelpMenu->addTopLevelItem(item);
+        AddChildTopics(item, node);
+    }
+}
+
+void TFlow_Help::AddChildTopics(QTreeWidgetItem* parent, const TCore_HelpManager::TNode& node) {
+    for (const TCore_HelpManager::TNode& child : node.Children) {
+        QTreeWidgetItem* item = MakeItem(child.Topic);
+        parent->addChild(item);
+        AddChildTopics(item, child);
+    }
+}
+
+const TKVX_Help* TFlow_Help::TopicOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<const TKVX_Help*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+QString TFlow_Help::PagePath(const TKVX_Help& topic, int languageNumber) {
+    const QString path = TProgramFolder::File("Help/" + topic.GetFileName(languageNumber));
+    if (QFileInfo(path).isFile())
+        return path;
+    const int other = languageNumber == TKVX_Help::kGermanLanguage ? 2 : TKVX_Help::kGermanLanguage;
+    const QString fallback = TProgramFolder::File("Help/" + topic.GetFileName(other));
+    return QFileInfo(fallback).isFile() ? fallback : path;
+}
+
+void TFlow_Help::TopicClick() {
+    const TKVX_Help* topic = TopicOf(FForm->tvHelpMenu->currentItem());
+    if (!topic)
+        return;
+    FPage = PagePath(*topic, LanguageInUse());
+    if (QFileInfo(FPage).isFile()) {
+        FForm->FlashPlayer->setSource(QUrl::fromLocalFile(FPage));
+    } else {
+        FForm->FlashPlayer->clearHistory();
+        FForm->FlashPlayer->setHtml(
+            "<p>" + SafeFormat(TGUI_BaseFormDlg::LanguageText(TextId::kHelpPageMissing), {FPage}).toHtmlEscaped() +
+            "</p>");
+    }
+}
+
+QTreeWidgetItem* TFlow_Help::FindItem(QTreeWidgetItem* item, const TKVX_Help* topic) const {
+    if (TopicOf(item) == topic)
+        return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (QTreeWidgetItem* found = FindItem(item->child(i), topic))
+            return found;
+    return nullptr;
+}
+
+bool TFlow_Help::ShowTopic(const TKVX_Help* topic) {
+    QTreeWidget* tree = FForm->tvHelpMenu;
+    for (int i = 0; topic && i < tree->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = FindItem(tree->topLevelItem(i), topic)) {
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                up->setExpanded(true);
+            tree->setCurrentItem(item);
+            tree->scrollToItem(item);
+            TopicClick();
+            return true;
+        }
+    return false;
+}
+
+void TFlow_Help::Close() {
+    TApp_WindowMessage::Post(MainDlg, WM_FLOW_CLOSED, kWindowId);
+}

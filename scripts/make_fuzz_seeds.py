@@ -234,6 +234,22 @@ def style_sheet():
         "LineHeight=14\r\n")
 
 
+def help_topics():
+    copy("HelpTopics", "shipped", "Config/Help/help.ini")
+
+    def topics(entries):
+        text = ""
+        for n, (item, parent) in enumerate(entries, 1):
+            text += f"[T{n}]\r\nHelpIndex={n}\r\nFileName=p{n}.htm\r\nItemIndex={item}\r\nParentItem={parent}\r\nDescription={n}\r\n"
+        return text
+
+    put("HelpTopics", "cycles", topics([(1, 0), (2, 1), (1, 2), (3, 4), (4, 3), (5, 5), (0, 7), (7, 0)]))
+    put("HelpTopics", "missing-parents", topics([(1, 0), (2, 99), (3, 2), (4, -1)]))
+    put("HelpTopics", "shared-numbers", topics([(level, level - 1) for level in range(1, 16) for _ in range(2)]))
+    put("HelpTopics", "extremes", "[A]\r\nDescription=2147483647\r\nItemIndex=-2147483648\r\nParentItem=0\r\n"
+        "[a]\r\nHelpIndex=x\r\nFileName=../../x.htm\r\n[B]\r\nParentItem=-2147483648\r\nItemIndex=0\r\n")
+
+
 if __name__ == "__main__":
     robilap()
     amb_text()
@@ -248,3 +264,4 @@ if __name__ == "__main__":
     column_templates()
     footer()
     style_sheet()
+    help_topics()

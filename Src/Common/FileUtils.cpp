@@ -91,6 +91,12 @@ bool CopyFileTo(const QString& source, const QString& target, bool overwrite) {
         if (n == 0)
             break;
     }
+    // A write error met while the buffer is flushed is not reported by the commit itself.
+    if (!out.flush() || out.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        out.commit();
+        return false;
+    }
     if (!out.commit())
         return false;
     if (!existed)

@@ -2,9 +2,9 @@
 
 #include "Core_LanguageManager.h"
 #include "Platform_CodePage.h"
+#include "Platform_SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -57,9 +57,7 @@ bool TCore_LanguageDocument::Save() {
         for (const TLine& line : section.Lines)
             text += line.Raw + "\r\n";
     }
-    QSaveFile file(FFileName);
-    const QByteArray bytes = TCodePage::Encode(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!SaveFileWhole(FFileName, TCodePage::Encode(text)))
         return false;
     FModified = false;
     return true;

@@ -3,9 +3,9 @@
 #include "Conversions.h"
 #include "Core_LanguageManager.h"
 #include "Platform_CodePage.h"
+#include "Platform_SaveFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 bool TCore_LanguageTranslation::Load(const QString& path, bool withMetadata, const TLanguageParseProgress* progress) {
@@ -93,15 +93,7 @@ QString TCore_LanguageTranslation::Text() const {
 }
 
 bool TCore_LanguageTranslation::Save(const QString& path) const {
-    QSaveFile file(path);
-    const QByteArray bytes = TCodePage::Encode(Text());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileWhole(path, TCodePage::Encode(Text()));
 }
 
 TCore_LanguageSection* TCore_LanguageTranslation::Section(int index) const {

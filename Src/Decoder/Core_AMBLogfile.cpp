@@ -1,9 +1,10 @@
 #include "Core_AMBLogfile.h"
 
+#include "Platform_SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 TCore_AMBLogfile::TCore_AMBLogfile() : FFlushTimer(TClock::Current().CreateTimer()) {
     FFlushTimer->SetInterval(kFlushMs);
@@ -86,10 +87,8 @@ void TCore_AMBLogfile::OnFlushTimer() {
 bool TCore_AMBLogfile::WriteFile() {
     if (FFileName.isEmpty())
         return false;
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& line : FLines)
-        file.write(line.toLatin1() + "\r\n");
-    return file.commit();
+        bytes += line.toLatin1() + "\r\n";
+    return SaveFileWhole(FFileName, bytes);
 }

@@ -1,5 +1,7 @@
 #include "FileUtils.h"
 
+#include "FileSizeLimit.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,4 +106,19 @@ TEST(FileUtils, SizeIsZeroForMissingOrUnreadableFiles) {
     EXPECT_EQ(GetFileSizeOf(dir.filePath("five.bin")), 5);
     EXPECT_EQ(GetFileSizeOf(dir.filePath("none.bin")), 0);
     EXPECT_EQ(GetFileSizeOf(""), 0);
+}
+
+TEST(FileUtils, CopyCutShortByAFullDiskKeepsTheOldTarget) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("logo.gif"), target = dir.filePath("target.gif");
+    Put(source, QByteArray(5000, 'x'));
+    Put(target, "old");
+    bool copied = true;
+    {
+        TFileSizeLimit disk(100);
+        copied = CopyFileTo(source, target, true);
+    }
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(Get(target), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"logo.gif", "target.gif"}));
 }

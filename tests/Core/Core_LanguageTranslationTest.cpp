@@ -2,6 +2,7 @@
 #include "Core_LanguageTranslation.h"
 
 #include "Core_LanguageManager.h"
+#include "FileSizeLimit.h"
 #include "Platform_CodePage.h"
 #include "TestFiles.h"
 
@@ -146,6 +147,22 @@ TEST(Core_LanguageTranslationTest, AFailedSaveIsReportedAndLeavesNoTemporaryFile
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_FALSE(file.Save(dir.filePath("missing/Language_Test.lng")));
+}
+
+TEST(Core_LanguageTranslationTest, ASaveCutShortByAFullDiskKeepsThePreviousFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Language_Test.lng");
+    WriteFile(path, "previous");
+    TCore_LanguageTranslation file;
+    file.Parse(QString::fromUtf8(kFile), true);
+    bool saved = true;
+    {
+        TFileSizeLimit disk(16);
+        saved = file.Save(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadAll(path), "previous");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Language_Test.lng"});
 }
 
 TEST(Core_LanguageTranslationTest, AFileThatCannotBeReadLeavesTheParsedOneAsItWas) {

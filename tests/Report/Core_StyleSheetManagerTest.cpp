@@ -1,4 +1,5 @@
 #include "Core_StyleSheetManager.h"
+#include "FileSizeLimit.h"
 #include "Platform_IniFile.h"
 #include "StyleSheetLoader.h"
 #include "TempProgramFolder.h"
@@ -129,13 +130,14 @@ TEST_F(Core_StyleSheetManagerTest, FailedExportLeavesThePreviousStyleSheet) {
     const QString css = cssFolder + "/kvx.css";
     const QByteArray before = ReadAll(css);
     ASSERT_FALSE(before.isEmpty());
-    // A folder that takes no new files: the temporary file cannot be made.
-    QFile::setPermissions(cssFolder, QFile::ReadOwner | QFile::ExeOwner);
+    // A disk that fills up during the write (also for root).
     TCore_StyleSheetManager m;
-    const bool ok = m.ExportCss();
-    QFile::setPermissions(cssFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (ok)
-        GTEST_SKIP() << "the folder stayed writable (running as root)";
+    bool ok = true;
+    {
+        TFileSizeLimit disk(16);
+        ok = m.ExportCss();
+    }
+    EXPECT_FALSE(ok);
     EXPECT_EQ(ReadAll(css), before);
     EXPECT_EQ(QDir(cssFolder).entryList(QDir::Files), QStringList{"kvx.css"});
 }

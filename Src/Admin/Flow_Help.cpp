@@ -54,6 +54,8 @@ void TFlow_Help::Show() {
 }
 
 void TFlow_Help::UpdateTexts() {
+    if (!FForm) // closed, its close message still pending
+        return;
     FForm->tvHelpMenu->clear();
     FillTopics();
 }
@@ -97,6 +99,8 @@ QString TFlow_Help::PagePath(const TKVX_Help& topic, int languageNumber) {
 }
 
 void TFlow_Help::TopicClick() {
+    if (!FForm)
+        return;
     const TKVX_Help* topic = TopicOf(FForm->tvHelpMenu->currentItem());
     if (!topic)
         return;
@@ -121,6 +125,8 @@ QTreeWidgetItem* TFlow_Help::FindItem(QTreeWidgetItem* item, const TKVX_Help* to
 }
 
 bool TFlow_Help::ShowTopic(const TKVX_Help* topic) {
+    if (!FForm)
+        return false;
     QTreeWidget* tree = FForm->tvHelpMenu;
     for (int i = 0; topic && i < tree->topLevelItemCount(); ++i)
         if (QTreeWidgetItem* item = FindItem(tree->topLevelItem(i), topic)) {
@@ -135,5 +141,6 @@ bool TFlow_Help::ShowTopic(const TKVX_Help* topic) {
 }
 
 void TFlow_Help::Close() {
+    FClosed = true;
     TApp_WindowMessage::Post(MainDlg, WM_FLOW_CLOSED, kWindowId);
 }

@@ -35,6 +35,8 @@ public:
     static const TKVX_Help* TopicOf(const QTreeWidgetItem* item);
 
     TGUI_HelpDlg* Form() const { return FForm; }
+    // True once the window asked to be closed (its close message is then on its way).
+    bool Closed() const { return FClosed; }
     // The page last shown (empty before the first click).
     QString CurrentPage() const { return FPage; }
 
@@ -46,6 +48,7 @@ private:
 
     QPointer<TGUI_HelpDlg> FForm;
     QString FPage;
+    bool FClosed = false;
     bool FCloseRequested = false; // stays false: closing always posts the close message
     bool FDeferClose = false;     // stays false
 };

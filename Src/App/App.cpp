@@ -262,7 +262,9 @@ void TApp::FlowClosed(int windowId) {
             FTemplateEditor.reset();
         break;
     case TFlow_Help::kWindowId:
-        FHelp.reset();
+        // The message of a window closed and opened again in between belongs to the old one.
+        if (FHelp && FHelp->Closed())
+            FHelp.reset();
         break;
     default:
         break;
@@ -414,10 +416,11 @@ void TApp::OpenTemplateEditor() {
 }
 
 void TApp::OpenHelp() {
-    if (FHelp) {
+    if (FHelp && FHelp->Form() && !FHelp->Closed()) {
         Raise(FHelp->Form());
         return;
     }
+    // A window that asked to close keeps its controller until its close message arrives.
     FHelp = std::make_unique<TFlow_Help>();
     FHelp->Show();
 }

@@ -85,6 +85,15 @@ TEST(Flow_HelpTest, MenuEntryOpensOneHelpWindowWithTheTopicTreeAndCloseFreesIt) 
     EXPECT_EQ(App->HelpFlow(), nullptr);
     EXPECT_EQ(program.Main().MdiArea()->subWindowList().size(), windows);
 
+    // Opened again before the close message of the closed one arrives: the new window stays.
+    OpenHelp(program)->Form()->btnClose->click();
+    flow = OpenHelp(program);
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(flow->Form(), nullptr);
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(App->HelpFlow(), flow);
+    EXPECT_EQ(program.Main().MdiArea()->subWindowList().size(), windows + 1);
+
     flow = OpenHelp(program); // the close box frees it the same way
     ASSERT_NE(flow, nullptr);
     program.Main().MdiArea()->subWindowList().last()->close();

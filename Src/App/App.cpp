@@ -21,6 +21,7 @@
 #include "Flow_QualyRace.h"
 #include "Flow_RCDecoderConfig.h"
 #include "Flow_RemoveTempTX.h"
+#include "Flow_ReportEditor.h"
 #include "Flow_StyleSheetEditor.h"
 #include "Flow_TemplateEditor.h"
 #include "Flow_TxLogFile.h"
@@ -103,6 +104,7 @@ TApp::~TApp() {
     FLanguageEditor.reset();
     FStyleSheetEditor.reset();
     FTemplateEditor.reset();
+    FReportEditor.reset();
     if (Core && Core->RaceManager())
         Core->RaceManager()->SetTxLog(nullptr);
     FTxLog.reset();
@@ -266,6 +268,14 @@ void TApp::FlowClosed(int windowId) {
         if (FHelp && FHelp->Closed())
             FHelp.reset();
         break;
+    case TFlow_ReportEditor::kWindowId:
+        if (FReportEditor && FReportEditor->Busy())
+            FReportEditor->OnIdle = [this] {
+                TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_ReportEditor::kWindowId);
+            };
+        else
+            FReportEditor.reset();
+        break;
     default:
         break;
     }
@@ -300,6 +310,15 @@ void TApp::OpenDecoderConfig() {
     }
     FDecoderConfigFlow = std::make_unique<TFlow_RCDecoderConfig>();
     FDecoderConfigFlow->Execute();
+}
+
+void TApp::OpenReportEditor() {
+    if (FReportEditor) {
+        Raise(FReportEditor->Form());
+        return;
+    }
+    FReportEditor = std::make_unique<TFlow_ReportEditor>();
+    FReportEditor->Execute();
 }
 
 void TApp::SelectLanguage() {

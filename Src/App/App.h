@@ -23,6 +23,7 @@ class TFlow_QualyRace;
 class TFlow_RCDecoderConfig;
 class TFlow_StyleSheetEditor;
 class TFlow_TemplateEditor;
+class TFlow_ReportEditor;
 class TFlow_TxLogFile;
 class TFlow_UserAdministration;
 class TMainDlg;
@@ -89,6 +90,9 @@ public:
     // such a topic the window opens as it is.
     void ShowHelpContext(int context);
     TFlow_Help* HelpFlow() const { return FHelp.get(); }
+    // Opens the report page editor, or brings the open one to the front.
+    void OpenReportEditor();
+    TFlow_ReportEditor* ReportEditorFlow() const { return FReportEditor.get(); }
     // Runs the language selection until it is answered.
     void SelectLanguage();
     TFlow_Language* LanguageFlow() const { return FLanguageFlow.get(); }
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<TFlow_StyleSheetEditor> FStyleSheetEditor;
     std::unique_ptr<TFlow_TemplateEditor> FTemplateEditor;
     std::unique_ptr<TFlow_Help> FHelp;
+    std::unique_ptr<TFlow_ReportEditor> FReportEditor;
     std::unique_ptr<TFlow_Language> FLanguageFlow; // while the selection waits for its answer
     std::unique_ptr<TFlow_LanguageEditor> FLanguageEditor;
     QPointer<QWidget> FInfoWindow;           // the about window or the release history while it is waited for

@@ -442,8 +442,8 @@ void TMainDlg::InitMainWindow(TGUI_SplashScreenDlg* splash) {
     Bind("actReleaseHistory", [app] { app->ShowReleaseHistory(); });
     Bind("actStyleSheetEditor", [app] { app->OpenStyleSheetEditor(); });
     Bind("actTemplateEditor", [app] { app->OpenTemplateEditor(); });
-    // actReportEditor -> app->OpenReportEditor();
     Bind("actHelp", [app] { app->OpenHelp(); });
+    Bind("actReportEditor", [app] { app->OpenReportEditor(); });
     Bind("actRemoveTempTX", [app] { app->RemoveTempTransponders(); });
     Bind("actClubTransponderEnabled", [app] { app->ClubTransponderEnabled(); });
     // The club-transponder entry shows the setting by its check mark.

@@ -410,6 +410,12 @@ constexpr int kNodeLogo = 5051;
 constexpr int kNodeHeader = 5052;
 constexpr int kNodeFooter = 5053;
 constexpr int kNodeOrientation = 5054;
+constexpr int kReportEditorLoadLogo = 30900;
+constexpr int kReportEditorAddField = 30901;
+constexpr int kReportEditorDeleteField = 30902;
+constexpr int kReportEditorLogoNotCopied = 30903;
+constexpr int kReportEditorConfigNotSaved = 30904;
+constexpr int kReportEditorFooterNotSaved = 30905;
 
 // Fonts
 constexpr int kFontListCaption = 6000;

@@ -15,9 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPageSize>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -35,17 +33,6 @@ TApp_Config* DefaultConfig(TApp_Config* config) {
     if (config)
         return config;
     return Core ? Core->AppConfig() : nullptr;
-}
-
-// The paper of the default printer (A4 without one), turned as the configuration says.
-QSizeF PreviewPaperPoints(const TApp_Config* config) {
-    QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
-    if (!size.isValid())
-        size = QPageSize(QPageSize::A4);
-    QSizeF points = size.sizePoints();
-    if (config && config->IsLandscape())
-        points.transpose();
-    return points;
 }
 
 } // namespace
@@ -110,7 +97,7 @@ void TFlow_PrintPreview::Open(const QString& fileName) {
     if (!fileName.isEmpty())
         FViewer.LoadFile(fileName);
     TGUI_ReportViewer::TPageSetup setup = FViewer.PageSetup();
-    setup.PaperPoints = PreviewPaperPoints(FConfig);
+    setup.PaperPoints = TGUI_ReportViewer::DefaultPaperPoints(FConfig && FConfig->IsLandscape());
     FViewer.SetPageSetup(setup);
     if (FConfig)
         FViewer.SetMargins(*FConfig);

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
@@ -144,6 +146,16 @@ void TGUI_ReportViewer::SetMargins(const TApp_Config& config) {
     setup.MarginTopCm = config.GetMarginTop();
     setup.MarginBottomCm = config.GetMarginBottom();
     SetPageSetup(setup);
+}
+
+QSizeF TGUI_ReportViewer::DefaultPaperPoints(bool landscape) {
+    QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
+    if (!size.isValid())
+        size = QPageSize(QPageSize::A4);
+    QSizeF points = size.sizePoints();
+    if (landscape)
+        points.transpose();
+    return points;
 }
 
 QSizeF TGUI_ReportViewer::PaperSize() const {

@@ -72,6 +72,8 @@ public:
     }
     // The paper in layout units.
     QSizeF PaperSize() const;
+    // The paper of the default printer (A4 without one) in points, turned for landscape.
+    static QSizeF DefaultPaperPoints(bool landscape);
     // Paints page index (from 0) with the painter in layout units, origin at the paper's corner.
     void PaintPage(QPainter& painter, int index);
     // Every page as a picture in layout units (the paper fills PaperSize()).
@@ -101,10 +103,10 @@ private:
     QTextDocument FFooterDoc;
     double FHeaderHeight = 0;
     double FFooterHeight = 0;
-    double FBodyHeight = 0; // printable body height of a page, in layout units
-    double FBodyScale = 1;  // body units to layout units: below 1 when the body is wider than the paper
-    double FBodyWidth = 0;  // in body units
-    double FBodyLength = 0; // in body units
+    double FBodyHeight = 0;        // printable body height of a page, in layout units
+    double FBodyScale = 1;         // body units to layout units: below 1 when the body is wider than the paper
+    double FBodyWidth = 0;         // in body units
+    double FBodyLength = 0;        // in body units
     std::vector<double> FPageTops; // where each page's slice of the body starts, in body units
     int FPageCount = 0;
 };

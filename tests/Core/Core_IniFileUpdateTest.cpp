@@ -107,7 +107,8 @@ TEST_F(TIniFileUpdateTest, LevelZeroFilesReachTheCurrentLevelKeepingEveryValueTh
     EXPECT_EQ(ReadAll(Folder.File("Template/Layout/Images/logo.gif")), "GIF89a old logo");
     EXPECT_TRUE(Exists(Folder.File("Template/Layout/Images/Banner.JPG")));
     EXPECT_EQ(ReadAll(Folder.File("Template/Layout/CSS/kvx.css")), "body { color: black; }");
-    EXPECT_EQ(QDir(Folder.File("Template")).entryList(QDir::Files), QStringList{"notes.txt"});
+    // Pictures and style sheets moved into the layout folders; the shipped preview page stays.
+    EXPECT_EQ(QDir(Folder.File("Template")).entryList(QDir::Files), QStringList({"BorderPreview.html", "notes.txt"}));
     EXPECT_EQ(splash.Texts, QStringList({"Processing IniFile Update >> 001", "Processing IniFile Update >> 002",
                                          "Processing IniFile Update >> 003", "Processing IniFile Update >> 004",
                                          "Processing IniFile Update >> 005", "Processing IniFile Update >> 006",

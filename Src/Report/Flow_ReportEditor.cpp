@@ -190,6 +190,14 @@ void TFlow_ReportEditor::SelectPart(int part) {
     FHandlersOn = false;
     FPart = part;
     FForm->pnlImageData->setTitle(Text(kPartTextIds[part]));
+    LoadPart(part);
+    FForm->cxPageControl->setCurrentIndex(part);
+    if (QTreeWidgetItem* item = FForm->tvReportParts->topLevelItem(part))
+        FForm->tvReportParts->setCurrentItem(item);
+    FHandlersOn = true;
+}
+
+void TFlow_ReportEditor::LoadPart(int part) {
     switch (part) {
     case TGUI_ReportEditorDlg::kPartMargins:
         LoadMargins();
@@ -206,10 +214,6 @@ void TFlow_ReportEditor::SelectPart(int part) {
     default:
         break;
     }
-    FForm->cxPageControl->setCurrentIndex(part);
-    if (QTreeWidgetItem* item = FForm->tvReportParts->topLevelItem(part))
-        FForm->tvReportParts->setCurrentItem(item);
-    FHandlersOn = true;
 }
 
 void TFlow_ReportEditor::LoadMargins() {
@@ -265,6 +269,18 @@ void TFlow_ReportEditor::LoadFooterFields() {
     FCurrentField = nullptr;
     FillFieldTable();
     ShowField(nullptr);
+}
+
+void TFlow_ReportEditor::ReloadFooterFields() {
+    const int row = FForm->cxFieldTable->currentIndex().row();
+    FCurrentField = nullptr; // the reload frees every field
+    FFooters->Reload();
+    FillFieldTable();
+    const int count = FForm->FieldModel->rowCount();
+    if (row >= 0 && count > 0)
+        FForm->cxFieldTable->setCurrentIndex(FForm->FieldModel->index(qMin(row, count - 1), 0));
+    FCurrentField = FFooters->VisibleItem(FForm->cxFieldTable->currentIndex().row());
+    ShowField(FCurrentField);
 }
 
 void TFlow_ReportEditor::FillFieldTable() {
@@ -466,31 +482,10 @@ void TFlow_ReportEditor::Cancel() {
     if (!FForm)
         return;
     FHandlersOn = false;
-    switch (FPart) {
-    case TGUI_ReportEditorDlg::kPartMargins:
-        LoadMargins();
-        break;
-    case TGUI_ReportEditorDlg::kPartOrientation:
-        LoadOrientation();
-        break;
-    case TGUI_ReportEditorDlg::kPartLogo:
-        LoadLogo();
-        break;
-    case TGUI_ReportEditorDlg::kPartFooter: {
-        const int row = FForm->cxFieldTable->currentIndex().row();
-        FCurrentField = nullptr; // the reload frees every field
-        FFooters->Reload();
-        FillFieldTable();
-        const int count = FForm->FieldModel->rowCount();
-        if (row >= 0 && count > 0)
-            FForm->cxFieldTable->setCurrentIndex(FForm->FieldModel->index(qMin(row, count - 1), 0));
-        FCurrentField = FFooters->VisibleItem(FForm->cxFieldTable->currentIndex().row());
-        ShowField(FCurrentField);
-        break;
-    }
-    default:
-        break;
-    }
+    if (FPart == TGUI_ReportEditorDlg::kPartFooter)
+        ReloadFooterFields();
+    else
+        LoadPart(FPart);
     FHandlersOn = true;
     ResetButtons();
 }

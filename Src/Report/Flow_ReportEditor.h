@@ -74,10 +74,13 @@ public:
 private:
     void HookEvents();
     void FillTree();
+    void LoadPart(int part);
     void LoadMargins();
     void LoadOrientation();
     void LoadLogo();
     void LoadFooterFields();
+    // The fields as the file has them, with the focused row's field shown again.
+    void ReloadFooterFields();
     void FillFieldTable();
     void SetFieldRow(int row, const TReport_Footer& field);
     void FieldRowChanged(int row);

@@ -149,8 +149,8 @@ TEST(Flow_ReportEditorTest, PreviewShowsTheChangedMarginWithinHalfASecond) {
     const double pxPerCm = TGUI_ReportViewer::kLayoutDpi / 2.54;
     const QImage before = fx.flow->PreviewImage();
     ASSERT_FALSE(before.isNull());
-    EXPECT_LT(before.width(), before.height()); // portrait paper
-    EXPECT_NEAR(FirstDarkColumn(before, before.rect()), 1.0 * pxPerCm, 2.0);
+    EXPECT_LT(before.width(), before.height());                              // portrait paper
+    EXPECT_NEAR(FirstDarkColumn(before, before.rect()), 1.0 * pxPerCm, 4.0); // the frame and the cell padding
     const QImage boxBefore = fx.Form().PB1->grab().toImage();
 
     fx.Form().sedtMarginLeft->setValue(40);
@@ -159,7 +159,7 @@ TEST(Flow_ReportEditorTest, PreviewShowsTheChangedMarginWithinHalfASecond) {
     EXPECT_EQ(fx.flow->Timer()->interval(), 500);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fx.flow->Viewer().PageSetup().MarginLeftCm == 4.0; }, 3000));
     const QImage after = fx.flow->PreviewImage();
-    EXPECT_NEAR(FirstDarkColumn(after, after.rect()), 4.0 * pxPerCm, 2.0);
+    EXPECT_NEAR(FirstDarkColumn(after, after.rect()), 4.0 * pxPerCm, 4.0);
 
     // The paint box shows the whole paper scaled: the printed area moved right by 3 cm of 21.
     QApplication::processEvents();

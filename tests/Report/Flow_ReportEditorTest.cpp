@@ -522,8 +522,7 @@ TEST(Flow_ReportEditorTest, MenuEntryOpensOneEditorAndItsCloseFreesIt) {
     EXPECT_EQ(program.Main().MdiArea()->subWindowList().size(), windows);
     EXPECT_FALSE(flow->PreviewImage().isNull());
     flow->Form()->btnClose->click();
-    TGuiRunningProgram::Settle();
-    EXPECT_EQ(App->ReportEditorFlow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
 }
 
 TEST(Flow_ReportEditorTest, ClosedWhileThePictureDialogIsOpenItIsFreedAfterTheDialog) {
@@ -537,13 +536,13 @@ TEST(Flow_ReportEditorTest, ClosedWhileThePictureDialogIsOpenItIsFreedAfterTheDi
     bool aliveAfterClose = false;
     flow->ChooseLogoFile = [&] {
         flow->Form()->parentWidget()->close(); // the window goes while the dialog is open
-        TGuiRunningProgram::Settle();
+        // The application has taken the close and waits for the dialog to return.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->OnIdle); }, 5000));
         aliveAfterClose = App->ReportEditorFlow() == flow;
         return source;
     };
     flow->Form()->btnLoadNewLogo->click();
     EXPECT_TRUE(aliveAfterClose);
-    TGuiRunningProgram::Settle();
-    EXPECT_EQ(App->ReportEditorFlow(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
     EXPECT_EQ(App->Config()->GetLogoFileName(), "logo.gif");
 }

@@ -269,8 +269,8 @@ void TApp::FlowClosed(int windowId) {
             FHelp.reset();
         break;
     case TFlow_ReportEditor::kWindowId:
-        if (FReportEditor && FReportEditor->Busy())
-            FReportEditor->OnIdle = [this] {
+        if (FReportEditor && FReportEditor->Dialogs.Busy())
+            FReportEditor->Dialogs.OnIdle = [this] {
                 TApp_WindowMessage::Post(FMain, WM_FLOW_CLOSED, TFlow_ReportEditor::kWindowId);
             };
         else

@@ -62,19 +62,6 @@ int Millimetres(double centimetres) {
 
 } // namespace
 
-// Runs a dialog of the editor; the controller stays alive until the last one has returned.
-template <typename F> auto TFlow_ReportEditor::Modal(F dialog) {
-    ++FBusy;
-    auto result = dialog();
-    --FBusy;
-    if (FBusy == 0 && OnIdle) {
-        const std::function<void()> idle = std::move(OnIdle);
-        OnIdle = nullptr;
-        idle();
-    }
-    return result;
-}
-
 TFlow_ReportEditor::TFlow_ReportEditor(TApp_Config* config, TReport_FooterManager* footers,
                                        TData_Interface* dataInterface)
     : FConfig(config ? config : (Core ? Core->AppConfig() : nullptr)),
@@ -493,7 +480,9 @@ void TFlow_ReportEditor::Cancel() {
 void TFlow_ReportEditor::LoadNewLogo() {
     if (!FForm)
         return;
-    const QString file = Modal([this] { return ChooseLogoFile ? ChooseLogoFile() : QString(); });
+    Dialogs.Enter();
+    const QString file = ChooseLogoFile ? ChooseLogoFile() : QString();
+    Dialogs.Leave();
     if (!FForm || FClosing || file.isEmpty())
         return;
     const QImage logo = IsGifName(file) ? ReadGif(file) : QImage();
@@ -565,11 +554,10 @@ QString TFlow_ReportEditor::FailureText(int textId, const QString& fileName) con
 void TFlow_ReportEditor::Tell(const QString& text) {
     if (Core && Core->MainLog())
         Core->MainLog()->Error("Report editor: " + text);
-    Modal([this, &text] {
-        if (ShowError)
-            ShowError(text);
-        return 0;
-    });
+    Dialogs.Enter();
+    if (ShowError)
+        ShowError(text);
+    Dialogs.Leave();
 }
 
 void TFlow_ReportEditor::Close() {

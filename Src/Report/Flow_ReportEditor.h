@@ -6,6 +6,7 @@
 // change is unsaved the tree is locked until Save or Cancel. Threads: window thread only.
 
 #include "Flow_Base.h"
+#include "Flow_DialogGuard.h"
 #include "GUI_ReportEditorDlg.h"
 #include "GUI_ReportViewer.h"
 
@@ -66,10 +67,8 @@ public:
     // answer them themselves.
     std::function<QString()> ChooseLogoFile;
     std::function<void(const QString& text)> ShowError;
-    // True while a dialog of the editor is open: the controller must not be freed.
-    bool Busy() const { return FBusy > 0; }
-    // Runs (once) when the last open dialog has returned.
-    std::function<void()> OnIdle;
+    // The editor's open dialogs: while one is open the controller must not be freed.
+    TFlow_DialogGuard Dialogs;
 
 private:
     void HookEvents();
@@ -94,7 +93,6 @@ private:
     void Paint(QWidget* box, QPainter& painter);
     QString FailureText(int textId, const QString& fileName) const;
     void Tell(const QString& text);
-    template <typename F> auto Modal(F dialog);
     void Close();
 
     TApp_Config* FConfig;            // not owned
@@ -119,5 +117,4 @@ private:
     bool FHandlersOn = false;
     bool FModified = false;
     bool FClosing = false;
-    int FBusy = 0;
 };

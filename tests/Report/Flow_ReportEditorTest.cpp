@@ -537,7 +537,7 @@ TEST(Flow_ReportEditorTest, ClosedWhileThePictureDialogIsOpenItIsFreedAfterTheDi
     flow->ChooseLogoFile = [&] {
         flow->Form()->parentWidget()->close(); // the window goes while the dialog is open
         // The application has taken the close and waits for the dialog to return.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->OnIdle); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->Dialogs.OnIdle); }, 5000));
         aliveAfterClose = App->ReportEditorFlow() == flow;
         return source;
     };

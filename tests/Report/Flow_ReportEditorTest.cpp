@@ -525,24 +525,33 @@ TEST(Flow_ReportEditorTest, MenuEntryOpensOneEditorAndItsCloseFreesIt) {
     EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
 }
 
-TEST(Flow_ReportEditorTest, ClosedWhileThePictureDialogIsOpenItIsFreedAfterTheDialog) {
-    TGuiRunningProgram program;
-    program.Action("actReportEditor")->trigger();
-    TFlow_ReportEditor* flow = App->ReportEditorFlow();
-    ASSERT_NE(flow, nullptr);
-    flow->SelectPart(2);
-    const QString source = program.Folder().File("Outside/club.gif");
-    WriteFile(source, kOnePixelGif);
-    bool aliveAfterClose = false;
-    flow->ChooseLogoFile = [&] {
-        flow->Form()->parentWidget()->close(); // the window goes while the dialog is open
-        // The application has taken the close and waits for the dialog to return.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->Dialogs.OnIdle); }, 5000));
-        aliveAfterClose = App->ReportEditorFlow() == flow;
-        return source;
-    };
-    flow->Form()->btnLoadNewLogo->click();
-    EXPECT_TRUE(aliveAfterClose);
-    EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
-    EXPECT_EQ(App->Config()->GetLogoFileName(), "logo.gif");
+TEST(Flow_ReportEditorTest, ClosedWhileADialogIsOpenItIsFreedAfterTheDialog) {
+    // The picture dialog, and the message box that refuses a file that is no GIF.
+    for (bool messageBox : {false, true}) {
+        SCOPED_TRACE(messageBox);
+        TGuiRunningProgram program;
+        program.Action("actReportEditor")->trigger();
+        TFlow_ReportEditor* flow = App->ReportEditorFlow();
+        ASSERT_NE(flow, nullptr);
+        flow->SelectPart(2);
+        const QString source = program.Folder().File(messageBox ? "Outside/club.png" : "Outside/club.gif");
+        WriteFile(source, kOnePixelGif);
+        bool aliveAfterClose = false;
+        const auto closeWhileOpen = [&] {
+            flow->Form()->parentWidget()->close(); // the window goes while the dialog is open
+            // The application has taken the close and waits for the dialog to return.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->Dialogs.OnIdle); }, 5000));
+            aliveAfterClose = App->ReportEditorFlow() == flow;
+        };
+        flow->ChooseLogoFile = [&] {
+            if (!messageBox)
+                closeWhileOpen();
+            return source;
+        };
+        flow->ShowError = [&](const QString&) { closeWhileOpen(); };
+        flow->Form()->btnLoadNewLogo->click();
+        EXPECT_TRUE(aliveAfterClose);
+        EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
+        EXPECT_EQ(App->Config()->GetLogoFileName(), "logo.gif");
+    }
 }

@@ -27,20 +27,22 @@ QStringList Describe(const TCore_HelpManager& help) {
 
 struct TCheck {
     QSet<const TKVX_Help*> Shown;
+    QSet<const TKVX_Help*> OnPath;
     std::vector<const TKVX_Help*> Path;
     int Nodes = 0;
 
     void Walk(const std::vector<TCore_HelpManager::TNode>& nodes) {
         for (const TCore_HelpManager::TNode& node : nodes) {
             FUZZ_CHECK(node.Topic != nullptr);
-            for (const TKVX_Help* up : Path)
-                FUZZ_CHECK(up != node.Topic);
+            FUZZ_CHECK(!OnPath.contains(node.Topic));
             if (!Path.empty())
                 FUZZ_CHECK(node.Topic->ParentItem == Path.back()->ItemIndex);
             ++Nodes;
             Shown.insert(node.Topic);
             Path.push_back(node.Topic);
+            OnPath.insert(node.Topic);
             Walk(node.Children);
+            OnPath.remove(node.Topic);
             Path.pop_back();
         }
     }

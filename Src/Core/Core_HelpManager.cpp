@@ -14,11 +14,12 @@ namespace {
 struct TWalk {
     const std::vector<std::unique_ptr<TKVX_Help>>& Items;
     QHash<int, std::vector<int>> ChildrenOf;
-    std::vector<int> Path;
+    std::vector<bool> OnPath; // by topic position: the topics from the root down to the current node
     std::vector<bool> Shown;
     int Nodes = 0;
 
-    explicit TWalk(const std::vector<std::unique_ptr<TKVX_Help>>& items) : Items(items), Shown(items.size(), false) {
+    explicit TWalk(const std::vector<std::unique_ptr<TKVX_Help>>& items)
+        : Items(items), OnPath(items.size(), false), Shown(items.size(), false) {
         for (int i = 0; i < int(items.size()); ++i)
             ChildrenOf[items[size_t(i)]->ParentItem].push_back(i);
     }
@@ -40,23 +41,23 @@ struct TWalk {
             size_t Next;
         };
         std::vector<TFrame> stack{{&root, index, 0}};
-        Path.assign(1, index);
+        OnPath[size_t(index)] = true;
         while (!stack.empty()) {
             TFrame& top = stack.back();
             const auto found = ChildrenOf.constFind(Items[size_t(top.Topic)]->ItemIndex);
             if (found == ChildrenOf.constEnd() || top.Next >= found->size() ||
                 Nodes >= TCore_HelpManager::kMaxTreeNodes) {
+                OnPath[size_t(top.Topic)] = false;
                 stack.pop_back();
-                Path.pop_back();
                 continue;
             }
             const int child = (*found)[top.Next++];
-            if (std::find(Path.begin(), Path.end(), child) != Path.end())
+            if (OnPath[size_t(child)])
                 continue;
             // Only the deepest node grows, so the nodes the stack points to stay where they are.
             top.Node->Children.push_back(Make(child));
             stack.push_back({&top.Node->Children.back(), child, 0});
-            Path.push_back(child);
+            OnPath[size_t(child)] = true;
         }
     }
 };

@@ -16,7 +16,7 @@ public:
     static constexpr int kCaptionBase = 0x4FFF;
     // The tree stops growing at this many nodes: topics that share numbers can otherwise multiply
     // the tree beyond any use. Topics not yet shown are still added as top-level nodes.
-    static constexpr int kMaxTreeNodes = 5000;
+    static constexpr int kMaxTreeNodes = 2000;
 
     struct TNode {
         const TKVX_Help* Topic = nullptr; // owned by the manager

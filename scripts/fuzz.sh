@@ -41,7 +41,9 @@ max_len() {
 # Two frames per allocation stack: Qt is built without frame pointers, so deeper frames are stack
 # garbage, every input would add new "unique" stacks and the file targets ran out of memory (2 GB)
 # after a few hundred thousand inputs. Rerun a finding through the ctest build for whole stacks.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:malloc_context_size=2"
+# A freed block waits in a quarantine of 16 MB (hundreds of inputs' worth) instead of 256 MB: the
+# blocks handed out again are still in the cache, and the file targets run twice as fast.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:malloc_context_size=2:quarantine_size_mb=16"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 printf '%-14s %12s %10s %8s\n' target inputs exec/s result

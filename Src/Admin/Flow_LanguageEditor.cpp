@@ -200,13 +200,17 @@ void TFlow_LanguageEditor::SectionClick(int index) {
     FSection = FCurrent->SortedSection(index);
     FDefaultSection = FDefault ? FDefault->SortedSection(index) : nullptr;
     FillTranslationGrid();
+    ClearItem();
+    FForm->SetStatus(2, SafeFormat(" %s >> %d", {FSection->Name(), FSection->Count()}));
+}
+
+void TFlow_LanguageEditor::ClearItem() {
     FItem = nullptr;
     FFilling = true;
     FForm->mItemText->clear();
     FForm->mItemText->setEnabled(false);
     FForm->mDefaultItemText->clear();
     FFilling = false;
-    FForm->SetStatus(2, SafeFormat(" %s >> %d", {FSection->Name(), FSection->Count()}));
 }
 
 QString TFlow_LanguageEditor::DefaultOf(const TCore_LanguageItem& item, int index) const {
@@ -258,12 +262,7 @@ void TFlow_LanguageEditor::Search(const QString& text) {
 }
 
 void TFlow_LanguageEditor::SearchTextChanged(const QString& text) {
-    FItem = nullptr;
-    FFilling = true;
-    FForm->mItemText->clear();
-    FForm->mItemText->setEnabled(false);
-    FForm->mDefaultItemText->clear();
-    FFilling = false;
+    ClearItem();
     if (text.isEmpty()) {
         FForm->SlidePanel(true);
         FViewMode = 0;

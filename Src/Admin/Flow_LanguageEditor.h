@@ -85,6 +85,8 @@ private:
     void Idle();
     void SetModified(bool modified);
     void DropCurrent();
+    // No text is being edited: the memos are empty and the edit memo is shut.
+    void ClearItem();
     QString DefaultOf(const TCore_LanguageItem& item, int index) const;
     std::unique_ptr<TCore_LanguageTranslation> Parse(const QString& path, bool withMetadata);
     void ShowDefaultText(const TCore_LanguageItem* other);

@@ -54,7 +54,7 @@ bool TAdmin_RaceDay::Remove(TKVX_Section* section, TKVX_UserAdds* entry) {
     participants->Remove(index, section->Key, false);
     if (TRace_GroupManager* groups = section->QualyGroupManager())
         groups->RemoveParticipant(entry, true);
-    // The race grid refers to the members it shows: it must not keep one that left.
+    // The race grid and the overview refer to the members they show: neither may keep one that left.
     Refresh();
     return true;
 }
@@ -79,6 +79,11 @@ bool TAdmin_RaceDay::Forget(TKVX_UserAdds* entry) {
 }
 
 void TAdmin_RaceDay::Refresh() {
-    if (TCore_RaceManager* manager = Manager())
-        manager->RefreshDisplay(true);
+    TCore_RaceManager* manager = Manager();
+    if (!manager)
+        return;
+    manager->RefreshDisplay(true);
+    // The main window's participant overview keeps its own list of the group's members.
+    if (manager->Hooks().ParticipantsChanged)
+        manager->Hooks().ParticipantsChanged();
 }

@@ -17,14 +17,15 @@ public:
 
     // False (nothing changed) while locked, without section or entry, or when the entry already
     // takes part. Otherwise the entry joins the participant list and the first qualifying group,
-    // gets its "pilot" row and its heats, and an open race window shows it.
+    // gets its "pilot" row and its heats, and the race grid and the participant overview show it.
     static bool Add(TKVX_Section* section, TKVX_UserAdds* entry);
     // False (nothing changed) while locked, without section or entry, or when the entry does not
     // take part. Otherwise the entry leaves the participant list and its group (its "pilot" row
-    // is deleted); the entry itself is not freed.
+    // is deleted), and the race grid and the participant overview let it go; the entry itself is
+    // not freed.
     static bool Remove(TKVX_Section* section, TKVX_UserAdds* entry);
-    // Takes the entry off every section of the race manager, and out of their standings, before
-    // it is freed. False while locked.
+    // Takes the entry off every section of the race manager, out of their standings, the race
+    // grid and the participant overview, before it is freed. False while locked.
     static bool Forget(TKVX_UserAdds* entry);
 
 private:

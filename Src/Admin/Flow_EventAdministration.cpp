@@ -1,5 +1,6 @@
 #include "Flow_EventAdministration.h"
 
+#include "Admin_CodePageCheck.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_Logfile.h"
@@ -10,6 +11,7 @@
 #include "GUI_EventAdministration.h"
 #include "MAIN.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -52,10 +54,19 @@ bool TFlow_EventAdministration::OkClick() {
     TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
     if (!config)
         return false;
+    const QString typedHost = FForm->edtHostName->text();
+    const QString typedTrack = FForm->edtTrackName->text();
+    // The race configuration is a Windows-1252 file: a name it cannot hold is refused whole.
+    const QString refusal =
+        TAdmin_CodePageCheck::Refusal(QFileInfo(config->FileName()).fileName(), {typedHost, typedTrack});
+    if (!refusal.isEmpty()) {
+        Tell(refusal);
+        return false;
+    }
     const QString host = config->HostName;
     const QString track = config->TrackName;
-    config->HostName = FForm->edtHostName->text();
-    config->TrackName = FForm->edtTrackName->text();
+    config->HostName = typedHost;
+    config->TrackName = typedTrack;
     if (!config->Save()) {
         // Memory keeps what the file holds, and the window stays open with the typed names.
         config->HostName = host;
@@ -63,21 +74,25 @@ bool TFlow_EventAdministration::OkClick() {
         const QString text = TGUI_BaseFormDlg::LanguageText(TextId::kEventDataNotSaved);
         if (Core->MainLog())
             Core->MainLog()->Error(text + " " + config->FileName());
-        FBusy = true;
-        if (ShowError)
-            ShowError(text);
-        else
-            ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
-        FBusy = false;
-        if (OnIdle) {
-            const std::function<void()> idle = std::move(OnIdle);
-            OnIdle = nullptr;
-            idle();
-        }
+        Tell(text);
         return false;
     }
     Close();
     return true;
+}
+
+void TFlow_EventAdministration::Tell(const QString& text) {
+    FBusy = true;
+    if (ShowError)
+        ShowError(text);
+    else
+        ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
+    FBusy = false;
+    if (OnIdle) {
+        const std::function<void()> idle = std::move(OnIdle);
+        OnIdle = nullptr;
+        idle();
+    }
 }
 
 void TFlow_EventAdministration::CancelClick() {

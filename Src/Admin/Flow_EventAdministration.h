@@ -1,7 +1,8 @@
 #pragma once
 // The event data: edits the host and the track name of the race configuration, which the
 // report and print headers show. Ok saves the whole race configuration; Cancel and closing the
-// window save nothing. Threads: window thread only.
+// window save nothing. A name with characters that the Windows-1252 file cannot hold is refused
+// with a message naming them. Threads: window thread only.
 
 #include "Flow_Template.h"
 
@@ -20,7 +21,8 @@ public:
     void Execute();
     void Init() override;
     void HookEvents() override;
-    // False when the race configuration could not be written (the director has been told).
+    // False when nothing was stored: a name holds characters the race configuration file
+    // cannot hold, or the file could not be written (the director has been told either way).
     bool OkClick();
     void CancelClick();
 
@@ -34,6 +36,7 @@ public:
 
 private:
     void Close();
+    void Tell(const QString& text);
 
     QPointer<TGUI_EventAdministrationDlg> FForm;
     bool FClosing = false;

@@ -1,5 +1,6 @@
 #include "Flow_Language.h"
 
+#include "Admin_CodePageCheck.h"
 #include "App_Config.h"
 #include "App_Language.h"
 #include "App_LanguageList.h"
@@ -31,6 +32,10 @@ std::unique_ptr<TApp_Language> AskLanguageName(QWidget* owner, const TApp_Langua
             problem = TGUI_BaseFormDlg::LanguageText(TextId::kLanguageFileInvalid);
         else if (list && list->FileNameInUse(fileName))
             problem = SafeFormat(TGUI_BaseFormDlg::LanguageText(TextId::kLanguageFileInUse), {fileName});
+        else
+            // The language list is a Windows-1252 file.
+            problem = TAdmin_CodePageCheck::Refusal(QFileInfo(TApp_LanguageList::IniFileName()).fileName(),
+                                                    {form->edtLanguage->text().trimmed(), fileName});
         form->lProblem->setText(problem);
         return problem.isEmpty();
     };

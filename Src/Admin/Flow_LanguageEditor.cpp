@@ -1,5 +1,6 @@
 #include "Flow_LanguageEditor.h"
 
+#include "Admin_CodePageCheck.h"
 #include "App_Config.h"
 #include "App_Language.h"
 #include "App_LanguageList.h"
@@ -16,6 +17,7 @@
 #include "Platform_Format.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,7 +151,7 @@ bool TFlow_LanguageEditor::LoadLanguageFile() {
         FForm->lbSections->addItem(FCurrent->SortedSection(i)->Name());
     FFilling = false;
     SetModified(false);
-    FForm->SetStatus(0, SafeFormat(" %d Texte", {FCurrent->EntryCount()}));
+    FForm->SetStatus(0, SafeFormat(Text(TextId::kLanguageEditorTextCount), {FCurrent->EntryCount()}));
     FForm->SetStatus(2, QString());
     FForm->SetStatus(3, QString());
     if (FViewMode == 1)
@@ -342,7 +344,16 @@ void TFlow_LanguageEditor::SetModified(bool modified) {
 }
 
 bool TFlow_LanguageEditor::SaveLanguageFile() {
-    if (!FFileName.isEmpty() && FCurrent->Save(FFileName))
+    // Language files are Windows-1252: a typed character they cannot hold is refused, never
+    // written as '?'.
+    if (FCurrent) {
+        const QString refusal = TAdmin_CodePageCheck::Refusal(QFileInfo(FFileName).fileName(), {FCurrent->Text()});
+        if (!refusal.isEmpty()) {
+            Tell(refusal);
+            return false;
+        }
+    }
+    if (!FFileName.isEmpty() && FCurrent && FCurrent->Save(FFileName))
         return true;
     const QString text = SafeFormat(Text(TextId::kLanguageFileNotSaved), {FFileName});
     if (Core && Core->MainLog())

@@ -3,6 +3,7 @@
 #include "Admin_RaceDay.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
+#include "Core_LanguageManager.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
 #include "Core_TextIds.h"
@@ -17,6 +18,7 @@
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "MAIN.h"
+#include "Platform_Format.h"
 #include "Race_Utils.h"
 
 #include <QCheckBox>
@@ -301,6 +303,21 @@ void TFlow_UserAdministration::ShowEntry(const TKVX_UserAdds* entry) {
     Notify = entry ? true : notify;
 }
 
+void TFlow_UserAdministration::ClearEdits() {
+    TGUI_UserAdministrationDlg* f = FForm;
+    Notify = false;
+    FFilling = true;
+    for (QLineEdit* edit : {f->edtName, f->edtPrename, f->edtAddress, f->edtZipCode, f->edtLocation, f->edtPhone,
+                            f->edtEMail, f->edtExhibitor, f->edtTransponder, f->edtFrequency})
+        edit->clear();
+    ToEdit(f->dedtBirthday, QDateTime());
+    ToEdit(f->dedtIssueDate, QDateTime());
+    f->sedtValidity->setValue(f->sedtValidity->minimum());
+    f->cbDSM->setChecked(false);
+    FFilling = false;
+    EnableEdits(false);
+}
+
 void TFlow_UserAdministration::EnableEdits(bool enabled) {
     for (QWidget* edit : FForm->Edits())
         edit->setEnabled(enabled);
@@ -422,8 +439,12 @@ void TFlow_UserAdministration::NewClick() {
 }
 
 bool TFlow_UserAdministration::SaveClick() {
-    if (FSelection != kPersonSelected)
+    if (FSelection != kPersonSelected || (State && !FUser) || (!State && !FNewUser)) {
+        // Nothing to store the edits into: say so rather than doing nothing.
+        SetButtons(1, 0, 0, -1);
+        Tell(TextId::kPersonSaveWithoutPerson);
         return false;
+    }
     const bool saved = State ? SaveExisting() : SaveNew();
     if (!saved)
         return false; // the edits stay as typed, so the director can try again
@@ -437,7 +458,10 @@ bool TFlow_UserAdministration::SaveNew() {
     TdmFFClient* client = TBaseObject::Client();
     if (!FNewUser || !FNewEntry || !master || !client)
         return false;
-    Apply(ReadEdits(FNewEntry.get()), *FNewUser, FNewEntry.get());
+    const TValues values = ReadEdits(FNewEntry.get());
+    if (!Acceptable(values, 0))
+        return false;
+    Apply(values, *FNewUser, FNewEntry.get());
     FNewEntry->SectionKey = 1;
     const bool stored = client->Transaction([this] {
         if (FNewUser->Insert() == 0)
@@ -467,6 +491,9 @@ bool TFlow_UserAdministration::SaveExisting() {
     if (!FUser || !master || !client)
         return false;
     const TValues before = Capture(*FUser, FEntry);
+    const TValues values = ReadEdits(FEntry);
+    if (!Acceptable(values, FUser->Key))
+        return false;
     // A person without an entry gets one, so his transponder is kept.
     std::unique_ptr<TKVX_UserAdds> created;
     TKVX_UserAdds* entry = FEntry;
@@ -477,7 +504,7 @@ bool TFlow_UserAdministration::SaveExisting() {
         created->UserKey = FUser->Key;
         entry = created.get();
     }
-    Apply(ReadEdits(entry), *FUser, entry);
+    Apply(values, *FUser, entry);
     const bool stored = client->Transaction([&] {
         if (!FUser->Update())
             return false;
@@ -497,6 +524,42 @@ bool TFlow_UserAdministration::SaveExisting() {
     master->Users()->Sort();
     Refill(FUser);
     SetButtons(-1, -1, -1, 1);
+    return true;
+}
+
+TKVX_User* TFlow_UserAdministration::TransponderOwner(const QString& transponder, quint32 userKey) {
+    const TCore_MasterData* master = Master();
+    // "0" stands for "no transponder"; many persons have none.
+    if (!master || transponder.isEmpty() || transponder == QStringLiteral("0"))
+        return nullptr;
+    for (const TKVX_UserAdds* entry : *master->UserAdds()) {
+        if (!entry || entry->UserKey == userKey)
+            continue;
+        for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
+                                    &entry->Transponder4, &entry->TempTransponder})
+            if (slot->trimmed() == transponder)
+                return entry->User() ? entry->User() : master->Users()->FindByKey(entry->UserKey);
+    }
+    return nullptr;
+}
+
+bool TFlow_UserAdministration::Acceptable(const TValues& values, quint32 userKey) {
+    // A nameless person would be a blank node in the tree and a blank driver in the race grid.
+    if (values.LastName.trimmed().isEmpty() && values.FirstName.trimmed().isEmpty()) {
+        Tell(TextId::kPersonWithoutName);
+        return false;
+    }
+    // Passings of a shared transponder would go to whichever person is found first.
+    if (const TKVX_User* owner = TransponderOwner(values.Transponder, userKey)) {
+        QString format = TGUI_BaseFormDlg::LanguageText(TextId::kTransponderTaken);
+        // A language file of an older level lacks the text: the other person is still named.
+        if (format == TCore_LanguageManager::MissingText(TextId::kTransponderTaken))
+            format = QStringLiteral("Transponder %s already belongs to %s. A transponder can belong to one person "
+                                    "only; nothing was saved.");
+        Message(SafeFormat(format, {values.Transponder, owner->FullName().trimmed()}), MessageKind::kError,
+                MessageButton::kOk);
+        return false;
+    }
     return true;
 }
 
@@ -573,17 +636,26 @@ bool TFlow_UserAdministration::RemoveClick() {
         Tell(TextId::kPersonNotRemoved);
         return false;
     }
-    for (TKVX_UserAdds* entry : entries)
-        master->UserAdds()->FreeAndDelete(master->UserAdds()->IndexOf(entry));
-    master->Users()->FreeAndDelete(master->Users()->IndexOf(user));
-    if (OnPersonRemoved)
-        OnPersonRemoved();
+    // Out of the master data first, then every list that shows them lets them go, and only then
+    // are they freed.
+    master->Users()->Remove(user);
+    const std::unique_ptr<TKVX_User> freedUser(user);
+    std::vector<std::unique_ptr<TKVX_UserAdds>> freedEntries;
+    for (TKVX_UserAdds* entry : entries) {
+        master->UserAdds()->Remove(entry);
+        freedEntries.emplace_back(entry);
+    }
     FUser = nullptr;
     FEntry = nullptr;
     FPreviousUser = nullptr;
     FPreviousEntry = nullptr;
+    if (OnPersonRemoved)
+        OnPersonRemoved();
     Refill(nullptr);
-    SetButtons(-1, -1, -1, 0);
+    // Nothing is selected any more: no field may still show the removed person.
+    FSelection = kNothingSelected;
+    ClearEdits();
+    SetButtons(1, 0, 0, 0);
     return true;
 }
 

@@ -93,10 +93,17 @@ private:
     void ShowEntry(const TKVX_UserAdds* entry);
     void SelectTreeNode(const TKVX_User* user);
     void EnableEdits(bool enabled);
+    // Empties and disables every field (no person shown).
+    void ClearEdits();
     void SetButtons(int add, int save, int cancel, int remove); // -1 unchanged
     bool SaveNew();
     bool SaveExisting();
     void Refill(const TKVX_User* select);
+    // False, after telling the director why, when the values must not be stored for the person
+    // with the key (0: a new person).
+    bool Acceptable(const TValues& values, quint32 userKey);
+    // The other person whose entry carries the transponder, or none.
+    static TKVX_User* TransponderOwner(const QString& transponder, quint32 userKey);
     quint8 Message(const QString& text, quint8 kind, quint16 buttons);
     void Tell(int textId);
 

@@ -4,6 +4,7 @@
 #include "Core.h"
 #include "Core_FormSetup.h"
 #include "GUI_BaseForm.h"
+#include "GUI_TreeImageDelegate.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -58,6 +59,8 @@ QTreeView* TGUI_AdminGrid::CreateTree(QWidget* parent, const char* name, QStanda
     tree->setMouseTracking(true);
     model = new QStandardItemModel(parent);
     tree->setModel(model);
+    // The nodes show the pictures of the image list by the index they carry.
+    tree->setItemDelegate(new TGUI_TreeImageDelegate(tree));
     return tree;
 }
 

@@ -21,7 +21,8 @@ public:
     // shown through a view model sorted ascending by sortColumn.
     static QTableView* CreateTable(QWidget* parent, const char* name, int columns, int sortColumn,
                                    QStandardItemModel*& model, QSortFilterProxyModel*& view);
-    // A read-only tree without header, with hot tracking.
+    // A read-only tree without header, with hot tracking, whose nodes show the picture of the
+    // image list that they carry.
     static QTreeView* CreateTree(QWidget* parent, const char* name, QStandardItemModel*& model);
     // The column captions by text id, re-translated on a language change.
     static void SetColumnTexts(QTableView* table, QStandardItemModel* model, const QList<int>& textIds);

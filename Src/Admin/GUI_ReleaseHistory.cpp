@@ -19,17 +19,16 @@ const char* const kReleaseNotes =
     "[F] > Database of persons, participant entries, laps and results on SQLite; every counted lap is written before "
     "it is shown\n"
     "[F] > Qualifying heats: live lap counting with minimum lap time, heat clock, after-time and idle check\n"
-    "[F] > Race window with race grid, big clock, lap-correction strip, transponder log, lap view and result "
-    "correction\n"
+    "[F] > Race window with race grid, big clock, lap-correction strip, lap view and result correction\n"
     "[F] > Decoders: RobiLap (serial port and HID bridge), AMB 20, AMBrc (serial port and USB), AMBrc3 and AMBrc4 (TCP "
     "and serial port), GiroZ and Kyosho IC-Tag\n"
     "[F] > HTML reports of heats and lap lists from page templates, column templates and style sheets\n"
     "[F] > Printing with the print wizard, print preview, footer fields and the report progress window\n"
+    "[F] > Report page, style sheet and template editors; help pages in English and German\n"
     "[F] > Publisher and Voice peer servers over TCP with login, keep-alive and live race data\n"
-    "[F] > Person administration, race-day participants, event data and the transponder commands\n"
-    "[F] > Configuration dialog, decoder settings dialog and language selection\n"
+    "[F] > Person administration, race-day participants and event data\n"
+    "[F] > Configuration dialog with the decoder settings, and language selection\n"
     "[F] > Start-up updaters for the database, the settings files and the language files\n"
-    "[F] > Race engine for training and final heats with their standings\n"
     "[F] > About window and release history\n"
     "[B] > A passing older than the heat's start is no longer counted as a lap\n"
     "[B] > A heat that ended by laps counts nothing after its finish\n"
@@ -48,7 +47,7 @@ TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_InfoDlg(p
     setObjectName(QStringLiteral("TGUI_ReleaseHistoryDlg"));
     auto* layout = new QVBoxLayout(this);
     auto* legend =
-        new QLabel(QStringLiteral("   [F] = New Feature          [B] = BubFix          [M] = Modification"), this);
+        new QLabel(QStringLiteral("   [F] = New Feature          [B] = Bug Fix          [M] = Modification"), this);
     legend->setFrameShape(QFrame::Panel);
     layout->addWidget(legend);
     mReleaseHistory = new QPlainTextEdit(this);

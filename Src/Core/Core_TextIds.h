@@ -465,6 +465,9 @@ constexpr int kConfirmRemovePerson = 16473;
 constexpr int kPersonRemoveWhileRacing = 30800;
 constexpr int kPersonNotSaved = 30801;
 constexpr int kPersonNotRemoved = 30802;
+constexpr int kPersonSaveWithoutPerson = 32120;
+constexpr int kPersonWithoutName = 32121;
+constexpr int kTransponderTaken = 32122;
 
 // Participants
 constexpr int kPanelPersons = 2202;
@@ -481,6 +484,7 @@ constexpr int kLabelHostName = 3702;
 constexpr int kLabelTrackName = 3703;
 constexpr int kEventDataCaption = 16480;
 constexpr int kEventDataNotSaved = 30803;
+constexpr int kTextNotInCodePage = 32123;
 
 // LanguageSelection
 constexpr int kLanguageNameCaption = 4400;
@@ -503,6 +507,7 @@ constexpr int kLanguageEditorCaption = 16476;
 constexpr int kLanguageEditorSaveChanges = 30960;
 constexpr int kLanguageFileNotSaved = 30961;
 constexpr int kLanguageFileNotRead = 30962;
+constexpr int kLanguageEditorTextCount = 32124;
 
 // DecoderSettings
 constexpr int kDecoderType = 3003;

@@ -49,3 +49,17 @@ QByteArray TCodePage::Encode(const QString& text) {
 bool TCodePage::CanEncode(QChar c) {
     return ByteOf(c.unicode()) >= 0;
 }
+
+QString TCodePage::Unencodable(const QString& text) {
+    QString missing;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString character(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            character += text.at(++i);
+        else if (ByteOf(text.at(i).unicode()) >= 0)
+            continue;
+        if (!missing.contains(character))
+            missing += character;
+    }
+    return missing;
+}

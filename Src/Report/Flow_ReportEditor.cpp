@@ -1,5 +1,6 @@
 #include "Flow_ReportEditor.h"
 
+#include "Admin_CodePageCheck.h"
 #include "App_Config.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
@@ -435,6 +436,12 @@ bool TFlow_ReportEditor::Save() {
         // The file is copied first and recorded only once it is there; a file chosen from the
         // logo folder itself is its own copy and stays as it is.
         const QString name = QFileInfo(FNewLogoPath).fileName();
+        // The logo's name goes into config.ini, a Windows-1252 file.
+        if (const QString refusal = TAdmin_CodePageCheck::Refusal(QFileInfo(FConfig->FileName()).fileName(), {name});
+            !refusal.isEmpty()) {
+            Tell(refusal);
+            return false;
+        }
         const QString target = TProgramFolder::File(kLogoFolder + name);
         if (!EnsureFolderOf(target) || !CopyFileTo(FNewLogoPath, target, true)) {
             Tell(FailureText(TextId::kReportEditorLogoNotCopied, target));
@@ -452,12 +459,23 @@ bool TFlow_ReportEditor::Save() {
             FDataInterface->UpdateEventData(0);
         break;
     }
-    case TGUI_ReportEditorDlg::kPartFooter:
+    case TGUI_ReportEditorDlg::kPartFooter: {
+        // Footer.ini is a Windows-1252 file: a typed character it cannot hold is refused.
+        QStringList typed;
+        for (int i = 0; i < FFooters->Count(); ++i)
+            if (const TReport_Footer* field = FFooters->Item(i))
+                typed << field->FieldName << field->FieldValue;
+        const QString refusal = TAdmin_CodePageCheck::Refusal(QFileInfo(FFooters->FileName()).fileName(), typed);
+        if (!refusal.isEmpty()) {
+            Tell(refusal);
+            return false;
+        }
         if (!FFooters->Save()) {
             Tell(FailureText(TextId::kReportEditorFooterNotSaved, FFooters->FileName()));
             return false;
         }
         break;
+    }
     default:
         break;
     }

@@ -35,6 +35,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -360,6 +361,33 @@ TEST(Flow_ConfigurationTest, ActivatingADecoderSwitchesTheCopiesUntilOkAppliesIt
     EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc", "Active"), "1");
     EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc", "Port"), "5100");
     EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "RobiLap", "Active"), "0");
+}
+
+TEST(Flow_ConfigurationTest, EveryNodeShowsItsPictureAndTheActiveDecoderStandsOut) {
+    TGuiRunningProgram program;
+    TFlow_Configuration* flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    QTreeWidget* tree = flow->Form()->tvOptions;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        EXPECT_FALSE((*it)->icon(0).isNull()) << (*it)->text(0).toStdString();
+    // RobiLap (node 11) is the active decoder, AMBrc (node 8) is not.
+    const QImage active = flow->Node(11)->icon(0).pixmap(16).toImage();
+    const QImage inactive = flow->Node(8)->icon(0).pixmap(16).toImage();
+    EXPECT_NE(active, inactive);
+    EXPECT_EQ(flow->Node(7)->icon(0).pixmap(16).toImage(), inactive);
+    // The roots and the pages each have their own picture.
+    EXPECT_NE(flow->Node(0)->icon(0).pixmap(16).toImage(), flow->Node(1)->icon(0).pixmap(16).toImage());
+    EXPECT_NE(flow->Node(14)->icon(0).pixmap(16).toImage(), flow->Node(15)->icon(0).pixmap(16).toImage());
+    // The tree as drawn holds the active decoder's picture at its node.
+    tree->expandAll();
+    const QRect row = tree->visualItemRect(flow->Node(11));
+    ASSERT_TRUE(row.isValid());
+    const QImage shot = tree->viewport()->grab(row).toImage();
+    int lampPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < std::min(shot.width(), 40); ++x)
+            lampPixels += shot.pixelColor(x, y) == active.pixelColor(6, 10);
+    EXPECT_GT(lampPixels, 10);
 }
 
 TEST(Flow_ConfigurationTest, PrinterChecksAddAndRemoveEntriesAndKeepPrintersNotInstalled) {

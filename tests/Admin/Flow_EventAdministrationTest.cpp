@@ -89,3 +89,42 @@ TEST(Flow_EventAdministrationTest, AFailedWriteIsToldAndMemoryKeepsTheStoredName
     EXPECT_EQ(fx.Config().HostName, "Old Host");
     EXPECT_EQ(fx.flow.Form()->edtHostName->text(), "New Host");
 }
+
+TEST(Flow_EventAdministrationTest, NamesTheFileCannotHoldAreRefusedWithTheCharactersAndNothingIsStored) {
+    struct Case {
+        QString Host;
+        QString Track;
+        QString Named; // the characters the message must list
+    };
+    const Case cases[] = {
+        {QStringLiteral("Łódź ✓"), QStringLiteral("Track"), QStringLiteral("Ł ź ✓")},
+        {QStringLiteral("Host"), QStringLiteral("Pista 🏁 Nord"), QStringLiteral("🏁")},
+        {QStringLiteral("Ωmega"), QStringLiteral("Ωmega"), QStringLiteral("Ω")},
+    };
+    for (const Case& c : cases) {
+        TEventData fx;
+        const QByteArray before = ReadAll(fx.db.Folder().File("Config/Race/RaceConfig.ini"));
+        fx.flow.Form()->edtHostName->setText(c.Host);
+        fx.flow.Form()->edtTrackName->setText(c.Track);
+        EXPECT_FALSE(fx.flow.OkClick()) << c.Host.toStdString();
+        ASSERT_EQ(fx.errors.size(), 1) << c.Host.toStdString();
+        EXPECT_TRUE(fx.errors[0].contains("RaceConfig.ini")) << fx.errors[0].toStdString();
+        EXPECT_TRUE(fx.errors[0].contains(c.Named)) << fx.errors[0].toStdString();
+        EXPECT_EQ(ReadAll(fx.db.Folder().File("Config/Race/RaceConfig.ini")), before);
+        EXPECT_EQ(fx.Config().HostName, "Old Host");
+        EXPECT_EQ(fx.Config().TrackName, "Old Track");
+        // The window stays open with the typed names, to be corrected.
+        EXPECT_EQ(fx.flow.Form()->edtHostName->text(), c.Host);
+    }
+}
+
+TEST(Flow_EventAdministrationTest, NamesOfTheCodePageAreStoredWhole) {
+    TEventData fx;
+    const QString host = QStringLiteral("Müller & Söhne – € 5 “Œuvre”");
+    fx.flow.Form()->edtHostName->setText(host);
+    fx.flow.Form()->edtTrackName->setText(QStringLiteral("Piste Château"));
+    EXPECT_TRUE(fx.flow.OkClick());
+    EXPECT_TRUE(fx.errors.isEmpty());
+    EXPECT_EQ(fx.Stored("HostName"), host);
+    EXPECT_EQ(fx.Stored("TrackName"), QStringLiteral("Piste Château"));
+}

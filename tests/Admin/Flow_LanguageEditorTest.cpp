@@ -8,6 +8,7 @@
 #include "Core_Language.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
+#include "Platform_CodePage.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -90,7 +91,8 @@ TEST(Flow_LanguageEditorTest, OpensOnceWithTheSectionsOfTheLanguageInUse) {
     ASSERT_EQ(form->lbSections->count(), sections.size());
     for (int i = 0; i < sections.size(); ++i)
         EXPECT_EQ(form->lbSections->item(i)->text(), sections[i]);
-    EXPECT_EQ(form->Status(0), QString(" %1 Texte").arg(fx.flow->Current()->EntryCount()));
+    // In the program's language: the English program counts "texts".
+    EXPECT_EQ(form->Status(0), QString(" %1 texts").arg(fx.flow->Current()->EntryCount()));
     EXPECT_EQ(form->cbDefaultLanguage->count(), 4);
     EXPECT_EQ(form->cbDefaultLanguage->currentIndex(), -1);
     EXPECT_FALSE(form->btnSave->isEnabled());
@@ -186,6 +188,24 @@ TEST(Flow_LanguageEditorTest, AFailedSaveIsToldAndKeepsTheEditsAndTheWindow) {
     EXPECT_EQ(App->LanguageEditorFlow(), fx.flow);
     EXPECT_EQ(fx.errors.size(), 2);
     fx.answer = TFlow_LanguageEditor::kAnswerNo;
+}
+
+TEST(Flow_LanguageEditorTest, ATypedCharacterTheFileCannotHoldIsNamedAndNothingIsWritten) {
+    TEditor fx;
+    const QByteArray before = ReadAll(fx.English());
+    fx.Focus("[MainMenu]", "0x00002");
+    fx.Type(QStringLiteral("Wyścig ✓"));
+    EXPECT_FALSE(fx.flow->SaveClick());
+    ASSERT_EQ(fx.errors.size(), 1);
+    EXPECT_TRUE(fx.errors[0].contains("Language_English.lng")) << fx.errors[0].toStdString();
+    EXPECT_TRUE(fx.errors[0].contains(QStringLiteral("ś ✓"))) << fx.errors[0].toStdString();
+    EXPECT_EQ(ReadAll(fx.English()), before);
+    EXPECT_TRUE(fx.flow->Modified());
+    // Corrected, it is written whole.
+    fx.Type(QStringLiteral("Rennen über Stock & Stein"));
+    EXPECT_TRUE(fx.flow->SaveClick());
+    EXPECT_TRUE(TCodePage::Decode(ReadAll(fx.English()))
+                    .contains(QStringLiteral("TXT_MenuRace=Rennen über Stock & Stein\r\n")));
 }
 
 TEST(Flow_LanguageEditorTest, ProgramCloseWhileTheQuestionIsOpenWaitsForTheAnswer) {

@@ -4,23 +4,32 @@
 
 #include "AdminFixture.h"
 #include "Admin_RaceDay.h"
+#include "App.h"
+#include "Core.h"
 #include "Core_MasterData.h"
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
 #include "FlashFiler_DataModule.h"
+#include "Flow_Participants.h"
 #include "GUI_Dialog.h"
+#include "GUI_Participants.h"
 #include "GUI_UserAdministration.h"
+#include "GuiRunningProgram.h"
 #include "KVX_Group.h"
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
+#include "MAIN.h"
+#include "Race_Overview.h"
 #include "Race_ParticipantManager.h"
+#include "Race_Utils.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -438,4 +447,213 @@ TEST(Flow_UserAdministrationTest, AFailedRemovalDeletesNothingAndTellsTheDirecto
     EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM user_adds WHERE user_id = ?", {key}), 1);
     EXPECT_NE(fx.Person("Adler"), nullptr);
     EXPECT_NE(fx.Entry("Adler"), nullptr);
+}
+
+TEST(Flow_UserAdministrationTest, AfterARemovalNoFieldShowsThePersonAndSaveIsNeverSilent) {
+    TPersons fx;
+    fx.ClickTree("Adler");
+    ASSERT_EQ(fx.Form()->edtName->text(), "Adler");
+    ASSERT_TRUE(fx.flow.RemoveClick());
+    for (QWidget* edit : fx.Form()->Edits())
+        EXPECT_FALSE(edit->isEnabled()) << edit->objectName().toStdString();
+    for (const QLineEdit* edit : {fx.Form()->edtName, fx.Form()->edtPrename, fx.Form()->edtLocation,
+                                  fx.Form()->edtTransponder, fx.Form()->edtFrequency})
+        EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString() << " " << edit->text().toStdString();
+    const TButtons b = Buttons(fx.Form());
+    EXPECT_TRUE(b.Add);
+    EXPECT_FALSE(b.Save);
+    EXPECT_FALSE(b.Cancel);
+    EXPECT_FALSE(b.Remove);
+    // Save reached anyway (a stale click) says why nothing is stored.
+    const qint64 users = fx.Db().RowCount("users");
+    fx.asked.clear();
+    EXPECT_FALSE(fx.flow.SaveClick());
+    EXPECT_TRUE(fx.Told(TextId::kPersonSaveWithoutPerson));
+    EXPECT_EQ(fx.Db().RowCount("users"), users);
+    // A new person after the removal works as ever.
+    fx.flow.NewClick();
+    fx.Type(fx.Form()->edtName, "Danach");
+    EXPECT_TRUE(fx.flow.SaveClick());
+    EXPECT_NE(fx.Person("Danach"), nullptr);
+}
+
+TEST(Flow_UserAdministrationTest, SaveAfterTheRootNodeSaysThatNoPersonIsChosen) {
+    TPersons fx;
+    fx.ClickTree("Adler");
+    fx.Type(fx.Form()->edtPrename, "x");
+    fx.Form()->tvClubs->setCurrentIndex(fx.Form()->TreeModel->index(0, 0));
+    fx.flow.TreeClick();
+    ASSERT_TRUE(fx.Form()->btnSave->isEnabled());
+    EXPECT_FALSE(fx.flow.SaveClick());
+    EXPECT_TRUE(fx.Told(TextId::kPersonSaveWithoutPerson));
+    EXPECT_FALSE(fx.Form()->btnSave->isEnabled());
+    EXPECT_EQ(fx.Person("Adler")->FirstName, "Eva");
+}
+
+TEST(Flow_UserAdministrationTest, ANamelessPersonOrATransponderOfAnotherPersonIsRefusedWithAMessage) {
+    struct Case {
+        const char* Situation;
+        const char* Person; // nullptr: a new person
+        const char* LastName;
+        const char* FirstName;
+        const char* Transponder;
+        int Told;          // 0: stored
+        const char* Owner; // named in the message
+    };
+    const Case cases[] = {
+        {"new without names", nullptr, "", "", "4711", TextId::kPersonWithoutName, nullptr},
+        {"new with blanks only", nullptr, "  ", " ", "4711", TextId::kPersonWithoutName, nullptr},
+        {"names cleared", "Adler", "", "", "1001", TextId::kPersonWithoutName, nullptr},
+        {"new with Adler's transponder", nullptr, "Neu", "Nina", "1001", TextId::kTransponderTaken, "Adler Eva"},
+        {"Müller takes Schmüller's", "Müller", "Müller", "Anna", "3003", TextId::kTransponderTaken, "Schmüller Karl"},
+        {"first name only", nullptr, "", "Nina", "4711", 0, nullptr},
+        {"keeps his own transponder", "Adler", "Adler", "Eva Maria", "1001", 0, nullptr},
+        {"no transponder (0) is no one's", nullptr, "Ohne", "", "0", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        // A person without transponder ("0"), so that "0" is shared.
+        TPersons fx([](TAdminFixture& db) { db.StorePerson("Null", "Niemand", "0"); });
+        if (c.Person)
+            fx.ClickTree(c.Person);
+        else
+            fx.flow.NewClick();
+        fx.Form()->edtName->setText(c.LastName);
+        fx.Form()->edtPrename->setText(c.FirstName);
+        fx.Form()->edtTransponder->setText(c.Transponder);
+        const qint64 users = fx.Db().RowCount("users");
+        const QString before = c.Person ? fx.Person(c.Person)->FirstName : QString();
+        fx.asked.clear();
+        EXPECT_EQ(fx.flow.SaveClick(), c.Told == 0) << c.Situation;
+        if (c.Told == 0) {
+            EXPECT_TRUE(fx.asked.empty()) << c.Situation;
+            continue;
+        }
+        ASSERT_EQ(fx.asked.size(), 1u) << c.Situation;
+        EXPECT_EQ(fx.asked[0].Kind, MessageKind::kError) << c.Situation;
+        if (c.Owner) {
+            EXPECT_TRUE(fx.asked[0].Text.contains(c.Owner)) << c.Situation << ": " << fx.asked[0].Text.toStdString();
+            EXPECT_TRUE(fx.asked[0].Text.contains(c.Transponder)) << c.Situation;
+        } else {
+            EXPECT_TRUE(fx.Told(c.Told)) << c.Situation;
+        }
+        // Nothing stored, and the record in memory keeps the table's values.
+        EXPECT_EQ(fx.Db().RowCount("users"), users) << c.Situation;
+        if (c.Person) {
+            EXPECT_EQ(fx.Person(c.Person)->FirstName, before) << c.Situation;
+        }
+        // The typed values stay for a correction.
+        EXPECT_EQ(fx.Form()->edtTransponder->text(), c.Transponder) << c.Situation;
+    }
+}
+
+namespace {
+// A new person with his entry, stored through the person administration of the running program.
+TKVX_UserAdds* AddThroughTheWindow(TFlow_UserAdministration& flow, const QString& last, const QString& first,
+                                   const QString& transponder) {
+    flow.NewClick();
+    flow.Form()->edtName->setText(last);
+    flow.Form()->edtPrename->setText(first);
+    flow.Form()->edtTransponder->setText(transponder);
+    return flow.SaveClick() ? flow.CurrentEntry() : nullptr;
+}
+
+void ClickPerson(TFlow_UserAdministration& flow, const QString& lastName) {
+    const QStandardItem* root = flow.Form()->TreeModel->item(0);
+    for (int i = 0; i < root->rowCount(); ++i)
+        if (root->child(i)->text().startsWith(lastName + " ")) {
+            flow.Form()->tvClubs->setCurrentIndex(root->child(i)->index());
+            flow.TreeClick();
+            return;
+        }
+    ADD_FAILURE() << "no node " << lastName.toStdString();
+}
+
+QStringList Shown(const QListWidget* list) {
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+} // namespace
+
+TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayParticipants) {
+    TGuiRunningProgram program;
+    ASSERT_NE(App, nullptr);
+    App->OpenUserAdministration();
+    TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
+    TKVX_UserAdds* berg = AddThroughTheWindow(flow, "Berg", "Bea", "501");
+    TKVX_UserAdds* adler = AddThroughTheWindow(flow, "Adler", "Eva", "502");
+    ASSERT_TRUE(berg && adler);
+    const QListWidget* list = program.Main().PilotList();
+    TKVX_Section* section = TAdmin_RaceDay::FirstSection();
+    ASSERT_TRUE(TAdmin_RaceDay::Add(section, berg));
+    EXPECT_EQ(Shown(list), QStringList({"Berg Bea"}));
+    ASSERT_TRUE(TAdmin_RaceDay::Add(section, adler));
+    EXPECT_EQ(Shown(list), QStringList({"Adler Eva", "Berg Bea"}));
+    ASSERT_TRUE(TAdmin_RaceDay::Remove(section, berg));
+    EXPECT_EQ(Shown(list), QStringList({"Adler Eva"}));
+    EXPECT_EQ(Core->Overview()->Count(), 1);
+}
+
+TEST(Flow_UserAdministrationTest, RemovingARaceDayPersonTakesHimOffEveryListBeforeHeIsFreed) {
+    TGuiRunningProgram program;
+    ASSERT_NE(App, nullptr);
+    App->OpenUserAdministration();
+    TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
+    flow.Ask = [](const QString&, quint8, quint16) { return quint8(0); }; // OK
+    TKVX_UserAdds* berg = AddThroughTheWindow(flow, "Berg", "Bea", "501");
+    TKVX_UserAdds* adler = AddThroughTheWindow(flow, "Adler", "Eva", "502");
+    ASSERT_TRUE(berg && adler);
+    TKVX_Section* section = TAdmin_RaceDay::FirstSection();
+    ASSERT_TRUE(TAdmin_RaceDay::Add(section, berg));
+    ASSERT_TRUE(TAdmin_RaceDay::Add(section, adler));
+    App->OpenParticipants();
+    ASSERT_NE(App->ParticipantsFlow(), nullptr);
+    // As after a finished heat: the overview lists the group's members.
+    TRace_Overview* overview = Core->Overview();
+    overview->Refresh();
+    QListWidget* list = program.Main().PilotList();
+    ASSERT_EQ(Shown(list), QStringList({"Adler Eva", "Berg Bea"}));
+
+    ClickPerson(flow, "Adler");
+    ASSERT_TRUE(flow.RemoveClick());
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(Shown(list), QStringList({"Berg Bea"}));
+    ASSERT_EQ(overview->Count(), 1);
+    EXPECT_EQ(App->ParticipantsFlow()->Candidates()->Count(), 1);
+    // Right click > Remove driver and Enter on every name the list still shows: each finds a
+    // live entry (a registered driver stays).
+    for (int row = 0; row < list->count(); ++row) {
+        list->setCurrentRow(row);
+        list->item(row)->setSelected(true);
+        EXPECT_FALSE(overview->RemoveSelected());
+    }
+    EXPECT_EQ(Shown(list), QStringList({"Berg Bea"}));
+}
+
+TEST(Flow_UserAdministrationTest, PersonNodesShowThePersonPicture) {
+    TGuiRunningProgram program;
+    App->OpenUserAdministration();
+    TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
+    ASSERT_NE(AddThroughTheWindow(flow, "Berg", "Bea", "501"), nullptr);
+    QTreeView* tree = flow.Form()->tvClubs;
+    const QModelIndex node = flow.Form()->TreeModel->item(0)->child(0)->index();
+    EXPECT_EQ(node.data(kTreeItemImageRole).toInt(), 3);
+    flow.Form()->resize(1000, 600);
+    // Not selected, so that the picture is drawn as it is.
+    tree->setCurrentIndex(flow.Form()->TreeModel->index(0, 0));
+    tree->clearSelection();
+    TGuiRunningProgram::Settle();
+    const QRect row = tree->visualRect(node);
+    ASSERT_TRUE(row.isValid());
+    const QImage shot = tree->viewport()->grab(row).toImage();
+    const QImage picture = QImage(program.Folder().File("Images/Person.png"));
+    ASSERT_FALSE(picture.isNull());
+    // The blue of the person's body, drawn before the name.
+    const QColor body = picture.pixelColor(8, 14);
+    int bodyPixels = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            bodyPixels += shot.pixelColor(x, y) == body;
+    EXPECT_GT(bodyPixels, 10);
 }

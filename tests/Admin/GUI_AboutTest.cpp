@@ -116,6 +116,22 @@ TEST(GUI_AboutTest, ReleaseHistoryListsEachReleaseNewestFirstInItsLayout) {
     EXPECT_TRUE(TGUI_ReleaseHistoryDlg::ReleaseNotes().contains(VersionInfo::kFileVersion));
 }
 
+TEST(GUI_AboutTest, ReleaseHistorySpellsItsLegendAndListsOnlyWindowsTheMenuReaches) {
+    TGuiRunningProgram program;
+    QString legend;
+    ShowAndClose<TGUI_ReleaseHistoryDlg>(program, "actReleaseHistory", false, [&](TGUI_ReleaseHistoryDlg* form) {
+        for (const QLabel* label : form->findChildren<QLabel*>())
+            if (label->text().contains("[F] ="))
+                legend = label->text();
+    });
+    EXPECT_EQ(legend, "   [F] = New Feature          [B] = Bug Fix          [M] = Modification");
+    const QString notes = TGUI_ReleaseHistoryDlg::ReleaseNotes();
+    // Windows that no menu entry opens in this version.
+    for (const char* unreachable :
+         {"transponder log", "transponder commands", "decoder settings dialog", "training and final"})
+        EXPECT_FALSE(notes.contains(unreachable, Qt::CaseInsensitive)) << unreachable;
+}
+
 TEST(GUI_AboutTest, TheProgramClosingWhileTheAboutWindowIsOpenEndsTheWaitCleanly) {
     TGuiRunningProgram program;
     bool seen = false;

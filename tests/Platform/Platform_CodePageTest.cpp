@@ -53,3 +53,17 @@ TEST(CodePage, CharactersOutsideBecomeOneQuestionMarkEach) {
     EXPECT_FALSE(TCodePage::CanEncode(QChar(0x0100)));
     EXPECT_FALSE(TCodePage::CanEncode(QChar(0x0085)));
 }
+
+TEST(CodePage, UnencodableNamesEachCharacterTheCodePageCannotHoldOnce) {
+    struct Case {
+        QString Text;
+        QString Missing;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Müller € – “Œ”"), QString()},     {QString(), QString()},
+        {QStringLiteral("Łódź ✓"), QStringLiteral("Łź✓")}, {QStringLiteral("ŁŁ łŁ"), QStringLiteral("Łł")},
+        {QStringLiteral("a🏁b🏁"), QStringLiteral("🏁")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TCodePage::Unencodable(c.Text), c.Missing) << c.Text.toStdString();
+}

@@ -471,10 +471,11 @@ protected:
 };
 
 // The reset after a finish prepares the finished heat to run again, for training as for
-// qualifying: its results start over, so the standings after round 2 count round 1 with 0 laps.
+// qualifying: its live results start over, while the standings after round 2 count round 1 as
+// it was finished.
 //   round 1: 1001 20 + 22 s, 1002 21 + 19 s; round 2: 1001 18 + 19 s, 1002 25 + 25 s
-//   two counted rounds by laps and time: 1001 2 laps 37 s, 1002 2 laps 50 s
-TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatForTrainingAsForQualifying) {
+//   two counted rounds by laps and time: 1001 4 laps 79 s, 1002 4 laps 90 s
+TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatButTheStandingsKeepItsRun) {
     const int kind = GetParam();
     if (kind == 2) {
         MakeTraining(2);
@@ -498,9 +499,9 @@ TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatForTrainingAsFo
     RunHeatWithLaps({18000, 19000}, {25000, 25000});
     Finish();
     EXPECT_EQ(Names(Standings(kind)), "1001 1002");
-    for (const auto& [tx, total] : {std::pair{"1001", 37000u}, std::pair{"1002", 50000u}}) {
+    for (const auto& [tx, total] : {std::pair{"1001", 79000u}, std::pair{"1002", 90000u}}) {
         SCOPED_TRACE(tx);
-        EXPECT_EQ(FRace.Member(tx)->ReportData()->Laps, 2);
+        EXPECT_EQ(FRace.Member(tx)->ReportData()->Laps, 4);
         EXPECT_EQ(FRace.Member(tx)->ReportData()->TotalTime.Value(), total);
     }
 }

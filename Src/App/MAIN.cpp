@@ -11,8 +11,10 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
+#include "Flow_QualyRace.h"
 #include "GUI_Dialog.h"
 #include "GUI_Printers.h"
+#include "GUI_RaceDlg.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
@@ -505,6 +507,9 @@ void TMainDlg::showEvent(QShowEvent* event) {
 void TMainDlg::closeEvent(QCloseEvent* event) {
     FMdiArea->closeAllSubWindows();
     if (!FMdiArea->subWindowList().isEmpty()) {
+        // A race window that is finishing its heat closes after it, and the program with it.
+        if (FApp && FApp->RaceFlow() && FApp->RaceFlow()->ClosePending())
+            FApp->RaceFlow()->CloseAfterFinish(true);
         event->ignore();
         return;
     }

@@ -433,6 +433,13 @@ void TCore_RaceManager::ReleaseHeldPassings() {
 }
 
 QString TCore_RaceManager::FinishRace(QObject* raceForm) {
+    if (FInFinish)
+        return QStringLiteral("-");
+    struct TInFinish {
+        bool& Flag;
+        explicit TInFinish(bool& flag) : Flag(flag) { Flag = true; }
+        ~TInFinish() { Flag = false; }
+    } inFinish(FInFinish);
     FFinishing = true;
     FKeepHeatRows = false;
     QString reportFile = QStringLiteral("-");
@@ -462,6 +469,11 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
             ReportError(QStringLiteral("The results of the heat could not be stored completely; "
                                        "its laps and results stay in the database."));
         }
+        // The reset clears the live results for the next run; the standings keep this run.
+        if (group)
+            for (TKVX_UserAdds* entry : group->Members())
+                if (TKVX_Heat* run = entry ? entry->CurrentHeat() : nullptr)
+                    run->KeepRunResult();
         TKVX_Heat* heat = group ? group->CurrentHeat() : nullptr;
         if (heat && heat->HeatData()) {
             heat->HeatData()->Rating = HeatRating();
@@ -536,6 +548,11 @@ bool TCore_RaceManager::HasHeatReportWriter(int raceKind) const {
 }
 
 void TCore_RaceManager::AbortRace() {
+    // The heat being stored keeps its laps and results.
+    if (FInFinish) {
+        ReportError(QStringLiteral("The heat is being finished; it was not abandoned."));
+        return;
+    }
     FState.store(kAborted);
     FClockStarted = false;
     FFirstPassingTime = 0;
@@ -571,6 +588,9 @@ void TCore_RaceManager::AbortRace() {
 }
 
 void TCore_RaceManager::ResetHeat() {
+    // The heat being stored keeps its results until the finish is done.
+    if (FInFinish)
+        return;
     const TKVX_Section* section = GetCurrentSection();
     const TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr;
     TKVX_Group* group = kindManager ? CurrentGroupOfKind(section->RaceKind) : nullptr;

@@ -109,8 +109,12 @@ public:
     void SetRaceTime(quint32 seconds);
     void StartRace();
     // Stores the results and the heat data and writes the report; returns the report's file
-    // name or "-". Passings that arrive meanwhile are held and processed after the reset.
+    // name or "-". Passings that arrive meanwhile are held and processed after the reset. The
+    // progress window lets events run: a finish or an abort that arrives through it is refused
+    // (the finish returns "-" and changes nothing).
     QString FinishRace(QObject* raceForm);
+    // A finish is storing its heat and writing its reports (FinishRace has not returned).
+    bool FinishRunning() const { return FInFinish; }
     QString BuildReports(TKVX_Group* group, TProgress* progress, QObject* raceForm);
     // A heat page writer is installed for the race kind (a finish whose page is missing then
     // keeps the heat's rows).
@@ -221,6 +225,7 @@ private:
     qint64 FHeatStartSteadyMs = -1;
     qint64 FFirstPassingTime = 0;
     bool FFinishing = false;
+    bool FInFinish = false;
     bool FKeepHeatRows = false;
     quint32 FRunStartKey = 0;
     std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;

@@ -2,6 +2,7 @@
 
 #include "GUI_RaceGridDelegate.h"
 
+#include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
 #include "Core_RaceConfig.h"
@@ -26,6 +27,7 @@
 #include "KVX_HeatData.h"
 #include "KVX_Section.h"
 #include "KVX_UserAdds.h"
+#include "MAIN.h"
 #include "Platform_Clock.h"
 #include "Race_PanelManager.h"
 
@@ -309,6 +311,8 @@ void TFlow_BaseRace::SetRaceDuration(quint32 seconds) {
 
 void TFlow_BaseRace::StartRace() {
     TCore_RaceManager* manager = Manager();
+    if (FFinishing)
+        return;
     FDayTimer->Start();
     RemovePendingParticipants();
     if (FForm)
@@ -320,8 +324,15 @@ void TFlow_BaseRace::StartRace() {
 
 void TFlow_BaseRace::FinishRace() {
     TCore_RaceManager* manager = Manager();
-    if (!manager)
+    // One finish per heat: a click that arrives through the finish's own event loops is dropped.
+    if (!manager || FFinishing)
         return;
+    struct TFinishing {
+        bool& Flag;
+        explicit TFinishing(bool& flag) : Flag(flag) { Flag = true; }
+        ~TFinishing() { Flag = false; }
+    } finishing(FFinishing);
+    DisableFinishButton();
     FDayTimer->Stop();
     if (manager->HeatState() == TCore_RaceManager::kRunning)
         manager->EndRaceTime();
@@ -337,7 +348,7 @@ void TFlow_BaseRace::FinishRace() {
     const bool wasMaximized = FFrame ? FFrame->isMaximized() : (FForm && FForm->isMaximized());
     if (QFileInfo::exists(FReportFile)) {
         const TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
-        if (!(config && config->HidePrintDialog) && FUi.PrintWizard)
+        if (!(config && config->HidePrintDialog) && FUi.PrintWizard && !ClosePending())
             RunDisabled([this] { FUi.PrintWizard(FReportFile); });
     } else if (FUi.ShowError) {
         // The heat's laps and results stay in the database (the race manager keeps them when
@@ -354,10 +365,38 @@ void TFlow_BaseRace::FinishRace() {
     ResetClock();
     if (manager->Hooks().ParticipantsChanged)
         manager->Hooks().ParticipantsChanged();
+    if (ClosePending())
+        IssuePendingClose();
+}
+
+void TFlow_BaseRace::CloseAfterFinish(bool program) {
+    if (program)
+        FPendingClose = kCloseProgram;
+    else if (FPendingClose == kNoClose)
+        FPendingClose = kCloseWindow;
+}
+
+void TFlow_BaseRace::IssuePendingClose() {
+    const TPendingClose pending = FPendingClose;
+    FPendingClose = kNoClose;
+    // Queued: the close runs once the finish's callers have returned to the event loop.
+    if (pending == kCloseProgram && MainDlg) {
+        TApp_WindowMessage::Post(MainDlg, WM_CLOSE_APPLICATION);
+        return;
+    }
+    QWidget* window = FFrame.data();
+    for (QWidget* up = FForm; up && !window; up = up->parentWidget())
+        window = qobject_cast<QMdiSubWindow*>(up);
+    if (!window)
+        window = FForm.data();
+    if (window)
+        QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
 }
 
 void TFlow_BaseRace::AbortRace() {
     TCore_RaceManager* manager = Manager();
+    if (FFinishing)
+        return;
     FDayTimer->Stop();
     if (manager)
         manager->AbortRace();
@@ -543,7 +582,8 @@ void TFlow_BaseRace::ClearGridSelection() {
 }
 
 void TFlow_BaseRace::GridMouseDown(Qt::MouseButton button, const QPoint& globalPos) {
-    if (button != Qt::RightButton || !FForm)
+    // The driver dialogs would run inside the finish and hold it up.
+    if (button != Qt::RightButton || !FForm || FFinishing)
         return;
     QTableView* table = FForm->cxRaceTable;
     // The right button focuses the row under the mouse first.
@@ -558,7 +598,7 @@ void TFlow_BaseRace::GridMouseDown(Qt::MouseButton button, const QPoint& globalP
 }
 
 void TFlow_BaseRace::GridDblClick() {
-    if (!FForm || !FForm->cxRaceTable->currentIndex().isValid())
+    if (!FForm || FFinishing || !FForm->cxRaceTable->currentIndex().isValid())
         return;
     const TKVX_UserAdds* entry = SelectedEntry();
     if (!entry || !entry->AutoCreated || entry->Named)

@@ -109,6 +109,13 @@ public:
     bool GridTimerActive() const;
     // A dialog of the window runs its own event loop: the window must not close under it.
     bool DialogOpen() const { return FDialogs > 0; }
+    // A finish runs (FinishRace has not returned); it lets events run through its progress
+    // window, its message and its print wizard.
+    bool Finishing() const { return FFinishing; }
+    // A close that arrived during the finish: the window closes once the finish is done, and the
+    // program too when asked (File > Exit). No print wizard is offered then.
+    void CloseAfterFinish(bool program);
+    bool ClosePending() const { return FPendingClose != kNoClose; }
 
 protected:
     // Runs a dialog with the race form disabled.
@@ -126,7 +133,11 @@ protected:
     QPointer<QMdiSubWindow> FFrame;
 
 private:
+    enum TPendingClose { kNoClose, kCloseWindow, kCloseProgram };
+
     bool InstallReportGuard();
+    // Closes the window (or the program) as a close during the finish asked.
+    void IssuePendingClose();
 
     std::unique_ptr<TTimer> FGridTimer;
     std::unique_ptr<TTimer> FDayTimer;
@@ -141,5 +152,7 @@ private:
     bool FReady = true;
     bool FReportGuard = false;
     int FDialogs = 0;
+    bool FFinishing = false;
+    TPendingClose FPendingClose = kNoClose;
     TUi FUi;
 };

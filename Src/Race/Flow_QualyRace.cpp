@@ -110,11 +110,17 @@ void TFlow_QualyRace::PrepareRaceTime(bool full) {
 
 bool TFlow_QualyRace::CloseQuery() {
     TCore_RaceManager* manager = Manager();
+    // A finish lets events run through its progress window and dialogs: the window closes once
+    // the finish is done.
+    if (Finishing() || (manager && manager->FinishRunning())) {
+        CloseAfterFinish(false);
+        return false;
+    }
     // A dialog of the window runs its own event loop on this controller: the window stays.
     if (DialogOpen())
         return false;
     // One click on a close box must not lose a running heat.
-    const quint8 state = manager ? manager->HeatState() : TCore_RaceManager::kNoHeat;
+    const quint8 state = manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
     if (Group() && (state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver)) {
         bool abandon = false;
         RunDisabled(

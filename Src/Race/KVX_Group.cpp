@@ -5,6 +5,7 @@
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "KVX_DbValue.h"
+#include "KVX_F_Scheme.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
@@ -324,9 +325,13 @@ void TKVX_Group::SelectFinalHeat(int n) {
 }
 
 TKVX_Heat* TKVX_Group::MemberHeatOfRound(const TKVX_UserAdds* entry) const {
-    // Finals run as a ladder: the final level picks the heat.
-    if (RaceKind == 4)
-        return entry->FinalHeat(FinalSizeIndex(FinalLevel) - 1);
+    // Ladder finals: the final level picks the heat; letter finals run their heats in rounds.
+    if (RaceKind == 4) {
+        const bool letters = FRule && FRule->FinalScheme() && FRule->FinalScheme()->FinalType() == 2;
+        if (!letters)
+            return entry->FinalHeat(FinalSizeIndex(FinalLevel) - 1);
+        return FCurrentHeat ? entry->FinalHeat(FCurrentHeat->Number - 1) : nullptr;
+    }
     if (!FCurrentHeat)
         return nullptr;
     const int index = FCurrentHeat->Number - 1;

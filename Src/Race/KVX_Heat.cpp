@@ -2,10 +2,15 @@
 
 #include "Core_RaceResults.h"
 #include "KVX_HeatData.h"
+#include "KVX_Result.h"
 
-TKVX_Heat::TKVX_Heat() { Clear(); }
+TKVX_Heat::TKVX_Heat() {
+    Clear();
+}
 
-TKVX_Heat::~TKVX_Heat() { FreeResults(); }
+TKVX_Heat::~TKVX_Heat() {
+    FreeResults();
+}
 
 void TKVX_Heat::FreeResults() {
     // Live results may still be counting: their timers must not fire into freed memory.
@@ -20,12 +25,17 @@ void TKVX_Heat::Clear() {
     Points = 0;
     FHeatData.reset();
     FreeResults();
+    FRunResult.reset();
     FTrack = nullptr;
 }
 
-void TKVX_Heat::Reset() { Clear(); }
+void TKVX_Heat::Reset() {
+    Clear();
+}
 
-void TKVX_Heat::CreateHeatData() { FHeatData = std::make_unique<TKVX_HeatData>(); }
+void TKVX_Heat::CreateHeatData() {
+    FHeatData = std::make_unique<TKVX_HeatData>();
+}
 
 void TKVX_Heat::CreateResults() {
     FreeResults();
@@ -38,4 +48,18 @@ void TKVX_Heat::SetTrack(TKVX_Track* track) {
     FTrack = track;
     if (FResults)
         FResults->SetTrack(track);
+}
+
+void TKVX_Heat::KeepRunResult() {
+    if (!FResults)
+        return;
+    if (!FRunResult)
+        FRunResult = std::make_unique<TKVX_Result>();
+    FRunResult->TKVX_Result::Assign(*FResults);
+}
+
+const TKVX_Result* TKVX_Heat::RunResult() const {
+    if (FRunResult)
+        return FRunResult.get();
+    return FResults.get();
 }

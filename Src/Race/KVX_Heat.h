@@ -12,6 +12,7 @@
 
 class TCore_RaceResults;
 class TKVX_HeatData;
+class TKVX_Result;
 class TKVX_Track;
 
 class TKVX_Heat : public TBaseObject {
@@ -39,6 +40,13 @@ public:
     TKVX_Track* Track() const { return FTrack; }
     TKVX_HeatData* HeatData() const { return FHeatData.get(); }
     TCore_RaceResults* Results() const { return FResults.get(); }
+    // Copies the live results as the result of the heat's finished run. The live results are
+    // cleared for the next run, so standings read the kept copy until the heat is finished again.
+    void KeepRunResult();
+    // The result of the last finished run, or the live results while none was kept.
+    const TKVX_Result* RunResult() const;
+    // The kept result, or nullptr.
+    TKVX_Result* KeptResult() const { return FRunResult.get(); }
 
     qint32 Number = 0;   // 1 for the first round
     bool HasRun = false; // set when the group's heat of this round was finished
@@ -50,4 +58,5 @@ private:
     TKVX_Track* FTrack = nullptr;
     std::unique_ptr<TKVX_HeatData> FHeatData;
     std::unique_ptr<TCore_RaceResults> FResults;
+    std::unique_ptr<TKVX_Result> FRunResult;
 };

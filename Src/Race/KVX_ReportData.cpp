@@ -49,7 +49,7 @@ void TKVX_ReportData::CopyRating(const TKVX_HeatData* heatData) {
 }
 
 void TKVX_ReportData::CopyResult(const TKVX_Heat* heat) {
-    const TKVX_Result* result = heat ? heat->Results() : nullptr;
+    const TKVX_Result* result = heat ? heat->RunResult() : nullptr;
     if (!result)
         return;
     TotalTime = result->TotalTime;

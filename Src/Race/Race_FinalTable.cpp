@@ -126,8 +126,16 @@ bool TRace_FinalTable::PrepareLadder(int finalType) {
         TKVX_Group* group = groups->GetGroup(g);
         if (!group)
             return false;
-        group->SelectFinalHeat(FinalSizeIndex(group->FinalLevel));
-        group->SortLive(TKVX_Group::kSortByBestLap, false);
+        const int level = FinalSizeIndex(group->FinalLevel);
+        group->SelectFinalHeat(level);
+        // By the best lap of the heat as run: a finished heat's live results are already cleared.
+        SortOrder(group, [level](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+            const TKVX_Heat* ha = a->FinalHeat(level - 1);
+            const TKVX_Heat* hb = b->FinalHeat(level - 1);
+            const quint32 ta = ha && ha->RunResult() ? ha->RunResult()->BestLap.Value() : 0;
+            const quint32 tb = hb && hb->RunResult() ? hb->RunResult()->BestLap.Value() : 0;
+            return (ta > 0 && tb > 0 && ta < tb) || (ta > 0 && tb == 0);
+        });
     }
     if (TKVX_Group* current = groups->CurrentGroup())
         current->SelectFinalHeat(FinalSizeIndex(current->FinalLevel));
@@ -147,7 +155,7 @@ void TRace_FinalTable::CopyLevelResult(TKVX_UserAdds* entry, const TKVX_Group* g
     const TKVX_Heat* heat = EntryLevelHeat(entry, group);
     TKVX_ReportData* data = entry->ReportData();
     data->CopyResult(heat);
-    if (heat && heat->Results() && data->BestNTime.Value() == 0)
+    if (heat && heat->RunResult() && data->BestNTime.Value() == 0)
         data->BestNTime.SetValue(data->BestLap.Value());
 }
 
@@ -524,8 +532,8 @@ void TRace_FinalTable::SumFinalPoints(TKVX_Group* group, int counted, TDirection
             if (HasRun(heats[size_t(i)]))
                 points = std::min<quint32>(points + heats[size_t(i)]->Points, kMaxPoints);
         data->Points = quint16(points);
-        if (!heats.empty() && HasRun(heats.front()) && heats.front()->Results()) {
-            const TCore_RaceResults* first = heats.front()->Results();
+        if (!heats.empty() && HasRun(heats.front()) && heats.front()->RunResult()) {
+            const TKVX_Result* first = heats.front()->RunResult();
             data->Laps = qint32(first->Laps);
             data->BestLap.SetValue(first->BestLap.Value());
             data->BestNTime.SetValue(first->BestLap.Value());
@@ -558,7 +566,7 @@ void TRace_FinalTable::SumFinalLapsAndTime(TKVX_Group* group, int counted) {
                 continue;
             laps += HeatLaps(heat);
             total += HeatTotalTime(heat);
-            const quint32 lap = heat->Results() ? heat->Results()->BestLap.Value() : 0;
+            const quint32 lap = heat->RunResult() ? heat->RunResult()->BestLap.Value() : 0;
             if (lap > 0 && (best == 0 || lap < best))
                 best = lap;
         }

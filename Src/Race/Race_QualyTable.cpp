@@ -22,7 +22,7 @@ namespace {
 constexpr quint32 kMaxPoints = 65535;
 
 quint32 BestNOf(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->BestNTime.Value() : 0;
+    return heat && heat->RunResult() ? heat->RunResult()->BestNTime.Value() : 0;
 }
 
 // Heats with at least n laps first (by best-n time), then those with laps (more laps first, then
@@ -159,10 +159,16 @@ bool TRace_QualyTable::SortHeatsByLapsAndTime() {
 bool TRace_QualyTable::PrepareBestN(int n, int variant) {
     for (TKVX_UserAdds* entry : Members()) {
         for (int i = 0; i < HeatCount(entry); ++i) {
-            TCore_RaceResults* results = HeatAt(entry, i) ? HeatAt(entry, i)->Results() : nullptr;
+            TKVX_Heat* heat = HeatAt(entry, i);
+            TCore_RaceResults* results = heat ? heat->Results() : nullptr;
             if (results && results->BestNTime.Value() == 0 && results->ValidLapCount() > 0) {
                 results->BestNTime.SetValue(SumBestLaps(results, n, variant));
                 results->Update();
+                // The live laps are those of the run just kept (a cleared run has none).
+                TKVX_Result* kept = heat->KeptResult();
+                if (kept && kept->BestNTime.Value() == 0 && kept->Laps == results->Laps &&
+                    kept->TotalTime.Value() == results->TotalTime.Value())
+                    kept->BestNTime = results->BestNTime;
             }
         }
         auto& heats = Heats(entry);
@@ -352,8 +358,8 @@ void TRace_QualyTable::SumPoints(int countedRounds, int n, bool bestN, TDirectio
         for (int i = 0; i < std::min<int>(countedRounds, int(heats.size())); ++i)
             points += heats[size_t(i)]->Points;
         data->Points = Points16(points);
-        if (!heats.empty() && heats.front()->Results()) {
-            const TCore_RaceResults* first = heats.front()->Results();
+        if (!heats.empty() && heats.front()->RunResult()) {
+            const TKVX_Result* first = heats.front()->RunResult();
             data->Laps = qint32(first->Laps);
             data->TotalTime.SetValue(first->TotalTime.Value());
             data->BestLap.SetValue(first->BestLap.Value());

@@ -293,11 +293,11 @@ QChar FinalLetterChar(int index) {
 }
 
 quint32 HeatLaps(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->Laps : 0;
+    return heat && heat->RunResult() ? heat->RunResult()->Laps : 0;
 }
 
 quint32 HeatTotalTime(const TKVX_Heat* heat) {
-    return heat && heat->Results() ? heat->Results()->TotalTime.Value() : 0;
+    return heat && heat->RunResult() ? heat->RunResult()->TotalTime.Value() : 0;
 }
 
 bool HeatLapsAndTimeBefore(const TKVX_Heat* a, const TKVX_Heat* b) {

@@ -24,7 +24,7 @@ class TKVX_UserAdds;
 constexpr int kTreeItemRecordRole = 0x0100 + 1; // Qt::UserRole + 1
 constexpr int kTreeItemImageRole = 0x0100 + 2;
 
-// Laps and total time of a heat's results; 0 without results.
+// Laps and total time of a heat's run (its kept result, else its live results); 0 without results.
 quint32 HeatLaps(const TKVX_Heat* heat);
 quint32 HeatTotalTime(const TKVX_Heat* heat);
 // More laps first, on equal laps the smaller total time.

@@ -226,27 +226,25 @@ QString TRace_ReportManager::WritePage(const QStringList& folders, const QString
     if (mode == TWriteMode::Replace) {
         const QString name = base + QStringLiteral(".html");
         QString error;
-        if (!SaveFileWhole(name, bytes, &error)) {
+        // The page and the folders made for it reach the disk before the finish deletes the
+        // heat's rows that the page replaces.
+        if (!SaveFileWhole(name, bytes, &error) || !SyncFolders(folder, QFileInfo(root).path(), &error)) {
             LogFailure(QStringLiteral("cannot write %1: %2").arg(name, error));
             return kFailed;
         }
         return name;
     }
 
-    // Claim a name that no report holds yet; the page is written whole or removed again.
+    // Claim a name that no report holds yet; the page is written whole (and on the disk) or
+    // removed again.
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? base + QStringLiteral(".html") : base + QStringLiteral("_%1.html").arg(n);
-        QFile file(name);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.exists())
-                continue;
-            LogFailure(QStringLiteral("cannot create %1: %2").arg(name, file.errorString()));
-            return kFailed;
-        }
-        const bool ok = file.write(bytes) == bytes.size() && file.flush();
-        file.close();
-        if (!ok || file.error() != QFileDevice::NoError) {
-            LogFailure(QStringLiteral("writing %1 failed: %2").arg(name, file.errorString()));
+        QString error;
+        const TNewFileResult result = SaveNewFile(name, bytes, &error);
+        if (result == TNewFileResult::Exists)
+            continue;
+        if (result == TNewFileResult::Failed || !SyncFolders(folder, QFileInfo(root).path(), &error)) {
+            LogFailure(QStringLiteral("writing %1 failed: %2").arg(name, error));
             QFile::remove(name);
             return kFailed;
         }

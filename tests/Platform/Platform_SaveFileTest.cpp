@@ -7,6 +7,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,4 +50,38 @@ TEST(Platform_SaveFileTest, AnIniFileThatCannotBeWrittenWholeIsKeptAndTheUpdateF
     EXPECT_EQ(ReadAll(file), "[Data]\r\nColor=black\r\n");
     EXPECT_TRUE(ini.UpdateFile());
     EXPECT_EQ(TIniFile(file).ReadString("Data", "FontFamiliy", ""), QString(3000, 'A'));
+}
+
+TEST(Platform_SaveFileTest, ANewFileIsWrittenWholeOrNotAtAllAndNeverOverAnother) {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("taken.html"), "previous");
+    const QByteArray bytes(5000, 'x');
+    struct Case {
+        const char* Name;
+        quint64 Limit; // 0: no limit
+        TNewFileResult Result;
+        QByteArray Left; // what the file holds afterwards; empty: no file
+    };
+    const Case cases[] = {
+        {"taken.html", 0, TNewFileResult::Exists, "previous"},
+        {"cut.html", 4999, TNewFileResult::Failed, {}},
+        {"whole.html", 0, TNewFileResult::Written, bytes},
+    };
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(c.Name);
+        TNewFileResult result = TNewFileResult::Failed;
+        QString error;
+        if (c.Limit > 0) {
+            TFileSizeLimit disk(c.Limit);
+            result = SaveNewFile(file, bytes, &error);
+        } else {
+            result = SaveNewFile(file, bytes, &error);
+        }
+        EXPECT_EQ(result, c.Result) << c.Name;
+        EXPECT_EQ(QFile::exists(file), !c.Left.isEmpty()) << c.Name;
+        if (!c.Left.isEmpty()) {
+            EXPECT_EQ(ReadAll(file), c.Left) << c.Name;
+        }
+        EXPECT_EQ(error.isEmpty(), c.Result != TNewFileResult::Failed) << c.Name;
+    }
 }

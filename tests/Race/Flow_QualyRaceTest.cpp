@@ -1,6 +1,7 @@
 // The race window's controller against a qualifying heat on a fresh database in virtual time.
 #include "Flow_QualyRace.h"
 
+#include "App.h"
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_Language.h"
@@ -15,12 +16,15 @@
 #include "GUI_RaceGridModel.h"
 #include "GUI_RaceLapsDlg.h"
 #include "GUI_RaceResultDlg.h"
+#include "GUI_ReportProgressDlg.h"
+#include "GuiRunningProgram.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "MAIN.h"
 #include "RaceFixture.h"
 #include "Race_PanelManager.h"
 
@@ -98,6 +102,20 @@ public:
     QStringList Wizards;
     QStringList Questions;
     bool ConfirmAnswer = true;
+};
+
+// A progress window that runs a step's events through OnStep instead of waiting.
+class TStepProgress : public TCore_RaceManager::TProgress {
+public:
+    explicit TStepProgress(std::function<void(int)> onStep) : FOnStep(std::move(onStep)) {}
+    void Show() override {}
+    void ShowStep(int step, int) override {
+        if (FOnStep)
+            FOnStep(step);
+    }
+
+private:
+    std::function<void(int)> FOnStep;
 };
 
 // The top-level window of the type, or nullptr.
@@ -722,4 +740,135 @@ TEST(Flow_QualyRaceTest, PrintedPageHeaderNamesTheTrackOfTheOpenRaceWindow) {
     w.Form().btnRaceDone->click();
     ASSERT_EQ(w.Wizards.size(), 1);
     EXPECT_TRUE(Core->PrintHtmlHeader().contains(track));
+}
+
+TEST(Flow_QualyRaceTest, FinishRunsOncePerHeatWhateverIsClickedDuringIt) {
+    TRaceWindow w;
+    w.InstallReportWriter(true);
+    int reports = 0;
+    const auto writer = w.Manager().Hooks().CreateOnlineReport;
+    w.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section* section, TKVX_Group* group, quint8 mode) {
+        ++reports;
+        return writer(section, group, mode);
+    };
+    // A second click (and a second call) arrives 0.6 s into the finish, through its progress window.
+    int steps = 0;
+    w.Manager().Hooks().CreateProgress = [&](QObject*) {
+        return std::make_unique<TStepProgress>([&](int step) {
+            ++steps;
+            if (step != 1)
+                return;
+            w.Form().btnRaceDone->click();
+            w.Flow->FinishRace();
+            w.Flow->AbortRace();
+            w.Flow->StartRace();
+        });
+    };
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("1001", 21000);
+    w.Fx.AdvanceTo(30000);
+    w.Form().btnRaceDone->click();
+
+    EXPECT_EQ(steps, 3); // 1, 3 and 5: one finish
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(w.Wizards.size(), 1);
+    EXPECT_TRUE(w.Errors.isEmpty());
+    EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+    EXPECT_FALSE(w.Form().btnRaceDone->isEnabled());
+    // The next heat finishes as usual.
+    w.Form().btnStartRace->click();
+    w.Fx.PassAt("1002", 40000);
+    w.Form().btnRaceDone->click();
+    EXPECT_EQ(reports, 2);
+}
+
+TEST(Flow_QualyRaceTest, CloseDuringTheFinishWaitsForItAndThenCloses) {
+    struct Case {
+        const char* Name;
+        bool Frame; // the MDI frame's close box instead of the window
+        int Step;   // the step during which the close arrives
+    };
+    const Case cases[] = {{"close box, storing", true, 1}, {"window, writing the report", false, 3}};
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.InstallReportWriter(true);
+        QMdiArea area;
+        QPointer<QMdiSubWindow> frame = area.addSubWindow(&w.Form());
+        frame->setAttribute(Qt::WA_DeleteOnClose, true);
+        area.show();
+        frame->show();
+        QPointer<TGUI_RaceDlg> form = &w.Form();
+        bool closed = true;
+        w.Manager().Hooks().CreateProgress = [&](QObject*) {
+            return std::make_unique<TStepProgress>([&](int step) {
+                if (step == c.Step)
+                    closed = c.Frame ? frame->close() : form->close();
+                QCoreApplication::processEvents();
+            });
+        };
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        w.Fx.AdvanceTo(30000);
+        form->btnRaceDone->click();
+
+        EXPECT_FALSE(closed) << c.Name;
+        ASSERT_FALSE(form.isNull()) << c.Name;
+        // The heat was stored and written, not abandoned; the wizard is not offered to a
+        // director who is leaving.
+        EXPECT_TRUE(w.Wizards.isEmpty()) << c.Name;
+        EXPECT_TRUE(w.Errors.isEmpty()) << c.Name;
+        EXPECT_TRUE(QFileInfo::exists(w.Fx.Db().Folder().File("Reports/heat.html"))) << c.Name;
+        EXPECT_EQ(w.Rows("laps"), 0) << c.Name;
+        // The close follows once the finish has returned.
+        EXPECT_TRUE(form->isVisible()) << c.Name;
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_FALSE(w.Flow->ClosePending()) << c.Name;
+        // The race window goes with its frame, however the close was asked for.
+        EXPECT_TRUE(frame.isNull()) << c.Name;
+        EXPECT_TRUE(form.isNull()) << c.Name;
+    }
+}
+
+TEST(Flow_QualyRaceTest, CloseOrExitDuringTheProgressWindowEndsCleanlyWithOneReport) {
+    struct Case {
+        const char* Name;
+        bool Exit; // File > Exit instead of the race window's close box
+    };
+    const Case cases[] = {{"close box", false}, {"File > Exit", true}};
+    for (const Case& c : cases) {
+        TGuiRunningProgram program;
+        program.Action("actQualyRace")->trigger();
+        TFlow_QualyRace* flow = App ? App->RaceFlow() : nullptr;
+        ASSERT_NE(flow, nullptr) << c.Name;
+        QStringList wizards;
+        flow->Ui().PrintWizard = [&](const QString& file) { wizards << file; };
+        QPointer<TGUI_RaceDlg> form = flow->Form();
+        QPointer<QWidget> frame = form->parentWidget();
+        ASSERT_FALSE(frame.isNull()) << c.Name;
+        // The heat starts by itself one second after the window opens.
+        TGuiRunningProgram::Settle(1300);
+        ASSERT_EQ(Core->RaceManager()->HeatState(), TCore_RaceManager::kRunning) << c.Name;
+        bool progressSeen = false;
+        QTimer::singleShot(600, [&] {
+            progressSeen = OpenWindow<TGUI_ReportProgressDlg>() != nullptr;
+            if (c.Exit)
+                program.Action("actClose")->trigger();
+            else if (frame)
+                frame->close();
+        });
+        form->btnRaceDone->click();
+        TGuiRunningProgram::Settle(300);
+
+        EXPECT_TRUE(progressSeen) << c.Name;
+        EXPECT_EQ(App->RaceFlow(), nullptr) << c.Name;
+        EXPECT_TRUE(form.isNull()) << c.Name;
+        EXPECT_EQ(program.Main().isVisible(), !c.Exit) << c.Name;
+        EXPECT_TRUE(wizards.isEmpty()) << c.Name;
+        EXPECT_EQ(QDir(program.Folder().File("Reports")).entryList({"*.html"}, QDir::Files).size(), 1) << c.Name;
+    }
 }

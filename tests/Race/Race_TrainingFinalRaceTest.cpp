@@ -44,7 +44,7 @@ namespace {
 class Race_TrainingFinalRaceTest : public ::testing::Test {
 protected:
     void MakeTraining(int rounds) { FGroup = FKind.MakeTraining(rounds); }
-    void MakeFinal() { FGroup = FKind.MakeFinal(); }
+    void MakeFinal(int finalTypeValue = 0) { FGroup = FKind.MakeFinal(finalTypeValue); }
     void Prepare() { FKind.Prepare(); }
     // Individual starts at 1.0 s and 2.0 s; 1001 laps 20 s and 22 s (42 s), 1002 laps 21 s and
     // 19 s (40 s).
@@ -220,8 +220,9 @@ TEST_F(Race_TrainingFinalRaceTest, TrainingHeatsWriteTheirPagesWithTopTenAndTheR
     EXPECT_EQ(Rows("laps", 1), 0);
     EXPECT_EQ(Rows("results", 1), 0);
 
-    // Round 2 with one counted heat: 1001 18 + 19 s (37 s), 1002 25 + 25 s (50 s). The reset
-    // after round 1 restarted its results, so round 2 counts and round 1 follows in brackets.
+    // Round 2 with one counted heat: 1001 18 + 19 s (37 s), 1002 25 + 25 s (50 s). Each driver's
+    // better round counts (1001 round 2, 1002 round 1 as run, though the reset after round 1
+    // cleared its live results); the other follows in brackets.
     FGroup->SelectTrainingHeat(2);
     RunHeatWithLaps({18000, 19000}, {25000, 25000});
     const QString heat2 = Finish();
@@ -235,7 +236,8 @@ TEST_F(Race_TrainingFinalRaceTest, TrainingHeatsWriteTheirPagesWithTopTenAndTheR
     ASSERT_GT(second, first);
     EXPECT_TRUE(ranking.mid(first, second - first).contains(heats + "2 [1]"));
     EXPECT_TRUE(ranking.mid(first, second - first).contains("00:00:37.000"));
-    EXPECT_TRUE(ranking.mid(second).contains("00:00:50.000"));
+    EXPECT_TRUE(ranking.mid(second).contains(heats + "1 [2]"));
+    EXPECT_TRUE(ranking.mid(second).contains("00:00:40.000"));
     FRace.Manager().ResetHeat();
     EXPECT_EQ(Rows("laps", 2), 0);
 }
@@ -307,6 +309,83 @@ TEST_F(Race_TrainingFinalRaceTest, BlockedHeatFolderKeepsTheRowsAndStillWritesTh
         FRace.Manager().ResetHeat();
         EXPECT_EQ(Rows("laps", c.heatNumber), 6);
         EXPECT_TRUE(Page(ReportFolder("Ranking") + c.ranking).contains("Driver 1002"));
+    }
+}
+
+TEST_F(Race_TrainingFinalRaceTest, TrainingStandingsCountEveryRoundAsItWasRun) {
+    // Two rounds, one counted, laps and time: 1002 3 laps in 45 s then 2 in 50 s, 1001 2 laps in
+    // 42 s then 2 in 37 s. 1002's first round is the best heat of all.
+    MakeTraining(2);
+    RunHeatWithLaps({20000, 22000}, {15000, 15000, 15000});
+    Finish();
+    FRace.Manager().ResetHeat();
+    FGroup->SelectTrainingHeat(2);
+    RunHeatWithLaps({18000, 19000}, {25000, 25000});
+    Finish();
+    EXPECT_EQ(Names(FRace.Section()->TrainingStandings()), "1002 1001");
+    const TKVX_ReportData* first = FRace.Member("1002")->ReportData();
+    EXPECT_EQ(first->Laps, 3);
+    EXPECT_EQ(first->TotalTime.Value(), 45000u);
+    EXPECT_EQ(FRace.Member("1001")->ReportData()->TotalTime.Value(), 37000u);
+    // The reset after the second round changes nothing either.
+    FRace.Manager().ResetHeat();
+    ASSERT_TRUE(FRace.Manager().TableManager()->CalcTrainingTable(FRace.Section()));
+    EXPECT_EQ(Names(FRace.Section()->TrainingStandings()), "1002 1001");
+    EXPECT_EQ(FRace.Member("1002")->ReportData()->Laps, 3);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, FinalStandingsCountEveryHeatAsItWasRun) {
+    // Ladder: the main final as run, recalculated after its reset (as before a later heat).
+    MakeFinal();
+    RunHeat();
+    Finish();
+    FRace.Manager().ResetHeat();
+    ASSERT_TRUE(FRace.Manager().TableManager()->CalcFinalTable(FRace.Section()));
+    EXPECT_EQ(Names(FRace.Section()->FinalStandings()), "1002 1001");
+    EXPECT_EQ(FRace.Member("1002")->ReportData()->Laps, 2);
+    EXPECT_EQ(FRace.Member("1002")->ReportData()->TotalTime.Value(), 40000u);
+    EXPECT_EQ(FRace.Member("1001")->ReportData()->TotalTime.Value(), 42000u);
+}
+
+TEST_F(Race_TrainingFinalRaceTest, LetterFinalPointsCountEveryHeatAsItWasRun) {
+    // Letter final A over two heats, one counted, more points better, 10 for the winner: 1002
+    // wins heat 1 with 3 laps, 1001 wins heat 2.
+    MakeFinal(1);
+    TKVX_F_Scheme& scheme = FKind.Final();
+    scheme.WinnerPoints = 10;
+    scheme.FirstSet.HeatCount = 2;
+    scheme.FirstSet.CountedHeats = 1;
+    scheme.FirstSet.Counting = TKVX_F_Scheme::kMorePointsBetter;
+    FGroup->EnsureFinalHeats(2);
+    TKVX_HeatData* second = FGroup->FinalHeats().GetItem(1)->HeatData();
+    second->SetKeys(FGroup->Key, 2);
+    ASSERT_NE(second->Insert(), 0u);
+    RunHeatWithLaps({20000, 22000}, {15000, 15000, 15000});
+    Finish();
+    FRace.Manager().ResetHeat();
+    FGroup->SelectFinalHeat(2);
+    RunHeatWithLaps({18000, 19000}, {25000, 25000});
+    Finish();
+    FRace.Manager().ResetHeat();
+    ASSERT_TRUE(FRace.Manager().TableManager()->CalcFinalTable(FRace.Section()));
+    struct Case {
+        const char* Tx;
+        quint16 Heat1, Heat2;
+        qint32 Laps; // of the heat that counts
+    };
+    for (const Case c : {Case{"1002", 10, 9, 3}, Case{"1001", 9, 10, 2}}) {
+        SCOPED_TRACE(c.Tx);
+        const TKVX_UserAdds* entry = FRace.Member(c.Tx);
+        const auto points = [entry](int number) {
+            for (int i = 0; i < entry->FinalHeatCount(); ++i)
+                if (entry->FinalHeat(i)->Number == number)
+                    return entry->FinalHeat(i)->Points;
+            return quint16(0xffff);
+        };
+        EXPECT_EQ(points(1), c.Heat1);
+        EXPECT_EQ(points(2), c.Heat2);
+        EXPECT_EQ(entry->ReportData()->Points, 10);
+        EXPECT_EQ(entry->ReportData()->Laps, c.Laps);
     }
 }
 
@@ -392,10 +471,11 @@ protected:
 };
 
 // The reset after a finish prepares the finished heat to run again, for training as for
-// qualifying: its results start over, so the standings after round 2 count round 1 with 0 laps.
+// qualifying: its live results start over, while the standings after round 2 count round 1 as
+// it was finished.
 //   round 1: 1001 20 + 22 s, 1002 21 + 19 s; round 2: 1001 18 + 19 s, 1002 25 + 25 s
-//   two counted rounds by laps and time: 1001 2 laps 37 s, 1002 2 laps 50 s
-TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatForTrainingAsForQualifying) {
+//   two counted rounds by laps and time: 1001 4 laps 79 s, 1002 4 laps 90 s
+TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatButTheStandingsKeepItsRun) {
     const int kind = GetParam();
     if (kind == 2) {
         MakeTraining(2);
@@ -419,9 +499,9 @@ TEST_P(Race_TrainingRoundsTest, ResetAfterAFinishRestartsThatHeatForTrainingAsFo
     RunHeatWithLaps({18000, 19000}, {25000, 25000});
     Finish();
     EXPECT_EQ(Names(Standings(kind)), "1001 1002");
-    for (const auto& [tx, total] : {std::pair{"1001", 37000u}, std::pair{"1002", 50000u}}) {
+    for (const auto& [tx, total] : {std::pair{"1001", 79000u}, std::pair{"1002", 90000u}}) {
         SCOPED_TRACE(tx);
-        EXPECT_EQ(FRace.Member(tx)->ReportData()->Laps, 2);
+        EXPECT_EQ(FRace.Member(tx)->ReportData()->Laps, 4);
         EXPECT_EQ(FRace.Member(tx)->ReportData()->TotalTime.Value(), total);
     }
 }

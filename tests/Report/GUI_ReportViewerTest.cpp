@@ -199,7 +199,7 @@ QStringList PrintLongHeat(const TTempProgramFolder& folder, const TReport_HeatIn
 TReport_HeatInput LongHeat() {
     TReport_HeatInput in = FixtureHeat(25, 60);
     for (int d = 0; d < 25; ++d)
-        in.Members[d].FullName = QString("Hoffmann%1 Peter").arg(QChar('A' + d));
+        in.Members[d].FullName = QString("Hoffmannsthal%1 Peter").arg(QChar('A' + d));
     return in;
 }
 
@@ -268,7 +268,7 @@ TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
 
 TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
     // With or without a type, which decides whether the document's own import reads the link.
-    for (const QString link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
+    for (const QString& link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
         SCOPED_TRACE(link.toStdString());
         TGUI_ReportViewer plain;
         ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));

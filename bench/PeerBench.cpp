@@ -1,7 +1,7 @@
 // Peer server benchmark: ten Publisher peers and one Voice peer on loopback while a 50-driver
-// qualifying heat is fed 20 passings a second in real time. Measured: the delay from a counted
-// lap to its LAPDATA at the Voice peer and to the first GRID_UPDATE that shows it at each
-// Publisher peer, and the CPU time of the four server threads per second of heat.
+// qualifying heat is fed 20 passings a second in real time, at random gaps. Measured: the delay
+// from a counted lap to its LAPDATA at the Voice peer and to the first GRID_UPDATE that shows it
+// at each Publisher peer, and the CPU time of the four server threads per second of heat.
 // The peers are plain sockets on threads of their own, written from the frame layout.
 
 #include "Base_Interface.h"
@@ -34,6 +34,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -45,6 +46,7 @@ using TSteady = std::chrono::steady_clock;
 
 constexpr int kDrivers = 50;
 constexpr int kPassingsPerSecond = 20;
+constexpr int kMeanGapUs = 1000000 / kPassingsPerSecond;
 constexpr int kHeatSeconds = 60;
 constexpr int kPublishers = 10;
 
@@ -252,8 +254,14 @@ void BM_PeersDuringAFiftyDriverHeat(benchmark::State& state) {
         const auto start = TSteady::now();
         quint64 sequence = blackboard.LapSequence();
         const int passings = kHeatSeconds * kPassingsPerSecond;
+        // Passings come at random gaps around their mean (5 to 95 ms), not in step with the
+        // servers' own periods, so the delays spread as they do on a track. A fixed seed keeps
+        // runs comparable.
+        std::mt19937 random(20260307);
+        std::uniform_int_distribution<int> gapUs(100 * kMeanGapUs / 1000, 1900 * kMeanGapUs / 1000);
+        auto due = start;
         for (int i = 0; i < passings; ++i) {
-            const auto due = start + std::chrono::milliseconds(i * 1000 / kPassingsPerSecond);
+            due += std::chrono::microseconds(gapUs(random));
             while (TSteady::now() < due) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
                 std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Start-up time and idle memory of the program, with and without a decoder.
 #   bench/startup.sh [path/to/quendra] [runs]
-# Each run copies the program folder to a temporary folder (so settings, lock and logs stay
-# apart), starts the program on an X display (Xvfb when none is set), and takes the time from
-# the process start until the main window "Quendra" is mapped, less the 18 splash pauses of
-# 140 ms that the start-up holds on purpose. After 3 s idle it reads the resident size.
-# Three cases in the same run: no active decoder; the RobiLap decoder on a silent serial line;
-# the RobiLap decoder on a line that never falls quiet (both lines are pseudo-terminals).
+# The program folder is first copied once and started once untimed, so that the updaters of
+# settings, database and language files have done their work (and held their splash pauses)
+# whether or not the folder given was started before. Each run then copies that folder to a
+# temporary folder (so settings, lock and logs stay apart), starts the program on an X display
+# (Xvfb when none is set), and takes the time from the process start until the main window
+# "Quendra" is mapped, less the 18 splash pauses of 140 ms that every start holds on purpose.
+# After 3 s idle it reads the resident size.
+# Three cases in the same run: no decoder (the active section names a type without a device
+# class, so nothing is started); the RobiLap decoder on a silent serial line; the RobiLap
+# decoder on a line that never falls quiet (both lines are pseudo-terminals).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 exe="${1:-$here/build/release/bin/quendra}"
@@ -17,12 +21,14 @@ fi
 pauses_ms=$((18 * 140))
 bin="$(dirname "$exe")"
 
-# Decoder.ini with only the serial RobiLap section active, on the given device (or none active).
+# Decoder.ini with only the serial RobiLap section active, on the given device; without one, an
+# active section of a type that is no decoder (with no section active the program would make
+# the RobiLap type active and start it on COM1).
 write_decoder_ini() {
     local file="$1" device="$2"
     mkdir -p "$(dirname "$file")"
     if [[ -z "$device" ]]; then
-        printf '[RobiLap]\r\nActive=0\r\nDecoderType=2\r\n' >"$file"
+        printf '[None]\r\nActive=1\r\nDecoderType=99\r\n' >"$file"
     else
         printf '[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nCOM-Interface=1\r\nComPort=%s\r\nBaudRate=38400\r\n' \
             "$device" >"$file"
@@ -30,14 +36,41 @@ write_decoder_ini() {
 }
 
 line_pid=""
-trap '[[ -n "$line_pid" ]] && kill "$line_pid" 2>/dev/null || true' EXIT
+warm="$(mktemp -d)"
+trap '[[ -n "$line_pid" ]] && kill "$line_pid" 2>/dev/null || true; rm -rf "$warm"' EXIT
+
+# Waits until the main window is mapped; prints the time (ns) then, nothing when it never was.
+wait_shown() {
+    for ((t = 0; t < 6000; t++)); do
+        if xwininfo -name Quendra 2>/dev/null | grep -q "IsViewable"; then
+            date +%s%N
+            return
+        fi
+        sleep 0.005
+    done
+}
+
+# The folder every run copies: started once, without a decoder, and ended.
+cp -a "$bin/." "$warm/"
+rm -f "$warm/Quendra.lock"
+write_decoder_ini "$warm/Config/Decoder/Decoder.ini" ""
+"$warm/$(basename "$exe")" >/dev/null 2>&1 &
+pid=$!
+if [[ -z "$(wait_shown)" ]]; then
+    echo "warm-up start: main window not shown" >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+fi
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+rm -f "$warm/Quendra.lock"
 
 run_case() {
     local name="$1" mode="$2"
     local results=() link=""
     for ((i = 1; i <= runs; i++)); do
         work="$(mktemp -d)"
-        cp -a "$bin/." "$work/"
+        cp -a "$warm/." "$work/"
         rm -f "$work/Quendra.lock"
         if [[ "$mode" == none ]]; then
             write_decoder_ini "$work/Config/Decoder/Decoder.ini" ""
@@ -54,14 +87,7 @@ run_case() {
         start=$(date +%s%N)
         "$work/$(basename "$exe")" >/dev/null 2>&1 &
         pid=$!
-        shown=""
-        for ((t = 0; t < 6000; t++)); do
-            if xwininfo -name Quendra 2>/dev/null | grep -q "IsViewable"; then
-                shown=$(date +%s%N)
-                break
-            fi
-            sleep 0.005
-        done
+        shown="$(wait_shown)"
         if [[ -z "$shown" ]]; then
             echo "$name run $i: main window not shown" >&2
             kill "$pid" 2>/dev/null || true

@@ -6,13 +6,15 @@
 # driver go into table laps before the finish (the lap-correction strip that adds them is hidden
 # in this version). The script presses Finish heat and OK in the print wizard, checks with
 # pdftotext that every lap time of the report's lap grids is on the pages the program sent to the
-# printer, with header and footer on each, and renders the lap-grid page to
-# docs/report-heat-printed.png. Installs CUPS, cups-pdf and xdotool when missing.
-# usage: scripts/print-heat-sample.sh [heat seconds]
+# printer, with header and footer on each and every lap-grid page starting with the grid's header,
+# and renders the lap-grid page to docs/report-heat-printed.png. Installs CUPS, cups-pdf and xdotool when missing.
+# usage: scripts/print-heat-sample.sh [heat seconds] [manual laps per driver]
+# (more manual laps make lap grids that run over several pages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 heat_seconds=${1:-45}
+manual_laps=${2:-2}
 [ -x build/release/bin/quendra ] || { echo "build/release/bin/quendra is missing: run ./run.sh first" >&2; exit 1; }
 
 missing=()
@@ -121,12 +123,13 @@ echo "heat of $heat_seconds s running ..."
 for _ in $(seq 120); do grep -q "heat started" "$work/feed.log" && break; sleep 0.5; done
 sleep $((heat_seconds + 12)) # the heat, and one more lap for every driver to be finished
 
-# Two manual laps per driver, as the correction strip's "+" writes them.
-sqlite3 "$folder/Database/KVX_DB.db" <<'EOF'
+# Manual laps (two by default) for every driver, as the correction strip's "+" writes them.
+sqlite3 "$folder/Database/KVX_DB.db" <<EOF
 PRAGMA busy_timeout=5000;
+WITH RECURSIVE extra(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM extra WHERE n < $manual_laps)
 INSERT INTO laps (group_id, pilot_id, h_nr, lap_nr, seq_nr, tx_nr, valid_lap, l_time, manual_lap)
   SELECT group_id, pilot_id, h_nr, 90 + n, 90 + n, tx_nr, 1, 600000 + n * 60000 + CAST(tx_nr AS INTEGER), 1
-  FROM (SELECT DISTINCT group_id, pilot_id, h_nr, tx_nr FROM laps WHERE valid_lap = 1), (SELECT 1 AS n UNION SELECT 2);
+  FROM (SELECT DISTINCT group_id, pilot_id, h_nr, tx_nr FROM laps WHERE valid_lap = 1), extra;
 EOF
 
 # Finish heat, then OK in the print wizard (the window sits at its configured place on the
@@ -158,9 +161,22 @@ print(f"{len(pages)} pages; {len(cells)} lap times in the grids ({sum(c.startswi
       f"{len(missing)} missing on paper")
 bad = [i for i, p in enumerate(pages, 1) if "Powered by Trexlin" not in p or f"Page {i}" not in p]
 print("pages without header or footer:", bad or "none")
-sys.exit(1 if missing or bad or not cells else 0)
+# A page with lap-grid rows shows the grid's header above them, and no page ends with a header.
+row = re.compile(r"^\s*\d+\s+\(?\d[\d:]*\.\d{3}\)?\s")
+headless, orphaned = [], []
+for i, p in enumerate(pages, 1):
+    lines = p.split("\n")
+    heads = [n for n, l in enumerate(lines) if "# Nr." in l]
+    rows = [n for n, l in enumerate(lines) if "# Nr." not in l and row.match(l)]
+    if rows and (not heads or heads[0] > rows[0]):
+        headless.append(i)
+    if heads and (not rows or rows[-1] < heads[-1]):
+        orphaned.append(i)
+print("grid pages that do not start with the grid header:", headless or "none")
+print("pages that end with a grid header:", orphaned or "none")
+sys.exit(1 if missing or bad or headless or orphaned or not cells else 0)
 EOF
-# The page with the lap grids: the second one.
-pdftoppm -png -r 80 -f 2 -l 2 "$work/printed.pdf" "$work/page"
+# The page with the lap grids: the second one (every page is rendered into the run's folder).
+pdftoppm -png -r 80 "$work/printed.pdf" "$work/page"
 cp "$work"/page-*2.png docs/report-heat-printed.png
 echo "docs/report-heat-printed.png written (the run is kept in $work)"

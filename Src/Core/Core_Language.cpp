@@ -8,7 +8,14 @@
 
 namespace {
 constexpr int kEnglish = 2;
+
+// The reader counter of the calling thread: threads take the counters in turn.
+int ReaderShard(int shards) {
+    static std::atomic<unsigned> next{0};
+    thread_local const unsigned mine = next.fetch_add(1, std::memory_order_relaxed);
+    return int(mine % unsigned(shards));
 }
+} // namespace
 
 TCore_Language::TCore_Language() : FFolder(TProgramFolder::File(QStringLiteral("Languages/"))) {
     LoadFile(QString()); // an empty table, so GetText works before any load
@@ -18,16 +25,17 @@ TCore_Language::~TCore_Language() = default;
 
 template <typename F> auto TCore_Language::Read(F&& use) const {
     // Counted in before the table is taken: a load that sees no reader may free old tables.
-    FReaders.fetch_add(1, std::memory_order_seq_cst);
+    std::atomic<int>& readers = FReaders[size_t(ReaderShard(kReaderShards))].Count;
+    readers.fetch_add(1, std::memory_order_seq_cst);
     const TCore_LanguageManager* table = FTable.load(std::memory_order_seq_cst);
     auto result = use(table);
-    FReaders.fetch_sub(1, std::memory_order_release);
+    readers.fetch_sub(1, std::memory_order_release);
     return result;
 }
 
 QString TCore_Language::GetText(int id) const {
     return Read([id](const TCore_LanguageManager* table) {
-        return table ? table->GetText(id) : TCore_LanguageManager::MissingText(id);
+        return table ? table->CopyText(id) : TCore_LanguageManager::MissingText(id);
     });
 }
 
@@ -60,8 +68,11 @@ bool TCore_Language::LoadFile(const QString& path) {
 void TCore_Language::FreeOldTables() {
     // A reader counted in may hold any table published before; none is counted in now, and a
     // reader that comes later takes the current table, so everything but the last two can go.
-    if (FTables.size() <= 2 || FReaders.load(std::memory_order_seq_cst) != 0)
+    if (FTables.size() <= 2)
         return;
+    for (const TReaderShard& shard : FReaders)
+        if (shard.Count.load(std::memory_order_seq_cst) != 0)
+            return;
     FTables.erase(FTables.begin(), FTables.end() - 2);
 }
 

@@ -4,14 +4,17 @@
 // Threads: loaded, selected and reloaded on the window thread. GetText, Format and
 // GetLanguageId may be called from any thread: a load builds a new table and publishes it
 // with one atomic store, so a reader never takes a lock and never sees a table being built.
-// Readers count themselves in while they use a table; a load frees the tables older than the
-// previous one once no reader is counted in, so at most the current and the previous table stay.
+// Readers count themselves in while they use a table, each thread on a counter of its own cache
+// line, and copy the text out, so readers on several threads write to no memory they share. A
+// load frees the tables older than the previous one once no reader is counted in, so at most the
+// current and the previous table stay.
 
 #include "Core_LanguageManager.h"
 #include "Observer.h"
 #include "Platform_Format.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -65,7 +68,12 @@ private:
     std::atomic<int> FLanguageId{-1};
     std::unique_ptr<TApp_Language> FDescriptor;
     std::atomic<const TCore_LanguageManager*> FTable{nullptr};
-    mutable std::atomic<int> FReaders{0};
+    // Readers counted in, spread over counters of their own cache line by thread.
+    static constexpr int kReaderShards = 16;
+    struct alignas(64) TReaderShard {
+        std::atomic<int> Count{0};
+    };
+    mutable std::array<TReaderShard, kReaderShards> FReaders;
     std::vector<std::unique_ptr<const TCore_LanguageManager>> FTables; // oldest first, the current last
     std::function<const TApp_LanguageList*()> FListSource;
     std::function<void()> FOnLanguageSelected;

@@ -38,6 +38,16 @@ QString TCore_LanguageManager::GetText(int id) const {
     return pos < 0 ? MissingText(id) : FEntries[size_t(pos)].Text;
 }
 
+QString TCore_LanguageManager::CopyText(int id) const {
+    if (id < 0 || id >= kSlotCount)
+        return MissingText(id);
+    const int pos = FIndex[size_t(id)];
+    if (pos < 0)
+        return MissingText(id);
+    const QString& text = FEntries[size_t(pos)].Text;
+    return QString(text.constData(), text.size());
+}
+
 bool TCore_LanguageManager::HasText(int id) const {
     return id >= 0 && id < kSlotCount && FIndex[size_t(id)] >= 0;
 }

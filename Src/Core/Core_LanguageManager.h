@@ -35,6 +35,9 @@ public:
     void AddText(int id, const QString& text);
     // The id's text, or "0x%X" of the id when it is out of range or has no text.
     QString GetText(int id) const;
+    // The same text in a string of its own, sharing nothing with the table: readers on several
+    // threads then write to no memory they share.
+    QString CopyText(int id) const;
     bool HasText(int id) const;
     // Replaces the table by the file's entries; false when the file does not exist or holds no
     // entry (both are logged and shown).

@@ -3,6 +3,7 @@
 #include "Core_FormSetup.h"
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
+#include "Report_FooterManager.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -176,7 +177,7 @@ TGUI_ReportEditorDlg::TGUI_ReportEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     edtFieldValue->setObjectName(QStringLiteral("edtFieldValue"));
     sedtFieldWidth = new QSpinBox(footer);
     sedtFieldWidth->setObjectName(QStringLiteral("sedtFieldWidth"));
-    sedtFieldWidth->setRange(1, 100);
+    sedtFieldWidth->setRange(TReport_FooterManager::kMinFieldWidth, TReport_FooterManager::kMaxFieldWidth);
     sedtFieldWidth->setSuffix(QStringLiteral(" %"));
     cbAllignment = new QComboBox(footer);
     cbAllignment->setObjectName(QStringLiteral("cbAllignment"));

@@ -16,9 +16,12 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextOption>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -38,6 +41,11 @@ QImage& LayoutDevice() {
 void PrepareDocument(QTextDocument& doc) {
     doc.documentLayout()->setPaintDevice(&LayoutDevice());
     doc.setDocumentMargin(0);
+    // Lines break between words only: a word wider than its cell widens the cell (and the page
+    // is scaled down) instead of being cut, so a driver's name in a narrow grid header stays whole.
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    doc.setDefaultTextOption(option);
 }
 
 // The page's text in the charset its meta tag names (Windows-1252 when it names none).
@@ -184,7 +192,7 @@ void TGUI_ReportViewer::Layout() {
         return;
     FLaidOut = true;
     FPageCount = 0;
-    FPageTops.clear();
+    FPages.clear();
     FBodyScale = 1;
     if (!FLoaded)
         return;
@@ -212,49 +220,128 @@ void TGUI_ReportViewer::Layout() {
     FBodyWidth = bodyWidth;
     FBodyScale = width / bodyWidth;
     Paginate(FBodyHeight / FBodyScale);
-    FPageCount = int(FPageTops.size());
+    FPageCount = int(FPages.size());
 }
 
+namespace {
+
+struct TUnit {
+    double Top, Bottom;
+};
+
+void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
+    for (QTextFrame* child : frame->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(child))
+            tables.push_back(table);
+        CollectTables(child, tables);
+    }
+}
+
+// The rows of a table from the blocks of their cells (blocks: each block's rectangle by its
+// number): the top of the highest first block and the bottom of the lowest last block, widened
+// by the cell padding.
+std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& blocks) {
+    const double padding = table.format().cellPadding();
+    std::vector<TUnit> rows;
+    rows.reserve(size_t(table.rows()));
+    for (int r = 0; r < table.rows(); ++r) {
+        TUnit row{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (!cell.isValid() || cell.row() != r || cell.column() != c)
+                continue;
+            row.Top = std::min(row.Top, blocks[size_t(cell.firstCursorPosition().blockNumber())].Top);
+            row.Bottom = std::max(row.Bottom, blocks[size_t(cell.lastCursorPosition().blockNumber())].Bottom);
+        }
+        if (row.Top > row.Bottom)
+            row = rows.empty() ? TUnit{0, 0} : TUnit{rows.back().Bottom, rows.back().Bottom};
+        else
+            row = {row.Top - padding, row.Bottom + padding};
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 void TGUI_ReportViewer::Paginate(double pageHeight) {
-    // Every text line of the body, as its top and bottom; a page ends at the top of the first
-    // line that would not fit whole, so no line is cut or printed twice.
-    struct TLine {
-        double Top, Bottom;
-    };
-    std::vector<TLine> lines;
+    // What must not be cut: every text line of the body, and every table row no taller than half
+    // a page. A page ends at the top of the first unit that would not fit whole, so no line or
+    // row is cut or printed twice.
+    std::vector<TUnit> units;
+    std::vector<THeaderTable> headers;
+    std::vector<TUnit> blocks(size_t(FBody.blockCount()), TUnit{0, 0});
     const QAbstractTextDocumentLayout* layout = FBody.documentLayout();
     for (QTextBlock block = FBody.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (size_t(block.blockNumber()) < blocks.size())
+            blocks[size_t(block.blockNumber())] = {rect.top(), rect.bottom()};
         const QTextLayout* text = block.layout();
         if (!text)
             continue;
-        const double top = layout->blockBoundingRect(block).top();
+        const double top = rect.top();
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
-            lines.push_back({top + line.y(), top + line.y() + line.height()});
+            units.push_back({top + line.y(), top + line.y() + line.height()});
         }
     }
-    std::sort(lines.begin(), lines.end(), [](const TLine& a, const TLine& b) { return a.Top < b.Top; });
+    std::vector<QTextTable*> tables;
+    CollectTables(FBody.rootFrame(), tables);
+    for (const QTextTable* table : tables) {
+        const std::vector<TUnit> rows = TableRows(*table, blocks);
+        for (const TUnit& row : rows)
+            if (row.Bottom - row.Top <= pageHeight / 2)
+                units.push_back(row);
+        const int headerRows = table->format().headerRowCount();
+        if (headerRows > 0 && size_t(headerRows) < rows.size() &&
+            rows[size_t(headerRows)].Top - rows.front().Top < pageHeight / 2)
+            headers.push_back(
+                {rows.front().Top, rows[size_t(headerRows)].Top, rows[size_t(headerRows)].Bottom, rows.back().Bottom});
+    }
+    std::sort(units.begin(), units.end(), [](const TUnit& a, const TUnit& b) { return a.Top < b.Top; });
+
     FBodyLength = layout->documentSize().height();
-    FPageTops = {0.0};
-    double pageTop = 0;
-    while (pageTop + pageHeight < FBodyLength) {
-        double cut = pageTop + pageHeight;
+    FPages = {TPageSlice{}};
+    for (;;) {
+        const TPageSlice& page = FPages.back();
+        const double pageTop = page.Top;
+        const double room = pageHeight - (page.HeaderBottom - page.HeaderTop);
+        if (pageTop + room >= FBodyLength)
+            break;
+        double cut = pageTop + room;
+        const auto first = std::lower_bound(units.begin(), units.end(), pageTop + 0.5,
+                                            [](const TUnit& u, double top) { return u.Top < top; });
         for (bool moved = true; moved;) {
             moved = false;
-            for (const TLine& line : lines) {
-                if (line.Top >= cut)
-                    break;
-                if (line.Bottom > cut + 0.01 && line.Top > pageTop + 0.5) {
-                    cut = line.Top;
+            for (auto it = first; it != units.end() && it->Top < cut; ++it) {
+                if (it->Bottom > cut + 0.01) {
+                    cut = it->Top;
                     moved = true;
                     break;
                 }
             }
+            // A table header never ends a page: the table starts on the next one.
+            for (const THeaderTable& header : headers) {
+                if (header.Top > pageTop + 0.5 && header.Top < cut && header.FirstRowBottom > cut + 0.01) {
+                    cut = header.Top;
+                    moved = true;
+                }
+            }
         }
         if (cut <= pageTop + 0.5)
-            cut = pageTop + pageHeight; // a line taller than a page
-        FPageTops.push_back(cut);
-        pageTop = cut;
+            cut = pageTop + room; // a unit taller than a page
+        // A table that goes on past the cut repeats its header above the rest of its rows; of
+        // nested ones, the innermost.
+        TPageSlice next;
+        next.Top = cut;
+        for (const THeaderTable& header : headers) {
+            if (header.Top < cut - 0.5 && header.HeaderBottom <= cut + 0.01 && header.Bottom > cut + 0.5 &&
+                header.Top >= next.HeaderTop) {
+                next.HeaderTop = header.Top;
+                next.HeaderBottom = header.HeaderBottom;
+            }
+        }
+        FPages.push_back(next);
     }
 }
 
@@ -272,8 +359,10 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     const double top = Px(FSetup.MarginTopCm);
     const double width = FHeaderDoc.textWidth();
     // The page's slice of the body, in body units (FBodyScale to the paper).
-    const double sliceTop = FPageTops[size_t(index)];
-    const double sliceBottom = size_t(index) + 1 < FPageTops.size() ? FPageTops[size_t(index) + 1] : FBodyLength;
+    const TPageSlice& page = FPages[size_t(index)];
+    const double sliceTop = page.Top;
+    const double sliceBottom = size_t(index) + 1 < FPages.size() ? FPages[size_t(index) + 1].Top : FBodyLength;
+    const double headerHeight = page.HeaderBottom - page.HeaderTop;
 
     painter.save();
     painter.translate(left, top);
@@ -281,6 +370,14 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     painter.translate(0, FHeaderHeight);
     painter.save();
     painter.scale(FBodyScale, FBodyScale);
+    if (headerHeight > 0) {
+        painter.save();
+        painter.setClipRect(QRectF(0, 0, FBodyWidth, headerHeight));
+        painter.translate(0, -page.HeaderTop);
+        FBody.drawContents(&painter, QRectF(0, page.HeaderTop, FBodyWidth, headerHeight));
+        painter.restore();
+        painter.translate(0, headerHeight);
+    }
     const QRectF slice(0, sliceTop, FBodyWidth, sliceBottom - sliceTop);
     painter.setClipRect(QRectF(0, 0, slice.width(), slice.height()));
     painter.translate(0, -slice.top());

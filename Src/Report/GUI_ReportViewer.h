@@ -85,6 +85,19 @@ public:
     bool Print(QPagedPaintDevice& device, int firstPage, int lastPage, const TPageEvent& pageEvent);
 
 private:
+    // A table whose first rows are its header (marked <thead> in the page): where it starts,
+    // where its first body row starts and where it ends, in body units.
+    struct THeaderTable {
+        double Top, HeaderBottom, FirstRowBottom, Bottom;
+    };
+    // One page: where its slice of the body starts, and the header repeated above the slice
+    // (HeaderTop == HeaderBottom when none).
+    struct TPageSlice {
+        double Top = 0;
+        double HeaderTop = 0;
+        double HeaderBottom = 0;
+    };
+
     void Layout();
     void Paginate(double pageHeight);
     void LayoutFooter(int pageNumber);
@@ -103,10 +116,10 @@ private:
     QTextDocument FFooterDoc;
     double FHeaderHeight = 0;
     double FFooterHeight = 0;
-    double FBodyHeight = 0;        // printable body height of a page, in layout units
-    double FBodyScale = 1;         // body units to layout units: below 1 when the body is wider than the paper
-    double FBodyWidth = 0;         // in body units
-    double FBodyLength = 0;        // in body units
-    std::vector<double> FPageTops; // where each page's slice of the body starts, in body units
+    double FBodyHeight = 0;         // printable body height of a page, in layout units
+    double FBodyScale = 1;          // body units to layout units: below 1 when the body is wider than the paper
+    double FBodyWidth = 0;          // in body units
+    double FBodyLength = 0;         // in body units
+    std::vector<TPageSlice> FPages; // each page's slice of the body, in body units
     int FPageCount = 0;
 };

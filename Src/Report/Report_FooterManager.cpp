@@ -6,6 +6,7 @@
 #include "Report_Log.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcReportFooter, "quendra.report.footer")
 
@@ -98,7 +99,13 @@ bool TReport_FooterManager::Save() {
 }
 
 TReport_Footer* TReport_FooterManager::Add() {
-    FItems.push_back(std::make_unique<TReport_Footer>());
+    // The width the visible fields leave of the line, at least 1 %: a width the editor can show.
+    int used = 0;
+    for (const auto& item : FItems)
+        used += item->Deleted ? 0 : item->FieldWidth;
+    auto field = std::make_unique<TReport_Footer>();
+    field->FieldWidth = quint16(std::clamp(100 - used, int(kMinFieldWidth), int(kMaxFieldWidth)));
+    FItems.push_back(std::move(field));
     return FItems.back().get();
 }
 

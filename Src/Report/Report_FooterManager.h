@@ -20,7 +20,10 @@ public:
     // Writes the fields in place (other keys and sections stay), erases deleted fields' sections
     // and drops them from the list. False when the file could not be written.
     bool Save();
+    // A new field, as wide as the visible fields leave free of the line (1 to 100 %).
     TReport_Footer* Add();
+    static constexpr int kMinFieldWidth = 1;
+    static constexpr int kMaxFieldWidth = 100;
     int Count() const { return int(FItems.size()); }
     TReport_Footer* Item(int index) const;
     int VisibleCount() const;

@@ -14,6 +14,9 @@ namespace {
 constexpr int kHeatTemplateKey = 1;
 
 const QString kTableOpen = QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">");
+// The header row of a table: a printout that continues the table on a new page repeats it there.
+const QString kHeadOpen = QStringLiteral("<thead><tr>");
+const QString kHeadClose = QStringLiteral("</tr></thead>");
 
 QString ShortTime(quint32 ms) {
     return TKVX_LapTime(ms).ToShortText();
@@ -128,13 +131,13 @@ bool TReport_Heat::BuildTable(const TReport_HeatInput& input, bool bestN, int n)
 
     QString table;
     AppendLine(kTableOpen, table);
-    AppendLine(QStringLiteral("<tr>"), table);
+    AppendLine(kHeadOpen, table);
     for (int c = 0; c < columns.size(); ++c) {
         const TReport_ConfigItem* item = columns[c];
         if (item && item->Enabled)
             AppendLine(c == BestN ? item->HeaderCellN(Texts(), n) : item->HeaderCell(Texts()), table);
     }
-    AppendLine(QStringLiteral("</tr>"), table);
+    AppendLine(kHeadClose, table);
 
     for (int i = 0; i < input.DisplayOrder.size(); ++i) {
         const TReport_HeatDriver& d = input.Members.at(input.DisplayOrder.at(i));
@@ -281,7 +284,7 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     }
     QString out;
     AppendLine(kTableOpen, out);
-    AppendLine(QStringLiteral("<tr>"), out);
+    AppendLine(kHeadOpen, out);
     AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"40\" align=\"right\"># Nr.&nbsp;</td>"), out);
     for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
         if (c < members)
@@ -289,7 +292,7 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
         else
             AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"56\" align=\"right\">&nbsp;</td>"), out);
     }
-    AppendLine(QStringLiteral("</tr>"), out);
+    AppendLine(kHeadClose, out);
     for (qsizetype r = 0; r < rows; ++r) {
         const QString cls = RowClass(int(r));
         const QString open = QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"56\" align=\"right\">");

@@ -142,6 +142,17 @@ TEST_F(TLanguageFixture, ReplacedTablesAreFreedKeepingTheCurrentAndThePrevious) 
     EXPECT_EQ(language->GetText(1), "Francais");
 }
 
+// Threads that look up texts write to no memory they share: each lookup hands out a string of
+// its own, not one more reference to the table's.
+TEST_F(TLanguageFixture, EachLookupHandsOutAStringOfItsOwn) {
+    ASSERT_TRUE(language->Select(2, false));
+    const QString first = language->GetText(1);
+    const QString second = language->GetText(1);
+    EXPECT_EQ(first, "English");
+    EXPECT_EQ(second, first);
+    EXPECT_NE(second.constData(), first.constData());
+}
+
 TEST_F(TLanguageFixture, SelectLoadsAnAddedLanguageByItsNumber) {
     WriteLanguage("Language_Dansk.lng", "Dansk");
     TApp_Language* added = list->AddNew("Dansk", "Language_Dansk.lng", true);

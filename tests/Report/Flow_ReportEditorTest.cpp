@@ -467,6 +467,39 @@ TEST(Flow_ReportEditorTest, FooterFieldsEditAddAndDeleteReadBackFromTheFile) {
     EXPECT_TRUE(fx.errors.isEmpty());
 }
 
+// A new field starts with a width the width box can hold, the same in grid and box, and saving
+// it untouched stores that width.
+TEST(Flow_ReportEditorTest, AnAddedFieldShowsAndSavesTheWidthLeftFreeOfTheLine) {
+    struct Case {
+        const char* name;
+        QByteArray footer;
+        int width;
+    };
+    const Case cases[] = {
+        {"no fields", "", 100},
+        {"70 % used", "[1]\r\nFieldName=A\r\nFieldWidth=40\r\n\r\n[2]\r\nFieldName=B\r\nFieldWidth=30\r\n", 30},
+        {"line full", "[1]\r\nFieldName=A\r\nFieldWidth=60\r\n\r\n[2]\r\nFieldName=B\r\nFieldWidth=60\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEditor fx([&](TTempProgramFolder& folder) { WriteFile(folder.File("Config/Report/Footer.ini"), c.footer); });
+        fx.flow->SelectPart(4);
+        fx.Form().btnAddField->click();
+        QStandardItemModel* grid = fx.Form().FieldModel;
+        const int last = grid->rowCount() - 1;
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(grid->item(last, 2)->text(), QString("%1 %").arg(c.width));
+        EXPECT_EQ(fx.Form().sedtFieldWidth->value(), c.width);
+        ASSERT_TRUE(fx.flow->Save());
+        TReport_FooterManager reread(fx.folder.File("Config/Report/Footer.ini"));
+        reread.Load();
+        ASSERT_EQ(reread.Count(), last + 1);
+        EXPECT_EQ(reread.Item(last)->FieldWidth, c.width);
+        EXPECT_TRUE(
+            ReadAll(fx.folder.File("Config/Report/Footer.ini")).contains("FieldWidth=" + QByteArray::number(c.width)));
+    }
+}
+
 TEST(Flow_ReportEditorTest, AnAddedFieldIsGoneAgainAfterCancel) {
     TEditor fx;
     const QByteArray before = ReadAll(fx.folder.File("Config/Report/Footer.ini"));

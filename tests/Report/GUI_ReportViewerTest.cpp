@@ -170,6 +170,84 @@ TEST_F(ReportViewerTest, WideHeatReportOfTwentyFiveDriversLosesNoLapTimeOnA4) {
     }
 }
 
+// A heat of 25 drivers with 60 laps each (three lap grids that run over several pages), printed
+// to PDF on A4 by the viewer; the text of each page.
+QStringList PrintLongHeat(const TTempProgramFolder& folder, const TReport_HeatInput& heat) {
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    const QString report = reports.CreateOnlineReport(heat, 0);
+    if (report == "-")
+        return {};
+    TGUI_ReportViewer viewer;
+    if (!viewer.LoadFile(report))
+        return {};
+    const QString pdf = folder.Path() + "long.pdf";
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        if (!viewer.Print(writer, 1, 9999, {}))
+            return {};
+    }
+    QStringList pages = PdfPages(pdf);
+    for (QString& page : pages)
+        page.replace(QChar(0xA0), QChar(' '));
+    return pages;
+}
+
+TReport_HeatInput LongHeat() {
+    TReport_HeatInput in = FixtureHeat(25, 60);
+    for (int d = 0; d < 25; ++d)
+        in.Members[d].FullName = QString("Hoffmannsthal%1 Peter").arg(QChar('A' + d));
+    return in;
+}
+
+TEST_F(ReportViewerTest, EveryPageOfALapGridStartsWithItsHeaderAndNoHeaderEndsAPage) {
+    const QStringList pages = PrintLongHeat(FFolder, LongHeat());
+    ASSERT_GE(pages.size(), 4);
+    const QRegularExpression gridRow(R"(^\s*\d+\s+\(?\d[\d:]*\.\d{3}\)?\s)");
+    int pagesWithRows = 0;
+    int rowsSeen = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        const QStringList lines = pages[p].split('\n');
+        int firstHeader = -1, lastHeader = -1, firstRow = -1, lastRow = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains("# Nr.")) {
+                firstHeader = firstHeader < 0 ? i : firstHeader;
+                lastHeader = i;
+            } else if (gridRow.match(lines[i]).hasMatch()) {
+                firstRow = firstRow < 0 ? i : firstRow;
+                lastRow = i;
+                ++rowsSeen;
+            }
+        }
+        if (firstRow >= 0) {
+            ++pagesWithRows;
+            EXPECT_GE(firstHeader, 0) << "lap rows without their header";
+            EXPECT_LT(firstHeader, firstRow) << "the page's lap rows start before a header";
+        }
+        if (lastHeader >= 0) {
+            EXPECT_GT(lastRow, lastHeader) << "the page ends with a grid header";
+        }
+    }
+    EXPECT_GE(pagesWithRows, 3);
+    EXPECT_GE(rowsSeen, 3 * 60); // every row of the three grids, the repeated headers aside
+}
+
+TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) {
+    const TReport_HeatInput heat = LongHeat();
+    const QStringList pages = PrintLongHeat(FFolder, heat);
+    ASSERT_FALSE(pages.isEmpty());
+    const QString text = pages.join('\n');
+    for (const TReport_HeatDriver& driver : heat.Members) {
+        const QString surname = driver.FullName.section(' ', 0, 0);
+        // The result table names each driver once; the grid header names him again.
+        EXPECT_GE(text.count(surname), 2) << surname.toStdString();
+    }
+}
+
 TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
     const QString report = WriteReport(FFolder, 150);
     TGUI_ReportViewer viewer;
@@ -190,7 +268,7 @@ TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
 
 TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
     // With or without a type, which decides whether the document's own import reads the link.
-    for (const QString link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
+    for (const QString& link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
         SCOPED_TRACE(link.toStdString());
         TGUI_ReportViewer plain;
         ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));

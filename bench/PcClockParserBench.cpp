@@ -110,8 +110,10 @@ void BM_KyoshoIcTagParseCutStream(benchmark::State& state) {
     qint64 total = 0;
     for (auto _ : state) {
         TKyoshoCounter counter;
+        bool inStep = true;
         FeedInPieces(
-            stream, [](TByteBuffer& b, TKyoshoCounter& c) { TKyoshoIcTag_Protocol::Parse(b, c); }, counter);
+            stream, [&inStep](TByteBuffer& b, TKyoshoCounter& c) { TKyoshoIcTag_Protocol::Parse(b, c, inStep); },
+            counter);
         benchmark::DoNotOptimize(counter.Sum);
         if (counter.Records != records)
             state.SkipWithError("records lost");

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <random>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,13 +69,14 @@ void BM_RobiLapParseCutStream(benchmark::State& state) {
     for (auto _ : state) {
         TByteBuffer buffer;
         TCounter counter;
+        bool inStep = true;
         // Pieces of 1 to 37 bytes in turn: over the stream every frame is cut at every offset.
         int pos = 0;
         for (int piece = 1; pos < stream.size(); piece = piece % 37 + 1) {
             const int n = std::min<int>(piece, int(stream.size()) - pos);
             buffer.Append(stream.constData() + pos, n);
             pos += n;
-            TRobiLap_Protocol::Parse(buffer, counter);
+            TRobiLap_Protocol::Parse(buffer, counter, inStep);
         }
         benchmark::DoNotOptimize(counter.Sum);
         if (counter.Frames != frames)
@@ -85,6 +87,55 @@ void BM_RobiLapParseCutStream(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RobiLapParseCutStream)->Unit(benchmark::kMillisecond);
+
+// A line with faults: 0 to 40 random bytes before every frame of the recorded session.
+QByteArray NoisyStream(int frames, std::mt19937& random) {
+    const QByteArray clean = RecordedStream(frames);
+    QByteArray s;
+    for (int at = 0; at < clean.size(); at += quint8(clean[at])) {
+        for (int k = int(random() % 41); k > 0; --k)
+            s += char(random() & 0xFF);
+        s += clean.mid(at, quint8(clean[at]));
+    }
+    return s;
+}
+
+// Parses the stream in pieces of 1 to 37 bytes; the number of frames handed over.
+qint64 ParseInPieces(const QByteArray& stream) {
+    TByteBuffer buffer;
+    TCounter counter;
+    bool inStep = true;
+    int pos = 0;
+    for (int piece = 1; pos < stream.size(); piece = piece % 37 + 1) {
+        const int n = std::min<int>(piece, int(stream.size()) - pos);
+        buffer.Append(stream.constData() + pos, n);
+        pos += n;
+        TRobiLap_Protocol::Parse(buffer, counter, inStep);
+    }
+    benchmark::DoNotOptimize(counter.Sum);
+    return counter.Frames;
+}
+
+void BM_RobiLapParseNoisyStream(benchmark::State& state) {
+    std::mt19937 random(7);
+    const QByteArray stream = NoisyStream(10000, random);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseInPieces(stream));
+    state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
+}
+BENCHMARK(BM_RobiLapParseNoisyStream)->Unit(benchmark::kMillisecond);
+
+// Nothing but random bytes, 1 MiB.
+void BM_RobiLapParseNoise(benchmark::State& state) {
+    std::mt19937 random(11);
+    QByteArray stream(1 << 20, '\0');
+    for (char& c : stream)
+        c = char(random() & 0xFF);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseInPieces(stream));
+    state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
+}
+BENCHMARK(BM_RobiLapParseNoise)->Unit(benchmark::kMillisecond);
 
 // ---- From the line to the lap row ----
 

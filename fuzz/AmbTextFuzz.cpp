@@ -1,11 +1,15 @@
 // AMB 20 and AMBrc text streams: cut at the chunk sizes the input's first byte picks, each parser
 // hands over the same records as for the whole stream at once; every record is whole (start
-// character, no line end inside, under the length cap); every field reader takes any record; an
-// AMBrc passing is only ever read from a record whose CRC checks when the decoder asks for that.
+// character, no line end inside, under the length cap); every field reader takes any record. The
+// AMBrc decoder's link, fed the same pieces, hands over exactly the passings of the records that
+// are long enough, parse, and whose CRC checks (or, with wrong CRCs ignored, all of them), and
+// takes status values only from status records whose CRC checks.
 
 #include "Amb20_Protocol.h"
+#include "AmbRC_Link.h"
 #include "AmbRC_Protocol.h"
 #include "ByteBuffer.h"
+#include "FuzzDecoder.h"
 #include "FuzzSupport.h"
 
 #include <QList>
@@ -33,6 +37,42 @@ template <typename Handler, typename Parse> Handler Feed(const uint8_t* stream, 
         FUZZ_CHECK(buffer.Count() <= 64 * 1024);
     });
     return handler;
+}
+
+struct TRCPassing {
+    quint32 SeqNr;
+    QString TxNr;
+    qint32 Hits, Strength, BatteryLoop;
+    bool operator==(const TRCPassing&) const = default;
+};
+
+void CheckLink(const uint8_t* stream, int n, int chunk, const QList<QByteArray>& records, bool ignoreWrongCrc) {
+    TFuzzDecoder decoder;
+    decoder.Settings.IgnoreWrongCRC = ignoreWrongCrc;
+    decoder.SetDecoderId(1);
+    TAmbRC_Link link(decoder, true, [](const QByteArray&) { return true; });
+    for (int at = 0; at < n; at += chunk)
+        link.Receive(FuzzSupport::Bytes(stream + at, size_t(qMin(chunk, n - at))));
+
+    QList<TRCPassing> expected;
+    std::deque<quint16> statusValues;
+    for (const QByteArray& record : records) {
+        const bool crcOk = TAmbRC_Protocol::CheckCrc(record);
+        TAmbRC_Passing p;
+        if (record[1] == TAmbRC_Protocol::kStatus && crcOk) {
+            statusValues.push_back(TAmbRC_Protocol::StatusValue(record));
+            if (statusValues.size() > size_t(TBase_Decoder::kStatusValueCapacity))
+                statusValues.pop_front();
+        } else if (record[1] == TAmbRC_Protocol::kPassing && record.size() >= TAmbRC_Protocol::kMinPassingLength &&
+                   TAmbRC_Protocol::ParsePassing(record, p) && (crcOk || ignoreWrongCrc)) {
+            expected.append({p.SeqNr, p.TxNr, p.Hits, p.Strength, p.BatteryLoop});
+        }
+    }
+    QList<TRCPassing> handedOver;
+    for (const TDecoderPassing& p : decoder.Passings)
+        handedOver.append({p.SeqNr, p.TxNr, p.Hits, p.Strength, p.BatteryLoop});
+    FUZZ_CHECK(handedOver == expected);
+    FUZZ_CHECK(decoder.StatusValues() == statusValues);
 }
 
 } // namespace
@@ -65,13 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(record.size() <= TAmbRC_Protocol::kMaxRecord);
         QByteArrayView fields[TAmbRC_Protocol::kMaxFields];
         FUZZ_CHECK(TAmbRC_Protocol::FieldViews(record, fields) <= TAmbRC_Protocol::kMaxFields);
-        TAmbRC_Protocol::CheckCrc(record);
         TAmbRC_Protocol::StatusValue(record);
         TAmbRC_Protocol::IdentificationId(record);
         TAmbRC_Passing passing;
         if (TAmbRC_Protocol::ParsePassing(record, passing))
             FUZZ_CHECK(passing.TimeMs >= 0);
     }
+    CheckLink(stream, n, chunk, wholeRC.Records, false);
+    CheckLink(stream, n, chunk, wholeRC.Records, true);
+
     qint64 ms = 0;
     if (TAmbRC_Protocol::ParseSeconds(FuzzSupport::Bytes(stream, size_t(n)), ms))
         FUZZ_CHECK(ms >= 0 || FuzzSupport::Bytes(stream, size_t(n)).startsWith('-'));

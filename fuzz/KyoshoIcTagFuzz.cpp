@@ -1,6 +1,7 @@
 // Kyosho IC-Tag stream: cut at the chunk sizes the input's first byte picks, the parser reads the
 // same tags and alive bytes as for the whole stream at once, every tag comes from a record start
-// with a length a record can have, and the tag text is eight hexadecimal digits.
+// with a length a record can have, at most a record and what confirms it wait in the buffer, and
+// the tag text is eight hexadecimal digits.
 
 #include "ByteBuffer.h"
 #include "FuzzSupport.h"
@@ -24,9 +25,11 @@ struct TTags : TKyoshoIcTag_RecordHandler {
 
 TTags Feed(const uint8_t* stream, int n, int chunk) {
     TTags handler;
+    bool inStep = false;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
-        TKyoshoIcTag_Protocol::Parse(buffer, handler);
-        FUZZ_CHECK(buffer.Count() < TKyoshoIcTag_Protocol::kMaxRecord);
+        TKyoshoIcTag_Protocol::Parse(buffer, handler, inStep);
+        // At most a record and the two units that confirm it wait.
+        FUZZ_CHECK(buffer.Count() < 3 * TKyoshoIcTag_Protocol::kMaxRecord);
     });
     return handler;
 }

@@ -1,30 +1,47 @@
-// RobiLap receive stream: the parser cut at the chunk sizes the input's first byte picks must hand
-// over the same frames as the whole stream at once, every passing must come from a frame whose
-// CRC checks, and the buffer stays under its cap.
+// RobiLap receive path: the decoder's link takes the stream in the pieces the input's first byte
+// picks. Every passing it hands over is a passing frame of the input whose CRC checks, the pieces
+// hand over the same passings as the whole stream at once, a link that is not synchronised hands
+// over nothing, and the receive buffer never holds more than its cap. The parser alone obeys the
+// same rules.
 
 #include "ByteBuffer.h"
+#include "FuzzDecoder.h"
 #include "FuzzSupport.h"
+#include "RobiLap_Link.h"
 #include "RobiLap_Protocol.h"
 
 #include <QList>
+#include <set>
 #include <tuple>
 
 namespace {
 
-using TPassing = std::tuple<quint32, quint32, quint8, quint8>;
+using TPassing = std::tuple<QString, qint32, qint32>;
 
 struct TRecorder : TRobiLap_FrameHandler {
-    QList<TPassing> Passings;
-    int Answers = 0;
-    int Identifications = 0;
-    void OnAnswer(quint8, quint8) override { ++Answers; }
-    void OnIdentification(quint16) override { ++Identifications; }
+    QList<std::tuple<quint32, quint32, quint8, quint8>> Passings;
+    void OnAnswer(quint8, quint8) override {}
+    void OnIdentification(quint16) override {}
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override {
         Passings.append({transponder, timeMs, hits, strength});
     }
 };
 
-constexpr int kCap = 64 * 1024;
+// Feeds the stream to a fresh link in pieces of chunk bytes; synchronised or not.
+QList<TPassing> Receive(const QByteArray& stream, int chunk, bool synchronised) {
+    TFuzzDecoder decoder;
+    TRobiLap_Link link(decoder, 400, [](const QByteArray&) { return true; });
+    if (synchronised)
+        FUZZ_CHECK(link.Synchronise([](int) {}));
+    for (qsizetype at = 0; at < stream.size(); at += chunk) {
+        link.Receive(stream.mid(at, chunk));
+        FUZZ_CHECK(link.Buffered() <= TRobiLap_Link::kMaxBuffered);
+    }
+    QList<TPassing> passings;
+    for (const TDecoderPassing& p : decoder.Passings)
+        passings.append({p.TxNr, p.Hits, p.Strength});
+    return passings;
+}
 
 } // namespace
 
@@ -35,26 +52,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* stream = data + 1;
     const int n = int(size - 1);
 
-    TRecorder whole;
+    // The passing frames present in the input whose CRC checks, as the link hands them over.
+    std::set<TPassing> sealed;
+    std::set<std::tuple<quint32, quint32, quint8, quint8>> sealedRaw;
+    for (int i = 0; i + TRobiLap_Protocol::kLenPassing <= n; ++i) {
+        const uint8_t* f = stream + i;
+        if (f[0] != TRobiLap_Protocol::kLenPassing || !TRobiLap_Protocol::CheckCrc(f, TRobiLap_Protocol::kLenPassing))
+            continue;
+        const quint32 tx = quint32(f[3]) | quint32(f[4]) << 8 | quint32(f[5]) << 16 | quint32(f[6]) << 24;
+        const quint32 time = quint32(f[7]) | quint32(f[8]) << 8 | quint32(f[9]) << 16 | quint32(f[10]) << 24;
+        sealed.insert({QString::number(tx), f[11], f[12]});
+        sealedRaw.insert({tx, time, f[11], f[12]});
+    }
+
+    const QByteArray bytes = FuzzSupport::Bytes(stream, size_t(n));
+    const QList<TPassing> whole = Receive(bytes, qMax(n, 1), true);
+    const QList<TPassing> parts = Receive(bytes, chunk, true);
+    FUZZ_CHECK(parts == whole);
+    for (const TPassing& p : whole)
+        FUZZ_CHECK(sealed.count(p) == 1);
+
+    // Before synchronisation nothing is parsed, however much comes, and the buffer keeps its cap
+    // (for one input in sixteen: the flood is dear).
+    if (n > 0 && data[0] >= 0xF0) {
+        QByteArray flood;
+        while (flood.size() <= TRobiLap_Link::kMaxBuffered)
+            flood += bytes;
+        FUZZ_CHECK(Receive(flood, chunk * 997, false).isEmpty());
+    }
+
+    // The parser on its own, out of step from the start: only sealed frames, the same in pieces.
+    TRecorder alone;
+    bool inStep = false;
     TByteBuffer all;
     all.Append(stream, n);
-    TRobiLap_Protocol::Parse(all, whole);
-
-    TRecorder parts;
-    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
-        TRobiLap_Protocol::Parse(buffer, parts);
-        buffer.Cap(kCap);
-        FUZZ_CHECK(buffer.Count() <= kCap);
-    });
-    FUZZ_CHECK(parts.Passings == whole.Passings);
-    FUZZ_CHECK(parts.Answers == whole.Answers);
-    FUZZ_CHECK(parts.Identifications == whole.Identifications);
-
-    // No passing without a passing-length frame whose CRC checks somewhere in the stream.
-    int sealed = 0;
-    for (int i = 0; i + TRobiLap_Protocol::kLenPassing <= n; ++i)
-        if (stream[i] == TRobiLap_Protocol::kLenPassing && TRobiLap_Protocol::CheckCrc(stream + i, 13))
-            ++sealed;
-    FUZZ_CHECK(whole.Passings.size() <= sealed);
+    TRobiLap_Protocol::Parse(all, alone, inStep);
+    TRecorder pieces;
+    bool piecesInStep = false;
+    FuzzSupport::FeedInPieces(stream, n, chunk,
+                              [&](TByteBuffer& buffer) { TRobiLap_Protocol::Parse(buffer, pieces, piecesInStep); });
+    FUZZ_CHECK(pieces.Passings == alone.Passings);
+    for (const auto& p : alone.Passings)
+        FUZZ_CHECK(sealedRaw.count(p) == 1);
     return 0;
 }

@@ -63,6 +63,12 @@ def robilap():
     bad[5] ^= 0x01
     put("RobiLap", "bad-crc", b"\x03" + bytes(bad) + robilap_passing(100, 6000, 10, 10))
     put("RobiLap", "long-record", b"\x05" + seal(bytes([35, 0, 0x20]) + b"\x55" * 32))
+    # Random bytes between real frames: each frame found after them waits for the stream to confirm it.
+    noisy = b""
+    for i in range(6):
+        noisy += bytes((i * 37 + k * 101) & 0xFF for k in range(3 + 7 * i)) + robilap_passing(300 + i, 900 * i, i, 80)
+    put("RobiLap", "noise-between-every-frame", b"\x09" + noisy + robilap_identification(12))
+    put("RobiLap", "last-after-noise", b"\x1d" + b"\x0d\x44\x23" + robilap_passing(55, 555, 5, 5))
 
 
 # CRC-16 of the decoders: table of polynomial 0x1021, start 0xFFFF, the byte added after the shift.
@@ -105,6 +111,11 @@ def amb_text():
     bad = bytearray(ambrc_passing(11, b"3005", b"3.250", 9, 90))
     bad[-4] = ord("0") if bad[-4] != ord("0") else ord("1")
     put("AmbText", "wrong-crc", b"\x11" + bytes(bad) + b"noise\r\n@xx\r\n")
+    bad_status = bytearray(ambrc_record(b"#", [b"0", b"0", b"9"]))
+    bad_status[-4] = ord("0") if bad_status[-4] != ord("0") else ord("1")
+    put("AmbText", "status-and-passings", b"\x05" + ambrc_record(b"#", [b"0", b"0", b"65535"]) + bytes(bad_status)
+        + ambrc_passing(12, b"3006", b"4.5", 1, 2) + bytes(bad) + ambrc_passing(-1, b"1", b"1.0", 1, 1)
+        + ambrc_passing(13, b"3007", b"1e3", 1, 1) + ambrc_record(b"@", [b"short"]))
 
 
 def amb_binary_record(record_type, fields, flags=0):

@@ -2,12 +2,14 @@
 """A RobiLap decoder on a pseudo-terminal for trying the program by hand: it answers status
 requests and clock resets, sends an identification frame every 2 s, and once the program has
 reset its clock (the heat started) sends the passings of DRIVERS transponders, each lapping in
-LAP_MS plus a little per driver, until it is stopped.
+LAP_MS plus a little per driver, until it is stopped. With NOISE_MB it also sends that many
+megabytes of random bytes during the heat (a faulty line), in pieces between the frames.
 
-usage: robilap_feed.py LINK [DRIVERS] [LAP_MS] [FIRST_TRANSPONDER]
+usage: robilap_feed.py LINK [DRIVERS] [LAP_MS] [FIRST_TRANSPONDER] [NOISE_MB]
 LINK becomes a symbolic link to the device; point the RobiLap section of Config/Decoder/Decoder.ini
 at it (ComPort=LINK, Active=1)."""
 import os
+import random
 import select
 import struct
 import sys
@@ -59,6 +61,8 @@ def main():
     drivers = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     lap_ms = int(sys.argv[3]) if len(sys.argv) > 3 else 9000
     first = int(sys.argv[4]) if len(sys.argv) > 4 else 1001
+    noise_left = int(float(sys.argv[5]) * 1024 * 1024) if len(sys.argv) > 5 else 0
+    noise = random.Random(20261213)
     master, slave = os.openpty()
     tty.setraw(slave)
     if os.path.lexists(link):
@@ -93,6 +97,12 @@ def main():
             if now >= next_ident:
                 os.write(master, identification(4711))
                 next_ident = now + 2.0
+            if clock_zero is not None and noise_left > 0:
+                piece = min(noise_left, 8192)
+                os.write(master, noise.randbytes(piece))
+                noise_left -= piece
+                if noise_left == 0:
+                    print("noise sent", flush=True)
             if clock_zero is not None:
                 for tx, due in sorted(next_lap.items(), key=lambda item: item[1]):
                     if due <= now:

@@ -15,7 +15,7 @@ QString TKyoshoIcTag_ComDecoder::GetDecoderName() const {
 }
 
 void TKyoshoIcTag_ComDecoder::Parse(TByteBuffer& buffer) {
-    TKyoshoIcTag_Protocol::Parse(buffer, *this);
+    TKyoshoIcTag_Protocol::Parse(buffer, *this, FInStep);
 }
 
 void TKyoshoIcTag_ComDecoder::Greet() {

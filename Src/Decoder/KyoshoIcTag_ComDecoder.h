@@ -25,4 +25,6 @@ private:
     bool IsOnline() const override { return Online(); }
     void OnAlive() override { MarkAlive(); }
     void OnTag(quint32 tag) override;
+
+    bool FInStep = false; // port thread; see TKyoshoIcTag_Protocol::Parse
 };

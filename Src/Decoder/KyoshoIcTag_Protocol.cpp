@@ -4,28 +4,86 @@ QString TKyoshoIcTag_Protocol::TagText(quint32 tag) {
     return QStringLiteral("%1").arg(tag, 8, 16, QLatin1Char('0')).toUpper();
 }
 
-int TKyoshoIcTag_Protocol::Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler& handler) {
+namespace {
+enum class TVerdict { Yes, No, Wait };
+
+// Whether an alive byte or a whole record of a length a record can have starts at pos; its length.
+TVerdict UnitAt(const TByteBuffer& buffer, int pos, int& length) {
+    if (pos >= buffer.Count())
+        return TVerdict::Wait;
+    const quint8 b = buffer.PeekByte(pos);
+    if (b == TKyoshoIcTag_Protocol::kAlive) {
+        length = 1;
+        return TVerdict::Yes;
+    }
+    if (b != TKyoshoIcTag_Protocol::kRecordStart)
+        return TVerdict::No;
+    if (pos + 2 > buffer.Count())
+        return TVerdict::Wait;
+    length = buffer.PeekByte(pos + 1);
+    if (length < TKyoshoIcTag_Protocol::kMinRecord || length > TKyoshoIcTag_Protocol::kMaxRecord)
+        return TVerdict::No;
+    return pos + length <= buffer.Count() ? TVerdict::Yes : TVerdict::Wait;
+}
+
+// Whether an alive byte stands at pos.
+TVerdict AliveAt(const TByteBuffer& buffer, int pos) {
+    if (pos >= buffer.Count())
+        return TVerdict::Wait;
+    return buffer.PeekByte(pos) == TKyoshoIcTag_Protocol::kAlive ? TVerdict::Yes : TVerdict::No;
+}
+
+// Whether count units follow one another directly from pos on.
+TVerdict UnitsFrom(const TByteBuffer& buffer, int pos, int count) {
+    for (; count > 0; --count) {
+        int length = 0;
+        const TVerdict v = UnitAt(buffer, pos, length);
+        if (v != TVerdict::Yes)
+            return v;
+        pos += length;
+    }
+    return TVerdict::Yes;
+}
+} // namespace
+
+int TKyoshoIcTag_Protocol::Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler& handler, bool& inStep) {
     int handled = 0;
     while (buffer.Count() > 0) {
         const quint8 front = buffer.PeekByte(0);
+        if (!handler.IsOnline()) {
+            buffer.Consume(1);
+            if (front == kAlive) {
+                handler.OnAlive();
+                inStep = true;
+            }
+            continue;
+        }
+        int length = 0;
+        const TVerdict unit = UnitAt(buffer, 0, length);
+        if (unit == TVerdict::Wait)
+            break;
+        if (unit == TVerdict::No) {
+            inStep = false;
+            buffer.Consume(1);
+            continue;
+        }
+        if (!inStep) {
+            // An alive byte is confirmed by a second one; a record, which has no check of its own,
+            // by two units behind it.
+            const TVerdict confirmed = front == kAlive ? AliveAt(buffer, 1) : UnitsFrom(buffer, length, 2);
+            if (confirmed == TVerdict::Wait)
+                break;
+            if (confirmed == TVerdict::No) {
+                buffer.Consume(1);
+                continue;
+            }
+            inStep = true;
+        }
         if (front == kAlive) {
             buffer.Consume(1);
             handler.OnAlive();
             continue;
         }
-        if (front != kRecordStart || !handler.IsOnline()) {
-            buffer.Consume(1);
-            continue;
-        }
-        if (buffer.Count() < 2)
-            break;
-        const int length = buffer.PeekByte(1);
-        if (length < kMinRecord || length > kMaxRecord) {
-            buffer.Consume(1);
-            continue;
-        }
-        if (buffer.Count() < length)
-            break;
         const quint32 tag = quint32(buffer.PeekWord(2)) | (quint32(buffer.PeekWord(4)) << 16);
         buffer.Consume(length);
         handler.OnTag(tag);

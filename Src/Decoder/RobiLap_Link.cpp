@@ -19,8 +19,10 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
             return;
         }
         FPending = &passings;
-        FFramesSeen += quint32(TRobiLap_Protocol::Parse(FRxBuffer, *this));
+        FFramesSeen += quint32(TRobiLap_Protocol::Parse(FRxBuffer, *this, FInStep));
         FPending = nullptr;
+        if (FRxBuffer.Count() > kMaxBuffered)
+            FInStep = false;
         FRxBuffer.Cap(kMaxBuffered);
     }
     for (const TDecoderPassing& passing : passings)
@@ -30,6 +32,9 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
 void TRobiLap_Link::ClearBuffer() {
     QMutexLocker lock(&FLock);
     FRxBuffer.Clear();
+    FInStep = false;
+    // A lost transport may have been a restarted device with a new clock.
+    FHaveClockReference = false;
 }
 
 int TRobiLap_Link::Buffered() const {
@@ -47,6 +52,7 @@ bool TRobiLap_Link::Synchronise(const TWait& wait) {
         QMutexLocker lock(&FLock);
         if (FRxBuffer.Count() == before) {
             FRxBuffer.Clear();
+            FInStep = true;
             FDecoder.SetSynchronised(true);
             return true;
         }
@@ -65,11 +71,26 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
         if (flag != 0)
             FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
                             QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
-        else
+        else {
             // Only now does the device count from zero: a passing sent before this answer still
             // carries a time of the old clock and was taken on the old base.
             FDecoder.DropTimeBase();
+            SetClockReference(0);
+        }
     }
+}
+
+void TRobiLap_Link::SetClockReference(qint64 deviceMs) {
+    FHaveClockReference = true;
+    FReferenceDeviceMs = deviceMs;
+    FReferenceSteadyMs = TClock::Current().SteadyMs();
+}
+
+TRobiLap_FrameHandler::TClockFit TRobiLap_Link::FitClock(quint32 timeMs) const {
+    if (!FHaveClockReference)
+        return TClockFit::Unknown;
+    const qint64 expected = FReferenceDeviceMs + (TClock::Current().SteadyMs() - FReferenceSteadyMs);
+    return qAbs(qint64(timeMs) - expected) <= kClockFitMs ? TClockFit::Fits : TClockFit::Off;
 }
 
 void TRobiLap_Link::OnIdentification(quint16 decoderId) {
@@ -84,6 +105,7 @@ void TRobiLap_Link::OnIdentification(quint16 decoderId) {
 }
 
 void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) {
+    SetClockReference(timeMs);
     TDecoderPassing passing;
     passing.Source = 2;
     passing.SeqNr = FPassingCounter.fetch_add(1);

@@ -24,6 +24,9 @@ public:
     static constexpr int kQuietMs = 250;
     static constexpr int kSyncLimitMs = 5000;
     static constexpr int kMaxBuffered = 64 * 1024;
+    // A passing found amid line noise counts when its time is this close to the decoder's clock as
+    // the last passing (or confirmed clock reset) and the time passed since show it.
+    static constexpr qint64 kClockFitMs = 10000;
 
     using TSender = std::function<bool(const QByteArray& frame)>;
     using TWait = std::function<void(int ms)>;
@@ -62,12 +65,19 @@ private:
     void OnAnswer(quint8 code, quint8 flag) override;
     void OnIdentification(quint16 decoderId) override;
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
+    TClockFit FitClock(quint32 timeMs) const override;
+    void SetClockReference(qint64 deviceMs);
 
     TBase_Decoder& FDecoder;
     const int FAnswerTimeoutMs;
     TSender FSend;
     mutable QMutex FLock;
     TByteBuffer FRxBuffer;
+    bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
+    // The device time at a steady time, under FLock; none before the first passing or reset.
+    bool FHaveClockReference = false;
+    qint64 FReferenceDeviceMs = 0;
+    qint64 FReferenceSteadyMs = 0;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
     std::atomic<bool> FIdentified{false};
     std::atomic<bool> FStatusAnswered{false};

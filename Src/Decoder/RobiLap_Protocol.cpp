@@ -41,20 +41,97 @@ QByteArray TRobiLap_Protocol::Command(quint8 command) {
     return frame;
 }
 
-int TRobiLap_Protocol::Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler) {
+namespace {
+enum class TVerdict { Yes, No, Wait };
+
+// Whether a frame whose length byte and CRC check starts at pos of the held bytes; Wait while its
+// bytes have not all come.
+TVerdict FrameAt(const quint8* f, int held, int pos) {
+    if (pos >= held)
+        return TVerdict::Wait;
+    const quint8 n = f[pos];
+    if (!TRobiLap_Protocol::IsFrameLength(n))
+        return TVerdict::No;
+    if (pos + n > held)
+        return TVerdict::Wait;
+    return TRobiLap_Protocol::CheckCrc(f + pos, n) ? TVerdict::Yes : TVerdict::No;
+}
+
+// Whether count good frames follow from `from` on, each starting within the reach of the end of
+// the one before.
+TVerdict ChainFrom(const quint8* f, int held, int from, int count) {
+    if (count == 0)
+        return TVerdict::Yes;
+    bool wait = false;
+    for (int pos = from; pos <= from + TRobiLap_Protocol::kConfirmReach; ++pos) {
+        const TVerdict v = FrameAt(f, held, pos);
+        if (v == TVerdict::Wait && pos >= held)
+            return TVerdict::Wait;
+        if (v == TVerdict::Wait)
+            wait = true;
+        if (v != TVerdict::Yes)
+            continue;
+        const TVerdict rest = ChainFrom(f, held, pos + f[pos], count - 1);
+        if (rest == TVerdict::Yes)
+            return TVerdict::Yes;
+        if (rest == TVerdict::Wait)
+            wait = true;
+    }
+    return wait ? TVerdict::Wait : TVerdict::No;
+}
+
+using TClockFit = TRobiLap_FrameHandler::TClockFit;
+
+TClockFit PassingFit(const quint8* f, const TRobiLap_FrameHandler& handler) {
+    return handler.FitClock(DWordAt(f + 7));
+}
+
+// A good frame of n bytes at the front, found after dropped bytes: the stream behind it confirms it
+// when a good frame starts right where it ends, or two follow within reach; a passing by its time
+// when the clock is known.
+TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler& handler) {
+    const TVerdict next = FrameAt(f, held, n);
+    if (n == TRobiLap_Protocol::kLenPassing) {
+        const TClockFit fit = PassingFit(f, handler);
+        if (fit == TClockFit::Fits)
+            return TVerdict::Yes;
+        if (fit == TClockFit::Off)
+            return next;
+    }
+    // A frame that would swallow a passing whose time fits is not taken for it.
+    for (int pos = 1; pos < n; ++pos)
+        if (f[pos] == TRobiLap_Protocol::kLenPassing && FrameAt(f, held, pos) == TVerdict::Yes &&
+            PassingFit(f + pos, handler) == TClockFit::Fits)
+            return TVerdict::No;
+    if (next == TVerdict::Yes)
+        return TVerdict::Yes;
+    return ChainFrom(f, held, n, 2);
+}
+} // namespace
+
+int TRobiLap_Protocol::Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep) {
     int handled = 0;
     while (buffer.Count() > 0) {
         const quint8* f = buffer.Data();
-        const quint8 n = f[0];
-        if (!IsFrameLength(n)) {
+        const int held = buffer.Count();
+        const TVerdict front = FrameAt(f, held, 0);
+        if (front == TVerdict::Wait)
+            break;
+        if (front == TVerdict::No) {
+            inStep = false;
             buffer.Consume(1);
             continue;
         }
-        if (buffer.Count() < n)
-            break;
-        if (!CheckCrc(f, n)) {
-            buffer.Consume(1);
-            continue;
+        const quint8 n = f[0];
+        if (!inStep) {
+            const TVerdict confirmed = Confirmed(f, held, n, handler);
+            if (confirmed == TVerdict::Wait)
+                break;
+            if (confirmed == TVerdict::No) {
+                buffer.Consume(1);
+                continue;
+            }
+            inStep = true;
         }
         switch (n) {
         case kLenAnswer:

@@ -15,6 +15,10 @@ public:
     // The identification and heartbeat frame.
     virtual void OnIdentification(quint16 decoderId) = 0;
     virtual void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) = 0;
+    enum class TClockFit { Unknown, Fits, Off };
+    // Whether a passing of this device time fits the decoder's clock as the stream has shown it;
+    // Unknown before the stream has shown it.
+    virtual TClockFit FitClock(quint32 /*timeMs*/) const { return TClockFit::Unknown; }
 };
 
 class TRobiLap_Protocol {
@@ -40,8 +44,20 @@ public:
     // A 3-byte command frame.
     static QByteArray Command(quint8 command);
 
-    // Handles every complete frame at the front of buffer and consumes it. A byte that cannot start
-    // a frame, or a frame whose CRC does not match, drops one byte and the search goes on from the
-    // next one. Returns the number of frames handled.
-    static int Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler);
+    // How far behind a frame found after dropped bytes the frames that confirm it may start.
+    static constexpr int kConfirmReach = 64;
+
+    // Handles every complete frame at the front of buffer and consumes it; returns their number.
+    // inStep tells that the front of the buffer follows a frame taken (or a quiet line); the caller
+    // keeps it from one call to the next. In step, a frame whose CRC checks is taken at once. A byte
+    // that cannot start a frame, or a frame whose CRC does not match, drops one byte and puts the
+    // stream out of step. Out of step, a frame is taken only when the stream behind it confirms it:
+    // a good frame starts right where it ends, or two more follow, each within kConfirmReach bytes
+    // of the end of the one before; until those bytes have come it waits. Once the decoder's clock
+    // is known (FitClock), a passing counts when its time fits it, so a passing amid long noise
+    // still counts; one whose time is off only when a good frame starts right where it ends; and
+    // no other frame counts that would swallow a passing whose time fits. So random bytes pass for
+    // a frame about once in a few hundred million positions (a CRC-8 alone: one in 16 thousand),
+    // while random bytes between real frames cost none of them.
+    static int Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep);
 };

@@ -2,6 +2,7 @@
 #include "GiroZSimulator.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -146,4 +147,24 @@ TEST(GiroZ_ProtocolTest, RecordsLongerThanTheBufferAreDroppedAndTheNextOneCounts
         for (int d : recorder.Lengths)
             EXPECT_LE(d, TGiroZ_Protocol::kMaxRecord) << c.Name;
     }
+}
+
+TEST(GiroZ_ProtocolTest, LineNoiseMakesNoTag) {
+    // A pulse record needs both markers on word boundaries and six windows voting for one tag: ten
+    // megabytes of random bytes come nowhere near.
+    std::mt19937 random(20261213);
+    TRecorder recorder;
+    recorder.Online = true;
+    TByteBuffer buffer;
+    QByteArray piece(4096, '\0');
+    for (int i = 0; i < 10 * 256; ++i) {
+        for (char& c : piece)
+            c = char(random() & 0xFF);
+        buffer.Append(piece);
+        TGiroZ_Protocol::Parse(buffer, recorder);
+    }
+    int tags = 0;
+    for (const QList<int>& record : recorder.Records)
+        tags += int(record.size());
+    EXPECT_EQ(tags, 0) << recorder.Records.size() << " records";
 }

@@ -7,6 +7,7 @@
 
 #include <future>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -124,4 +125,38 @@ TEST_F(KyoshoComTest, LostPortIsReopenedAndTheDeviceStartedAgain) {
     EXPECT_EQ(sim.StartCommands, before + 1);
     sim.Send(TKyoshoIcTagSimulator::TagRecord(99));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+}
+
+namespace {
+// The decoder's receive path, fed straight from the test.
+struct TKyoshoReceiver : TKyoshoIcTag_ComDecoder {
+    using TKyoshoIcTag_ComDecoder::DoRxChar;
+    using TKyoshoIcTag_ComDecoder::TKyoshoIcTag_ComDecoder;
+};
+} // namespace
+
+TEST(KyoshoIcTag_ComDecoderNoiseTest, LineNoiseMakesNoTagAndTheRecordsAroundItCount) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    clock.Advance(50000);
+    TFakeDecoderHost host;
+    TKyoshoReceiver decoder(host);
+    decoder.DoRxChar(TKyoshoIcTagSimulator::Alive() + TKyoshoIcTagSimulator::TagRecord(0x1001));
+    ASSERT_EQ(host.PassingCount(), 1);
+    std::mt19937 random(20261213);
+    QByteArray piece(4096, '\0');
+    for (int i = 0; i < 10 * 256; ++i) {
+        for (char& c : piece)
+            c = char(random() & 0xFF);
+        decoder.DoRxChar(piece);
+    }
+    EXPECT_EQ(host.PassingCount(), 1);
+    // Once the line is clean again the records count; the first one when the next units confirm it.
+    decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(0x2002));
+    decoder.DoRxChar(TKyoshoIcTagSimulator::Alive() + TKyoshoIcTagSimulator::Alive());
+    decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(0x3003));
+    QStringList tags;
+    for (const TDecoderPassing& p : host.Passings())
+        tags << p.TxNr;
+    EXPECT_EQ(tags, QStringList({"00001001", "00002002", "00003003"}));
 }

@@ -40,9 +40,10 @@ TEST(KyoshoIcTag_ProtocolTest, StreamFedInEverySplitGivesTheSameTags) {
         for (int cut2 = cut; cut2 <= stream.size(); cut2 += 3) {
             TRecorder recorder;
             TByteBuffer buffer;
+            bool inStep = false;
             for (const QByteArray& part : {stream.left(cut), stream.mid(cut, cut2 - cut), stream.mid(cut2)}) {
                 buffer.Append(part);
-                TKyoshoIcTag_Protocol::Parse(buffer, recorder);
+                TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep);
             }
             EXPECT_EQ(recorder.Tags, expected) << cut << " " << cut2;
             EXPECT_EQ(recorder.Alive, 4) << cut << " " << cut2;
@@ -62,15 +63,42 @@ TEST(KyoshoIcTag_ProtocolTest, LengthsNoRecordCanHaveDropTheStartByteOnly) {
         TRecorder recorder;
         recorder.Online = true;
         TByteBuffer buffer;
+        bool inStep = true;
         QByteArray record = Tag(0x11223344, 8);
         record[1] = char(c.Length);
         if (c.Length > 8)
             record.append(QByteArray(c.Length - 8, '\0').left(qMax(0, qMin(c.Length, 11) - 8)));
-        buffer.Append(record + Tag(42));
-        TKyoshoIcTag_Protocol::Parse(buffer, recorder);
+        // The alive bytes behind confirm the record found after the dropped bytes.
+        buffer.Append(record + Tag(42) + Alive() + Alive());
+        TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep);
         const QList<quint32> expected = c.Taken ? QList<quint32>{0x11223344, 42} : QList<quint32>{42};
         EXPECT_EQ(recorder.Tags, expected) << c.Length;
         EXPECT_EQ(buffer.Count(), 0) << c.Length;
+    }
+}
+
+TEST(KyoshoIcTag_ProtocolTest, RecordsAfterDroppedBytesCountOnlyWhenTheStreamConfirmsThem) {
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        QList<quint32> Tags;
+    };
+    const Case cases[] = {
+        {"two records behind", QByteArray("\x01", 1) + Tag(1) + Tag(2) + Tag(3), {1, 2, 3}},
+        {"alive bytes behind", QByteArray("\x01", 1) + Tag(1) + Alive() + Alive() + Tag(2), {1, 2}},
+        {"one alive byte behind", QByteArray("\x01", 1) + Tag(1) + Alive(), {}},
+        {"noise behind", QByteArray("\x01", 1) + Tag(1) + QByteArray("\x02\x5f\x5f", 3) + Tag(2), {2}},
+        {"two alive bytes bring the stream in step", QByteArray("\x01\x5f\x5f", 3) + Tag(4), {4}},
+        {"a lone alive byte does not", QByteArray("\x01\x5f", 2) + Tag(5), {}},
+    };
+    for (const Case& c : cases) {
+        TRecorder recorder;
+        recorder.Online = true;
+        TByteBuffer buffer;
+        bool inStep = true;
+        buffer.Append(c.Stream);
+        TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep);
+        EXPECT_EQ(recorder.Tags, c.Tags) << c.Name;
     }
 }
 
@@ -78,11 +106,12 @@ TEST(KyoshoIcTag_ProtocolTest, IncompleteRecordWaitsForTheRest) {
     TRecorder recorder;
     recorder.Online = true;
     TByteBuffer buffer;
+    bool inStep = true;
     const QByteArray record = Tag(5, 10);
     buffer.Append(record.left(9));
-    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder), 0);
+    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep), 0);
     EXPECT_EQ(buffer.Count(), 9);
     buffer.Append(record.mid(9));
-    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder), 1);
+    EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep), 1);
     EXPECT_EQ(recorder.Tags, QList<quint32>({5}));
 }

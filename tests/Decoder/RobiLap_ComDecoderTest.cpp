@@ -96,7 +96,8 @@ TEST_F(RobiLapComTest, PassingWithWrongCrcIsDroppedWithoutCounting) {
     StartOnline();
     QByteArray bad = TRobiLapSimulator::Passing(5, 500, 1, 1);
     bad[12] = char(bad[12] ^ 0x40);
-    sim.Send(bad + TRobiLapSimulator::Passing(6, 600, 1, 1));
+    // The frame found after the dropped bytes counts once the heartbeat behind it confirms it.
+    sim.Send(bad + TRobiLapSimulator::Passing(6, 600, 1, 1) + TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     EXPECT_EQ(host.Passings()[0].TxNr, "6");
     EXPECT_EQ(host.Passings()[0].SeqNr, 1u);

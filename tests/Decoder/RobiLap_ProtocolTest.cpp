@@ -21,11 +21,13 @@ QByteArray Bytes(std::initializer_list<int> values) {
     return b;
 }
 
+// The stream from a quiet line on.
 QStringList ParseAll(const QByteArray& stream) {
     TByteBuffer buffer;
     TRecorder recorder;
+    bool inStep = true;
     buffer.Append(stream);
-    TRobiLap_Protocol::Parse(buffer, recorder);
+    TRobiLap_Protocol::Parse(buffer, recorder, inStep);
     return recorder.Events;
 }
 
@@ -71,9 +73,10 @@ TEST(RobiLap_ProtocolTest, StreamCutAtEveryBoundaryGivesTheSameFrames) {
         for (int cut2 = cut; cut2 < stream.size(); cut2 += 7) {
             TByteBuffer buffer;
             TRecorder recorder;
+            bool inStep = true;
             for (const QByteArray& piece : {stream.left(cut), stream.mid(cut, cut2 - cut), stream.mid(cut2)}) {
                 buffer.Append(piece);
-                TRobiLap_Protocol::Parse(buffer, recorder);
+                TRobiLap_Protocol::Parse(buffer, recorder, inStep);
             }
             EXPECT_EQ(recorder.Events, whole) << "cut at " << cut << " and " << cut2;
             EXPECT_EQ(buffer.Count(), 0);
@@ -88,6 +91,8 @@ TEST(RobiLap_ProtocolTest, BadBytesAndBadCrcDropOneByteAndKeepTheGoodFramesBehin
     badAnswer[3] = 0;
     QByteArray badId = TRobiLapSimulator::Identification(99);
     badId[8] = 1;
+    // The device's heartbeat behind each case confirms the frame found after the dropped bytes.
+    const QByteArray heartbeat = TRobiLapSimulator::Identification(8);
     struct Case {
         const char* Name;
         QByteArray Stream;
@@ -97,15 +102,24 @@ TEST(RobiLap_ProtocolTest, BadBytesAndBadCrcDropOneByteAndKeepTheGoodFramesBehin
         {"unknown length 12 before frames",
          Bytes({12}) + TRobiLapSimulator::Passing(1, 10, 1, 1) + TRobiLapSimulator::Identification(5),
          {"P1@10h1s1", "I5"}},
-        {"garbage run", Bytes({0, 0xFF, 0x20, 7}) + TRobiLapSimulator::Answer(0x81, 0), {"A81/0"}},
-        {"passing with wrong CRC", badCrc + TRobiLapSimulator::Passing(2, 20, 1, 1), {"P2@20h1s1"}},
-        {"answer with wrong CRC", badAnswer + TRobiLapSimulator::Identification(6), {"I6"}},
-        {"identification with wrong CRC", badId + TRobiLapSimulator::Passing(3, 30, 1, 1), {"P3@30h1s1"}},
+        {"garbage run", Bytes({0, 0xFF, 0x20, 7}) + TRobiLapSimulator::Answer(0x81, 0) + heartbeat, {"A81/0", "I8"}},
+        {"passing with wrong CRC", badCrc + TRobiLapSimulator::Passing(2, 20, 1, 1) + heartbeat, {"P2@20h1s1", "I8"}},
+        {"answer with wrong CRC", badAnswer + TRobiLapSimulator::Identification(6) + heartbeat, {"I6", "I8"}},
+        {"identification with wrong CRC",
+         badId + TRobiLapSimulator::Passing(3, 30, 1, 1) + heartbeat,
+         {"P3@30h1s1", "I8"}},
         // A stray length byte holds the frames back only until its claimed length has arrived.
         {"length byte inside garbage announces a long frame",
          Bytes({35, 1, 2}) + TRobiLapSimulator::Passing(4, 40, 1, 1) + TRobiLapSimulator::Identification(1) +
              TRobiLapSimulator::Identification(2),
          {"P4@40h1s1", "I1", "I2"}},
+        // Out of step, two good frames within reach confirm the first one as well.
+        {"noise between every frame",
+         Bytes({0x55}) + TRobiLapSimulator::Passing(5, 50, 1, 1) + Bytes({0x66, 0x77}) + heartbeat +
+             Bytes({0x0D, 0x00, 0x10}) + TRobiLapSimulator::Passing(6, 60, 1, 1) + heartbeat,
+         {"P5@50h1s1", "I8", "P6@60h1s1", "I8"}},
+        // A frame found after dropped bytes that nothing confirms is no frame.
+        {"lone frame after noise", Bytes({0x44}) + TRobiLapSimulator::Answer(0x82, 0), {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseAll(c.Stream), c.Events) << c.Name;
@@ -115,11 +129,12 @@ TEST(RobiLap_ProtocolTest, IncompleteFrameWaitsForTheRest) {
     const QByteArray frame = TRobiLapSimulator::Passing(1, 10, 1, 1);
     TByteBuffer buffer;
     TRecorder recorder;
+    bool inStep = true;
     buffer.Append(frame.left(12));
-    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder), 0);
+    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder, inStep), 0);
     EXPECT_EQ(buffer.Count(), 12);
     buffer.Append(frame.mid(12));
-    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder), 1);
+    EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder, inStep), 1);
 }
 
 TEST(ByteBufferTest, OperationsAtTheirEdges) {

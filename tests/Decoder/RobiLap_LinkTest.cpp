@@ -1,0 +1,128 @@
+#include "RobiLap_Link.h"
+#include "FakeDecoderHost.h"
+#include "Platform_FakeClock.h"
+#include "RobiLapSimulator.h"
+#include "RobiLap_ComDecoder.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+// The receive path of a synchronised RobiLap decoder, fed straight from the test. It is identified
+// and has seen a passing at device time 1000, which becomes the time base: a passing at device time
+// t is handed over with the time t - 1000.
+struct RobiLapLinkTest : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TRobiLap_ComDecoder decoder{host};
+    std::mt19937 random{20261213};
+
+    RobiLapLinkTest() {
+        // A quiet line: the next byte starts a frame.
+        EXPECT_TRUE(decoder.Link().Synchronise([](int) {}));
+        decoder.Link().Receive(TRobiLapSimulator::Identification(77) + TRobiLapSimulator::Passing(1, 1000, 1, 1));
+        EXPECT_TRUE(decoder.Online());
+        EXPECT_EQ(host.PassingCount(), 1);
+    }
+    QByteArray Noise(int n) {
+        QByteArray b(n, '\0');
+        for (char& c : b)
+            c = char(random() & 0xFF);
+        return b;
+    }
+    // Hands the stream to the link in pieces of 1 to 64 bytes, as a serial port delivers it.
+    void Feed(const QByteArray& stream) {
+        for (qsizetype at = 0; at < stream.size();) {
+            const qsizetype n = qMin<qsizetype>(1 + random() % 64, stream.size() - at);
+            decoder.Link().Receive(stream.mid(at, n));
+            at += n;
+        }
+    }
+    static QString Expected(quint32 tx, quint32 deviceTime, int hits, int strength) {
+        return QStringLiteral("%1@%2h%3s%4").arg(tx).arg(deviceTime - 1000).arg(hits).arg(strength);
+    }
+    // "transponder@time h hits s strength" of each passing after the first one.
+    std::string Passings() const {
+        QStringList list;
+        const std::vector<TDecoderPassing> passings = host.Passings();
+        for (size_t i = 1; i < passings.size(); ++i) {
+            const TDecoderPassing& p = passings[i];
+            list << QStringLiteral("%1@%2h%3s%4").arg(p.TxNr).arg(p.Time).arg(p.Hits).arg(p.Strength);
+        }
+        return list.join(' ').toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(RobiLapLinkTest, TenMegabytesOfLineNoiseGiveNoFrame) {
+    for (int i = 0; i < 10 * 1024; ++i) {
+        clock.Advance(10);
+        Feed(Noise(1024));
+    }
+    EXPECT_EQ(Passings(), "");
+    EXPECT_EQ(decoder.DecoderID(), 77u);
+    EXPECT_LE(decoder.Link().Buffered(), TRobiLap_Link::kMaxBuffered);
+}
+
+TEST_F(RobiLapLinkTest, RandomBytesBetweenRealFramesLoseNoPassing) {
+    QByteArray stream;
+    QStringList expected;
+    for (int i = 0; i < 600; ++i) {
+        stream += Noise(int(random() % 41));
+        if (i % 8 == 5) {
+            stream += TRobiLapSimulator::Identification(77);
+            continue;
+        }
+        const quint32 tx = 1000000 + random() % 9000000;
+        const quint32 time = 2000 + quint32(i) * 997;
+        const quint8 hits = quint8(random());
+        const quint8 strength = quint8(random());
+        stream += TRobiLapSimulator::Passing(tx, time, hits, strength);
+        expected << Expected(tx, time, hits, strength);
+    }
+    // The device's heartbeat after the last passing.
+    stream += TRobiLapSimulator::Identification(77);
+    Feed(stream);
+    EXPECT_EQ(Passings(), expected.join(' ').toStdString());
+}
+
+TEST_F(RobiLapLinkTest, FramesInStepAreHandedOverAtTheirLastByte) {
+    const QByteArray first = TRobiLapSimulator::Passing(11, 2000, 1, 2);
+    decoder.Link().Receive(first.left(12));
+    EXPECT_EQ(host.PassingCount(), 1);
+    decoder.Link().Receive(first.mid(12));
+    EXPECT_EQ(Passings(), Expected(11, 2000, 1, 2).toStdString());
+    for (quint32 i = 0; i < 20; ++i) {
+        // Times far off the clock: nothing but the stream being in step lets them through.
+        decoder.Link().Receive(TRobiLapSimulator::Passing(20 + i, 900000 + i, 3, 4));
+        ASSERT_EQ(host.PassingCount(), int(i) + 3) << "passing " << i << " waits";
+    }
+}
+
+TEST_F(RobiLapLinkTest, FrameFoundAfterDroppedBytesWaitsForTheNextFrameThenStreamIsInStepAgain) {
+    // A time off the decoder's clock: only the stream can confirm it.
+    decoder.Link().Receive(Noise(3) + QByteArray(1, '\x07') + TRobiLapSimulator::Passing(5, 500000, 1, 1));
+    EXPECT_EQ(host.PassingCount(), 1);
+    decoder.Link().Receive(TRobiLapSimulator::Identification(77));
+    EXPECT_EQ(Passings(), Expected(5, 500000, 1, 1).toStdString());
+    decoder.Link().Receive(TRobiLapSimulator::Passing(6, 600000, 1, 1));
+    EXPECT_EQ(Passings(), (Expected(5, 500000, 1, 1) + ' ' + Expected(6, 600000, 1, 1)).toStdString());
+}
+
+TEST_F(RobiLapLinkTest, PassingAmidLongNoiseCountsWhenItsTimeFitsTheDecoderClock) {
+    QStringList expected;
+    for (quint32 i = 1; i <= 20; ++i) {
+        clock.Advance(3000);
+        const quint32 time = 1000 + 3000 * i + (i % 3) * 400;
+        Feed(Noise(4096) + TRobiLapSimulator::Passing(100 + i, time, 2, 3) + Noise(4096));
+        expected << Expected(100 + i, time, 2, 3);
+    }
+    EXPECT_EQ(Passings(), expected.join(' ').toStdString());
+    // A passing whose time is far off the clock, amid noise, is no passing.
+    clock.Advance(1000);
+    Feed(Noise(512) + TRobiLapSimulator::Passing(999, 500000, 1, 1) + Noise(512));
+    EXPECT_EQ(host.PassingCount(), 21);
+}

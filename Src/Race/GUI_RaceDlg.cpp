@@ -231,6 +231,7 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     cxRaceTable->setAlternatingRowColors(false);
     cxRaceTable->setWordWrap(false);
     QHeaderView* columns = cxRaceTable->horizontalHeader();
+    columns->installEventFilter(this);
     columns->setSectionsMovable(true);
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
@@ -415,6 +416,9 @@ void TGUI_RaceDlg::TimeInfoResize() {
 bool TGUI_RaceDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pnlTimeInfo2 && event->type() == QEvent::Resize)
         TimeInfoResize();
+    // The form setup gives the grid (and so its header) the grid font: the captions need room.
+    if (watched == cxRaceTable->horizontalHeader() && event->type() == QEvent::FontChange)
+        FitColumns(true);
     return TGUI_BaseFormDlg::eventFilter(watched, event);
 }
 

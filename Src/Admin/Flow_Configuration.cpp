@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -384,7 +385,10 @@ void TFlow_Configuration::ChooseFont(bool grid) {
     QColor color = HtmlColorToColor(copy.Color);
     if (!FForm->FontDialog || !FForm->FontDialog(font, color) || !FForm)
         return;
-    copy.Name = font.family();
+    // The dialog shows a family the system lacks under its substitute; a family that comes out as
+    // the same face means the user kept the font, so its name stays as it was.
+    if (QFontInfo(QFont(font.family())).family() != QFontInfo(QFont(copy.Name)).family())
+        copy.Name = font.family();
     copy.Size = font.pointSize() > 0 ? font.pointSize() : copy.Size;
     copy.Color = ColorToHtmlColor(color);
     copy.Style = TApp_Config::StyleText(font.bold(), font.italic(), font.underline(), font.strikeOut());

@@ -3,6 +3,7 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
+#include "Core_NameOrder.h"
 #include "GUI_BaseForm.h"
 #include "GUI_TreeImageDelegate.h"
 
@@ -16,7 +17,8 @@
 #include <QTreeView>
 
 namespace {
-// The grid's indicator column marks the focused row only; it shows no row numbers.
+// The grid's indicator column marks the focused row only; it shows no row numbers. Texts sort
+// in the order of the program's language.
 class TIndicatorProxy : public QSortFilterProxyModel {
 public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
@@ -25,6 +27,23 @@ public:
             return {};
         return QSortFilterProxyModel::headerData(section, orientation, role);
     }
+    void sort(int column, Qt::SortOrder order) override {
+        // The language may have changed since the last sort.
+        FNames = TCore_NameOrder::Current();
+        QSortFilterProxyModel::sort(column, order);
+    }
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override {
+        const QVariant a = left.data(sortRole());
+        const QVariant b = right.data(sortRole());
+        if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+            return FNames.Less(a.toString(), b.toString());
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+
+private:
+    TCore_NameOrder FNames = TCore_NameOrder::Current();
 };
 } // namespace
 

@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDialog>
 #include <QGridLayout>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -108,16 +111,60 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
         color = chosen;
         return true;
     };
-    FontDialog = [this](QFont& font, QColor&) {
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
-        if (ok)
-            font = chosen;
-        return ok;
-    };
+    FontDialog = [this](QFont& font, QColor& color) { return RunFontDialog(font, color); };
     resize(632, 430);
     SetPlacement(kWindowId);
     FormCreate();
+}
+
+bool TGUI_ConfigurationDlg::RunFontDialog(QFont& font, QColor& color) {
+    // The platform's font dialog has no colour; this one shows it beside the font and takes it
+    // from the colour dialog.
+    // Held by a guard: a window closed while the dialog runs takes the dialog with it.
+    QPointer<QDialog> guard = new QDialog(this);
+    QDialog& dialog = *guard;
+    dialog.setObjectName(QStringLiteral("FontColorDialog"));
+    dialog.setWindowTitle(LanguageText(TextId::kConfigFontName));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* fonts = new QFontDialog(font, &dialog);
+    fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    fonts->setWindowFlags(Qt::Widget);
+    column->addWidget(fonts, 1);
+    auto* colorRow = new QHBoxLayout();
+    auto* colorLabel = new QLabel(LanguageText(TextId::kConfigFontColor), &dialog);
+    QColor chosen = color.isValid() ? color : QColor(Qt::black);
+    auto* swatch = ColorPanel(&dialog);
+    swatch->setObjectName(QStringLiteral("pnlFontColor"));
+    PaintPanel(swatch, chosen);
+    auto* pick = new QPushButton(QStringLiteral("..."), &dialog);
+    pick->setObjectName(QStringLiteral("btnFontColor"));
+    connect(pick, &QPushButton::clicked, &dialog, [&] {
+        QColor picked = chosen;
+        if (ColorDialog && ColorDialog(picked)) {
+            chosen = picked;
+            PaintPanel(swatch, chosen);
+        }
+    });
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(swatch);
+    colorRow->addWidget(pick);
+    colorRow->addStretch(1);
+    column->addLayout(colorRow);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(LanguageText(TextId::kButtonOk), QDialogButtonBox::AcceptRole);
+    buttons->addButton(LanguageText(TextId::kButtonCancel), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    const bool accepted = dialog.exec() == QDialog::Accepted && guard;
+    if (!guard)
+        return false;
+    if (accepted) {
+        font = fonts->currentFont();
+        color = chosen;
+    }
+    delete guard.data();
+    return accepted;
 }
 
 QWidget* TGUI_ConfigurationDlg::BuildPicturePage() {
@@ -350,6 +397,12 @@ QWidget* TGUI_ConfigurationDlg::BuildDecoderPage() {
     cbDecoderPort->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 1; i <= 20; ++i)
         cbDecoderPort->addItem(QStringLiteral("COM %1").arg(i));
+    // A device path is much longer than a port name: the box grows with the text it holds.
+    cbDecoderPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbDecoderPort->setMinimumContentsLength(kPortChars);
+    connect(cbDecoderPort, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        cbDecoderPort->setMinimumContentsLength(std::max(kPortChars, int(text.size()) + 1));
+    });
     cbDecoderBaudRate = new QComboBox(com);
     cbDecoderBaudRate->setObjectName(QStringLiteral("cbDecoderBaudRate"));
     for (const char* rate : {"9600", "19200", "38400", "57600", "115200"})

@@ -26,6 +26,8 @@ class TGUI_ConfigurationDlg : public TGUI_BaseFormDlg {
     Q_OBJECT
 public:
     static constexpr int kWindowId = 24;
+    // Characters the decoder's port box shows at least.
+    static constexpr int kPortChars = 12;
     // Pages of pcAppConfig.
     enum TPage {
         kPagePicture,
@@ -45,6 +47,8 @@ public:
     // The form's colour and font dialogs; tests put their own answer in place.
     std::function<bool(QColor& color)> ColorDialog;
     std::function<bool(QFont& font, QColor& color)> FontDialog;
+    // The font dialog with the font's colour beside it (the colour through ColorDialog); true on OK.
+    bool RunFontDialog(QFont& font, QColor& color);
     std::function<void()> OnCloseQuery;
 
     static void PaintPanel(QLabel* panel, const QColor& color);

@@ -48,6 +48,12 @@ TGUI_RCDecoderDlg::TGUI_RCDecoderDlg(QWidget* parent) : TGUI_BaseFormDlg(parent)
     cbComPort->setInsertPolicy(QComboBox::NoInsert);
     for (int i = 1; i <= 20; ++i)
         cbComPort->addItem(QStringLiteral("COM %1").arg(i));
+    // A device path is much longer than a port name: the box grows with the text it holds.
+    cbComPort->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbComPort->setMinimumContentsLength(kPortChars);
+    connect(cbComPort, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        cbComPort->setMinimumContentsLength(std::max(kPortChars, int(text.size()) + 1));
+    });
     cbBaudRate = new QComboBox(GroupBox1);
     cbBaudRate->setObjectName(QStringLiteral("cbBaudRate"));
     cbBaudRate->addItem(QStringLiteral("9600"));

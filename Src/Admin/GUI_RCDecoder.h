@@ -19,6 +19,8 @@ class TGUI_RCDecoderDlg : public TGUI_BaseFormDlg {
 public:
     static constexpr int kWindowId = 11;
     static constexpr int kPlacementId = 30;
+    // Characters the port box shows at least.
+    static constexpr int kPortChars = 12;
 
     explicit TGUI_RCDecoderDlg(QWidget* parent = nullptr);
     void AssignTextIds() override;

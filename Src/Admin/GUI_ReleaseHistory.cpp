@@ -53,7 +53,9 @@ TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_InfoDlg(p
     mReleaseHistory = new QPlainTextEdit(this);
     mReleaseHistory->setObjectName(QStringLiteral("mReleaseHistory"));
     mReleaseHistory->setReadOnly(true);
-    mReleaseHistory->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A change longer than the window continues on the next line instead of running out of sight.
+    mReleaseHistory->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mReleaseHistory->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     mReleaseHistory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::Monospace);

@@ -48,18 +48,29 @@ class TDecoderPanel : public QLabel {
 public:
     using QLabel::QLabel;
     bool Alarm() const { return text().contains("Offline"); }
+    static QFont PanelFont() {
+        QFont f("Segoe UI");
+        f.setPointSize(9);
+        return f;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Alarm() ? QColor(255, 0, 0) : palette().color(QPalette::Button));
-        QFont f("Segoe UI");
-        f.setPointSize(9);
-        p.setFont(f);
+        p.setFont(PanelFont());
         p.setPen(Qt::black);
         p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text());
     }
 };
+
+constexpr int kStatusWidths[TMainDlg::kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
+
+// The width a status panel needs for its text: its own font, the frame and a little room.
+int StatusTextWidth(const QLabel* panel, const QString& text, bool decoderPanel) {
+    const QFontMetrics metrics(decoderPanel ? TDecoderPanel::PanelFont() : panel->font());
+    return metrics.horizontalAdvance(text) + 2 * panel->frameWidth() + 8;
+}
 } // namespace
 
 TMainDlg::TMainDlg(QWidget* parent) : TMainDlg(TOptions(), parent) {}
@@ -298,7 +309,7 @@ void TMainDlg::BuildPrintMenu() {
 }
 
 void TMainDlg::BuildStatusBar() {
-    const int widths[kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
+    const int* widths = kStatusWidths;
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
     for (int i = 0; i < kStatusPanels; ++i) {
@@ -331,6 +342,12 @@ void TMainDlg::SetStatusText(int panel, const QString& text) {
     if (panel < 0 || panel >= kStatusPanels)
         return;
     FPanels[panel]->setText(text);
+    // A panel is as wide as the form says, or as its text needs.
+    const int needed = std::max(kStatusWidths[panel], StatusTextWidth(FPanels[panel], text, panel == 0));
+    if (panel < kStatusPanels - 1 && needed != FPanels[panel]->minimumWidth())
+        FPanels[panel]->setFixedWidth(needed);
+    else if (panel == kStatusPanels - 1)
+        FPanels[panel]->setMinimumWidth(needed);
     FPanels[panel]->update();
 }
 

@@ -158,10 +158,7 @@ void TFlow_BaseRace::UpdateTexts() {
     if (FForm) {
         emit FForm->Model->headerDataChanged(Qt::Horizontal, 0, TGUI_RaceGridModel::kColumnCount - 1);
         // The configured grid font and colours may have changed with the texts.
-        FForm->Delegate->SetColors(TGUI_RaceGridDelegate::TColors::FromConfig(Core ? Core->AppConfig() : nullptr));
-        FForm->cxRaceTable->verticalHeader()->setDefaultSectionSize(
-            QFontMetrics(FForm->Delegate->Colors().Font).height() + 8);
-        FForm->cxRaceTable->viewport()->update();
+        FForm->ApplyGridColors(TGUI_RaceGridDelegate::TColors::FromConfig(Core ? Core->AppConfig() : nullptr));
     }
 }
 
@@ -214,8 +211,36 @@ void TFlow_BaseRace::BindEvents() {
 
 void TFlow_BaseRace::ShowGridRows() {
     TCore_RaceManager* manager = Manager();
-    if (FForm && manager)
-        FForm->Model->SetRows(manager->QualyRaceManager()->GridModel().Rows());
+    if (!FForm || !manager)
+        return;
+    FForm->Model->SetRows(manager->QualyRaceManager()->GridModel().Rows());
+    FollowSelectedRow();
+}
+
+void TFlow_BaseRace::FollowSelectedRow() {
+    // The highlight stays on the selected driver when the rows re-sort, so that what the grid
+    // shows and what its menu acts on are the same driver.
+    QTableView* table = FForm->cxRaceTable;
+    const QModelIndex current = table->currentIndex();
+    const TKVX_UserAdds* selected = SelectedEntry();
+    if (!current.isValid() || !selected)
+        return;
+    const TRace_GridModel::TRow* shown = FForm->Model->Row(current.row());
+    if (shown && shown->Entry == selected)
+        return;
+    int row = -1;
+    for (int i = 0; i < FForm->Model->rowCount() && row < 0; ++i)
+        if (FForm->Model->Row(i)->Entry == selected)
+            row = i;
+    FFocusEvents = false;
+    if (row < 0) {
+        table->clearSelection();
+        table->selectionModel()->clearCurrentIndex();
+    } else {
+        table->selectionModel()->setCurrentIndex(FForm->Model->index(row, current.column()),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    FFocusEvents = true;
 }
 
 void TFlow_BaseRace::ApplyColumnFlags() {
@@ -555,7 +580,8 @@ void TFlow_BaseRace::SelectColumns() {
 }
 
 void TFlow_BaseRace::FocusedRecordChanged(int row) {
-    if (!FFocusEvents)
+    // While the grid's menu is open it acts on the driver it was opened for.
+    if (!FFocusEvents || (FForm && FForm->pmRaceTools->isVisible()))
         return;
     FSelected = TRace_EntryRef(FGroup, FGroup ? FGroup->OrderItem(row) : nullptr);
     FGridTimer->Stop();
@@ -592,6 +618,10 @@ void TFlow_BaseRace::GridMouseDown(Qt::MouseButton button, const QPoint& globalP
         table->setCurrentIndex(under);
     if (!table->currentIndex().isValid())
         return;
+    // The menu acts on the driver shown in the clicked row, also when the click did not move the
+    // focus (the rows re-sorted under a focused row).
+    if (const TRace_GridModel::TRow* shown = FForm->Model->Row(table->currentIndex().row()))
+        FSelected = TRace_EntryRef(FGroup, shown->Entry);
     TCore_RaceManager* manager = Manager();
     FForm->actResultCorrection->setEnabled(manager && manager->HeatState() != TCore_RaceManager::kRunning);
     FForm->pmRaceTools->popup(globalPos);

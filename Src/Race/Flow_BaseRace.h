@@ -73,6 +73,8 @@ public:
     void ShowLaps();
     void SelectColumns();
     void FocusedRecordChanged(int row);
+    // Moves the grid's focus to the row of the selected entry after the rows changed.
+    void FollowSelectedRow();
     void GridTimer();
     void ClearGridSelection();
     // A mouse press on the grid; the right button opens the driver menu at the position.

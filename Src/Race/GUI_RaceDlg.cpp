@@ -231,11 +231,11 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     cxRaceTable->setAlternatingRowColors(false);
     cxRaceTable->setWordWrap(false);
     QHeaderView* columns = cxRaceTable->horizontalHeader();
+    columns->installEventFilter(this);
     columns->setSectionsMovable(true);
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
     columns->setMinimumSectionSize(16);
-    ApplyDefaultWidths(Delegate->Colors().Font);
     columns->setSectionResizeMode(TGUI_RaceGridModel::kProgress, QHeaderView::Fixed);
     cxRaceTable->setColumnHidden(TGUI_RaceGridModel::kIndex, true);
     cxRaceTable->setColumnHidden(TGUI_RaceGridModel::kBestN, true);
@@ -245,6 +245,13 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     rows->setFixedWidth(12);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(QFontMetrics(Delegate->Colors().Font).height() + 8);
+    FitColumns(false);
+    connect(
+        Model, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) { WidenForValues(topLeft, bottomRight); });
+    connect(Model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        WidenForValues(Model->index(first, 0), Model->index(last, TGUI_RaceGridModel::kColumnCount - 1));
+    });
     column->addWidget(cxRaceTable, 1);
 }
 
@@ -271,18 +278,55 @@ int TGUI_RaceDlg::DefaultWidth(int column, const QFont& font) {
                                                                            "00000"};
     const QFontMetrics metrics(font);
     const int sample = metrics.horizontalAdvance(QString::fromLatin1(kSamples[column])) + 14;
+    if (column == TGUI_RaceGridModel::kProgress)
+        return TGUI_RaceGridModel::ColumnWidth(column);
     return std::max(TGUI_RaceGridModel::ColumnWidth(column), sample);
 }
 
-void TGUI_RaceDlg::ApplyDefaultWidths(const QFont& font) {
+int TGUI_RaceDlg::FitWidth(int column) const {
+    if (column == TGUI_RaceGridModel::kIndex)
+        return cxRaceTable->horizontalHeader()->sectionSize(column);
+    // The header's own measure: its font, margins and frame.
+    return std::max(DefaultWidth(column, Delegate->Colors().Font),
+                    cxRaceTable->horizontalHeader()->sectionSizeHint(column));
+}
+
+void TGUI_RaceDlg::FitColumns(bool keepWider) {
     QHeaderView* columns = cxRaceTable->horizontalHeader();
-    const QFontMetrics headerMetrics(columns->font());
     for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c) {
-        if (TGUI_RaceGridModel::ColumnWidth(c) == 0 && c != TGUI_RaceGridModel::kClub)
+        if (c == TGUI_RaceGridModel::kIndex)
             continue;
-        const QString caption = Model->headerData(c, Qt::Horizontal).toString();
-        const int width = std::max(DefaultWidth(c, font), headerMetrics.horizontalAdvance(caption) + 16);
-        columns->resizeSection(c, width);
+        const int width = keepWider ? std::max(FitWidth(c), columns->sectionSize(c)) : FitWidth(c);
+        if (width != columns->sectionSize(c))
+            columns->resizeSection(c, width);
+    }
+    WidenForValues(Model->index(0, 0), Model->index(Model->rowCount() - 1, TGUI_RaceGridModel::kColumnCount - 1));
+}
+
+void TGUI_RaceDlg::ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors) {
+    const bool fontChanged = colors.Font != Delegate->Colors().Font;
+    Delegate->SetColors(colors);
+    cxRaceTable->verticalHeader()->setDefaultSectionSize(QFontMetrics(colors.Font).height() + 8);
+    // A new font takes the widths it needs; otherwise only what no longer fits (a new language's
+    // captions) widens.
+    FitColumns(!fontChanged);
+    cxRaceTable->viewport()->update();
+}
+
+void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    QHeaderView* columns = cxRaceTable->horizontalHeader();
+    const QFontMetrics metrics(Delegate->Colors().Font);
+    for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+        if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress)
+            continue;
+        int widest = 0;
+        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
+            widest = std::max(widest, metrics.horizontalAdvance(Model->CellText(r, c)));
+        const int needed = widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
+        if (widest > 0 && needed > columns->sectionSize(c))
+            columns->resizeSection(c, needed);
     }
 }
 
@@ -372,6 +416,9 @@ void TGUI_RaceDlg::TimeInfoResize() {
 bool TGUI_RaceDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == pnlTimeInfo2 && event->type() == QEvent::Resize)
         TimeInfoResize();
+    // The form setup gives the grid (and so its header) the grid font: the captions need room.
+    if (watched == cxRaceTable->horizontalHeader() && event->type() == QEvent::FontChange)
+        FitColumns(true);
     return TGUI_BaseFormDlg::eventFilter(watched, event);
 }
 
@@ -391,6 +438,11 @@ void TGUI_RaceDlg::closeEvent(QCloseEvent* event) {
 
 void TGUI_RaceDlg::SetColumnVisible(int column, bool visible) {
     cxRaceTable->setColumnHidden(column, !visible);
+    // A hidden column's header is not measured; it is fitted when it shows.
+    if (visible && column != TGUI_RaceGridModel::kIndex) {
+        QHeaderView* columns = cxRaceTable->horizontalHeader();
+        columns->resizeSection(column, std::max(columns->sectionSize(column), FitWidth(column)));
+    }
 }
 
 bool TGUI_RaceDlg::ColumnVisible(int column) const {
@@ -438,11 +490,13 @@ void TGUI_RaceDlg::RestoreLayout() {
         columns->moveSection(columns->visualIndex(column), visual);
     for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c) {
         const QString section = QString::fromLatin1(TGUI_RaceGridModel::ColumnName(c));
+        // A stored width narrower than the grid font needs is taken as the needed width.
         const int width = ini.ReadInteger(section, QStringLiteral("Width"), columns->sectionSize(c));
-        if (width > 0 && c != TGUI_RaceGridModel::kProgress)
-            columns->resizeSection(c, width);
+        if (width > 0 && c != TGUI_RaceGridModel::kProgress && c != TGUI_RaceGridModel::kIndex)
+            columns->resizeSection(c, std::max(width, FitWidth(c)));
         columns->setSectionHidden(c, !ini.ReadBool(section, QStringLiteral("Visible"), !columns->isSectionHidden(c)));
     }
     // The state column never shows.
     columns->setSectionHidden(TGUI_RaceGridModel::kIndex, true);
+    WidenForValues(Model->index(0, 0), Model->index(Model->rowCount() - 1, TGUI_RaceGridModel::kColumnCount - 1));
 }

@@ -7,6 +7,7 @@
 // Threads: window thread only.
 
 #include "GUI_BaseForm.h"
+#include "GUI_RaceGridDelegate.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -20,7 +21,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTableView;
-class TGUI_RaceGridDelegate;
 class TGUI_RaceGridModel;
 class TTimer;
 
@@ -49,9 +49,15 @@ public:
     // Width of the spacer that centres the clock: half the free width, at least 1.
     static int SpacerWidth(int panelWidth, int clockWidth);
 
-    // The width of a column of the form's layout for the grid font.
+    // The width of a column of the form's layout for the grid font: at least the form's width,
+    // and room for the widest value the column shows.
     static int DefaultWidth(int column, const QFont& font);
-    void ApplyDefaultWidths(const QFont& font);
+    // The width a column needs for its header and its widest value in the grid font.
+    int FitWidth(int column) const;
+    // Gives every column the width it needs; keepWider leaves wider columns as they are.
+    void FitColumns(bool keepWider);
+    // Takes the configured grid font and colours: the rows' height and the columns follow at once.
+    void ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors);
     void SetColumnVisible(int column, bool visible);
     bool ColumnVisible(int column) const;
     QString LayoutFile() const { return FLayoutFile; }
@@ -103,6 +109,8 @@ private:
     QAction* MakeAction(const char* name, int textId, bool visible);
     void AutoStartActionTimer();
     void TimeInfoResize();
+    // Widens the columns of the changed cells whose text does not fit.
+    void WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     QString FLayoutFile;
     std::array<int, 6> FShownDigits{-1, -1, -1, -1, -1, -1};

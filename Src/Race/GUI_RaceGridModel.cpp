@@ -2,6 +2,9 @@
 
 #include "Core_TextIds.h"
 #include "GUI_BaseForm.h"
+#include "Platform_Clock.h"
+
+#include <bit>
 
 namespace {
 
@@ -34,7 +37,16 @@ const TColumnInfo kColumns[TGUI_RaceGridModel::kColumnCount] = {
 
 } // namespace
 
-TGUI_RaceGridModel::TGUI_RaceGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+TGUI_RaceGridModel::TGUI_RaceGridModel(QObject* parent) : QAbstractTableModel(parent) {
+    FFlushTimer = TClock::Current().CreateTimer();
+    FFlushTimer->SetInterval(kFlushMs);
+    FFlushTimer->SetSingleShot(true);
+    FFlushTimer->OnTimeout = [this] { FlushChanges(); };
+}
+
+TGUI_RaceGridModel::~TGUI_RaceGridModel() {
+    FFlushTimer->Stop();
+}
 
 const char* TGUI_RaceGridModel::ColumnName(int column) {
     return column >= 0 && column < kColumnCount ? kColumns[column].Name : "";
@@ -59,13 +71,33 @@ QString TGUI_RaceGridModel::TrendArrow(quint8 trendCode) {
     }
 }
 
-bool TGUI_RaceGridModel::SameRow(const TRace_GridModel::TRow& a, const TRace_GridModel::TRow& b) {
-    return a.Entry == b.Entry && a.State == b.State && a.Number == b.Number && a.VehicleNr == b.VehicleNr &&
-           a.Progress == b.Progress && a.Driver == b.Driver && a.Info == b.Info && a.TrendCode == b.TrendCode &&
-           a.Rounds == b.Rounds && a.BestN == b.BestN && a.RoundTime == b.RoundTime && a.AbsolutTime == b.AbsolutTime &&
-           a.BestTime == b.BestTime && a.MediumTime == b.MediumTime && a.Forecast == b.Forecast &&
-           a.Transponder == b.Transponder && a.Club == b.Club && a.Country == b.Country &&
-           a.PilotNumber == b.PilotNumber;
+quint32 TGUI_RaceGridModel::ChangedColumns(const TRace_GridModel::TRow& a, const TRace_GridModel::TRow& b) {
+    quint32 changed = 0;
+    const auto mark = [&changed](bool differs, int column) {
+        if (differs)
+            changed |= 1u << column;
+    };
+    // Another driver in the row, or another state (it colours the whole row): every column.
+    if (a.Entry != b.Entry || a.State != b.State)
+        return (1u << kColumnCount) - 1;
+    mark(a.Number != b.Number, kNumber);
+    mark(a.Progress != b.Progress, kProgress);
+    mark(a.VehicleNr != b.VehicleNr, kVehicleNr);
+    mark(a.Driver != b.Driver, kDriver);
+    mark(a.Info != b.Info, kInfo);
+    mark(a.TrendCode != b.TrendCode, kTrend);
+    mark(a.BestN != b.BestN, kBestN);
+    mark(a.Rounds != b.Rounds, kRounds);
+    mark(a.RoundTime != b.RoundTime, kRoundTime);
+    mark(a.AbsolutTime != b.AbsolutTime, kAbsolutTime);
+    mark(a.BestTime != b.BestTime, kBestTime);
+    mark(a.MediumTime != b.MediumTime, kMediumTime);
+    mark(a.Forecast != b.Forecast, kForecast);
+    mark(a.Transponder != b.Transponder, kTransponder);
+    mark(a.Club != b.Club, kClub);
+    mark(a.Country != b.Country, kCountry);
+    mark(a.PilotNumber != b.PilotNumber, kPilotNumber);
+    return changed;
 }
 
 int TGUI_RaceGridModel::SetRows(const std::vector<TRace_GridModel::TRow>& rows) {
@@ -73,33 +105,58 @@ int TGUI_RaceGridModel::SetRows(const std::vector<TRace_GridModel::TRow>& rows) 
     const int newCount = int(rows.size());
     const int common = std::min(oldCount, newCount);
     int signalled = 0;
+    bool moved = false;
     if (newCount < oldCount) {
         beginRemoveRows({}, newCount, oldCount - 1);
         FRows.resize(size_t(newCount));
+        for (size_t i = size_t(newCount); i < FDirty.size(); ++i)
+            FPendingRows -= FDirty[i] ? 1 : 0;
+        FDirty.resize(size_t(newCount));
         endRemoveRows();
         signalled += oldCount - newCount;
     }
-    // Runs of changed rows are signalled together.
-    int first = -1;
-    for (int i = 0; i <= common; ++i) {
-        const bool changed = i < common && !SameRow(FRows[size_t(i)], rows[size_t(i)]);
-        if (changed) {
-            FRows[size_t(i)] = rows[size_t(i)];
-            if (first < 0)
-                first = i;
-            ++signalled;
-        } else if (first >= 0) {
-            emit dataChanged(index(first, 0), index(i - 1, kColumnCount - 1));
-            first = -1;
-        }
+    for (int i = 0; i < common; ++i) {
+        const quint32 changed = ChangedColumns(FRows[size_t(i)], rows[size_t(i)]);
+        if (!changed)
+            continue;
+        moved = moved || FRows[size_t(i)].Entry != rows[size_t(i)].Entry;
+        FRows[size_t(i)] = rows[size_t(i)];
+        if (!FDirty[size_t(i)])
+            ++FPendingRows;
+        FDirty[size_t(i)] |= changed;
+        ++signalled;
     }
     if (newCount > oldCount) {
         beginInsertRows({}, oldCount, newCount - 1);
         FRows.insert(FRows.end(), rows.begin() + oldCount, rows.end());
+        FDirty.resize(size_t(newCount), 0);
         endInsertRows();
         signalled += newCount - oldCount;
     }
+    // Rows that changed their driver are shown at once: a click must find the driver it sees.
+    if (moved)
+        FlushChanges();
+    else if (FPendingRows > 0 && !FFlushTimer->IsActive())
+        FFlushTimer->Start();
     return signalled;
+}
+
+int TGUI_RaceGridModel::FlushChanges() {
+    FFlushTimer->Stop();
+    int emitted = 0;
+    for (size_t i = 0; i < FDirty.size() && FPendingRows > 0; ++i) {
+        const quint32 changed = FDirty[i];
+        if (!changed)
+            continue;
+        FDirty[i] = 0;
+        --FPendingRows;
+        const int first = std::countr_zero(changed);
+        const int last = 31 - std::countl_zero(changed);
+        emit dataChanged(index(int(i), first), index(int(i), last), {Qt::DisplayRole});
+        ++emitted;
+    }
+    FPendingRows = 0;
+    return emitted;
 }
 
 const TRace_GridModel::TRow* TGUI_RaceGridModel::Row(int index) const {
@@ -157,6 +214,64 @@ QVariant TGUI_RaceGridModel::Value(const TRace_GridModel::TRow& row, int column)
     }
 }
 
+QString TGUI_RaceGridModel::CellText(int rowIndex, int column) const {
+    const TRace_GridModel::TRow* row = Row(rowIndex);
+    if (!row)
+        return {};
+    switch (column) {
+    case kIndex:
+        return QString::number(row->State);
+    case kNumber:
+        return QString::number(row->Number);
+    case kVehicleNr:
+        return QString::number(row->VehicleNr);
+    case kDriver:
+        return row->Driver;
+    case kInfo:
+        return row->Info;
+    case kTrend:
+        return TrendArrow(row->TrendCode);
+    case kBestN:
+        return row->BestN;
+    case kRounds:
+        return QString::number(row->Rounds);
+    case kRoundTime:
+        return row->RoundTime;
+    case kAbsolutTime:
+        return row->AbsolutTime;
+    case kBestTime:
+        return row->BestTime;
+    case kMediumTime:
+        return row->MediumTime;
+    case kForecast:
+        return QString::number(row->Forecast);
+    case kTransponder:
+        return row->Transponder;
+    case kClub:
+        return row->Club;
+    case kCountry:
+        return row->Country;
+    case kPilotNumber:
+        return QString::number(row->PilotNumber);
+    default:
+        return {};
+    }
+}
+
+Qt::Alignment TGUI_RaceGridModel::CellAlignment(int column) {
+    switch (column) {
+    case kDriver:
+    case kClub:
+    case kCountry:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case kInfo:
+    case kTrend:
+        return Qt::AlignCenter;
+    default:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    }
+}
+
 QVariant TGUI_RaceGridModel::data(const QModelIndex& index, int role) const {
     const TRace_GridModel::TRow* row = index.isValid() ? Row(index.row()) : nullptr;
     if (!row)
@@ -170,17 +285,7 @@ QVariant TGUI_RaceGridModel::data(const QModelIndex& index, int role) const {
     case kStateRole:
         return int(row->State);
     case Qt::TextAlignmentRole:
-        switch (index.column()) {
-        case kDriver:
-        case kClub:
-        case kCountry:
-            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        case kInfo:
-        case kTrend:
-            return QVariant(Qt::AlignCenter);
-        default:
-            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-        }
+        return QVariant(CellAlignment(index.column()));
     default:
         return {};
     }

@@ -1,14 +1,19 @@
 #pragma once
 // The race grid's item model: a copy of the race manager's grid rows, one row per participant in
 // display order, the columns of the race window. A refresh compares the new rows with the shown
-// ones and signals only the rows that changed (rows are appended or removed at the end), so the
-// view never rebuilds itself for a passing.
+// ones cell by cell (rows are appended or removed at the end, at once). The changed cells are
+// collected and signalled together at most every kFlushMs, one range of columns per row, so
+// the view repaints only what changed and at most a few times a second, however often the race
+// manager refreshes. data() answers the newest rows at once.
 // Threads: window thread only.
 
 #include "Race_GridModel.h"
 
 #include <QAbstractTableModel>
+#include <memory>
 #include <vector>
+
+class TTimer;
 
 class TGUI_RaceGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -37,11 +42,23 @@ public:
     // The row's result state (drives the colours), as an integer.
     static constexpr int kStateRole = Qt::UserRole + 1;
 
-    explicit TGUI_RaceGridModel(QObject* parent = nullptr);
+    // The longest a changed cell waits before the view is told.
+    static constexpr int kFlushMs = 250;
 
-    // Takes the rows over; signals what changed. Returns the number of rows signalled.
+    explicit TGUI_RaceGridModel(QObject* parent = nullptr);
+    ~TGUI_RaceGridModel() override;
+
+    // Takes the rows over. Added and removed rows are signalled at once, changed cells by the
+    // next FlushChanges. Returns the number of rows that changed, were added or removed.
     int SetRows(const std::vector<TRace_GridModel::TRow>& rows);
+    // Signals the changed cells collected since the last flush: one dataChanged per row, over
+    // the columns that changed in it. Returns the number of signals.
+    int FlushChanges();
+    bool ChangesPending() const { return FPendingRows > 0; }
     const TRace_GridModel::TRow* Row(int index) const;
+    // The text a cell shows (empty for the progress bar); no variant on the paint path.
+    QString CellText(int row, int column) const;
+    static Qt::Alignment CellAlignment(int column);
 
     // The form's column names, text ids and widths (0: the default width).
     static const char* ColumnName(int column);
@@ -57,8 +74,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    static bool SameRow(const TRace_GridModel::TRow& a, const TRace_GridModel::TRow& b);
+    // Columns whose shown value differs between the rows, as a bit set.
+    static quint32 ChangedColumns(const TRace_GridModel::TRow& a, const TRace_GridModel::TRow& b);
     QVariant Value(const TRace_GridModel::TRow& row, int column) const;
 
     std::vector<TRace_GridModel::TRow> FRows;
+    std::vector<quint32> FDirty; // per row, the changed columns not yet signalled
+    int FPendingRows = 0;
+    std::unique_ptr<TTimer> FFlushTimer;
 };

@@ -3,6 +3,7 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
+#include "Core_NameOrder.h"
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
 #include "Data_Interface.h"
@@ -17,7 +18,6 @@
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "MAIN.h"
-#include "Platform_CodePage.h"
 #include "Platform_Format.h"
 #include "Race_GroupManager.h"
 #include "Race_ReportManager.h"
@@ -161,17 +161,11 @@ void TRace_Overview::Fill(TKVX_Section* section) {
 }
 
 void TRace_Overview::SortByName() {
-    // Adjacent swaps until a pass swaps nothing: equal names keep their order. Names compare
-    // by their bytes in the program's code page, so upper case comes first.
-    bool swapped = FEntries.size() > 1;
-    while (swapped) {
-        swapped = false;
-        for (size_t i = 0; i + 1 < FEntries.size(); ++i)
-            if (TCodePage::Encode(FullNameOf(FEntries[i + 1])) < TCodePage::Encode(FullNameOf(FEntries[i]))) {
-                std::swap(FEntries[i], FEntries[i + 1]);
-                swapped = true;
-            }
-    }
+    // Stable: equal names keep their order.
+    const TCore_NameOrder order = TCore_NameOrder::Current();
+    std::stable_sort(FEntries.begin(), FEntries.end(), [&](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
+        return order.Less(FullNameOf(a), FullNameOf(b));
+    });
 }
 
 int TRace_Overview::SelectedIndex() const {

@@ -1,6 +1,7 @@
 #include "Race_ParticipantManager.h"
 
 #include "Core.h"
+#include "Core_NameOrder.h"
 #include "Core_RaceManager.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_Event.h"
@@ -67,9 +68,9 @@ void TRace_ParticipantManager::SortByDriverName() {
     const auto nameOf = [](const TKVX_UserAdds* entry) {
         return entry && entry->User() ? entry->User()->FullName() : QString();
     };
-    std::stable_sort(items.begin(), items.end(), [&](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
-        return QString::compare(nameOf(a), nameOf(b), Qt::CaseSensitive) < 0;
-    });
+    const TCore_NameOrder order = TCore_NameOrder::Current();
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const TKVX_UserAdds* a, const TKVX_UserAdds* b) { return order.Less(nameOf(a), nameOf(b)); });
     FList->Clear();
     for (TKVX_UserAdds* entry : items)
         FList->Add(entry);

@@ -13,6 +13,7 @@
 #include "Flow_QualyRace.h"
 #include "GUI_RaceDlg.h"
 #include "GUI_RaceGridDelegate.h"
+#include "GUI_RaceGridModel.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
 #include "Platform_IniFile.h"
@@ -20,9 +21,13 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,8 +37,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -477,4 +484,73 @@ TEST(Flow_ConfigurationTest, OkSwitchesTheRunningRobiLapToAnotherPort) {
     second.Send(TRobiLapSimulator::Identification(4));
     EXPECT_TRUE(WaitUntil([&] { return program.Main().StatusText(0).contains("Online"); }));
     EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "RobiLap", "ComPort"), second.PortPath());
+}
+
+// The grid font chosen in the program's own font dialog: its colour is stored, a family the
+// system shows under its substitute keeps its name, and the race grid shows every header and
+// time whole at once and after the window is opened again.
+TEST(Flow_ConfigurationTest, FontDialogKeepsTheColourAndTheFamilyAndTheGridFitsTheNewSize) {
+    TGuiRunningProgram program;
+    program.Action("actQualyRace")->trigger();
+    ASSERT_NE(App->RaceFlow(), nullptr);
+    TFlow_Configuration* flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    TGUI_ConfigurationDlg* f = flow->Form();
+    ASSERT_EQ(flow->GridFontCopy.Name, "MS Sans Serif");
+    f->ColorDialog = [](QColor& color) {
+        color = QColor(0x80, 0x00, 0x40);
+        return true;
+    };
+    struct Case {
+        const char* Family; // nullptr: the one the dialog opened with
+        int Size;
+        const char* Stored;
+    };
+    const Case cases[] = {{nullptr, 16, "MS Sans Serif"}, {"DejaVu Serif", 12, "DejaVu Serif"}};
+    for (const Case& c : cases) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* fonts = dialog ? dialog->findChild<QFontDialog*>() : nullptr;
+            seen = fonts != nullptr;
+            if (!fonts)
+                return;
+            QFont font = fonts->currentFont();
+            if (c.Family)
+                font.setFamily(c.Family);
+            font.setPointSize(c.Size);
+            fonts->setCurrentFont(font);
+            dialog->findChild<QPushButton*>("btnFontColor")->click();
+            dialog->accept();
+        });
+        f->btnGridFontDlg->click();
+        EXPECT_TRUE(seen) << c.Size;
+        EXPECT_EQ(flow->GridFontCopy.Name, c.Stored) << c.Size;
+        EXPECT_EQ(flow->GridFontCopy.Size, c.Size);
+        EXPECT_EQ(flow->GridFontCopy.Color, "#800040") << c.Size;
+        if (c.Size != 16)
+            continue;
+        f->btnOk->click();
+        EXPECT_EQ(Ini(program, "Config/config.ini", "GridFont", "Name"), "MS Sans Serif");
+        EXPECT_EQ(Ini(program, "Config/config.ini", "GridFont", "Color"), "#800040");
+        EXPECT_EQ(App->RaceFlow()->Form()->Delegate->Colors().Text, QColor(0x80, 0x00, 0x40));
+        // The race grid's headers take the new size and every one shows whole at once.
+        const TGUI_RaceDlg* race = App->RaceFlow()->Form();
+        const QHeaderView* columns = race->cxRaceTable->horizontalHeader();
+        EXPECT_EQ(columns->font().pointSize(), 16);
+        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column)
+            if (!columns->isSectionHidden(column))
+                EXPECT_LE(columns->sectionSizeHint(column), columns->sectionSize(column))
+                    << race->Model->headerData(column, Qt::Horizontal).toString().toStdString();
+        TGuiRunningProgram::Settle();
+        flow = OpenDialog(program, nullptr);
+        ASSERT_NE(flow, nullptr);
+        f = flow->Form();
+        f->ColorDialog = [](QColor& color) {
+            color = QColor(0x80, 0x00, 0x40);
+            return true;
+        };
+    }
+    f->btnCancel->click();
+    TGuiRunningProgram::Settle();
 }

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -124,5 +125,25 @@ TEST(Flow_RCDecoderConfigTest, CancelAndTheCloseBoxChangeNothing) {
         EXPECT_EQ(program.File("Config/Decoder/Decoder.ini"), decoders);
         EXPECT_EQ(program.File("Config/parameter.ini"), parameter);
         EXPECT_EQ(Core->DecoderManager()->DecoderList().FirstActive()->DecoderType, 4);
+    }
+}
+
+TEST(Flow_RCDecoderConfigTest, PortBoxShowsAWholeDevicePath) {
+    const char* const paths[] = {"/dev/ttyRobiLap", "/dev/serial/by-id/usb-FTDI_FT232R_UART_A50285BI-if00"};
+    for (const char* path : paths) {
+        TMessages posted; // outlives the program, whose close may still post
+        TGuiRunningProgram program([path](TTempProgramFolder& folder) {
+            PrepareAmb(folder);
+            TIniFile ini(folder.File("Config/Decoder/Decoder.ini"));
+            ini.WriteString("AMBrc", "ComPort", path);
+            ini.UpdateFile();
+        });
+        TFlow_RCDecoderConfig* flow = Open(program, &posted);
+        ASSERT_NE(flow, nullptr);
+        QComboBox* box = flow->Form()->cbComPort;
+        TGuiRunningProgram::Settle();
+        ASSERT_EQ(box->currentText(), path);
+        QLineEdit* edit = box->lineEdit();
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(path) + 4) << path;
     }
 }

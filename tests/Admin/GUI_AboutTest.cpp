@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,14 @@ TEST(GUI_AboutTest, ReleaseHistoryListsEachReleaseNewestFirstInItsLayout) {
             EXPECT_EQ(form->windowTitle(), "Release history");
             EXPECT_TRUE(form->mReleaseHistory->isReadOnly());
             EXPECT_EQ(form->mReleaseHistory->toPlainText(), TGUI_ReleaseHistoryDlg::ReleaseNotes());
+            // Every line laid out on the screen fits the window's width.
+            form->grab();
+            const int room = form->mReleaseHistory->viewport()->width();
+            int laidOut = 0;
+            for (QTextBlock block = form->mReleaseHistory->document()->begin(); block.isValid(); block = block.next())
+                for (int i = 0; block.layout() && i < block.layout()->lineCount(); ++i, ++laidOut)
+                    EXPECT_LE(block.layout()->lineAt(i).naturalTextWidth(), room) << block.text().toStdString();
+            EXPECT_GT(laidOut, 10);
         });
     EXPECT_TRUE(seen);
     TGuiRunningProgram::Settle();

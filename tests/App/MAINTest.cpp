@@ -497,3 +497,20 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
         EXPECT_TRUE(peer->WaitClosed());
     }
 }
+
+TEST(MAINTest, StatusPanelsAreWideEnoughForTheirText) {
+    const char* const texts[] = {" Kyosho IC-Tag : Online", "  AMBrc3 (TCP/IP) : Offline", " RobiLap : Online"};
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.resize(1600, 900);
+    main.show();
+    auto* panel = main.findChild<QLabel*>("StatusPanel0");
+    ASSERT_NE(panel, nullptr);
+    for (const char* text : texts) {
+        main.SetStatusText(0, text);
+        QApplication::processEvents();
+        // The panel paints its text in its own small font, from 2 pixels in.
+        QFont font("Segoe UI");
+        font.setPointSize(9);
+        EXPECT_GE(panel->width(), QFontMetrics(font).horizontalAdvance(text) + 2 + 2 * panel->frameWidth()) << text;
+    }
+}

@@ -872,3 +872,47 @@ TEST(Flow_QualyRaceTest, CloseOrExitDuringTheProgressWindowEndsCleanlyWithOneRep
         EXPECT_EQ(QDir(program.Folder().File("Reports")).entryList({"*.html"}, QDir::Files).size(), 1) << c.Name;
     }
 }
+
+TEST(Flow_QualyRaceTest, GridMenuActsOnTheDriverShownInTheClickedRowWhenTheRowsReSort) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    for (const char* tx : {"1001", "1002", "1003"})
+        w.Fx.PassAt(tx, 1000 + 100 * (tx[3] - '1'));
+    w.Fx.PassAt("1001", 21000);
+    w.Fx.AdvanceTo(21500);
+    QTableView* table = w.Form().cxRaceTable;
+    TGUI_RaceGridModel* model = w.Form().Model;
+    const auto rowOf = [&](const TKVX_UserAdds* entry) {
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (model->Row(i)->Entry == entry)
+                return i;
+        return -1;
+    };
+    ASSERT_EQ(rowOf(w.Fx.Member("1001")), 0);
+    TKVX_UserAdds* focused = model->Row(1)->Entry;
+    TKVX_UserAdds* other = model->Row(2)->Entry;
+    table->selectRow(1);
+    ASSERT_EQ(w.Flow->SelectedEntry(), focused);
+
+    // The other driver laps and moves up past the focused one: the highlight goes with the
+    // focused driver.
+    w.Fx.PassAt(other == w.Fx.Member("1002") ? "1002" : "1003", 21600);
+    w.Fx.AdvanceTo(22000);
+    ASSERT_EQ(rowOf(other), 1);
+    EXPECT_EQ(table->currentIndex().row(), 2);
+    EXPECT_EQ(w.Flow->SelectedEntry(), focused);
+
+    // A right click on the row that now shows the other driver opens the menu for him.
+    const QRect row = table->visualRect(model->index(1, TGUI_RaceGridModel::kDriver));
+    w.Flow->GridMouseDown(Qt::RightButton, table->viewport()->mapToGlobal(row.center()));
+    ASSERT_TRUE(w.Form().pmRaceTools->isVisible());
+    EXPECT_EQ(w.Flow->SelectedEntry(), other);
+    EXPECT_EQ(table->currentIndex().row(), 1);
+
+    // While the menu is open he takes the lead: the menu still acts on him.
+    w.Fx.PassAt(other == w.Fx.Member("1002") ? "1002" : "1003", 41000);
+    w.Fx.AdvanceTo(41500);
+    ASSERT_EQ(rowOf(other), 0);
+    EXPECT_EQ(w.Flow->SelectedEntry(), other);
+    w.Form().pmRaceTools->hide();
+}

@@ -1,8 +1,14 @@
 // The race window's clock and layout.
 #include "GUI_RaceDlg.h"
 
+#include "GUI_RaceGridModel.h"
+#include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 TEST(GUI_RaceDlgTest, SpacerCentresTheClockAndNeverDropsBelowOne) {
@@ -25,4 +31,97 @@ TEST(GUI_RaceDlgTest, ClockDigitsComeFromTheShippedPictures) {
     // Digits differ from one another: each shows its own segments.
     EXPECT_NE(TGUI_RaceDlg::DigitPicture(1).toImage(), TGUI_RaceDlg::DigitPicture(7).toImage());
     EXPECT_NE(TGUI_RaceDlg::DigitPicture(8).toImage(), TGUI_RaceDlg::DigitPicture(0).toImage());
+}
+
+namespace {
+// Rows with the widest values a heat shows.
+std::vector<TRace_GridModel::TRow> WideRows(int count) {
+    std::vector<TRace_GridModel::TRow> rows(size_t(count), TRace_GridModel::TRow{});
+    for (int i = 0; i < count; ++i) {
+        TRace_GridModel::TRow& row = rows[size_t(i)];
+        row.Number = quint32(100 + i);
+        row.Progress = 40;
+        row.Driver = i == 1 ? QStringLiteral("Maximilian Oberhuber-Wendlinger") : QStringLiteral("Driver %1").arg(i);
+        row.Info = QStringLiteral("*");
+        row.Rounds = 1234;
+        row.RoundTime = QStringLiteral("59:58.888");
+        row.AbsolutTime = QStringLiteral("01:58:58.888");
+        row.BestTime = QStringLiteral("59:48.888");
+        row.Transponder = QStringLiteral("9876543");
+        row.PilotNumber = 98765;
+    }
+    return rows;
+}
+
+// Every shown column's header needs no more than its width, measured by the header itself.
+QStringList CutHeaders(const TGUI_RaceDlg& dialog) {
+    QStringList cut;
+    const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
+    for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c)
+        if (!columns->isSectionHidden(c) && columns->sectionSizeHint(c) > columns->sectionSize(c))
+            cut << dialog.Model->headerData(c, Qt::Horizontal).toString();
+    return cut;
+}
+
+// Paints the window and counts the cells whose text came out cut short.
+int CutCells(TGUI_RaceDlg& dialog) {
+    QApplication::processEvents();
+    const QPixmap picture = dialog.grab();
+    EXPECT_FALSE(picture.isNull());
+    return dialog.Delegate->CutCellCount(dialog.Model->rowCount());
+}
+} // namespace
+
+TEST(GUI_RaceDlgTest, EveryHeaderAndValueShowsWholeAtEachFontSizeAndAfterARestore) {
+    TTempProgramFolder folder(false);
+    const int sizes[] = {6, 9, 12, 16, 20, 28, 48, 72};
+    for (int size : sizes) {
+        TGUI_RaceDlg dialog;
+        dialog.resize(1600, 1000);
+        dialog.show();
+        for (int column : {TGUI_RaceGridModel::kTransponder, TGUI_RaceGridModel::kPilotNumber})
+            dialog.SetColumnVisible(column, true);
+        dialog.Model->SetRows(WideRows(3));
+        dialog.Model->FlushChanges();
+        TGUI_RaceGridDelegate::TColors colors = dialog.Delegate->Colors();
+        colors.Font.setPointSize(size);
+        QFont header = dialog.cxRaceTable->horizontalHeader()->font();
+        header.setPointSize(size);
+        dialog.cxRaceTable->horizontalHeader()->setFont(header);
+        dialog.ApplyGridColors(colors);
+        EXPECT_EQ(CutCells(dialog), 0) << size;
+        EXPECT_EQ(CutHeaders(dialog), QStringList()) << size;
+        // A layout stored with the form's narrow widths does not narrow the fitted columns.
+        dialog.StoreLayout();
+        TIniFile ini(dialog.LayoutFile());
+        for (int c = 0; c < TGUI_RaceGridModel::kColumnCount; ++c)
+            if (TGUI_RaceGridModel::ColumnWidth(c) > 0)
+                ini.WriteInteger(QString::fromLatin1(TGUI_RaceGridModel::ColumnName(c)), "Width",
+                                 TGUI_RaceGridModel::ColumnWidth(c));
+        ASSERT_TRUE(ini.UpdateFile());
+        dialog.RestoreLayout();
+        EXPECT_EQ(CutCells(dialog), 0) << size;
+        EXPECT_EQ(CutHeaders(dialog), QStringList()) << size;
+        // A longer value arriving later widens its column.
+        auto rows = WideRows(3);
+        rows[2].Driver = QStringLiteral("Bartholomäus Zwiebelmeier-Oberhollenzer");
+        dialog.Model->SetRows(rows);
+        dialog.Model->FlushChanges();
+        EXPECT_EQ(CutCells(dialog), 0) << size;
+        QFile::remove(dialog.LayoutFile());
+    }
+}
+
+TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
+    // The check above would pass on a grid that never cuts: this one must.
+    TTempProgramFolder folder(false);
+    TGUI_RaceDlg dialog;
+    dialog.resize(1000, 600);
+    dialog.show();
+    dialog.Model->SetRows(WideRows(2));
+    dialog.cxRaceTable->horizontalHeader()->resizeSection(TGUI_RaceGridModel::kAbsolutTime, 30);
+    EXPECT_GT(CutCells(dialog), 0);
+    EXPECT_TRUE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
+    dialog.FitColumns(false);
+    EXPECT_EQ(CutCells(dialog), 0);
 }

@@ -2,6 +2,7 @@
 #include "GUI_RaceGridModel.h"
 
 #include <QSignalSpy>
+#include <cstddef>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,7 +16,7 @@ std::vector<TRace_GridModel::TRow> Rows(int count) {
 }
 } // namespace
 
-TEST(GUI_RaceGridModelTest, RefreshSignalsChangedRowsAndResizesAtTheEnd) {
+TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachRowAndResizesAtTheEnd) {
     TGUI_RaceGridModel model;
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -27,20 +28,71 @@ TEST(GUI_RaceGridModelTest, RefreshSignalsChangedRowsAndResizesAtTheEnd) {
 
     auto rows = Rows(12);
     EXPECT_EQ(model.SetRows(rows), 0); // nothing changed, nothing signalled
+    EXPECT_FALSE(model.ChangesPending());
     rows[4].Rounds = 3;
+    rows[4].RoundTime = "00:21.000";
     rows[5].State = 4;
     rows[9].TrendCode = 1;
     EXPECT_EQ(model.SetRows(rows), 3);
-    ASSERT_EQ(changed.count(), 2); // rows 4-5 together, row 9 alone
-    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 4);
-    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 5);
-    EXPECT_EQ(changed[1][0].value<QModelIndex>().row(), 9);
+    // The values are there at once; the view hears of them with the next flush.
     EXPECT_EQ(model.data(model.index(5, TGUI_RaceGridModel::kIndex)).toInt(), 4);
     EXPECT_EQ(model.data(model.index(9, TGUI_RaceGridModel::kTrend)).toString(), TGUI_RaceGridModel::TrendArrow(1));
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(model.ChangesPending());
+    EXPECT_EQ(model.FlushChanges(), 3);
+    EXPECT_FALSE(model.ChangesPending());
+    struct Case {
+        int Row, First, Last;
+    };
+    const Case cases[] = {
+        {4, TGUI_RaceGridModel::kRounds, TGUI_RaceGridModel::kRoundTime},
+        {5, 0, TGUI_RaceGridModel::kColumnCount - 1}, // the state colours the whole row
+        {9, TGUI_RaceGridModel::kTrend, TGUI_RaceGridModel::kTrend},
+    };
+    ASSERT_EQ(changed.count(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto topLeft = changed[i][0].value<QModelIndex>();
+        const auto bottomRight = changed[i][1].value<QModelIndex>();
+        EXPECT_EQ(topLeft.row(), cases[i].Row) << i;
+        EXPECT_EQ(bottomRight.row(), cases[i].Row) << i;
+        EXPECT_EQ(topLeft.column(), cases[i].First) << i;
+        EXPECT_EQ(bottomRight.column(), cases[i].Last) << i;
+    }
+    EXPECT_EQ(model.FlushChanges(), 0);
+
+    // Only the bars moved: each row signals its progress cell alone, however often it changes
+    // before the flush.
+    changed.clear();
+    for (int step = 1; step <= 3; ++step) {
+        for (auto& row : rows)
+            row.Progress = step * 10;
+        model.SetRows(rows);
+    }
+    EXPECT_EQ(model.FlushChanges(), 12);
+    for (const auto& signal : changed) {
+        EXPECT_EQ(signal[0].value<QModelIndex>().column(), TGUI_RaceGridModel::kProgress);
+        EXPECT_EQ(signal[1].value<QModelIndex>().column(), TGUI_RaceGridModel::kProgress);
+    }
 
     rows.resize(10);
     model.SetRows(rows);
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(model.rowCount(), 10);
     EXPECT_EQ(resets.count(), 0);
+}
+
+TEST(GUI_RaceGridModelTest, RowsThatChangeTheirDriverAreSignalledAtOnce) {
+    // A click must find the driver the row shows: a re-sort is not held back.
+    TGUI_RaceGridModel model;
+    auto rows = Rows(3);
+    // Identities only, never read.
+    alignas(std::max_align_t) static char places[3][64];
+    for (int i = 0; i < 3; ++i)
+        rows[size_t(i)].Entry = reinterpret_cast<TKVX_UserAdds*>(places[i]);
+    model.SetRows(rows);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    std::swap(rows[0], rows[2]);
+    model.SetRows(rows);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(model.ChangesPending());
 }

@@ -86,16 +86,18 @@ struct TOverviewRig {
 
 class OverviewTest : public ::testing::Test, public TOverviewRig {};
 
-TEST_F(OverviewTest, ShowsTheCurrentGroupSortedByNameInByteOrder) {
+TEST_F(OverviewTest, ShowsTheCurrentGroupSortedByNameInTheLanguagesOrder) {
     Overview->Refresh();
     EXPECT_EQ(List.count(), 0); // no section yet
-    for (const char* name : {"berger", "Zorn", "Berger", "Adams", "Berger"})
+    for (const char* name : {"berger", "Zorn", "Berger", "Adams", "Berger", "Öztürk"})
         Race.AddMember(QString("10%1").arg(List.count() + Race.Group()->ParticipantCount()), name);
     Panel.hide();
     Overview->SectionChanged();
     EXPECT_TRUE(Overview->IsPanelVisible());
     EXPECT_EQ(Overview->EventName(), "Club Cup");
-    EXPECT_EQ(Names(), QStringList({"Adams First", "Berger First", "Berger First", "Zorn First", "berger First"}));
+    // Umlauts beside their letters; names equal but for case upper case first.
+    EXPECT_EQ(Names(), QStringList({"Adams First", "Berger First", "Berger First", "berger First", "Öztürk First",
+                                    "Zorn First"}));
     // The two equal names keep the group's order.
     EXPECT_EQ(Overview->Entry(1), Race.Group()->GetParticipant(2));
     EXPECT_EQ(Overview->Entry(2), Race.Group()->GetParticipant(4));

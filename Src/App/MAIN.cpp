@@ -100,6 +100,8 @@ TMainDlg::TMainDlg(TOptions options, QWidget* parent) : QMainWindow(parent), FOp
 }
 
 TMainDlg::~TMainDlg() {
+    // The area tells of its windows while it is freed with this window's children.
+    QObject::disconnect(FMdiArea, nullptr, this, nullptr);
     FormDestroy();
     if (MainDlg == this)
         MainDlg = nullptr;

@@ -29,9 +29,16 @@ void TGUI_BaseFormDlg::FormCreate() {
     if (TCore_FormSetup* setup = TCore_FormSetup::Current()) {
         setup->RegisterForm(this);
         FRegistered = true;
-        if (FPlacementId >= 0)
-            setup->RestoreFormPlacementDefault(this, FPlacementId, FDefaultHeight, FDefaultWidth);
     }
+    RestorePlacement();
+}
+
+bool TGUI_BaseFormDlg::RestorePlacement() {
+    TCore_FormSetup* setup = TCore_FormSetup::Current();
+    if (FPlacementId < 0 || !setup)
+        return false;
+    setup->RestoreFormPlacementDefault(this, FPlacementId, FDefaultHeight, FDefaultWidth);
+    return true;
 }
 
 void TGUI_BaseFormDlg::FormDestroy() {

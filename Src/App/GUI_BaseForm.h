@@ -3,8 +3,9 @@
 // into a QMdiSubWindow) or on its own. It sets the text ids of its controls in AssignTextIds,
 // registers with the form setup in FormCreate, and keeps a caption that is re-translated on a
 // language change (caption modes: fixed text, text id, or text id used as a format for one to
-// three texts). With a placement id it restores its placement in FormCreate and saves it when
-// closed, and once more when destroyed without having been closed.
+// three texts). With a placement id it restores its placement in FormCreate (and again on its MDI
+// frame when it is put into one) and saves it when closed, and once more when destroyed without
+// having been closed.
 // Threads: window thread only.
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     // default size used while no placement is stored.
     void SetPlacement(int windowId, int defaultHeight = 600, int defaultWidth = 900);
     int PlacementId() const { return FPlacementId; }
+    // Applies the stored placement (or the default size) to the window, or to its MDI frame once
+    // it has one; false without a placement id or a form setup.
+    bool RestorePlacement();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

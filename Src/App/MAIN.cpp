@@ -12,6 +12,7 @@
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
 #include "Flow_QualyRace.h"
+#include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "GUI_Printers.h"
 #include "GUI_RaceDlg.h"
@@ -35,9 +36,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TMainDlg* MainDlg = nullptr;
@@ -80,6 +83,10 @@ TMainDlg::TMainDlg(TOptions options, QWidget* parent) : QMainWindow(parent), FOp
     setObjectName("TMainDlg");
     setWindowTitle("Quendra");
     FMdiArea = new QMdiArea(this);
+    // A maximised window (the race window) stays maximised while other windows open, take their
+    // turn and close; they keep their own size.
+    FMdiArea->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { SubWindowActivated(w); });
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,6 +113,8 @@ TMainDlg::TMainDlg(TOptions options, QWidget* parent) : QMainWindow(parent), FOp
 }
 
 TMainDlg::~TMainDlg() {
+    // The area tells of its windows while it is freed with this window's children.
+    QObject::disconnect(FMdiArea, nullptr, this, nullptr);
     FormDestroy();
     if (MainDlg == this)
         MainDlg = nullptr;
@@ -237,6 +246,24 @@ void TMainDlg::TileWindows(Qt::Orientation orientation) {
             w->setGeometry(left, area.top(), area.left() + area.width() * (i + 1) / n - left, area.height());
         }
     }
+}
+
+void TMainDlg::SubWindowActivated(QMdiSubWindow* window) {
+    // A window waiting for one of its dialogs is disabled: activating it (a click on it) brings
+    // that dialog back to the front instead of leaving it behind a window that takes no input.
+    if (!window || !window->widget() || window->widget()->isEnabled())
+        return;
+    QPointer<QMdiSubWindow> waiting(window);
+    QTimer::singleShot(0, this, [this, waiting] {
+        if (!waiting || FMdiArea->currentSubWindow() != waiting || !waiting->widget() || waiting->widget()->isEnabled())
+            return;
+        const QList<QMdiSubWindow*> recent = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto it = recent.crbegin(); it != recent.crend(); ++it)
+            if (*it != waiting && (*it)->isVisible() && TGUI_ChildWindow::OwnerOf(*it) == waiting) {
+                FMdiArea->setActiveSubWindow(*it);
+                return;
+            }
+    });
 }
 
 void TMainDlg::ArrangeIcons() {

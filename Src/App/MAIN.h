@@ -14,6 +14,7 @@
 class QLabel;
 class QListWidget;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QAction;
 class TApp;
@@ -90,6 +91,7 @@ private:
     void StartFailed(const QString& reason);
     void ShowPrintMenuExecute();
     bool HeatRunning() const;
+    void SubWindowActivated(QMdiSubWindow* window);
 
     TOptions FOptions;
     QMdiArea* FMdiArea = nullptr;

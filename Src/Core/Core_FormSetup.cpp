@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -225,6 +226,19 @@ void TCore_FormSetup::ApplyFonts(QWidget* window) {
     }
 }
 
+void TCore_FormSetup::PullInsideArea(QWidget* frame) {
+    if (!qobject_cast<QMdiSubWindow*>(frame) || !frame->parentWidget())
+        return;
+    const QSize bounds = frame->parentWidget()->size();
+    if (bounds.isEmpty())
+        return;
+    const QRect r = frame->geometry();
+    const QSize size = r.size().boundedTo(bounds).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+    const int left = std::clamp(r.x(), 0, std::max(0, bounds.width() - size.width()));
+    const int top = std::clamp(r.y(), 0, std::max(0, bounds.height() - size.height()));
+    frame->setGeometry(left, top, size.width(), size.height());
+}
+
 QString TCore_FormSetup::FormSectionName(int id) {
     static const char* const names[] = {nullptr,
                                         "RaceWizard",
@@ -307,11 +321,14 @@ void TCore_FormSetup::RestoreFormPlacementDefault(QWidget* window, int id, int d
     const int top = FPlacement->ReadInteger(section, QStringLiteral("Top"), 10);
     const int left = FPlacement->ReadInteger(section, QStringLiteral("Left"), 10);
     frame->move(left, top);
-    if (!HasMaximizeButton(window))
+    if (!HasMaximizeButton(window)) {
+        PullInsideArea(frame);
         return;
+    }
     const int height = FPlacement->ReadInteger(section, QStringLiteral("Height"), defaultHeight);
     const int width = FPlacement->ReadInteger(section, QStringLiteral("Width"), defaultWidth);
     frame->resize(width, height);
+    PullInsideArea(frame);
     const int state = FPlacement->ReadInteger(section, QStringLiteral("State"), 0);
     if (state == 0)
         frame->setWindowState(frame->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));

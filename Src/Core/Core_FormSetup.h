@@ -53,6 +53,10 @@ public:
     void RestoreFormPlacement(QWidget* window, int id);
     void RestoreFormPlacementDefault(QWidget* window, int id, int defaultHeight, int defaultWidth);
     static QString FormSectionName(int id);
+    // Pulls an MDI frame's normal geometry inside the visible part of its area: no larger than
+    // the area (never below what its contents need), its title bar and buttons on screen. A
+    // restore does this itself; a frame without an area, or in one not laid out yet, stays.
+    static void PullInsideArea(QWidget* frame);
     static QString PlacementFileName();
 
     // Where the fonts come from: the user configuration of the running program by default.

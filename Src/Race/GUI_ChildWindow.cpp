@@ -11,8 +11,36 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+
+namespace {
+
+const char* const kOwnerProperty = "ownerSubWindow";
+
+// Centres a frame over the visible part of its owner, or of the whole area without one.
+void PlaceOver(QMdiSubWindow* frame, QMdiSubWindow* owner, QMdiArea* area) {
+    const QRect visible = area->viewport()->rect();
+    QRect over = owner && owner->isVisible() ? owner->geometry().intersected(visible) : visible;
+    if (over.isEmpty())
+        over = visible;
+    QRect r = frame->geometry();
+    r.moveCenter(over.center());
+    frame->move(r.topLeft());
+}
+
+} // namespace
 
 QMdiSubWindow* TGUI_ChildWindow::Show(QWidget* form, bool maximized) {
+    return Open(form, maximized, {}, true);
+}
+
+QMdiSubWindow* TGUI_ChildWindow::ShowKept(QWidget* form, Qt::WindowFlags flags) {
+    return Open(form, false, flags, false);
+}
+
+QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowFlags flags, bool deleteOnClose) {
     QMdiArea* area = MainDlg ? MainDlg->MdiArea() : nullptr;
     if (!area) {
         if (maximized)
@@ -21,17 +49,40 @@ QMdiSubWindow* TGUI_ChildWindow::Show(QWidget* form, bool maximized) {
             form->show();
         return nullptr;
     }
+    QMdiSubWindow* owner = area->currentSubWindow();
     const QSize size = form->size();
-    QMdiSubWindow* frame = area->addSubWindow(form);
-    frame->setAttribute(Qt::WA_DeleteOnClose, true);
+    // From here on the frame carries the window's state; the form only fills it.
+    form->setWindowState(Qt::WindowNoState);
+    QMdiSubWindow* frame = area->addSubWindow(form, flags);
+    frame->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     frame->setWindowTitle(form->windowTitle());
-    if (maximized) {
-        frame->showMaximized();
-    } else {
-        frame->resize(frame->sizeHint().expandedTo(size));
-        frame->show();
+    frame->setProperty(kOwnerProperty, QVariant::fromValue(QPointer<QObject>(owner)));
+    frame->resize(frame->sizeHint().expandedTo(size));
+    auto* base = qobject_cast<TGUI_BaseFormDlg*>(form);
+    if (!base || !base->RestorePlacement()) {
+        PlaceOver(frame, owner, area);
+        TCore_FormSetup::PullInsideArea(frame);
     }
+    if (maximized || frame->isMaximized())
+        frame->showMaximized();
+    else
+        frame->show();
+    // The area would bring back whichever window lies on top; the owner is the one the user
+    // came from.
+    QPointer<QMdiSubWindow> ownerRef(owner);
+    QObject::connect(frame, &QObject::destroyed, area, [area, ownerRef] {
+        QTimer::singleShot(0, area, [area, ownerRef] {
+            if (ownerRef && ownerRef->isVisible() && ownerRef->mdiArea() == area)
+                area->setActiveSubWindow(ownerRef);
+        });
+    });
     return frame;
+}
+
+QMdiSubWindow* TGUI_ChildWindow::OwnerOf(const QMdiSubWindow* frame) {
+    if (!frame)
+        return nullptr;
+    return qobject_cast<QMdiSubWindow*>(frame->property(kOwnerProperty).value<QPointer<QObject>>().data());
 }
 
 void TGUI_ChildWindow::Free(QWidget* form) {

@@ -5,6 +5,7 @@
 #include "Core_TextIds.h"
 #include "Flow_Base.h"
 #include "Flow_PrintWizard.h"
+#include "GUI_ChildWindow.h"
 #include "GUI_GoPageForm.h"
 #include "GUI_PrintPreviewDlg.h"
 #include "MAIN.h"
@@ -40,10 +41,7 @@ TApp_Config* DefaultConfig(TApp_Config* config) {
 TFlow_PrintPreview::TFlow_PrintPreview(TApp_Config* config) : FConfig(DefaultConfig(config)) {}
 
 TFlow_PrintPreview::~TFlow_PrintPreview() {
-    if (FFrame)
-        delete FFrame.data();
-    else
-        delete FForm;
+    TGUI_ChildWindow::Free(FForm);
 }
 
 double TFlow_PrintPreview::ZoomFor(int index, double present, const QSize& client, double ppi,
@@ -102,7 +100,6 @@ void TFlow_PrintPreview::Open(const QString& fileName) {
     if (FConfig)
         FViewer.SetMargins(*FConfig);
 
-    QMdiArea* area = MainDlg ? MainDlg->MdiArea() : nullptr;
     FForm = new TGUI_PrintPreviewDlg;
     FDone = false;
     FForm->cbZoomBox->setCurrentIndex(kFitPage);
@@ -154,12 +151,7 @@ void TFlow_PrintPreview::Open(const QString& fileName) {
     f->OnMouseMove = [this](QMouseEvent* e) { MouseMove(e->globalPosition().toPoint()); };
     f->OnMouseRelease = [this](QMouseEvent*) { MouseRelease(); };
 
-    if (area) {
-        FFrame = area->addSubWindow(FForm);
-        FFrame->show();
-    } else {
-        FForm->show();
-    }
+    FFrame = TGUI_ChildWindow::ShowKept(FForm, {});
     Render();
 }
 

@@ -10,6 +10,7 @@
 #include "FileUtils.h"
 #include "Flow_Base.h"
 #include "Flow_PrintPreview.h"
+#include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "GUI_PrintBackend.h"
 #include "GUI_PrintDialogDlg.h"
@@ -72,19 +73,11 @@ TFlow_PrintWizard::TFlow_PrintWizard(QWidget* owner, TApp_Config* config) : FCon
                      [this](int value) { CopiesChanged(value); });
     QObject::connect(FForm->cbPrinters, &QListWidget::itemChanged, FForm, [this] { PrinterCheckChanged(); });
 
-    if (area) {
-        FFrame = area->addSubWindow(FForm, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-        FFrame->show();
-    } else {
-        FForm->show();
-    }
+    FFrame = TGUI_ChildWindow::ShowKept(FForm, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
 TFlow_PrintWizard::~TFlow_PrintWizard() {
-    if (FFrame)
-        delete FFrame.data();
-    else
-        delete FForm;
+    TGUI_ChildWindow::Free(FForm);
 }
 
 void TFlow_PrintWizard::Load(const QString& fileName, bool showPreviewButton) {

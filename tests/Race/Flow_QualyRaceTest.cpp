@@ -9,8 +9,10 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
+#include "Flow_PrintWizard.h"
 #include "GUI_AssignUserDlg.h"
 #include "GUI_FieldSelectionDlg.h"
+#include "GUI_PrintDialogDlg.h"
 #include "GUI_RaceDlg.h"
 #include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
@@ -32,6 +34,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -915,4 +918,75 @@ TEST(Flow_QualyRaceTest, GridMenuActsOnTheDriverShownInTheClickedRowWhenTheRowsR
     ASSERT_EQ(rowOf(other), 0);
     EXPECT_EQ(w.Flow->SelectedEntry(), other);
     w.Form().pmRaceTools->hide();
+}
+
+// In the main window the race window stays maximised through its dialogs: the lap view opens at
+// its own size over it, a click on the waiting race window leaves the lap view in front, and
+// after the lap view and after a finish with its print wizard the race window fills the area.
+TEST(Flow_QualyRaceTest, RaceWindowStaysMaximisedThroughTheLapViewAndAFinish) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.resize(1600, 1000);
+    main.show();
+    QMdiArea* area = main.MdiArea();
+    TRaceWindow w;
+    QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(w.Form().parentWidget());
+    ASSERT_FALSE(frame.isNull());
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isMaximized());
+    const auto filled = [&] { return frame->isMaximized() && frame->geometry() == area->viewport()->rect(); };
+    const auto whole = [&](QWidget* child) {
+        const QRect r(child->mapTo(area->viewport(), QPoint(0, 0)), child->size());
+        QWidget* top = area->viewport()->childAt(r.center());
+        return area->viewport()->rect().contains(r) && (top == child || child->isAncestorOf(top));
+    };
+    const auto dialogFrame = [&]() -> QMdiSubWindow* {
+        for (QMdiSubWindow* sub : area->subWindowList())
+            if (sub != frame && sub->isVisible())
+                return sub;
+        return nullptr;
+    };
+
+    w.Form().cxRaceTable->setCurrentIndex(w.Form().Model->index(0, TGUI_RaceGridModel::kDriver));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QMdiSubWindow* laps = dialogFrame();
+        ASSERT_NE(laps, nullptr);
+        auto* form = qobject_cast<TGUI_RaceLapsDlg*>(laps->widget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_FALSE(laps->isMaximized());
+        EXPECT_TRUE(filled());
+        EXPECT_TRUE(whole(laps));
+        area->setActiveSubWindow(frame); // a click on the waiting race window
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < 50)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(area->currentSubWindow(), laps);
+        EXPECT_TRUE(whole(laps));
+        form->close();
+    });
+    w.Flow->ShowLaps();
+    QApplication::processEvents();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(filled());
+    EXPECT_EQ(area->currentSubWindow(), frame.data());
+
+    w.InstallReportWriter(true);
+    w.Flow->Ui().PrintWizard = [&](const QString& file) {
+        TFlow_PrintWizard wizard(&w.Form(), nullptr);
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(filled());
+            EXPECT_TRUE(whole(wizard.Form()));
+            wizard.Form()->btnClose->click();
+        });
+        wizard.Execute(file, true);
+    };
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("1001", 21000);
+    w.Form().btnRaceDone->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(filled());
+    EXPECT_EQ(area->currentSubWindow(), frame.data());
 }

@@ -1,12 +1,21 @@
 #include "Flow_PrintPreview.h"
 
 #include "App_Config.h"
+#include "Core_FormSetup.h"
+#include "Flow_PrintWizard.h"
+#include "GUI_ChildWindow.h"
 #include "GUI_GoPageForm.h"
+#include "GUI_PrintDialogDlg.h"
 #include "GUI_PrintPreviewDlg.h"
+#include "MAIN.h"
 #include "TempProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -212,3 +221,60 @@ TEST_F(PrintPreviewTest, OnePageReportDisablesAllPaging) {
 }
 
 } // namespace
+
+// In the main window, a preview opened from a print wizard of normal size (the participant
+// list's) opens at its own size with a page filling most of it, and closing it brings the wizard,
+// still open, back to the front over the maximised race window.
+TEST_F(PrintPreviewTest, PreviewFromANormalWizardShowsAPageAndHandsTheFrontBackToTheWizard) {
+    TCore_FormSetup setup(nullptr);
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    main.resize(1600, 1000);
+    main.show();
+    QMdiArea* area = main.MdiArea();
+    const auto settle = [] {
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < 30)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    const auto onTop = [&](QWidget* child) {
+        const QRect r(child->mapTo(area->viewport(), QPoint(0, 0)), child->size());
+        QWidget* top = area->viewport()->childAt(r.center());
+        return area->viewport()->rect().contains(r) && (top == child || child->isAncestorOf(top));
+    };
+    auto* race = new QWidget;
+    QMdiSubWindow* raceFrame = TGUI_ChildWindow::Show(race, true);
+    auto* list = new QWidget;
+    list->resize(600, 400);
+    TGUI_ChildWindow::Show(list, false);
+    const QString file = WriteReport(FFolder, 20);
+    TFlow_PrintWizard wizard(list, &FConfig);
+    wizard.Load(file, true);
+    settle();
+    auto* wizardFrame = qobject_cast<QMdiSubWindow*>(wizard.Form()->parentWidget());
+    ASSERT_NE(wizardFrame, nullptr);
+    EXPECT_FALSE(wizardFrame->isMaximized());
+    {
+        TFlow_PrintPreview preview(&FConfig);
+        preview.Open(file);
+        settle();
+        auto* frame = qobject_cast<QMdiSubWindow*>(preview.Form()->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(frame->isMaximized());
+        EXPECT_EQ(frame->size(), QSize(790, 750));
+        EXPECT_TRUE(onTop(frame));
+        // The part of the page that shows in the scroll box.
+        QScrollArea* box = preview.Form()->PreviewScrollBox;
+        const QRect page(preview.Form()->PagePanel->mapTo(box->viewport(), QPoint(0, 0)),
+                         preview.Form()->PagePanel->size());
+        const QRect shown = page.intersected(box->viewport()->rect());
+        EXPECT_GE(shown.width(), 600);
+        EXPECT_GE(shown.height(), 500);
+    }
+    settle();
+    EXPECT_EQ(area->currentSubWindow(), wizardFrame);
+    EXPECT_TRUE(onTop(wizard.Form()->btnOk));
+    EXPECT_TRUE(raceFrame->isMaximized());
+    TGUI_ChildWindow::Free(list);
+    TGUI_ChildWindow::Free(race);
+}

@@ -172,6 +172,7 @@ constexpr int kDecoderOffline = 21028;
 constexpr int kDecoderReportedError = 21033;
 constexpr int kDecoderClockWentBack = 30200;
 constexpr int kDecoderTakesNoData = 30201;
+constexpr int kDecoderRecordsDropped = 32020;
 
 // Interfaces
 constexpr int kPublisherLogoTooLarge = 21016;

@@ -22,6 +22,7 @@ void TKVX_Lap::Clear() {
     ValidLap = false;
     LTime = 0;
     ManualLap = false;
+    StaleTime = false;
 }
 
 TDbColumns TKVX_Lap::Columns() const {
@@ -77,5 +78,6 @@ std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
     lap->ValidLap = ValidLap;
     lap->LTime = LTime;
     lap->ManualLap = ManualLap;
+    lap->StaleTime = StaleTime;
     return lap;
 }

@@ -46,6 +46,10 @@ public:
     bool ValidLap = false;
     quint32 LTime = 0; // passing time on the decoder time base; the lap time once stored
     bool ManualLap = false;
+    // Timed on a device clock the heat's times are not on (from before the clock reset, or a lone
+    // time far behind the device's clock): stored uncounted, never anyone's start or reference.
+    // Not a column.
+    bool StaleTime = false;
 
 private:
     TDbColumns Columns() const;

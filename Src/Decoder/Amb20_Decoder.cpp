@@ -44,14 +44,21 @@ bool TAmb20_Decoder::InitDecoder() {
     return true;
 }
 
+void TAmb20_Decoder::OnTransportReopened() {
+    const quint32 id = Config ? Config->DecoderID.load() : 0;
+    SendText(QString::fromLatin1(TAmbRC_Protocol::Command(id, TAmbRC_Protocol::kStartAmb20)));
+    SetModemLines(true);
+}
+
 bool TAmb20_Decoder::ResetDecoderTime() {
     if (!PortOpen())
         return false;
+    // The pulse restarts the device's clock: a base taken from the old clock no longer fits, and
+    // records still on their way carry old-clock times.
+    BeginClockReset();
     SetModemLines(false);
     Delay(kPulseMs);
     SetModemLines(true);
-    // The pulse restarts the device's clock: a base taken from the old clock no longer fits.
-    DropTimeBase();
     return true;
 }
 

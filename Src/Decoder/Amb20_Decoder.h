@@ -1,7 +1,8 @@
 #pragma once
 // The AMB 20 decoder on a serial port. Passing records are parsed on the port thread as they
-// arrive; every record marks the decoder alive. The decoder thread keeps the watchdog and reopens
-// a lost port. A heat start pulses DTR and RTS, which restarts the device's clock.
+// arrive; every record marks the decoder alive, and only a lost port shows Offline (the device is
+// quiet while no car passes). The decoder thread reopens a lost port and starts the device again.
+// A heat start pulses DTR and RTS, which restarts the device's clock.
 // Threads: see TBase_ComDecoder; the buffer is guarded, passings are handed over outside it.
 
 #include "Amb20_Protocol.h"
@@ -23,12 +24,17 @@ public:
     bool Disconnect() override;
     bool InitDecoder() override;
     bool ResetDecoderTime() override;
+    bool ResetsDeviceClock() const override { return true; }
+    // The device sends only passings: a quiet track is no sign of a missing device.
+    bool SilenceMeansOffline() const override { return false; }
 
     int DroppedRecords() const { return FDropped; }
 
 protected:
     void DoRxChar(const QByteArray& bytes) override;
     void OnTransportLost() override;
+    // A replugged device is started again.
+    void OnTransportReopened() override;
     // DTR and RTS together: on to run, off and on again to restart the device's clock.
     virtual void SetModemLines(bool on);
 

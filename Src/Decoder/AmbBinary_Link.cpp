@@ -2,30 +2,59 @@
 
 #include "Base_Decoder.h"
 #include "Core_TextIds.h"
+#include "Platform_Clock.h"
+#include "Platform_Format.h"
 
 TAmbBinary_Link::TAmbBinary_Link(TBase_Decoder& decoder) : FDecoder(decoder) {}
 
 void TAmbBinary_Link::Process(TByteBuffer& buffer) {
     std::vector<TDecoderPassing> passings;
+    TAmbBinary_Protocol::TResult result;
     {
         QMutexLocker lock(&FLock);
         FPending = &passings;
-        FDropped += TAmbBinary_Protocol::Parse(buffer, *this).Dropped;
+        result = TAmbBinary_Protocol::Parse(buffer, *this);
         FPending = nullptr;
     }
+    Count(result);
     HandOver(passings);
 }
 
 void TAmbBinary_Link::Receive(const QByteArray& bytes) {
     std::vector<TDecoderPassing> passings;
+    TAmbBinary_Protocol::TResult result;
     {
         QMutexLocker lock(&FLock);
         FRxBuffer.Append(bytes);
         FPending = &passings;
-        FDropped += TAmbBinary_Protocol::Parse(FRxBuffer, *this).Dropped;
+        result = TAmbBinary_Protocol::Parse(FRxBuffer, *this);
         FPending = nullptr;
     }
+    Count(result);
     HandOver(passings);
+}
+
+void TAmbBinary_Link::Count(const TAmbBinary_Protocol::TResult& result) {
+    const int handled = FHandled += result.Handled;
+    const int dropped = FDropped += result.Dropped;
+    if (result.Dropped <= 0)
+        return;
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint64 last = FLastLogMs;
+    if (FLoggedDropped == 0 || now - last >= kLogPeriodMs) {
+        FLastLogMs = now;
+        FLoggedDropped = dropped;
+        FDecoder.Host().Log(QStringLiteral("%1: %2 of %3 records dropped (length or checksum wrong)")
+                                .arg(FDecoder.GetDecoderName())
+                                .arg(dropped)
+                                .arg(dropped + handled));
+    }
+    if (dropped + handled >= kJudgeAfter && dropped > handled && !FToldDirector.exchange(true))
+        FDecoder.Notify(
+            TDecoderHost::nkError, TBase_Decoder::kTitle,
+            SafeFormat(FDecoder.Host().Text(TextId::kDecoderRecordsDropped),
+                       {FDecoder.GetDecoderName(), QString::number(dropped), QString::number(dropped + handled)}),
+            0);
 }
 
 void TAmbBinary_Link::ClearBuffer() {

@@ -2,7 +2,8 @@
 // What the AMB binary-record decoders (AMBrc3, AMBrc4; TCP and serial) share: cutting the
 // records from the receive stream and handling them: passings to the race logic, status and time
 // records as signs of life (the time record also gives the time base), the device's error record
-// as a notice. Every record that parsed marks the decoder alive.
+// as a notice. Every record that parsed marks the decoder alive. Records that fail the length
+// or CRC check are dropped, counted and logged; the director is told once when most are dropped.
 // Threads: the receiving thread (decoder thread on TCP, port thread on serial); passings are
 // handed over after parsing, outside any guard.
 
@@ -10,6 +11,7 @@
 #include "ByteBuffer.h"
 
 #include <QMutex>
+#include <atomic>
 #include <vector>
 
 class TBase_Decoder;
@@ -25,14 +27,27 @@ public:
     void Receive(const QByteArray& bytes);
     void ClearBuffer();
     int Dropped() const { return FDropped; }
+    int Handled() const { return FHandled; }
+
+    // Records seen before the share of dropped ones is judged.
+    static constexpr int kJudgeAfter = 20;
+    // Dropped records are logged at most this often, with the counts so far.
+    static constexpr qint64 kLogPeriodMs = 60000;
 
 private:
     void OnRecord(TDataRecord& record) override;
     void HandOver(std::vector<TDecoderPassing>& passings);
+    // Adds the result of one parse; logs new drops and tells the director once when most
+    // records of the device are dropped. Outside the buffer guard.
+    void Count(const TAmbBinary_Protocol::TResult& result);
 
     TBase_Decoder& FDecoder;
     QMutex FLock;
     TByteBuffer FRxBuffer;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing
     std::atomic<int> FDropped{0};
+    std::atomic<int> FHandled{0};
+    std::atomic<int> FLoggedDropped{0};
+    std::atomic<qint64> FLastLogMs{0};
+    std::atomic<bool> FToldDirector{false};
 };

@@ -41,11 +41,10 @@ bool TAmbRC_ComDecoder::InitDecoder() {
 }
 
 bool TAmbRC_ComDecoder::ResetDecoderTime() {
-    if (!FLink.SendResetTime())
-        return false;
-    // The device counts from zero again: a base taken from its old clock no longer fits.
-    DropTimeBase();
-    return true;
+    // The device counts from zero again: a base taken from its old clock no longer fits, and
+    // records still on their way carry old-clock times.
+    BeginClockReset();
+    return FLink.SendResetTime();
 }
 
 void TAmbRC_ComDecoder::DoRxChar(const QByteArray& bytes) {

@@ -113,6 +113,9 @@ void TAmbRC_Link::ShowBadRecord(const QByteArray& record) {
 
 bool TAmbRC_Link::Start(const TWait& wait) {
     const quint32 configured = FDecoder.Config ? FDecoder.Config->DecoderID.load() : 0;
+    // Every start waits for the device's own answer: a replugged device has not started because
+    // it was known before.
+    FDecoder.ForgetDecoderId();
     if (!FSend(TAmbRC_Protocol::Command(configured, TAmbRC_Protocol::kStart)))
         return false;
     QElapsedTimer limit;

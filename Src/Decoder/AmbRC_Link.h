@@ -31,9 +31,9 @@ public:
 
     void Receive(const QByteArray& bytes);
     void ClearBuffer();
-    // Sends the start command with the configured id and waits up to 4 s for the device's
-    // identification; then sends the start again with the reported id, marks the decoder online
-    // and sends ";0;33;". False without an identification.
+    // Forgets the id the device told before, sends the start command with the configured id and
+    // waits up to 4 s for the device's identification; then sends the start again with the reported id, marks the
+    // decoder online and sends ";0;33;". False without an identification.
     bool Start(const TWait& wait);
     bool SendResetTime();
     bool SendGoodbye();

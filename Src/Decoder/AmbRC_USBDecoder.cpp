@@ -96,10 +96,8 @@ bool TAmbRC_USBDecoder::InitDecoder() {
 bool TAmbRC_USBDecoder::ResetDecoderTime() {
     if (!DeviceOpen())
         return true;
-    if (!FLink.SendResetTime())
-        return false;
-    DropTimeBase();
-    return true;
+    BeginClockReset();
+    return FLink.SendResetTime();
 }
 
 void TAmbRC_USBDecoder::DeviceLost() {

@@ -26,6 +26,7 @@ public:
     bool Disconnect() override;
     bool InitDecoder() override;
     bool ResetDecoderTime() override;
+    bool ResetsDeviceClock() const override { return true; }
 
     TAmbRC_Link& Link() { return FLink; }
     bool DeviceOpen() const;

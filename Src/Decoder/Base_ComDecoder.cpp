@@ -97,8 +97,6 @@ TBase_ComDecoder::TLineSettings TBase_ComDecoder::WantedSettings() const {
     s.DataBits = Config->DataBits;
     s.StopBits = Config->StopBits;
     s.Parity = Config->Parity;
-    s.SWFlow = Config->SWFlow;
-    s.WFlow = Config->WFlow;
     return s;
 }
 
@@ -141,12 +139,11 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
     FOpen = false;
     if (!FPort->open(QIODevice::ReadWrite))
         return false;
-    const QSerialPort::FlowControl flow = s.WFlow    ? QSerialPort::HardwareControl
-                                          : s.SWFlow ? QSerialPort::SoftwareControl
-                                                     : QSerialPort::NoFlowControl;
+    // The flow-control settings are kept in the file only: a device without RTS/CTS lines, or one
+    // that sends XON/XOFF bytes as data, would stall under them.
     if (!FPort->setBaudRate(s.BaudRate) || !FPort->setDataBits(ToDataBits(s.DataBits)) ||
         !FPort->setParity(ToParity(s.Parity)) || !FPort->setStopBits(ToStopBits(s.StopBits)) ||
-        !FPort->setFlowControl(flow)) {
+        !FPort->setFlowControl(QSerialPort::NoFlowControl)) {
         FPort->close();
         return false;
     }
@@ -154,8 +151,7 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
     FPort->clearError();
     // Not every line has modem control (a pseudo-terminal has none); the port works without it.
     FPort->setDataTerminalReady(true);
-    if (!s.WFlow)
-        FPort->setRequestToSend(true);
+    FPort->setRequestToSend(true);
     FPort->clearError();
     FOpen = true;
     return true;

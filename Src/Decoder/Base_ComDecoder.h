@@ -65,8 +65,6 @@ private:
         quint8 DataBits = 0;
         quint8 StopBits = 0;
         quint8 Parity = 0;
-        bool SWFlow = false;
-        bool WFlow = false;
         bool operator==(const TLineSettings&) const = default;
     };
     TLineSettings WantedSettings() const;

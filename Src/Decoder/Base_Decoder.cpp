@@ -81,6 +81,8 @@ void TBase_Decoder::ResetState() {
         FTimeBase = 0;
         FTimeBaseTaken = TClock::Current().Now();
         ForgetDeviceTimes();
+        FResetPending = false;
+        FVerdicts.clear();
     }
     FLastHeard = TClock::Current().SteadyMs();
     FConnected = false;
@@ -112,19 +114,62 @@ bool TBase_Decoder::Reconnect() {
     }
 }
 
-qint64 TBase_Decoder::Relate(qint64 t, quint8 state, bool& wentBack) {
+qint64 TBase_Decoder::Relate(qint64 t, quint8 state, bool& wentBack, bool& stale) {
     const qint64 now = TClock::Current().SteadyMs();
     wentBack = false;
+    stale = false;
+    if (FResetPending) {
+        const qint64 sinceReset = now - FResetSteady;
+        if (t <= sinceReset + kResetSlackMs) {
+            // The first time on the new clock: it counts from zero since the reset.
+            FResetPending = false;
+            FTimeBase = 0;
+            FTimeBaseTaken = TClock::Current().Now();
+            ForgetDeviceTimes();
+        } else if (sinceReset <= kResetWaitMs) {
+            stale = true;
+            return 0;
+        } else {
+            // Old-clock times long after the reset: the device kept its clock and its base.
+            FResetPending = false;
+        }
+    }
+    qint64 anchorTime = t;
+    qint64 anchorSteady = now;
     if (FHaveLast) {
         const qint64 elapsed = now - FLastSteady;
-        wentBack =
-            t < FLastDeviceTime - kClockBackMs || (FClockSuspect && t - FLastDeviceTime < elapsed - kClockSlackMs);
+        const bool behind = t < FLastDeviceTime - kClockBackMs;
+        if (FClockSuspect && FOnline) {
+            // The device was away and has announced itself again: one time that does not go on
+            // from its old clock is enough.
+            wentBack = behind || t - FLastDeviceTime < elapsed - kClockSlackMs;
+        } else if (behind) {
+            // One such time may be a bad frame; a restart shows as a run of times on one new clock.
+            if (FHaveCandidate && qAbs((t - FCandidateTime) - (now - FCandidateSteady)) <= kClockSlackMs) {
+                ++FCandidateRun;
+            } else {
+                FHaveCandidate = true;
+                FCandidateTime = t;
+                FCandidateSteady = now;
+                FCandidateRun = 1;
+            }
+            if (FCandidateRun < kRestartRun) {
+                stale = true;
+                return 0;
+            }
+            wentBack = true;
+            anchorTime = FCandidateTime;
+            anchorSteady = FCandidateSteady;
+        }
+        if (!behind)
+            FHaveCandidate = false;
     }
     FClockSuspect = false;
     if (wentBack) {
+        FHaveCandidate = false;
         if (state == 0 || state == 4) {
-            FTimeShift = FLastRelative + qMax<qint64>(0, now - FLastSteady);
-            FTimeBase = t;
+            FTimeShift = FLastRelative + qMax<qint64>(0, anchorSteady - FLastSteady);
+            FTimeBase = anchorTime;
             FShifted = true;
         } else {
             // No heat runs: the next time seen takes a fresh base.
@@ -151,6 +196,7 @@ qint64 TBase_Decoder::Relate(qint64 t, quint8 state, bool& wentBack) {
 quint32 TBase_Decoder::RelativeTime(qint64 t) {
     const quint8 state = FHost.HeatState();
     bool wentBack = false;
+    bool stale = false;
     bool negative = false;
     bool notAfter = false;
     quint32 result = 0;
@@ -158,16 +204,25 @@ quint32 TBase_Decoder::RelativeTime(qint64 t) {
         QMutexLocker lock(&FTimeLock);
         const qint64 base = FTimeBase;
         const bool shifted = FShifted;
-        const qint64 relative = Relate(t, state, wentBack);
+        const qint64 relative = Relate(t, state, wentBack, stale);
         // Base and shift as they were before this time was seen, unless the clock went back.
         const qint64 useBase = wentBack ? FTimeBase : base;
-        if (!wentBack && !shifted && useBase < 0) {
+        if (stale) {
+            result = 0;
+        } else if (!wentBack && !shifted && useBase < 0) {
             negative = true;
         } else if (relative > 0) {
             result = relative <= qint64(kMaxRelative) ? quint32(relative) : 0;
         } else {
             notAfter = true;
         }
+        FVerdicts.push_back({result, stale, FClockGeneration->load()});
+        while (FVerdicts.size() > kMaxVerdicts)
+            FVerdicts.pop_front();
+    }
+    if (stale) {
+        LogData(QByteArray("stale device time ") + QByteArray::number(t), 0, TDecoderHost::lkInfo);
+        return 0;
     }
     if (negative)
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
@@ -185,12 +240,27 @@ quint32 TBase_Decoder::RelativeTime(qint64 t) {
 void TBase_Decoder::NoteDeviceTime(qint64 t) {
     const quint8 state = FHost.HeatState();
     bool wentBack = false;
+    bool stale = false;
     {
         QMutexLocker lock(&FTimeLock);
-        Relate(t, state, wentBack);
+        Relate(t, state, wentBack, stale);
     }
     if (wentBack)
         ReportClockWentBack();
+}
+
+void TBase_Decoder::BeginClockReset() {
+    if (!ResetsDeviceClock())
+        return;
+    QMutexLocker lock(&FTimeLock);
+    FResetPending = true;
+    FResetSteady = TClock::Current().SteadyMs();
+    FClockGeneration->fetch_add(1);
+}
+
+bool TBase_Decoder::ClockResetPending() const {
+    QMutexLocker lock(&FTimeLock);
+    return FResetPending;
 }
 
 void TBase_Decoder::ReportClockWentBack() {
@@ -203,6 +273,8 @@ void TBase_Decoder::ForgetDeviceTimes() {
     FTimeShift = 0;
     FHaveLast = false;
     FClockSuspect = false;
+    FHaveCandidate = false;
+    FCandidateRun = 0;
 }
 
 void TBase_Decoder::SetTimeBase(qint64 t) {
@@ -215,6 +287,7 @@ void TBase_Decoder::SetTimeBase(qint64 t) {
 
 void TBase_Decoder::DropTimeBase() {
     QMutexLocker lock(&FTimeLock);
+    FResetPending = false;
     FTimeBase = 0;
     FTimeBaseTaken = TClock::Current().Now();
     ForgetDeviceTimes();
@@ -281,7 +354,7 @@ void TBase_Decoder::MarkAlive() {
 }
 
 void TBase_Decoder::CheckWatchdog() {
-    if (!Config || !Config->WatchDog)
+    if (!Config || !Config->WatchDog || !SilenceMeansOffline())
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
         return;
@@ -314,7 +387,28 @@ void TBase_Decoder::Delay(int ms) {
 }
 
 void TBase_Decoder::HandOverPassing(const TDecoderPassing& passing) {
-    FHandOver.Run([host = &FHost, passing] { host->ProcessPassing(passing); });
+    TDecoderPassing p = passing;
+    quint32 generation = FClockGeneration->load();
+    {
+        // The verdict of this passing's time: the first one in order with its value. Verdicts
+        // before it belong to times that never became a passing.
+        QMutexLocker lock(&FTimeLock);
+        for (auto it = FVerdicts.begin(); it != FVerdicts.end(); ++it) {
+            if (it->Time != p.Time)
+                continue;
+            p.Stale = p.Stale || it->Stale;
+            generation = it->Generation;
+            FVerdicts.erase(FVerdicts.begin(), it + 1);
+            break;
+        }
+    }
+    // A clock reset that began before the window thread takes the passing (the heat start runs
+    // there) makes a time of the old clock stale, however early it was taken.
+    FHandOver.Run([host = &FHost, p, generation, clock = FClockGeneration]() mutable {
+        if (generation != clock->load())
+            p.Stale = true;
+        host->ProcessPassing(p);
+    });
 }
 
 void TBase_Decoder::LogData(const QByteArray& bytes, int mode, int kind) {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 
 class TDecoder;
 
@@ -25,10 +26,19 @@ public:
     static constexpr int kStatusValueCapacity = 100;
     static constexpr qint64 kSilenceMs = 20000;
     static constexpr int kWatchdogPeriodMs = 5000;
-    // A device time this far below the last one means the device's clock started again.
+    // A device time this far below the last one: the device's clock may have started again.
     static constexpr qint64 kClockBackMs = 5000;
     // After the device was offline: its clock restarted when it gained this much less than the PC.
+    // Also how far device times may stray from the PC's elapsed time and still run on one clock.
     static constexpr qint64 kClockSlackMs = 2000;
+    // Times far behind the device's clock that must follow each other on one new clock before a
+    // restart of a device that stayed online is believed; the ones before are stale.
+    static constexpr int kRestartRun = 3;
+    // After a clock reset was sent: a time the new clock cannot have reached yet (more than the
+    // time since the reset plus this) is from the old clock.
+    static constexpr qint64 kResetSlackMs = 1000;
+    // Old-clock times still arriving this long after the reset: the device kept its clock.
+    static constexpr qint64 kResetWaitMs = 3000;
     // Notice titles as the decoder side signs them.
     static const QString kTitle;        // "Decoder Manager"
     static const QString kTitleManager; // "DecoderManager"
@@ -47,15 +57,26 @@ public:
 
     void ResetState();
     bool Reconnect();
-    // The passing time of a device time. A clock that went back (the device restarted) is noticed
-    // here: while a heat runs a new base is taken so that the heat's times go on from the last
-    // passing by the time that really passed, and the director is told.
+    // The passing time of a device time. A time that is not on the clock the heat's times are on
+    // is stale: from before a clock reset that was sent, or far behind the device's clock without
+    // the device's own evidence of a restart. A stale time gives 0, moves no reference, and the
+    // passing it is handed over with is marked Stale. A restart the device gives evidence of (it
+    // was offline, or a run of times goes on from the new clock) takes a new base: while a heat
+    // runs the heat's times go on from the last passing by the time that really passed, and the
+    // director is told.
     quint32 RelativeTime(qint64 t);
-    // A device time from a status record: notices a clock that went back, makes no passing.
+    // A device time from a status record: takes part in noticing a restart, makes no passing.
     void NoteDeviceTime(qint64 t);
     void SetTimeBase(qint64 t);
     // The device confirmed that its clock starts from zero again: the old base no longer fits.
     void DropTimeBase();
+    // A reset of the device's clock is about to be sent (the heat start calls it before the heat
+    // runs): passings timed before it, or on the old clock until the new clock shows, are stale.
+    // Nothing for a device whose clock is not reset. Any thread.
+    void BeginClockReset();
+    // ResetDecoderTime restarts the device's own clock.
+    virtual bool ResetsDeviceClock() const { return false; }
+    bool ClockResetPending() const;
     qint64 TimeBase() const;
     QDateTime TimeBaseTaken() const;
 
@@ -68,9 +89,16 @@ public:
     void AddStatusValue(quint16 value);
     std::deque<quint16> StatusValues() const;
     void MarkAlive();
+    // With the WatchDog setting, 20 s of silence make the decoder offline; only for a device
+    // whose protocol keeps talking (SilenceMeansOffline).
     void CheckWatchdog();
+    // The device sends regular traffic (status records, heartbeats) while it is there, so silence
+    // means it is gone. For the others only a lost port means Offline.
+    virtual bool SilenceMeansOffline() const { return true; }
     void DoStatusChange();
     void SetDecoderId(quint32 id);
+    // The device must tell its id again (a new start); the configured id stays.
+    void ForgetDecoderId() { FDecoderID = 0; }
 
     // Asks the thread to end and releases a passing that waits for the window thread; then waits
     // for the thread when it was started. Window thread.
@@ -88,7 +116,8 @@ public:
     TDecoderCommLog* CommLog() const { return FCommLog; }
     TDecoderHost& Host() const { return FHost; }
 
-    // Hands the passing to the race logic on the window thread and waits until it was taken.
+    // Hands the passing to the race logic on the window thread and waits until it was taken. A
+    // passing whose time was stale, or was timed before a clock reset began, arrives Stale.
     void HandOverPassing(const TDecoderPassing& passing);
     // Going offline makes the device's clock suspect until its next time was checked.
     void SetOnline(bool online);
@@ -150,12 +179,31 @@ private:
     qint64 FLastRelative = 0;
     qint64 FLastSteady = 0;
     bool FClockSuspect = false;
+    // A clock reset was sent and no time on the new clock was seen yet.
+    bool FResetPending = false;
+    qint64 FResetSteady = 0;
+    // The first of a run of times far behind the device's clock, and the length of the run.
+    bool FHaveCandidate = false;
+    qint64 FCandidateTime = 0;
+    qint64 FCandidateSteady = 0;
+    int FCandidateRun = 0;
+    // What RelativeTime found for each time, in order, until its passing is handed over.
+    struct TVerdict {
+        quint32 Time = 0;
+        bool Stale = false;
+        quint32 Generation = 0;
+    };
+    std::deque<TVerdict> FVerdicts;
+    static constexpr size_t kMaxVerdicts = 64;
+    // Counts the clock resets begun; shared with passings still on their way to the window thread.
+    std::shared_ptr<std::atomic<quint32>> FClockGeneration = std::make_shared<std::atomic<quint32>>(0);
     std::atomic<bool> FOnline{false};
     std::atomic<bool> FAborted{false};
 
     void ForgetDeviceTimes(); // under FTimeLock
     void ReportClockWentBack();
-    // Checks t against the last device time and takes a new base when the clock went back; under
-    // FTimeLock. Returns the passing time before clamping and whether the clock went back.
-    qint64 Relate(qint64 t, quint8 state, bool& wentBack);
+    // Checks t against a pending reset and the last device time, and takes a new base when the
+    // device restarted; under FTimeLock. Returns the passing time before clamping, whether a
+    // restart was believed and whether t is stale.
+    qint64 Relate(qint64 t, quint8 state, bool& wentBack, bool& stale);
 };

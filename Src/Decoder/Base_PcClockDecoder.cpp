@@ -32,7 +32,7 @@ bool TBase_PcClockDecoder::InitDecoder() {
     const qint64 end = PcTime() + kAliveWaitMs;
     while (!Online() && !Terminated() && real.elapsed() < kAliveWaitMs && PcTime() < end)
         Delay(10);
-    return Online();
+    return PortOpen();
 }
 
 bool TBase_PcClockDecoder::ResetDecoderTime() {

@@ -1,8 +1,8 @@
 #pragma once
 // What the serial decoders share whose devices send no time of their own (GiroZ, Kyosho IC-Tag):
 // the passing time is the PC's steady clock at reception, a tag seen again within its dead time is
-// ignored, any record is a sign of life, 20 s of silence shows Offline (watchdog), and a lost
-// port is reopened by the thread, which greets the device again.
+// ignored, any record is a sign of life, only a lost port shows Offline (these devices are quiet
+// while no tag passes), and a lost port is reopened by the thread, which greets the device again.
 // Threads: Connect, InitDecoder, ResetDecoderTime and Disconnect on the manager's control thread;
 // DoRxChar, the parsing and the hand-over of passings on the port thread; Execute on the decoder
 // thread. The receive buffer and the dead times belong to the port thread.
@@ -22,9 +22,12 @@ public:
     // Opens the port; when it cannot be opened (no device yet) the thread keeps trying it.
     bool Connect() override;
 
-    // Greets the device, starts the thread and waits up to 5 s for a sign of life; false without
-    // one (the thread goes on listening and greeting).
+    // Greets the device, starts the thread and waits up to 5 s for a sign of life. A quiet device
+    // on an open port is no failed start: true whenever the port is open (the thread goes on
+    // listening, and greets a device not heard since the port opened).
     bool InitDecoder() override;
+    // These devices send only when a tag passes: silence is no sign of a missing device.
+    bool SilenceMeansOffline() const override { return false; }
     // The PC time of now becomes the time base when none is taken yet.
     bool ResetDecoderTime() override;
     // Says goodbye where the device has a goodbye and closes the port.

@@ -91,6 +91,13 @@ void TCore_DecoderManager::RestartDecoder() {
 }
 
 void TCore_DecoderManager::ResetDecoderTime() {
+    {
+        // At once, not when the request runs: the heat runs from now on, and a passing timed on the
+        // device's old clock meanwhile must not count into it.
+        QMutexLocker lock(&FDecoderLock);
+        if (FDecoder && FDecoder->Connected())
+            FDecoder->BeginClockReset();
+    }
     Post(TRequest::ResetTime);
 }
 

@@ -72,5 +72,11 @@ void TDecoder_CoreHost::ProcessPassing(const TDecoderPassing& passing) {
     lap->HitNr = passing.Hits;
     lap->StrengthNr = passing.Strength;
     lap->BatteryLoop = passing.BatteryLoop;
+    lap->StaleTime = passing.Stale;
     Core->RaceManager()->ProcessPassing(std::move(lap));
+}
+
+void TDecoder_CoreHost::Log(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
 }

@@ -22,6 +22,7 @@ public:
     bool NoticeOpen(const QString& title, const QString& text) const override;
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
+    void Log(const QString& text) override;
 
 private:
     class TLogAdapter;

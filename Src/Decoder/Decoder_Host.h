@@ -18,6 +18,9 @@ struct TDecoderPassing {
     qint32 Hits = 0;
     qint32 Strength = 0;
     qint32 BatteryLoop = 0;
+    // Timed on a clock the heat's times are not on (see TBase_Decoder::RelativeTime): stored as a
+    // passing, never counted, never a reference.
+    bool Stale = false;
 };
 
 // A communication log: lines of received ("[<]", kind 2) or sent ("[>]", kind 3) bytes, written
@@ -47,4 +50,6 @@ public:
     virtual TDecoderCommLog* CreateCommLog(const QString& folder) = 0;
     // Hands the passing to the race logic as a lap; window thread.
     virtual void ProcessPassing(const TDecoderPassing& passing) = 0;
+    // A line for the program's log (what went wrong on the line, for later). Any thread.
+    virtual void Log(const QString& text) { (void)text; }
 };

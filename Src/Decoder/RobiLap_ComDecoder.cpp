@@ -73,7 +73,9 @@ void TRobiLap_ComDecoder::Retry() {
 }
 
 bool TRobiLap_ComDecoder::ResetDecoderTime() {
-    // The base is dropped when the device confirms the reset (see TRobiLap_Link).
+    // The base is dropped when the device confirms the reset (see TRobiLap_Link); a passing before
+    // the confirmation may still carry an old-clock time.
+    BeginClockReset();
     if (!FLink.SendResetTime())
         return false;
     SetTimeBase(0);

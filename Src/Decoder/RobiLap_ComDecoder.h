@@ -21,6 +21,7 @@ public:
     bool Disconnect() override;
     bool InitDecoder() override;
     bool ResetDecoderTime() override;
+    bool ResetsDeviceClock() const override { return true; }
 
     TRobiLap_Link& Link() { return FLink; }
     // The start failed and the thread tries again.

@@ -72,7 +72,9 @@ bool TRobiLap_HidDecoder::InitDecoder() {
 }
 
 bool TRobiLap_HidDecoder::ResetDecoderTime() {
-    // The base is dropped when the device confirms the reset (see TRobiLap_Link).
+    // The base is dropped when the device confirms the reset (see TRobiLap_Link); a passing before
+    // the confirmation may still carry an old-clock time.
+    BeginClockReset();
     if (!FLink.SendResetTime())
         return false;
     SetTimeBase(0);

@@ -23,6 +23,7 @@ public:
     bool Disconnect() override;
     bool InitDecoder() override;
     bool ResetDecoderTime() override;
+    bool ResetsDeviceClock() const override { return true; }
 
     TRobiLap_Link& Link() { return FLink; }
     // One turn of the thread loop at steady time now.

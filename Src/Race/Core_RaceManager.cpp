@@ -397,7 +397,8 @@ void TCore_RaceManager::ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap) {
     int clubIndex = 0;
     TKVX_Section* section = GetCurrentSection();
     if (section) {
-        if (!FClockStarted) {
+        // A stale time is no reference for the heat's clock.
+        if (!FClockStarted && !lap->StaleTime) {
             FClockStarted = true;
             FHeatStartTime = TClock::Current().Now();
             FHeatStartSteadyMs = TClock::Current().SteadyMs();

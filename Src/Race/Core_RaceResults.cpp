@@ -20,7 +20,7 @@ TCore_RaceManager* Manager() {
 
 quint8 HeatState() {
     const TCore_RaceManager* manager = Manager();
-    return manager ? manager->HeatState() : TCore_RaceManager::kNoHeat;
+    return manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
 }
 
 bool HeatTimeOver() {
@@ -480,6 +480,19 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
     }
     if (!ok)
         Restore(before);
+    return ok;
+}
+
+bool TCore_RaceResults::AddStalePassing(TKVX_Lap& lap) {
+    if (!Counting())
+        return true;
+    const qint64 uncountedTime = FUncountedTime;
+    const qint64 uncountedSinceStart = FUncountedSinceStart;
+    FUncountedTime = 0;
+    FUncountedSinceStart = 0;
+    const bool ok = StoreLap(lap, false);
+    FUncountedTime = uncountedTime;
+    FUncountedSinceStart = uncountedSinceStart;
     return ok;
 }
 

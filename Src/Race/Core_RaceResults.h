@@ -72,6 +72,9 @@ public:
     // passing had to be stored and its row could not be written; nothing was counted then.
     bool AddPassingIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddPassingCommonStart(TKVX_Lap& lap, int raceKind);
+    // Stores a passing with a stale time (TKVX_Lap::StaleTime) as an uncounted row with times 0
+    // while the heat counts; nothing else of the run changes. False when the row failed.
+    bool AddStalePassing(TKVX_Lap& lap);
     // A lap added by hand, passing time CurrentPassingTime(); the same result rule.
     bool AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddManualLapCommonStart(TKVX_Lap& lap, int raceKind);

@@ -68,7 +68,7 @@ struct Amb20Test : ::testing::Test {
 
 } // namespace
 
-TEST_F(Amb20Test, CountsPassingsLiveShowsOnlineAndOfflineAndReopensAPulledPort) {
+TEST_F(Amb20Test, CountsPassingsLiveStaysOnlineWhileQuietAndRestartsAReplugged) {
     ASSERT_TRUE(decoder->Connect());
     QElapsedTimer took;
     took.start();
@@ -99,22 +99,30 @@ TEST_F(Amb20Test, CountsPassingsLiveShowsOnlineAndOfflineAndReopensAPulledPort) 
     EXPECT_EQ(host.Passings()[2].TxNr, "04");
     EXPECT_EQ(decoder->DroppedRecords(), 1);
 
-    clock.Advance(20001);
-    clock.Advance(5001);
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
-    EXPECT_EQ(host.CountNotices("T21028 T16529"), 1);
+    // The device sends nothing while no car passes: a minute of it, with the watchdog set, leaves
+    // the decoder as it was.
+    for (int i = 0; i < 12; ++i) {
+        clock.Advance(5001);
+        WaitUntil([] { return false; }, 30);
+    }
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(host.CountNotices("T21028 T16529"), 0);
 
+    // A pulled port is Offline; the device plugged back is started again.
     sim.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Connected(); }));
+    EXPECT_FALSE(decoder->Online());
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 2; }));
+    EXPECT_TRUE(decoder->Changes().last().On);
     sim.Send(TSim::Passing("05", 12 * 3600000 + 9000, 2));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
     EXPECT_TRUE(decoder->Online());
 }
 
-TEST_F(Amb20Test, HeatStartPulsesTheLinesAndDropsTheBase) {
+TEST_F(Amb20Test, HeatStartPulsesTheLinesAndOldClockRecordsAreStale) {
     ASSERT_TRUE(decoder->Connect());
     host.State = 5;
     sim.Send(TSim::Passing("01", 3600000, 1));
@@ -126,11 +134,17 @@ TEST_F(Amb20Test, HeatStartPulsesTheLinesAndDropsTheBase) {
     EXPECT_FALSE(changes[0].On);
     EXPECT_TRUE(changes[1].On);
     EXPECT_GE(changes[1].AtMs - changes[0].AtMs, 50);
-    EXPECT_EQ(decoder->TimeBase(), 0);
-    // The clock counts from zero again.
-    sim.Send(TSim::Passing("01", 2500, 1));
+    // A record timed on the old clock was still on its way.
+    sim.Send(TSim::Passing("02", 3600000 + 60000, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
-    EXPECT_EQ(host.Passings()[1].Time, 2500u);
+    EXPECT_TRUE(host.Passings()[1].Stale);
+    // The clock counts from zero again.
+    clock.Advance(2600);
+    sim.Send(TSim::Passing("01", 2500, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_FALSE(host.Passings()[2].Stale);
+    EXPECT_EQ(host.Passings()[2].Time, 2500u);
+    EXPECT_EQ(decoder->TimeBase(), 0);
     EXPECT_EQ(host.CountNotices("T11019"), 0);
 }
 

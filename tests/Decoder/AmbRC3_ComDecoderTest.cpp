@@ -1,12 +1,14 @@
 #include "AmbBinarySimulator.h"
 #include "AmbBinary_Protocol.h"
 #include "AmbRC4_ComDecoder.h"
+#include "DataRecord.h"
 #include "Decoder.h"
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
 
 #include <gtest/gtest.h>
+#include <termios.h>
 
 namespace {
 
@@ -86,4 +88,60 @@ TEST_F(AmbRC3ComTest, AmbRC4IsTheSameUnderItsOwnName) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(decoder->InitDecoder());
     EXPECT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+}
+
+// A line that garbles the device's records: each dropped record is counted and logged, and the
+// director hears once that most records fail, instead of a decoder that stays silent.
+TEST_F(AmbRC3ComTest, DroppedRecordsAreLoggedAndMostDroppedIsToldOnce) {
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(decoder->InitDecoder());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    const auto badCrc = [](const QByteArray& unescaped) {
+        QByteArray u = unescaped;
+        u[4] = char(u[4] ^ 0x5A);
+        return TDataRecord::Escape(u);
+    };
+    const QByteArray bad = badCrc(TSim::Unescaped(0x0002, {TSim::IntField(1, 7, 2)}));
+    // A few bad records among good ones: logged, nothing told.
+    sim.Send(bad + TSim::Status(1) + TSim::Status(2));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 1; }));
+    ASSERT_FALSE(host.LogLines().isEmpty());
+    EXPECT_TRUE(host.LogLines().first().startsWith("T16531: 1 of ")) << host.LogLines().first().toStdString();
+    const auto told = [&] {
+        QStringList texts;
+        for (const TFakeNotice& n : host.Notices())
+            if (n.Text.startsWith("T32020"))
+                texts << n.Text;
+        return texts;
+    };
+    EXPECT_TRUE(told().isEmpty());
+    // Then most of them fail.
+    QByteArray many;
+    for (int i = 0; i < 24; ++i)
+        many += bad;
+    sim.Send(many);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 25; }));
+    sim.Send(many);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 49; }));
+    ASSERT_EQ(told().size(), 1) << told().join('|').toStdString();
+    EXPECT_TRUE(told().first().startsWith("T32020 T16531 ")) << told().first().toStdString();
+}
+
+// The flow-control settings are kept in the file, never applied to the port.
+TEST_F(AmbRC3ComTest, FlowControlSettingsAreNotApplied) {
+    struct Case {
+        bool SWFlow, WFlow;
+    };
+    const Case cases[] = {{false, true}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        config.SWFlow = c.SWFlow;
+        config.WFlow = c.WFlow;
+        ASSERT_TRUE(decoder->Connect());
+        EXPECT_EQ(sim.LineControlFlags() & CRTSCTS, 0u) << c.SWFlow << c.WFlow;
+        EXPECT_EQ(sim.LineInputFlags() & (IXON | IXOFF), 0u) << c.SWFlow << c.WFlow;
+        // Nor does a change of them alone reopen the port.
+        config.WFlow = !c.WFlow;
+        EXPECT_FALSE(decoder->SettingsChanged());
+        ASSERT_TRUE(decoder->Disconnect());
+    }
 }

@@ -165,7 +165,7 @@ TEST_F(AmbRCComTest, UnparsablePassingShowsItsTextOneNoticeAtATime) {
     EXPECT_EQ(host.PassingCount(), 0);
 }
 
-TEST_F(AmbRCComTest, TimeResetSendsItsCommandAndDropsTheBase) {
+TEST_F(AmbRCComTest, TimeResetSendsItsCommandAndOldClockPassingsAreStale) {
     StartOnline();
     host.State = 5;
     sim.Send(TSim::Passing(1, "1", "100.0", 1, 1));
@@ -174,11 +174,17 @@ TEST_F(AmbRCComTest, TimeResetSendsItsCommandAndDropsTheBase) {
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetCommands == 1; }));
     EXPECT_TRUE(sim.Received().endsWith(TAmbRC_Protocol::Command(4711, ";0;11;")));
-    EXPECT_EQ(decoder->TimeBase(), 0);
-    // The device counts from zero again: the next passings keep their times.
-    sim.Send(TSim::Passing(2, "1", "3.25", 1, 1));
+    // Sent before the device took the reset: a time of the old clock.
+    sim.Send(TSim::Passing(2, "2", "160.5", 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
-    EXPECT_EQ(host.Passings()[1].Time, 3250u);
+    EXPECT_TRUE(host.Passings()[1].Stale);
+    // The device counts from zero again: the next passings keep their times.
+    clock.Advance(3300);
+    sim.Send(TSim::Passing(3, "1", "3.25", 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    EXPECT_FALSE(host.Passings()[2].Stale);
+    EXPECT_EQ(host.Passings()[2].Time, 3250u);
+    EXPECT_EQ(decoder->TimeBase(), 0);
     EXPECT_EQ(host.CountNotices("T11019"), 0);
 }
 
@@ -195,10 +201,22 @@ TEST_F(AmbRCComTest, PulledPortIsReopenedAndStartedAgain) {
     StartOnline();
     sim.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    // The device plugged back has not started yet: it must tell its id before it is started.
+    sim.Identify = false;
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
-    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands >= 3; })); // two at the first start, more now
+    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 3; })); // two at the first start
+    Settle();
+    EXPECT_EQ(sim.StartCommands, 3);
+    EXPECT_EQ(sim.AfterStartCommands, 1);
+    EXPECT_FALSE(decoder->Online());
+    sim.Identify = true;
+    // The start that got no answer gives up after 4 s; the next one follows 6 s later.
+    WaitUntil([] { return false; }, TAmbRC_Link::kIdentificationWaitMs + 500);
+    clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.AfterStartCommands == 2; }));
+    EXPECT_EQ(sim.StartCommands, 5);
     sim.Send(TSim::Passing(9, "99", "9.0", 1, 1));
     EXPECT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
 }

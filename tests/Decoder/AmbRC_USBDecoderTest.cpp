@@ -88,7 +88,8 @@ TEST_F(AmbRCUsbTest, StartsReadsAndCountsPassings) {
     EXPECT_TRUE(host.Notices().isEmpty());
     ASSERT_TRUE(decoder->ResetDecoderTime());
     EXPECT_EQ(sim.ResetCommands, 1);
-    EXPECT_EQ(decoder->TimeBase(), 0);
+    // The old base holds until a time of the new clock shows.
+    EXPECT_TRUE(decoder->ClockResetPending());
 }
 
 TEST_F(AmbRCUsbTest, PulledDeviceGoesOfflineAndIsOpenedAndStartedAgain) {

@@ -21,6 +21,13 @@ public:
     QString Name = "Robi/Lap: 1.0";
 };
 
+// A decoder whose time reset restarts the device's clock.
+class TResettingDecoder : public TTestDecoder {
+public:
+    using TTestDecoder::TTestDecoder;
+    bool ResetsDeviceClock() const override { return true; }
+};
+
 struct BaseDecoderTest : ::testing::Test {
     TFakeClock clock;
     TClockScope scope{clock};
@@ -226,53 +233,202 @@ TEST_F(BaseDecoderTest, StopReleasesAPassingThatWaitsForTheWindowThread) {
     EXPECT_EQ(host.PassingCount(), 1); // posted work still runs: nothing lost
 }
 
-TEST_F(BaseDecoderTest, ClockThatWentBackTakesANewBaseAndTheHeatGoesOn) {
+TEST_F(BaseDecoderTest, DeviceThatWasOfflineMayRestartItsClock) {
     struct Case {
         const char* Name;
-        bool TakeBase; // a base of 100000 taken while no heat ran, else none (the clock was reset)
         quint8 State;
-        qint64 Last; // the last device time seen, relative to the base
+        qint64 Last; // the last device time seen (no base: the clock was reset)
         bool Offline;
         qint64 GapMs; // real time until the next device time
-        qint64 T;     // the next device time, relative to the base
-        bool Status;  // T came in a status record, not a passing
+        qint64 T;     // the next device time
         quint32 Result;
         quint32 After; // the passing 10 s of device time later
         int Notices;
     };
     const Case cases[] = {
-        {"restarted mid-heat", true, 0, 30000, false, 45000, -95000, false, 75000, 85000, 1},
-        {"restarted while time is over", true, 4, 30000, false, 45000, -95000, false, 75000, 85000, 1},
-        {"status time far below", true, 0, 30000, false, 45000, -95000, true, 75000, 85000, 1},
-        {"a few seconds back is no restart", true, 0, 30000, false, 100, 26000, false, 26000, 36000, 0},
-        {"offline, clock restarted", false, 0, 3000, true, 20000, 2000, false, 23000, 33000, 1},
-        {"offline, clock ran on", false, 0, 3000, true, 20000, 23000, false, 23000, 33000, 0},
-        {"online all along", false, 0, 3000, false, 20000, 2000, false, 2000, 12000, 0},
-        // Between heats the next time takes a fresh base, as after any start.
-        {"restarted while no heat runs", true, 5, 30000, false, 1000, -95000, false, 5000, 10000, 1},
+        {"offline, clock restarted", 0, 3000, true, 20000, 2000, 23000, 33000, 1},
+        {"offline, clock ran on", 0, 3000, true, 20000, 23000, 23000, 33000, 0},
+        {"offline, restarted far below while time is over", 4, 30000, true, 45000, 1000, 75000, 85000, 1},
+        {"online all along", 0, 3000, false, 20000, 2000, 2000, 12000, 0},
+        {"a few seconds back is no restart", 0, 30000, false, 100, 26000, 26000, 36000, 0},
+    };
+    // Still offline (not announced again): a lone time far behind is stale, as from any device.
+    decoder.DropTimeBase();
+    decoder.SetOnline(true);
+    host.State = 0;
+    decoder.RelativeTime(30000);
+    decoder.SetOnline(false);
+    clock.Advance(45000);
+    EXPECT_EQ(decoder.RelativeTime(1000), 0u);
+    EXPECT_EQ(decoder.RelativeTime(76000), 76000u);
+    for (const Case& c : cases) {
+        decoder.DropTimeBase();
+        decoder.SetOnline(true);
+        host.State = c.State;
+        const int before = host.CountNotices("T30200 Robi/Lap: 1.0");
+        EXPECT_EQ(decoder.RelativeTime(c.Last), quint32(c.Last)) << c.Name;
+        if (c.Offline)
+            decoder.SetOnline(false);
+        clock.Advance(c.GapMs);
+        decoder.SetOnline(true); // it announced itself again
+        EXPECT_EQ(decoder.RelativeTime(c.T), c.Result) << c.Name;
+        // The times after it go on from the new base.
+        EXPECT_EQ(decoder.RelativeTime(c.T + 10000), c.After) << c.Name;
+        EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0") - before, c.Notices) << c.Name;
+    }
+}
+
+// One time far behind the device's clock, from a device that stayed online: a bad frame, not a
+// restart. It is stale and every later time keeps its value.
+TEST_F(BaseDecoderTest, LoneTimeFarBehindIsStaleAndChangesNothing) {
+    struct Case {
+        const char* Name;
+        quint8 State;
+        bool Status; // the odd time came in a status record
+    };
+    const Case cases[] = {
+        {"mid-heat", 0, false},
+        {"time over", 4, false},
+        {"no heat", 5, false},
+        {"status time", 0, true},
     };
     for (const Case& c : cases) {
         decoder.DropTimeBase();
         decoder.SetOnline(true);
-        const qint64 base = c.TakeBase ? 100000 : 0;
-        if (c.TakeBase) {
-            host.State = 5;
-            decoder.RelativeTime(base);
-        }
+        host.State = 5;
+        decoder.RelativeTime(100000); // the base
         host.State = c.State;
-        const int before = host.CountNotices("T30200 Robi/Lap: 1.0");
-        EXPECT_EQ(decoder.RelativeTime(base + c.Last), quint32(c.Last)) << c.Name;
-        if (c.Offline)
-            decoder.SetOnline(false);
-        clock.Advance(c.GapMs);
+        EXPECT_EQ(decoder.RelativeTime(160000), 60000u) << c.Name;
+        clock.Advance(1000);
         if (c.Status)
-            decoder.NoteDeviceTime(base + c.T);
+            decoder.NoteDeviceTime(5000);
         else
-            EXPECT_EQ(decoder.RelativeTime(base + c.T), c.Result) << c.Name;
-        // The times after it go on from the new base.
-        EXPECT_EQ(decoder.RelativeTime(base + c.T + 10000), c.After) << c.Name;
-        EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0") - before, c.Notices) << c.Name;
+            EXPECT_EQ(decoder.RelativeTime(5000), 0u) << c.Name;
+        clock.Advance(8000);
+        EXPECT_EQ(decoder.RelativeTime(169070), 69070u) << c.Name;
+        clock.Advance(9000);
+        EXPECT_EQ(decoder.RelativeTime(178000), 78000u) << c.Name;
+        EXPECT_EQ(decoder.TimeBase(), 100000) << c.Name;
     }
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+    EXPECT_EQ(host.CountNotices("T11019"), 0);
+}
+
+TEST_F(BaseDecoderTest, LoneStaleTimeReachesTheWindowThreadMarked) {
+    host.State = 5;
+    decoder.RelativeTime(100000);
+    host.State = 0;
+    TDecoderPassing p;
+    p.TxNr = "1";
+    for (qint64 t : {160000, 5000, 169070}) {
+        clock.Advance(1000);
+        p.Time = decoder.RelativeTime(t);
+        decoder.Deliver(p);
+    }
+    const auto passings = host.Passings();
+    ASSERT_EQ(passings.size(), 3u);
+    EXPECT_FALSE(passings[0].Stale);
+    EXPECT_TRUE(passings[1].Stale);
+    EXPECT_FALSE(passings[2].Stale);
+}
+
+// A device that restarted without going offline: its times go on from one new clock. Believed at
+// the third such time; the ones before are stale, the heat's times go on from the first of them.
+TEST_F(BaseDecoderTest, RunOfTimesOnANewClockIsARestart) {
+    decoder.SetOnline(true);
+    host.State = 5;
+    decoder.RelativeTime(100000);
+    host.State = 0;
+    EXPECT_EQ(decoder.RelativeTime(130000), 30000u);
+    clock.Advance(45000);
+    EXPECT_EQ(decoder.RelativeTime(2000), 0u); // restart or bad frame: not yet known
+    clock.Advance(3000);
+    EXPECT_EQ(decoder.RelativeTime(5000), 0u);
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+    clock.Advance(4000);
+    // 30 s, then 45 s of real time to the restart, then 7 s on the new clock.
+    EXPECT_EQ(decoder.RelativeTime(9000), 30000u + 45000u + 7000u);
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 1);
+    clock.Advance(10000);
+    EXPECT_EQ(decoder.RelativeTime(19000), 92000u);
+}
+
+// Two odd times that are not on one clock make no run.
+TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
+    decoder.SetOnline(true);
+    host.State = 5;
+    decoder.RelativeTime(100000);
+    host.State = 0;
+    EXPECT_EQ(decoder.RelativeTime(130000), 30000u);
+    for (qint64 t : {2000, 90000, 7000, 55555}) {
+        clock.Advance(500);
+        EXPECT_EQ(decoder.RelativeTime(t), 0u) << t;
+    }
+    clock.Advance(500);
+    EXPECT_EQ(decoder.RelativeTime(133000), 33000u);
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+}
+
+// A clock reset was sent (heat start): what the device sends before the new clock shows carries
+// old-clock times. Those are stale; the first time the new clock can have reached ends it.
+TEST_F(BaseDecoderTest, ClockResetMakesOldClockTimesStaleUntilTheNewClockShows) {
+    struct Case {
+        const char* Name;
+        qint64 OldAfterMs; // real time after the reset when an old-clock time arrives
+        bool OldStale;     // that time is stale
+        quint32 OldResult; // its passing time
+        qint64 NewAfterMs; // real time after the reset when the new-clock time 1500 arrives
+        quint32 NewResult;
+    };
+    const Case cases[] = {
+        {"old time in flight", 200, true, 0, 2000, 1500},
+        {"old time at the edge of the wait", 3000, true, 0, 3500, 1500},
+        // The device kept its clock: its times go on from the old base.
+        {"old times long after the reset", 3001, false, 60000 + 3001, 3500, 0},
+    };
+    for (const Case& c : cases) {
+        TResettingDecoder d(host);
+        d.Config = &config;
+        host.State = 5;
+        d.RelativeTime(900000);
+        host.State = 0;
+        d.BeginClockReset();
+        EXPECT_TRUE(d.ClockResetPending()) << c.Name;
+        clock.Advance(c.OldAfterMs);
+        TDecoderPassing p;
+        p.Time = d.RelativeTime(900000 + 60000 + c.OldAfterMs);
+        const int before = host.PassingCount();
+        d.Deliver(p);
+        EXPECT_EQ(host.Passings()[size_t(before)].Stale, c.OldStale) << c.Name;
+        EXPECT_EQ(p.Time, c.OldResult) << c.Name;
+        clock.Advance(c.NewAfterMs - c.OldAfterMs);
+        const quint32 next = d.RelativeTime(1500);
+        EXPECT_EQ(next, c.NewResult) << c.Name;
+        EXPECT_FALSE(d.ClockResetPending()) << c.Name;
+    }
+}
+
+// The heat start begins the reset on the window thread; a passing timed on the old clock before
+// that and taken by the window thread after it is stale as well.
+TEST_F(BaseDecoderTest, PassingTimedBeforeTheResetBeganArrivesStale) {
+    TResettingDecoder d(host);
+    d.Config = &config;
+    host.State = 3;
+    TDecoderPassing early;
+    early.Time = d.RelativeTime(900000);
+    d.BeginClockReset();
+    d.Deliver(early);
+    clock.Advance(2000);
+    TDecoderPassing fresh;
+    fresh.Time = d.RelativeTime(1800);
+    d.Deliver(fresh);
+    const auto passings = host.Passings();
+    ASSERT_EQ(passings.size(), 2u);
+    EXPECT_TRUE(passings[0].Stale);
+    EXPECT_FALSE(passings[1].Stale);
+    // Decoders that do not reset their device's clock have nothing to wait for.
+    decoder.BeginClockReset();
+    EXPECT_FALSE(decoder.ClockResetPending());
 }
 
 TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {

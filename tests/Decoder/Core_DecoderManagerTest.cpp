@@ -2,6 +2,7 @@
 #include "AmbBinarySimulator.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
+#include "KyoshoIcTagSimulator.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
@@ -339,4 +340,31 @@ TEST_F(DecoderManagerTest, StartsAnAmbRC3OnTcpAndShowsItsState) {
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     EXPECT_EQ(host.Passings()[0].TxNr, "4711");
     EXPECT_EQ(host.Passings()[0].Time, 2500u);
+}
+
+// A GiroZ or Kyosho IC-Tag device on its port that sends nothing at the start (no car on the
+// track yet) has started: no failure, and the start took its time base.
+TEST_F(DecoderManagerTest, QuietPcClockDeviceIsNoFailedStart) {
+    struct Case {
+        const char* Name;
+        int IniType;
+        quint8 Type;
+    };
+    const Case cases[] = {{"Kyosho IC-Tag", 5, 6}, {"GiroZ", 6, 7}};
+    for (const Case& c : cases) {
+        TKyoshoIcTagSimulator quiet;
+        quiet.Answer = false;
+        WriteIni(QStringLiteral("[Quiet]\r\nActive=1\r\nDecoderType=%1\r\nInterfaceType=0\r\nComPort=%2\r\n"
+                                "BaudRate=38400\r\nWatchDog=1\r\n")
+                     .arg(c.IniType)
+                     .arg(quiet.PortPath()));
+        const int before = host.Notices().size();
+        auto manager = MakeManager();
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        EXPECT_EQ(host.Notices().size(), before) << c.Name;
+        EXPECT_EQ(manager->CurrentType(), c.Type) << c.Name;
+        ASSERT_NE(manager->Decoder(), nullptr) << c.Name;
+        EXPECT_NE(manager->Decoder()->TimeBase(), 0) << c.Name;
+    }
 }

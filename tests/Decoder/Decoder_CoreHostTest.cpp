@@ -1,6 +1,7 @@
 #include "Decoder_CoreHost.h"
 #include "Core.h"
 #include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
 #include "Decoder.h"
 #include "KVX_Group.h"
 #include "RaceFixture.h"
@@ -117,4 +118,82 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {race.Group()->Key}), sent);
     for (const char* tx : {"1001", "1002", "1003"})
         EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = ?", {tx}), 6) << tx;
+}
+
+namespace {
+// Sends a passing at its device time, with the heat's virtual time moved along, and waits until
+// the race logic took it.
+void PassOnLine(TRaceFixture& race, TDecoderOnLine& line, quint32 tx, quint32 deviceMs, qint64 heatMs) {
+    race.AdvanceTo(heatMs);
+    const size_t before = line.host.Passed.size();
+    // The device announces itself every few seconds, as it does on the track.
+    line.sim.Send(TRobiLapSimulator::Identification(12) + TRobiLapSimulator::Passing(tx, deviceMs, 5, 90));
+    ASSERT_TRUE(WaitUntil([&] { return line.host.Passed.size() == before + 1; }));
+}
+} // namespace
+
+// The heat starts, the device is told to reset its clock, and a passing timed on the old clock is
+// still on its way before the device confirms: it is stored uncounted and becomes nobody's start.
+TEST(Decoder_CoreHostTest, OldClockPassingBeforeTheResetAnswerChangesNoLap) {
+    TRaceFixture race({"1001", "1002"});
+    TDecoderOnLine line(race);
+    ASSERT_TRUE(line.StartOnline());
+    race.Prepare(300);
+    line.sim.Send(TRobiLapSimulator::Passing(1001, 700000, 5, 90));
+    ASSERT_TRUE(WaitUntil([&] { return line.decoder.TimeBase() == 700000 && line.host.Passed.size() == 1; }));
+    line.sim.AnswerReset = false;
+    race.Start();
+    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
+    PassOnLine(race, line, 1001, 760000, 100);
+    line.sim.Send(TRobiLapSimulator::Answer(0x82, 0));
+    PassOnLine(race, line, 1001, 2000, 2000);
+    PassOnLine(race, line, 1001, 11070, 11070);
+    PassOnLine(race, line, 1001, 20140, 20140);
+
+    EXPECT_TRUE(line.host.Passed[1].Stale);
+    const TCore_RaceResults* results = race.Results("1001");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->BestLap.Value(), 9070u);
+    EXPECT_EQ(results->TotalTime.Value(), 18140u);
+    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 1"), 2);
+    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0"), 2);
+}
+
+// Mid-heat one frame carries a time far behind the device's clock (a bad frame that passed the
+// check): its own uncounted row, and no other time, lap or total moves.
+TEST(Decoder_CoreHostTest, LoneStalePassingMidHeatChangesNothingButItsRow) {
+    TRaceFixture race({"1001", "1002"});
+    TDecoderOnLine line(race);
+    ASSERT_TRUE(line.StartOnline());
+    race.Prepare(300);
+    race.Start();
+    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
+    struct TPass {
+        quint32 Tx;
+        quint32 DeviceMs;
+        qint64 HeatMs;
+    };
+    const TPass passes[] = {
+        {1001, 2000, 2000},   {1002, 2500, 2500},   {1001, 11070, 11070}, {1002, 12000, 12000},
+        {1002, 300, 15000}, // the odd frame
+        {1001, 20140, 20140}, {1002, 21500, 21500}, {1001, 29210, 29210}, {1002, 31000, 31000},
+    };
+    for (const TPass& p : passes)
+        PassOnLine(race, line, p.Tx, p.DeviceMs, p.HeatMs);
+
+    EXPECT_TRUE(line.host.Passed[4].Stale);
+    const struct {
+        const char* Tx;
+        quint32 Best, Total;
+    } expected[] = {{"1001", 9070, 27210}, {"1002", 9500, 28500}};
+    for (const auto& e : expected) {
+        const TCore_RaceResults* results = race.Results(e.Tx);
+        ASSERT_NE(results, nullptr) << e.Tx;
+        EXPECT_EQ(results->Laps, 3u) << e.Tx;
+        EXPECT_EQ(results->BestLap.Value(), e.Best) << e.Tx;
+        EXPECT_EQ(results->TotalTime.Value(), e.Total) << e.Tx;
+    }
+    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = '1002' AND valid_lap = 0"), 2);
+    EXPECT_EQ(line.host.Passed.size(), 9u);
 }

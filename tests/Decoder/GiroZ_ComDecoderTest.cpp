@@ -107,26 +107,31 @@ TEST_F(GiroZComTest, DeadTimeAt1999And2000MsAcrossMidnightAndAClockSetBack) {
     EXPECT_EQ(host.CountNotices("T11019"), 0);
 }
 
-TEST_F(GiroZComTest, StartFailsWithoutADeviceAndSilenceShowsOffline) {
+TEST_F(GiroZComTest, QuietLineIsNoFailedStartAndSilenceLeavesItOnline) {
     sim.Unplug();
     EXPECT_FALSE(decoder->Connect());
     ASSERT_TRUE(sim.Plug());
     ASSERT_TRUE(decoder->Connect());
-    // A line with nothing on it: the start gives up after 5 s of test time.
+    // A line with nothing on it: the device is there but quiet, which is no failed start.
     auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
     Settle();
     clock.Advance(5001);
-    EXPECT_FALSE(init.get());
+    EXPECT_TRUE(init.get());
     EXPECT_FALSE(decoder->Online());
-    // It keeps listening: the device comes alive later.
+    // It keeps listening: the device shows itself later.
     sim.Send(TGiroZSimulator::Heartbeat());
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
-    // 20 s of silence: Offline, reported once.
-    clock.Advance(20001);
-    Settle();
-    clock.Advance(5001);
+    // A minute of silence with the watchdog set: still Online, nothing reported.
+    config.WatchDog = true;
+    for (int i = 0; i < 12; ++i) {
+        clock.Advance(5001);
+        WaitUntil([] { return false; }, 30);
+    }
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(host.CountNotices("T21028 T1202"), 0);
+    // Only a pulled port is Offline.
+    sim.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
-    EXPECT_EQ(host.CountNotices("T21028 T1202"), 1);
 }
 
 TEST_F(GiroZComTest, PortMissingAtTheStartIsOpenedWhenTheDeviceIsPlugged) {

@@ -96,21 +96,26 @@ TEST_F(KyoshoComTest, DeadTimePerTag) {
     }
 }
 
-TEST_F(KyoshoComTest, SilentDeviceFailsTheStartAndIsTakenUpWhenItAnswers) {
+TEST_F(KyoshoComTest, QuietDeviceIsNoFailedStartAndSilenceLeavesItAsItWas) {
     sim.Answer = false;
     ASSERT_TRUE(decoder->Connect());
-    EXPECT_FALSE(Init(5001));
+    EXPECT_TRUE(Init(5001));
     EXPECT_FALSE(decoder->Online());
     sim.Answer = true;
-    clock.Advance(6001); // greeted again while offline
+    clock.Advance(6001); // greeted again: not heard since the port opened
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
-    EXPECT_GE(sim.StartCommands, 2);
-    // The device dies: Offline after 20 s of silence.
+    const int starts = sim.StartCommands;
+    EXPECT_GE(starts, 2);
+    // A minute without a tag, the watchdog set: still there, and not started again mid-heat.
+    config.WatchDog = true;
     sim.Answer = false;
-    clock.Advance(20001);
-    Settle();
-    clock.Advance(5001);
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    for (int i = 0; i < 12; ++i) {
+        clock.Advance(5001);
+        WaitUntil([] { return false; }, 30);
+    }
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(sim.StartCommands, starts);
+    EXPECT_EQ(host.CountNotices("T21028 T16534"), 0);
 }
 
 TEST_F(KyoshoComTest, LostPortIsReopenedAndTheDeviceStartedAgain) {

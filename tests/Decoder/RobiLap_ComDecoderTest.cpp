@@ -226,20 +226,22 @@ TEST_F(RobiLapComTest, EveryPortSettingIsComparedAndApplied) {
     struct Case {
         const char* Name;
         std::function<void(TDecoder&)> Change;
+        bool Compared; // the change reopens the port
         std::function<bool(unsigned cflag, unsigned iflag)> Applied;
     };
+    // The flow-control settings are kept in the file only: no transport applies them.
+    const auto noFlow = [](unsigned c, unsigned i) { return !(c & CRTSCTS) && !(i & (IXON | IXOFF)); };
     const Case cases[] = {
-        {"hardware flow", [](TDecoder& d) { d.WFlow = true; }, [](unsigned c, unsigned) { return (c & CRTSCTS) != 0; }},
-        {"software flow", [](TDecoder& d) { d.SWFlow = true; },
-         [](unsigned c, unsigned i) { return !(c & CRTSCTS) && (i & IXON); }},
-        {"two stop bits", [](TDecoder& d) { d.StopBits = TDecoder::sbTwo; },
+        {"hardware flow", [](TDecoder& d) { d.WFlow = true; }, false, noFlow},
+        {"software flow", [](TDecoder& d) { d.SWFlow = true; }, false, noFlow},
+        {"two stop bits", [](TDecoder& d) { d.StopBits = TDecoder::sbTwo; }, true,
          [](unsigned c, unsigned) { return (c & CSTOPB) != 0; }},
-        {"baud rate", [](TDecoder& d) { d.BaudRate = 19200; },
+        {"baud rate", [](TDecoder& d) { d.BaudRate = 19200; }, true,
          [](unsigned c, unsigned) { return (c & CBAUD) == B19200; }},
     };
     for (const Case& c : cases) {
         c.Change(config);
-        EXPECT_TRUE(decoder->SettingsChanged()) << c.Name;
+        EXPECT_EQ(decoder->SettingsChanged(), c.Compared) << c.Name;
         EXPECT_TRUE(decoder->Reconnect()) << c.Name;
         EXPECT_FALSE(decoder->SettingsChanged()) << c.Name;
         EXPECT_TRUE(decoder->PortOpen()) << c.Name;
@@ -320,10 +322,11 @@ TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
     sim.AnswerReset = false;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
-    // Still on the line from the old clock.
+    // Still on the line from the old clock: stale, it counts into no heat.
     sim.Send(TRobiLapSimulator::Passing(1, 960000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
-    EXPECT_EQ(host.Passings()[1].Time, 60000u);
+    EXPECT_TRUE(host.Passings()[1].Stale);
+    EXPECT_EQ(host.Passings()[1].Time, 0u);
     sim.Send(TRobiLapSimulator::Answer(0x82, 0) + TRobiLapSimulator::Passing(1, 1500, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     EXPECT_EQ(host.Passings()[2].Time, 1500u);
@@ -338,6 +341,8 @@ TEST_F(RobiLapComTest, RefusedResetKeepsTheBase) {
     sim.ResetFlag = 1;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("Could not Reset Time of Decoder for Groupstart !") == 1; }));
+    // Old-clock times after the wait for the new clock: the device kept its clock.
+    clock.Advance(TBase_Decoder::kResetWaitMs + 1);
     sim.Send(TRobiLapSimulator::Passing(1, 930000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);

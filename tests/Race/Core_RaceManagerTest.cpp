@@ -36,6 +36,39 @@
 
 namespace {
 
+// A passing whose time is not on the heat's clock (the decoder marks it stale): its own
+// uncounted row with times 0; it starts nobody, times no lap and makes no new participant.
+TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    const auto passStale = [&](const QString& tx, quint32 time) {
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = tx;
+        lap->LTime = time;
+        lap->StaleTime = true;
+        race.Manager().ProcessPassing(std::move(lap));
+    };
+    passStale("1001", 60000);
+    passStale("9999", 60000);
+    race.PassAt("1001", 2000);
+    passStale("1001", 500);
+    race.PassAt("1001", 11070);
+    race.PassAt("1001", 20140);
+
+    TCore_RaceResults* results = race.Results("1001");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->BestLap.Value(), 9070u);
+    EXPECT_EQ(results->TotalTime.Value(), 18140u);
+    EXPECT_EQ(race.Member("9999"), nullptr);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '9999'"), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0 AND l_time = 0 "
+                         "AND l_time_abs = 0"),
+              2);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001'"), 5);
+}
+
 // Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
 TEST(Core_RaceManagerTest, IndividualStartCountsLapsWithTheMinimumLapTime) {
     struct Case {

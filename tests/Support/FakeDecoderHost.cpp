@@ -9,6 +9,8 @@ void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
 QString TFakeDecoderHost::Text(int id) const {
     if (id == 11033 || id == 21028 || id == 21020 || id == 30200 || id == 30201)
         return QStringLiteral("T%1 %s").arg(id);
+    if (id == 32020)
+        return QStringLiteral("T%1 %s %s/%s").arg(id);
     return QStringLiteral("T%1").arg(id);
 }
 
@@ -76,4 +78,14 @@ QStringList TFakeDecoderHost::LogFolders() const {
     for (const auto& log : FLogs)
         folders << log->Folder;
     return folders;
+}
+
+void TFakeDecoderHost::Log(const QString& text) {
+    QMutexLocker lock(&FLock);
+    FLogLines << text;
+}
+
+QStringList TFakeDecoderHost::LogLines() const {
+    QMutexLocker lock(&FLock);
+    return FLogLines;
 }

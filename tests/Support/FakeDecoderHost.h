@@ -37,6 +37,8 @@ public:
     bool NoticeOpen(const QString& title, const QString& text) const override;
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
+    void Log(const QString& text) override;
+    QStringList LogLines() const;
 
     QList<TFakeNotice> Notices() const;
     int CountNotices(const QString& text) const;
@@ -53,5 +55,6 @@ private:
     mutable QMutex FLock;
     QList<TFakeNotice> FNotices;
     std::vector<TDecoderPassing> FPassings;
+    QStringList FLogLines;
     std::vector<std::unique_ptr<TFakeCommLog>> FLogs;
 };

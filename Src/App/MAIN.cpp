@@ -1,6 +1,7 @@
 #include "MAIN.h"
 
 #include "App.h"
+#include "App_ShutdownSignals.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
@@ -32,10 +33,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TMainDlg* MainDlg = nullptr;
@@ -355,6 +358,20 @@ void TMainDlg::ShowError(const QString& text) {
     ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
 }
 
+void TMainDlg::ShowInformation(const QString& text) {
+    if (FOptions.ShowInformation) {
+        FOptions.ShowInformation(text);
+        return;
+    }
+    // Its button is the platform's: the language table may be half loaded when this shows.
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("InformationBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 std::unique_ptr<TSystemMessage::TPanel> TMainDlg::CreateMessagePanel(const TSystemMessage& message) {
     return std::make_unique<TGUI_SystemMessagePanel>(message, this, statusBar());
 }
@@ -401,6 +418,10 @@ void TMainDlg::FormCreate() {
             FClockTimer->Start();
             FSplash->Finish();
             FStartCompleted = true;
+            FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) {
+                if (!FDestroying)
+                    CloseForShutdown();
+            });
         }
     } catch (const std::exception& e) {
         StartFailed(QString::fromLocal8Bit(e.what()));
@@ -408,6 +429,22 @@ void TMainDlg::FormCreate() {
         StartFailed(QStringLiteral("unknown exception"));
     }
     qApp->installEventFilter(this);
+}
+
+void TMainDlg::CloseForShutdown() {
+    if (Core)
+        Core->SetQuietShutdown(true);
+    close();
+    if (!isVisible() || FShutdownRetry)
+        return;
+    FShutdownRetry = new QTimer(this);
+    connect(FShutdownRetry, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            close();
+        else
+            FShutdownRetry->stop();
+    });
+    FShutdownRetry->start(250);
 }
 
 void TMainDlg::StartFailed(const QString& reason) {
@@ -541,6 +578,9 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainDlg::FormDestroy() {
+    // A signal while the program ends finds it ending already; the handlers stay until the
+    // settings are saved, so a second one cannot cut the save short.
+    FDestroying = true;
     qApp->removeEventFilter(this);
     if (Core && Core->FormSetup())
         Core->FormSetup()->UnregisterForm(this);
@@ -552,4 +592,5 @@ void TMainDlg::FormDestroy() {
         FCore->Finalize();
         FCore.reset();
     }
+    FShutdownSignals.reset();
 }

@@ -56,7 +56,13 @@ void TApp_Config::LoadFromFile(const QString& fileName, TCore_Logfile* log) {
     Report = ini.ReadInteger("Language", "Report", 2);
     Voice = ini.ReadInteger("Language", "Voice", 2);
     DefaultCopies = ReadCopies(ini, log);
-    SetLogoFileName(ini.ReadString("Report", "Logo", "logo.gif"));
+    const QString logo = ini.ReadString("Report", "Logo", "logo.gif");
+    if (!SetLogoFileName(logo)) {
+        SetLogoFileName("logo.gif");
+        if (log)
+            log->Error(QString("%1: [Report] Logo=%2 leaves the logo folder and is refused, logo.gif used")
+                           .arg(fileName, logo));
+    }
     Orientation = ini.ReadInteger("Report", "Orientation", 0);
     MarginLeft = ReadNonNegative(ini, "Report", "MarginLeft", 10, log);
     MarginRight = ReadNonNegative(ini, "Report", "MarginRight", 5, log);
@@ -325,9 +331,12 @@ QString TApp_Config::GetLogoFileName() const {
     return FLogoFileName;
 }
 
-void TApp_Config::SetLogoFileName(const QString& fileName) {
+bool TApp_Config::SetLogoFileName(const QString& fileName) {
+    if (!IsNameInsideFolder(fileName))
+        return false;
     QMutexLocker lock(&FLogoMutex);
     FLogoFileName = fileName;
+    return true;
 }
 
 qint64 TApp_Config::GetLogoFileSize() const {

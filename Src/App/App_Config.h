@@ -94,7 +94,9 @@ public:
     static QString EncodingForCodePage(int codePage);
 
     QString GetLogoFileName() const;
-    void SetLogoFileName(const QString& fileName);
+    // A name inside the logo folder ("Template/Layout/Images/"); any other is refused (false) and
+    // the name in use stays.
+    bool SetLogoFileName(const QString& fileName);
     // Size of "Template/Layout/Images/" + logo in bytes; 0 when missing.
     qint64 GetLogoFileSize() const;
 

@@ -1,8 +1,10 @@
 #include "App_LanguageList.h"
 
 #include "Conversions.h"
+#include "Core.h"
 
 #include "Core_Language.h"
+#include "Core_Logfile.h"
 #include "Core_TextIds.h"
 #include "FileUtils.h"
 #include "Platform_IniFile.h"
@@ -57,6 +59,14 @@ void TApp_LanguageList::LoadFromIniFile() {
         language->Name = ini.ReadString(section, QStringLiteral("Name"), QString());
         language->FileIndex = ini.ReadInteger(section, QStringLiteral("FileIndex"), 0);
         language->FileName = ini.ReadString(section, QStringLiteral("FileName"), QString());
+        // The translation editor writes to this file: a name that leaves the language folder is
+        // refused with its entry.
+        if (!IsNameInsideFolder(language->FileName)) {
+            if (Core && Core->MainLog())
+                Core->MainLog()->Error(QStringLiteral("%1: [%2] FileName=%3 leaves the language folder and is refused")
+                                           .arg(IniFileName(), section, language->FileName));
+            continue;
+        }
         FItems.push_back(std::move(language));
     }
 }

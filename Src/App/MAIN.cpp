@@ -1,6 +1,7 @@
 #include "MAIN.h"
 
 #include "App.h"
+#include "App_ShutdownSignals.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
@@ -35,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -401,6 +403,20 @@ void TMainDlg::ShowError(const QString& text) {
     ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0);
 }
 
+void TMainDlg::ShowInformation(const QString& text) {
+    if (FOptions.ShowInformation) {
+        FOptions.ShowInformation(text);
+        return;
+    }
+    // Its button is the platform's: the language table may be half loaded when this shows.
+    auto* box = new QMessageBox(QMessageBox::Information, QGuiApplication::applicationDisplayName(), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("InformationBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 std::unique_ptr<TSystemMessage::TPanel> TMainDlg::CreateMessagePanel(const TSystemMessage& message) {
     return std::make_unique<TGUI_SystemMessagePanel>(message, this, statusBar());
 }
@@ -447,6 +463,10 @@ void TMainDlg::FormCreate() {
             FClockTimer->Start();
             FSplash->Finish();
             FStartCompleted = true;
+            FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) {
+                if (!FDestroying)
+                    CloseForShutdown();
+            });
         }
     } catch (const std::exception& e) {
         StartFailed(QString::fromLocal8Bit(e.what()));
@@ -454,6 +474,22 @@ void TMainDlg::FormCreate() {
         StartFailed(QStringLiteral("unknown exception"));
     }
     qApp->installEventFilter(this);
+}
+
+void TMainDlg::CloseForShutdown() {
+    if (Core)
+        Core->SetQuietShutdown(true);
+    close();
+    if (!isVisible() || FShutdownRetry)
+        return;
+    FShutdownRetry = new QTimer(this);
+    connect(FShutdownRetry, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            close();
+        else
+            FShutdownRetry->stop();
+    });
+    FShutdownRetry->start(250);
 }
 
 void TMainDlg::StartFailed(const QString& reason) {
@@ -590,6 +626,9 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainDlg::FormDestroy() {
+    // A signal while the program ends finds it ending already; the handlers stay until the
+    // settings are saved, so a second one cannot cut the save short.
+    FDestroying = true;
     qApp->removeEventFilter(this);
     if (Core && Core->FormSetup())
         Core->FormSetup()->UnregisterForm(this);
@@ -601,4 +640,5 @@ void TMainDlg::FormDestroy() {
         FCore->Finalize();
         FCore.reset();
     }
+    FShutdownSignals.reset();
 }

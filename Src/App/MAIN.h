@@ -16,8 +16,10 @@ class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QAction;
 class TApp;
+class TApp_ShutdownSignals;
 class TCore;
 class TGUI_SplashScreenDlg;
 class TTimer;
@@ -30,6 +32,8 @@ public:
         int InstanceWaitMs = 30000;
         // Shows an error box; the default is the program's message box.
         std::function<void(const QString& text)> ShowError;
+        // Shows a notice; the default is a box that does not wait for its OK.
+        std::function<void(const QString& text)> ShowInformation;
     };
     static constexpr int kStatusPanels = 7;
 
@@ -44,6 +48,9 @@ public:
     bool StartCompleted() const { return FStartCompleted; }
     // The program's exit code once the window is closed: not 0 after a refused or failed start.
     int ExitCode() const { return FStartCompleted ? 0 : 1; }
+    // Ends the program as File > Exit does, asking nothing (SIGTERM, SIGINT): a close that a
+    // window refuses while its dialog runs is tried again until it goes through.
+    void CloseForShutdown();
     // The window menu's MDI commands.
     void TileWindows(Qt::Orientation orientation);
     void ArrangeIcons();
@@ -66,6 +73,7 @@ public:
 
     void SetActionEnabled(const QString& name, bool enabled) override;
     void ShowError(const QString& text) override;
+    void ShowInformation(const QString& text) override;
     std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) override;
     TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) override;
     TWindowPtr<TRace_Overview> CreateOverview() override;
@@ -105,6 +113,9 @@ private:
     std::unique_ptr<TTimer> FClockTimer;
     QDateTime FDayStamp;
     bool FStartCompleted = false;
+    std::unique_ptr<TApp_ShutdownSignals> FShutdownSignals;
+    QTimer* FShutdownRetry = nullptr;
+    bool FDestroying = false;
     bool FShownOnce = false;
     int FBoundActions = 0;
 

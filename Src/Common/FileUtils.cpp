@@ -114,3 +114,11 @@ qint64 GetFileSizeOf(const QString& fileName) {
         return 0;
     return file.size();
 }
+
+bool IsNameInsideFolder(const QString& name) {
+    const QString mapped = TProgramFolder::MapSeparators(name);
+    if (mapped.trimmed().isEmpty() || QDir::isAbsolutePath(mapped))
+        return false;
+    const QString cleaned = QDir::cleanPath(mapped);
+    return cleaned != "." && cleaned != ".." && !cleaned.startsWith("../");
+}

@@ -20,3 +20,7 @@ bool CopyFileTo(const QString& source, const QString& target, bool overwrite);
 bool EnsureFolderOf(const QString& fileName);
 // The size in bytes, or 0 when the file is missing or cannot be read.
 qint64 GetFileSizeOf(const QString& fileName);
+// True when the name, taken relative to a folder, names a file inside that folder or one of its
+// subfolders: not empty, not absolute, and no ".." that climbs out of it. File names read from
+// settings files go through this before they are opened or written.
+bool IsNameInsideFolder(const QString& name);

@@ -76,7 +76,7 @@ bool TCore::Initialize() {
     FLanguage = std::make_unique<TCore_Language>();
     FLanguage->SetNotices({[this](const QString& message) {
                                if (FHooks)
-                                   FHooks->ShowError(message);
+                                   FHooks->ShowInformation(message);
                            },
                            [this](const QString& line) {
                                if (FMainLog)
@@ -160,6 +160,8 @@ bool TCore::Initialize() {
             FLanguage->Reload();
         for (const QString& error : update.Errors())
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFailed), {error});
+        for (const QString& file : update.UnreadableUpdates())
+            FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFileUnreadable), {file});
     }
     if (FMainLog)
         for (const QString& warning : FUpdateWarnings)

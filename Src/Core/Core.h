@@ -67,6 +67,10 @@ public:
     bool Started() const { return FStarted; }
     // True when Initialize ran through every stage.
     bool Completed() const { return FCompleted; }
+    // The program ends on a signal: windows close without asking, and a running heat stays as
+    // it is in the database (its counted laps are kept, as after a crash).
+    void SetQuietShutdown(bool quiet) { FQuietShutdown = quiet; }
+    bool QuietShutdown() const { return FQuietShutdown; }
 
     virtual bool StartDatabaseEngine();
     virtual bool StopDatabaseEngine();
@@ -163,6 +167,7 @@ private:
 
     bool FStarted = false;
     bool FCompleted = false;
+    bool FQuietShutdown = false;
     int FInstanceWaitMs = 30000;
     TCore_StartupProgress* FSplash = nullptr; // not owned
     TCore_WindowHooks* FHooks = nullptr;      // not owned

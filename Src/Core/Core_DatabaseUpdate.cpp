@@ -107,6 +107,13 @@ bool TCore_DatabaseUpdate::Run() {
     const auto present = Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'db_update'");
     if (!present)
         return fail("the database cannot be read: " + LastError());
+    // Reading the table list touches only its first pages; damaged data pages would show only when
+    // a heat's laps are stored.
+    const auto check = Scalar("PRAGMA quick_check");
+    if (!check)
+        return fail("the database cannot be read: " + LastError());
+    if (check->toString() != "ok")
+        return fail("the database is damaged: " + check->toString());
     int version = 0;
     if (present->toInt() > 0) {
         const auto stored = GetVersion();

@@ -1,6 +1,7 @@
 #include "Core_HelpManager.h"
 
 #include "Core_Logfile.h"
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 
 #include <QFileInfo>
@@ -72,6 +73,13 @@ void TCore_HelpManager::Load(const QString& fileName, TCore_Logfile* log) {
         auto topic = std::make_unique<TKVX_Help>();
         topic->HelpIndex = ini.ReadInteger(section, QStringLiteral("HelpIndex"), 0);
         topic->FileName = ini.ReadString(section, QStringLiteral("FileName"), QString());
+        // The page must lie inside the help pages' language folder; the topic stays, without it.
+        if (!topic->FileName.isEmpty() && !IsNameInsideFolder(topic->FileName)) {
+            if (log)
+                log->Error(QStringLiteral("Help topic [%1]: FileName=%2 leaves the help folder and is refused")
+                               .arg(section, topic->FileName));
+            topic->FileName.clear();
+        }
         topic->ItemIndex = ini.ReadInteger(section, QStringLiteral("ItemIndex"), 0);
         topic->ParentItem = ini.ReadInteger(section, QStringLiteral("ParentItem"), 0);
         const qint64 caption = qint64(ini.ReadInteger(section, QStringLiteral("Description"), 0)) + kCaptionBase;

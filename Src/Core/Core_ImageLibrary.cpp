@@ -1,6 +1,9 @@
 #include "Core_ImageLibrary.h"
 
 #include "Conversions.h"
+#include "Core.h"
+#include "Core_Logfile.h"
+#include "FileUtils.h"
 #include "Platform_IniFile.h"
 #include "Platform_ProgramFolder.h"
 
@@ -62,8 +65,14 @@ void TCore_ImageLibrary::LoadImages() {
         if (!ini.SectionExists(section))
             break;
         const QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
-        const QString path = TProgramFolder::File(QStringLiteral("Images/") +
-                                                  ini.ReadString(section, QStringLiteral("Filename"), QString()));
+        const QString fileName = ini.ReadString(section, QStringLiteral("Filename"), QString());
+        QString path;
+        if (IsNameInsideFolder(fileName)) {
+            path = TProgramFolder::File(QStringLiteral("Images/") + fileName);
+        } else if (Core && Core->MainLog()) {
+            Core->MainLog()->Error(QStringLiteral("%1: [%2] Filename=%3 leaves the image folder and is refused")
+                                       .arg(IniFileName(), section, fileName));
+        }
         const int width = ini.ReadInteger(section, QStringLiteral("Width"), 0);
         const int height = ini.ReadInteger(section, QStringLiteral("Height"), 0);
         const bool maskPresent = ini.ValueExists(section, QStringLiteral("Mask"));

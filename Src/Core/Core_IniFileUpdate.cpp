@@ -1,6 +1,7 @@
 #include "Core_IniFileUpdate.h"
 
 #include "Core_StartupProgress.h"
+#include "DecoderList.h"
 #include "FileUtils.h"
 #include "Platform_Clock.h"
 #include "Platform_IniFile.h"
@@ -181,6 +182,8 @@ bool TCore_IniFileUpdate::RunStep(int step) {
             FSplash->SetActionText(StepText(81));
         return MoveLayoutFiles();
     }
+    if (step == 7)
+        return RaiseDeviceInterfaces();
     if (step < 1 || step > kLastStep) {
         FLastError = QString("there is no step %1").arg(step);
         return false;
@@ -210,6 +213,30 @@ bool TCore_IniFileUpdate::UpdateDecoderFile(int step) {
             if (missing || (change.Replaces && ini.ReadString(section, kv.Key, {}) == change.Replaces))
                 ini.WriteString(section, kv.Key, kv.Value);
         }
+    }
+    if (!ini.UpdateFile()) {
+        FLastError = QString("%1 cannot be written").arg(fileName);
+        return false;
+    }
+    return true;
+}
+
+// Files shipped with every interface key at 0 left the dialog only the serial port. No window
+// writes these keys, so a 0 where the device type has the transport is the old shipped value.
+bool TCore_IniFileUpdate::RaiseDeviceInterfaces() {
+    const QString fileName = FConfigFolder + "Decoder/Decoder.ini";
+    if (!QFileInfo::exists(fileName))
+        return true;
+    TIniFile ini(fileName);
+    for (const QString& section : ini.ReadSections()) {
+        const int type = TDecoderList::TypeFromIni(ini.ReadInteger(section, "DecoderType", kDefaultDecoderType));
+        if (type < 0)
+            continue;
+        const TDecoderList::TInterfaces interfaces = TDecoderList::DeviceInterfaces(quint8(type));
+        if (interfaces.Usb && !ini.ReadBool(section, "USB-Interface", false))
+            ini.WriteBool(section, "USB-Interface", true);
+        if (interfaces.TcpIp && !ini.ReadBool(section, "TCP/IP-Interface", false))
+            ini.WriteBool(section, "TCP/IP-Interface", true);
     }
     if (!ini.UpdateFile()) {
         FLastError = QString("%1 cannot be written").arg(fileName);

@@ -1,5 +1,5 @@
 #pragma once
-// Brings the installed settings files to the program's level at start, in six numbered steps,
+// Brings the installed settings files to the program's level at start, in seven numbered steps,
 // and records the last step done in "Config/Update/FileUpdate.ini". A step only adds what is
 // missing: a decoder section or key that is there already keeps its value (a value changes only
 // while it still holds what an earlier step wrote), and a moved file never replaces one that is
@@ -13,7 +13,7 @@ class TCore_StartupProgress;
 
 class TCore_IniFileUpdate {
 public:
-    static constexpr int kLastStep = 6;
+    static constexpr int kLastStep = 7;
 
     explicit TCore_IniFileUpdate(TCore_StartupProgress* splash = nullptr);
 
@@ -23,7 +23,7 @@ public:
     int GetVersion() const;
     // Records the step as the last one done; false when the file cannot be written.
     bool SetVersion(int step);
-    // One step by its number (1 to 6); false, with LastError() set, when it could not be done.
+    // One step by its number (1 to 7); false, with LastError() set, when it could not be done.
     bool RunStep(int step);
 
     QString UpdateFileName() const;
@@ -34,6 +34,7 @@ public:
 private:
     bool UpdateDecoderFile(int step);
     bool MoveLayoutFiles();
+    bool RaiseDeviceInterfaces();
     bool MoveFiles(const QStringList& extensions, const QString& targetFolder);
 
     TCore_StartupProgress* FSplash = nullptr; // not owned

@@ -40,10 +40,17 @@ void TCore_LanguageUpdate::Scan() {
     GetFileList(FUpdateFolder, false, &names, 0);
     names.sort();
     QList<int> numbers;
-    for (const QString& name : names) {
+    FUnreadableUpdates.clear();
+    for (qsizetype i = 0; i < names.size();) {
         TCore_LanguageDocument update;
-        update.Load(FUpdateFolder + name);
+        if (!update.Load(FUpdateFolder + names[i])) {
+            // Its number is unknown, so no level can be known to lie past it.
+            FUnreadableUpdates << FUpdateFolder + names[i];
+            names.removeAt(i);
+            continue;
+        }
         numbers << ToInt(update.Value("Metadata", "Update", "1"), 1);
+        ++i;
     }
     // Equal numbers keep their listed order.
     std::vector<int> order(names.size());
@@ -60,31 +67,44 @@ void TCore_LanguageUpdate::Scan() {
 
 bool TCore_LanguageUpdate::Run() {
     FErrors.clear();
+    FUnreadable = FUnreadableUpdates;
     bool changed = false;
+    std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
+    std::vector<bool> loaded(FUpdateFiles.size());
+    for (int u = 0; u < FUpdateFiles.size(); ++u) {
+        loaded[u] = updates[u].Load(FUpdateFolder + FUpdateFiles[u]);
+        if (!loaded[u])
+            FUnreadable << FUpdateFolder + FUpdateFiles[u];
+    }
     if (FNewest < 0)
         return false;
-    std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
-    for (int u = 0; u < FUpdateFiles.size(); ++u)
-        if (!updates[u].Load(FUpdateFolder + FUpdateFiles[u]))
-            FErrors << QString("%1 cannot be read").arg(FUpdateFolder + FUpdateFiles[u]);
     for (const QString& name : FLanguageFiles) {
         TCore_LanguageDocument language;
         if (!language.Load(FLanguageFolder + name)) {
             FErrors << QString("%1 cannot be read").arg(FLanguageFolder + name);
             continue;
         }
-        int level = ToInt(language.Value("Metadata", "Version", "0"), 0);
+        const int start = ToInt(language.Value("Metadata", "Version", "0"), 0);
+        int level = start;
         if (level >= FNewest)
             continue;
         for (int u = 0; u < FUpdateFiles.size(); ++u) {
             if (FUpdateNumbers[u] <= level)
                 continue;
+            if (!loaded[u])
+                break; // the level stays before the update that could not run
             if (FSplash)
                 FSplash->SetActionText(
                     QString("Processing Language Update >> %1").arg(FUpdateNumbers[u], 3, 10, QChar('0')));
             ApplyUpdate(language, updates[u], LanguageName(name));
             level = FUpdateNumbers[u];
         }
+        if (level == start)
+            continue;
+        // With an update of unknown number the level stays: the texts applied are applied again,
+        // in order, once every update can be read.
+        if (!FUnreadableUpdates.isEmpty())
+            level = start;
         language.SetValue("Metadata", "Version", QString::number(level), true);
         language.SetValue("Metadata", "Date", TClock::Current().Now().toString("dd.MM.yyyy"), true);
         if (!language.Save()) {

@@ -26,8 +26,11 @@ public:
     int Newest() const { return FNewest; }
     QStringList LanguageFiles() const { return FLanguageFiles; }
     QStringList UpdateFiles() const { return FUpdateFiles; }
-    // The files that could not be read or written, each with the reason.
+    // The language files that could not be read or written, each with the reason.
     QStringList Errors() const { return FErrors; }
+    // The paths of the update files that could not be read. The language files keep their level
+    // before such an update (their level as it was, when its number could not be read).
+    QStringList UnreadableUpdates() const { return FUnreadable; }
 
     // The language name of a file name: the part after the first "_" and before the next ".".
     static QString LanguageName(const QString& fileName);
@@ -45,5 +48,7 @@ private:
     QStringList FUpdateFiles;   // names in the update folder, by update number
     QList<int> FUpdateNumbers;  // the number of each update file
     int FNewest = -1;
+    QStringList FUnreadableUpdates; // paths of update files whose number could not be read
     QStringList FErrors;
+    QStringList FUnreadable; // of the last run
 };

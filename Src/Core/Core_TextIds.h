@@ -566,5 +566,6 @@ constexpr int kDatabaseUpdateFailed = 30600;
 constexpr int kIniFileUpdateFailed = 30601;
 constexpr int kLanguageUpdateFailed = 30602;
 constexpr int kUpdateTitle = 30603;
+constexpr int kLanguageUpdateFileUnreadable = 32160;
 
 } // namespace TextId

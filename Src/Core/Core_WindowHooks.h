@@ -37,6 +37,9 @@ public:
     virtual void SetActionEnabled(const QString& name, bool enabled) = 0;
     // An error the user must see before the program ends (already running, no database).
     virtual void ShowError(const QString& text) = 0;
+    // A notice that needs no answer (a repeated text id in a language file). It must not wait for
+    // the user: the start goes on while it shows.
+    virtual void ShowInformation(const QString& text) {}
     // The sliding panel of one notification; nullptr leaves notifications without a panel.
     virtual std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage& message) = 0;
     // The registry that translates and places the windows; nullptr leaves windows untranslated.

@@ -40,6 +40,19 @@ int TDecoderList::TypeFromIni(int iniType) {
     return -1;
 }
 
+TDecoderList::TInterfaces TDecoderList::DeviceInterfaces(quint8 code) {
+    switch (code) {
+    case 1: // AMBrc: USB device
+    case 4: // RobiLap: HID-to-UART bridge
+        return {true, false};
+    case 2: // AMBrc3
+    case 3: // AMBrc4
+        return {false, true};
+    default:
+        return {};
+    }
+}
+
 void TDecoderList::Clear() {
     FItems.clear();
 }
@@ -152,6 +165,9 @@ void TDecoderList::CreateDefaults() {
         auto decoder = std::make_unique<TDecoder>();
         decoder->SetName(QString::fromLatin1(section.Name));
         decoder->DecoderType = section.Type;
+        const TInterfaces interfaces = DeviceInterfaces(section.Type);
+        decoder->UsbInterface = interfaces.Usb;
+        decoder->TcpIpInterface = interfaces.TcpIp;
         Add(std::move(decoder));
     }
     SaveAll();

@@ -43,6 +43,14 @@ public:
     static int TypeToIni(quint8 code);
     static int TypeFromIni(int iniType);
 
+    // The transports a device type offers besides its serial port: what the configuration
+    // dialog lets the user choose. Nothing for a code outside 0 to 7.
+    struct TInterfaces {
+        bool Usb = false;
+        bool TcpIp = false;
+    };
+    static TInterfaces DeviceInterfaces(quint8 code);
+
     static QString FilePath();
 
 private:

@@ -30,7 +30,7 @@ TBase_Client::~TBase_Client() {
     FSocket->close();
 }
 
-void TBase_Client::Attach(QTcpSocket* socket) {
+void TBase_Client::Attach(QTcpSocket* socket, qint64 waitedMs) {
     FSocket.reset(socket);
     FSocket->setParent(nullptr);
     // Qt stops reading from the network once this much waits unread, so a flooding peer is held
@@ -38,6 +38,8 @@ void TBase_Client::Attach(QTcpSocket* socket) {
     FSocket->setReadBufferSize(kMaxFrameBytes);
     FKeepAliveWatch.Start();
     FReceiveWatch.Start();
+    FLoginWatch.Start();
+    FLoginMs = kLoginTimeoutMs - waitedMs;
 }
 
 QString TBase_Client::RemoteAddress() const {
@@ -92,6 +94,11 @@ void TBase_Client::Poll() {
         return;
     }
     ReceiveFrames();
+    // A login that has arrived counts, however late this pass runs.
+    if (!FLoggedIn && FLoginWatch.ElapsedMs() > FLoginMs) {
+        SetClosed(true);
+        return;
+    }
     Flush();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// One peer connection of a server: frame reassembly from the receive stream, the login, the
-// keep-alive (one sent every 20 s, the connection ends after 30 s without one received), the
-// closing handshake, and a send backlog with a cap.
+// One peer connection of a server: frame reassembly from the receive stream, the login (a
+// connection not logged in after 5 s ends, so an idle one cannot hold a slot), the keep-alive
+// (one sent every 20 s, the connection ends after 30 s without one received), the closing
+// handshake, and a send backlog with a cap.
 // Threads: the server thread that accepted it, alone; the socket lives on that thread.
 //
 // Nothing is sent to a peer, and nothing it sends is acted on, before its login is accepted:
@@ -25,6 +26,7 @@ class TBase_Client {
 public:
     static constexpr qint64 kKeepAliveMs = 20000;
     static constexpr qint64 kTimeoutMs = 30000;
+    static constexpr qint64 kLoginTimeoutMs = 5000;
     // Unsent bytes a peer may hold back before it is dropped: some seconds of the busiest server.
     static constexpr qint64 kBacklogCap = 512 * 1024;
 
@@ -34,8 +36,9 @@ public:
     TBase_Client(const TBase_Client&) = delete;
     TBase_Client& operator=(const TBase_Client&) = delete;
 
-    // Takes the accepted connection (owned from now on) and starts both stopwatches.
-    void Attach(QTcpSocket* socket);
+    // Takes the accepted connection (owned from now on) and starts the stopwatches; waitedMs is
+    // how long it waited for a slot, which counts against its login time.
+    void Attach(QTcpSocket* socket, qint64 waitedMs = 0);
     // One service step: keep-alive, time-out, at most one received frame, flush.
     void Poll();
     // Reads what arrived and handles at most one complete frame; false when the stream is bad
@@ -79,4 +82,6 @@ private:
     bool FLoggedIn = false;
     TStopWatch FKeepAliveWatch;
     TStopWatch FReceiveWatch;
+    TStopWatch FLoginWatch;
+    qint64 FLoginMs = kLoginTimeoutMs; // the time left for the login at Attach
 };

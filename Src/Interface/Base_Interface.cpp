@@ -104,15 +104,7 @@ void TBase_Interface::Pass() {
     }
     FLoopStamp.store(TClock::Current().SteadyMs());
     try {
-        if (int(FClients.size()) < FMaxConnections && FListener->hasPendingConnections()) {
-            if (QTcpSocket* socket = FListener->nextPendingConnection()) {
-                auto client = NewClient();
-                client->Attach(socket);
-                FClients.push_back(std::move(client));
-                ConnectionAccepted();
-                SetClientCount(int(FClients.size()));
-            }
-        }
+        AcceptWaiting();
         // Messages are built only for peers that can receive them: logged-in ones.
         const bool anyLoggedIn = std::any_of(FClients.begin(), FClients.end(),
                                              [](const auto& c) { return c->LoggedIn() && !c->IsClosed(); });
@@ -139,6 +131,42 @@ void TBase_Interface::Pass() {
     }
 }
 
+void TBase_Interface::TakeWaiting() {
+    while (FWaiting.size() < size_t(kMaxWaiting) && FListener && FListener->hasPendingConnections()) {
+        std::unique_ptr<QTcpSocket> socket(FListener->nextPendingConnection());
+        if (!socket)
+            break;
+        socket->setParent(nullptr);
+        // What a waiting peer sends is held back by TCP beyond one frame.
+        socket->setReadBufferSize(TNetMessage::kMaxFrameBytes);
+        FWaiting.push_back({std::move(socket), TClock::Current().SteadyMs()});
+    }
+}
+
+void TBase_Interface::AcceptWaiting() {
+    TakeWaiting();
+    const qint64 now = TClock::Current().SteadyMs();
+    // A connection that has ended, or has sent nothing within the login time, waits no longer.
+    std::erase_if(FWaiting, [now](const TWaiting& waiting) {
+        QTcpSocket& socket = *waiting.Socket;
+        if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(0); // reads an end of stream the event loop has not seen yet
+        if (socket.state() != QAbstractSocket::ConnectedState)
+            return true;
+        return socket.bytesAvailable() == 0 && now - waiting.SinceMs > TBase_Client::kLoginTimeoutMs;
+    });
+    while (int(FClients.size()) < FMaxConnections && !FWaiting.empty()) {
+        TWaiting waiting = std::move(FWaiting.front());
+        FWaiting.pop_front();
+        auto client = NewClient();
+        client->Attach(waiting.Socket.release(), now - waiting.SinceMs);
+        FClients.push_back(std::move(client));
+        ConnectionAccepted();
+        SetClientCount(int(FClients.size()));
+    }
+    TakeWaiting();
+}
+
 bool TBase_Interface::SettingsChanged(const QString& address, int port) const {
     return address != FBoundAddress || port != FBoundPort;
 }
@@ -153,11 +181,13 @@ void TBase_Interface::DoStartServer() {
     if (!settings.Activated || settings.Port < 0 || settings.Port > 0xFFFF)
         return;
     auto listener = std::make_unique<QTcpServer>();
-    // One accepted connection waits for the next pass; the rest wait in the listen queue.
+    // Beyond the connections that wait for a slot the rest wait in the listen queue.
     listener->setMaxPendingConnections(1);
     if (!listener->listen(QHostAddress(settings.Address), quint16(settings.Port)))
         return; // a later start with other settings tries again
     FListeningPort.store(listener->serverPort());
+    // Taken at once, so each waiting connection's time is known from its acceptance.
+    QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] { TakeWaiting(); });
     FListener = std::move(listener);
     FBoundAddress = settings.Address;
     FBoundPort = settings.Port;
@@ -171,6 +201,7 @@ void TBase_Interface::DoStopServer() {
     FBoundPort = 0;
     FListening.store(false);
     FListeningPort.store(0);
+    FWaiting.clear();
     FListener->close();
     FListener.reset();
     FClients.clear(); // each logged-in peer gets close (1)

@@ -1,7 +1,9 @@
 #pragma once
 // The machinery every peer server shares: a thread of its own that owns the listening socket
-// and the client connections, and runs one pass per loop period: accept at most one waiting
-// connection, broadcast what changed on the blackboard, serve every client.
+// and the client connections, and runs one pass per loop period: give the free slots to the
+// waiting connections in their order, broadcast what changed on the blackboard, serve every
+// client. A waiting connection that has ended, or has sent nothing for the login time, is dropped
+// without taking a slot.
 // Threads: the operations under "window thread" are called there and only post a request to the
 // server thread, where requests run one after the other in the order posted; Terminate also
 // joins the thread. The server thread alone touches the listener, the clients and the
@@ -17,15 +19,20 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QObject;
 class QTcpServer;
+class QTcpSocket;
 
 class TBase_Interface : public QThread {
 public:
+    // Accepted connections that wait for a slot; further ones wait in the listen queue.
+    static constexpr int kMaxWaiting = 128;
+
     struct TSettings {
         bool Activated = false;
         QString Address; // the listening address as chosen from the configured one
@@ -110,6 +117,8 @@ protected:
 private:
     void run() override;
     void Pass();
+    void TakeWaiting();
+    void AcceptWaiting();
     void DoStartServer();
     void DoStopServer();
     bool SettingsChanged(const QString& address, int port) const;
@@ -133,6 +142,11 @@ private:
     // Server thread only.
     std::unique_ptr<QTcpServer> FListener;
     std::vector<std::unique_ptr<TBase_Client>> FClients;
+    struct TWaiting {
+        std::unique_ptr<QTcpSocket> Socket;
+        qint64 SinceMs = 0; // steady time of its acceptance
+    };
+    std::deque<TWaiting> FWaiting;
     QString FBoundAddress;
     int FBoundPort = 0;
     int FMaxConnections = 1;

@@ -6,6 +6,7 @@
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
+#include "FileUtils.h"
 #include "KVX_Event.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
@@ -123,7 +124,9 @@ void TData_Interface::RefreshEventInfo() {
         info.Name = event.Name;
         info.DateText =
             event.DateRangeText(Core->Language() ? Core->Language()->GetText(TextId::kEventDateRange) : QString());
-        if (event.Key != 0 && event.OwnLogo && event.OwnLogoFile)
+        // The logo must lie in the event's own image folder.
+        if (event.Key != 0 && event.OwnLogo && event.OwnLogoFile && IsNameInsideFolder(event.LogoFileName) &&
+            IsNameInsideFolder(event.ReportBaseName()))
             info.OwnLogoFile = "Reports/" + event.ReportBaseName() + "/Layout/Images/" + event.LogoFileName;
     }
     std::lock_guard guard(FLock);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QStringDecoder>
 #include <limits>
 #include <vector>
 
@@ -108,7 +109,11 @@ void TIniFile::TData::Load() {
     }
     const QByteArray bytes = file.readAll();
     utf8 = bytes.startsWith("\xEF\xBB\xBF");
-    const QString text = utf8 ? QString::fromUtf8(bytes.mid(3)) : TCodePage::Decode(bytes);
+    // Only the first mark is the file's: any further one is text of the first line, kept so a
+    // save writes the same bytes (QString::fromUtf8 would drop one more each time).
+    const QString text =
+        utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(bytes.mid(3))
+             : TCodePage::Decode(bytes);
     // CR LF, LF and a lone CR all end a line, so a value never holds a line break that a save
     // would have to turn into something else.
     QString normal = text;

@@ -119,9 +119,11 @@ bool TFlow_QualyRace::CloseQuery() {
     // A dialog of the window runs its own event loop on this controller: the window stays.
     if (DialogOpen())
         return false;
-    // One click on a close box must not lose a running heat.
+    // One click on a close box must not lose a running heat. A program that ends on a signal
+    // asks no one and keeps the heat's counted laps.
+    const bool quiet = Core && Core->QuietShutdown();
     const quint8 state = manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
-    if (Group() && (state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver)) {
+    if (!quiet && Group() && (state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver)) {
         bool abandon = false;
         RunDisabled(
             [&] { abandon = !Ui().Confirm || Ui().Confirm(TGUI_RaceDlg::LanguageText(TextId::kAbandonRunningHeat)); });
@@ -130,8 +132,10 @@ bool TFlow_QualyRace::CloseQuery() {
     }
     StopTimers();
     if (Group() && manager) {
-        manager->AbortRace();
-        RemovePendingParticipants();
+        if (!quiet) {
+            manager->AbortRace();
+            RemovePendingParticipants();
+        }
         for (TKVX_UserAdds* member : Group()->Members())
             if (TCore_RaceResults* results = member ? member->CurrentResults() : nullptr)
                 results->StopTimers();

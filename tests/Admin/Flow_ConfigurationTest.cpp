@@ -1,10 +1,12 @@
 #include "Flow_Configuration.h"
 
+#include "AmbRC_USBDecoder.h"
 #include "App.h"
 #include "App_Config.h"
 #include "App_PrinterList.h"
 #include "App_WindowMessage.h"
 #include "Base_ComDecoder.h"
+#include "Base_NetDecoder.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
 #include "Core_Language.h"
@@ -395,6 +397,54 @@ TEST(Flow_ConfigurationTest, EveryNodeShowsItsPictureAndTheActiveDecoderStandsOu
         for (int x = 0; x < std::min(shot.width(), 40); ++x)
             lampPixels += shot.pixelColor(x, y) == active.pixelColor(6, 10);
     EXPECT_GT(lampPixels, 10);
+}
+
+TEST(Flow_ConfigurationTest, DecoderNodesOfferTheTransportsOfTheirDeviceAndTheChoiceIsStoredAndUsed) {
+    QTcpServer decoder; // the AMBrc4 on the network
+    ASSERT_TRUE(decoder.listen(QHostAddress::LocalHost, 0));
+    TGuiRunningProgram program;
+    TFlow_Configuration* flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    TGUI_ConfigurationDlg* f = flow->Form();
+    struct Case {
+        int Node;
+        bool Usb;
+        bool TcpIp;
+    };
+    const Case cases[] = {{7, false, false}, {8, true, false},  {9, false, true},
+                          {10, false, true}, {11, true, false}, {12, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Node);
+        flow->SelectNode(c.Node);
+        EXPECT_TRUE(f->rbComInterface->isEnabled());
+        EXPECT_EQ(f->rbUsbInterface->isEnabled(), c.Usb);
+        EXPECT_EQ(f->rbTcpIpInterface->isEnabled(), c.TcpIp);
+    }
+
+    flow->SelectNode(10); // AMBrc4 over TCP/IP
+    f->cbDecoderActivated->setChecked(true);
+    f->rbTcpIpInterface->click();
+    f->edtDecoderAddress->setText("127.0.0.1");
+    f->sedtDecoderPort->setValue(decoder.serverPort());
+    f->btnOk->click();
+    TGuiRunningProgram::Settle();
+    ASSERT_TRUE(Core->DecoderManager()->WaitIdle());
+    EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc4", "InterfaceType"), "2");
+    EXPECT_NE(dynamic_cast<TBase_NetDecoder*>(Core->DecoderManager()->Decoder()), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return decoder.hasPendingConnections(); }, 5000));
+
+    flow = OpenDialog(program, nullptr);
+    ASSERT_NE(flow, nullptr);
+    f = flow->Form();
+    flow->SelectNode(8); // AMBrc over USB
+    f->cbDecoderActivated->setChecked(true);
+    f->rbUsbInterface->click();
+    f->btnOk->click();
+    TGuiRunningProgram::Settle();
+    ASSERT_TRUE(Core->DecoderManager()->WaitIdle());
+    EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc", "InterfaceType"), "1");
+    EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc4", "Active"), "0");
+    EXPECT_NE(dynamic_cast<TAmbRC_USBDecoder*>(Core->DecoderManager()->Decoder()), nullptr);
 }
 
 TEST(Flow_ConfigurationTest, PrinterChecksAddAndRemoveEntriesAndKeepPrintersNotInstalled) {

@@ -212,3 +212,20 @@ TEST(App_ConfigTest, CombinedFontStylesAreWrittenAsWordsAndSetExactlyThoseStyles
     EXPECT_FALSE(config.GridFont.bold());
     EXPECT_FALSE(config.GridFont.italic());
 }
+
+TEST(App_ConfigTest, LogoNameThatLeavesTheLogoFolderIsRefusedAndLogged) {
+    TTempProgramFolder folder(false);
+    const QString path = folder.File("Config/config.ini");
+    WriteFile(path, "[Report]\r\nLogo=../../../../x.txt\r\n");
+    const QString logName = folder.File("logo-log.txt");
+    TCore_Logfile log(logName);
+    TApp_Config config;
+    config.LoadFromFile(path, &log);
+    EXPECT_EQ(config.GetLogoFileName(), "logo.gif");
+    EXPECT_TRUE(ReadAll(logName).contains("Logo=../../../../x.txt")) << ReadAll(logName).toStdString();
+    // Set at run time the same holds; a name inside the folder is taken.
+    EXPECT_FALSE(config.SetLogoFileName("/etc/passwd"));
+    EXPECT_EQ(config.GetLogoFileName(), "logo.gif");
+    EXPECT_TRUE(config.SetLogoFileName("club.gif"));
+    EXPECT_EQ(config.GetLogoFileName(), "club.gif");
+}

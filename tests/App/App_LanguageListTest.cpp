@@ -69,6 +69,25 @@ TEST_F(TLanguageListFixture, LoadsStoredLanguagesWithTheirNumbersAsStored) {
     EXPECT_TRUE(list.SectionExists("200"));
 }
 
+TEST_F(TLanguageListFixture, StoredFileNameOutsideTheLanguageFolderIsRefused) {
+    {
+        TIniFile ini(IniFile());
+        ini.WriteString("100", "Name", "Outside");
+        ini.WriteInteger("100", "FileIndex", 7);
+        ini.WriteString("100", "FileName", "../Config/config.ini");
+        ini.WriteString("200", "Name", "Dansk");
+        ini.WriteInteger("200", "FileIndex", 8);
+        ini.WriteString("200", "FileName", "Language_Dansk.lng");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    TApp_LanguageList list(&language);
+    list.LoadFromIniFile();
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.FindByFileIndex(7), nullptr);
+    ASSERT_NE(list.FindByFileIndex(8), nullptr);
+    EXPECT_EQ(list.FindByFileIndex(8)->FullPath(), folder.File("Languages/Language_Dansk.lng"));
+}
+
 TEST_F(TLanguageListFixture, NewLanguageGetsTheLargestNumberPlusOne) {
     struct Case {
         std::vector<int> stored;

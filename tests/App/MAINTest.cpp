@@ -31,9 +31,12 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <stdexcept>
 
 namespace {
@@ -420,6 +423,71 @@ TEST(MAINTest, StartMessagesUseTheProgramsMessageBox) {
     main.FormCreate();
     EXPECT_EQ(shownClass, "TGUI_MessageDlg");
     EXPECT_TRUE(shownText.endsWith(" Server is already running !!!")) << shownText.toStdString();
+}
+
+TEST(MAINTest, RepeatedTextIdIsANoticeWithAnOkButtonThatDoesNotHoldTheStart) {
+    TTempProgramFolder folder;
+    QFile language(folder.File("Languages/Language_English.lng"));
+    ASSERT_TRUE(language.open(QIODevice::Append));
+    language.write("\r\n[Repeated]\r\n0x2|TXT_Again=Race again\r\n");
+    language.close();
+    std::vector<QString> errors;
+    TMainDlg::TOptions options = TestOptions(&errors);
+    options.ShowInformation = {}; // the real box
+    auto main = std::make_unique<TMainDlg>(options);
+    QElapsedTimer watch;
+    watch.start();
+    main->FormCreate(); // no one answers the box: the start must not wait for it
+    EXPECT_TRUE(main->StartCompleted());
+    EXPECT_LT(watch.elapsed(), 20000);
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    QList<QMessageBox*> boxes = main->findChildren<QMessageBox*>("InformationBox");
+    ASSERT_FALSE(boxes.isEmpty());
+    QMessageBox* box = boxes.first();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    EXPECT_TRUE(box->text().startsWith("Duplicate text id: 0x2 / ")) << box->text().toStdString();
+    ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text().remove('&'), "OK");
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST(MAINTest, TermSignalEndsTheProgramAsFileExitDoesWithoutAQuestion) {
+    TTempProgramFolder folder;
+    {
+        TIniFile ini(folder.File("Config/parameter.ini"));
+        ini.WriteBool("Voice Interface", "Activated", true);
+        ini.WriteInteger("Voice Interface", "ListenerPort", 0);
+        ini.WriteString("Voice Interface", "ListenerAddress", "127.0.0.1");
+        ini.UpdateFile();
+    }
+    const QString config = folder.File("Config/config.ini");
+    QFile::remove(config);
+    std::vector<QString> errors;
+    auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+    main->FormCreate();
+    ASSERT_TRUE(main->StartCompleted());
+    main->show();
+    TData_Interface* blackboard = Core->DataInterface();
+    ASSERT_TRUE(WaitUntil([&] { return blackboard->Voice()->IsListening(); }, 5000));
+    TPeerClient voice;
+    ASSERT_TRUE(voice.ConnectAndLogin(blackboard->Voice()->ListeningPort(), 100));
+    App->Config()->DefaultCopies = 6;
+    std::raise(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 5000));
+    EXPECT_TRUE(Core->QuietShutdown());
+    main.reset(); // what follows the end of the event loop
+    const auto close = voice.WaitFrame(5);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(close->Payload, QByteArray("\x01\x00", 2));
+    EXPECT_EQ(TIniFile(config).ReadInteger("Printer", "DefaultCopies", -1), 6);
+    EXPECT_TRUE(errors.empty());
+    // The handlers went with the window: the default action is back.
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {

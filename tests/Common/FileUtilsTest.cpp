@@ -122,3 +122,29 @@ TEST(FileUtils, CopyCutShortByAFullDiskKeepsTheOldTarget) {
     EXPECT_EQ(Get(target), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"logo.gif", "target.gif"}));
 }
+
+TEST(FileUtils, NamesFromSettingsMustStayInsideTheirFolder) {
+    struct Case {
+        const char* Name;
+        bool Inside;
+    };
+    const Case cases[] = {
+        {"logo.gif", true},
+        {"Sub/logo.gif", true},
+        {"Sub\\logo.gif", true},
+        {"a/../logo.gif", true},
+        {"../x.txt", false},
+        {"..\\..\\x.txt", false},
+        {"../../../../x.txt", false},
+        {"a/../../x.txt", false},
+        {"/etc/passwd", false},
+        {"\\etc\\passwd", false},
+        {"", false},
+        {"  ", false},
+        {".", false},
+        {"..", false},
+        {"a/..", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNameInsideFolder(c.Name), c.Inside) << c.Name;
+}

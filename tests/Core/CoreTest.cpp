@@ -4,12 +4,12 @@
 #include "Core_Language.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
+#include "Core_MasterData.h"
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_SecurityManager.h"
 #include "Core_StartupProgress.h"
-#include "Core_MasterData.h"
 #include "Core_System.h"
 #include "Core_SystemMessage.h"
 #include "Core_TextIds.h"
@@ -45,10 +45,12 @@ public:
         Events.push_back(QString("%1 %2").arg(enabled ? "enable" : "disable", name));
     }
     void ShowError(const QString& text) override { Errors.push_back(text); }
+    void ShowInformation(const QString& text) override { Informations.push_back(text); }
     std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage&) override { return nullptr; }
 
     std::vector<QString> Events;
     std::vector<QString> Errors;
+    std::vector<QString> Informations;
     int Steps = 0;
 };
 
@@ -344,7 +346,9 @@ TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
         core.SetWindowHooks(&recorder);
         ASSERT_TRUE(core.Initialize());
         // English is read once before the update, from the old file with its repeated line.
-        EXPECT_EQ(recorder.Errors, std::vector<QString>{"Duplicate text id: 0x2 / Race"});
+        // A notice, not an error.
+        EXPECT_EQ(recorder.Informations, std::vector<QString>{"Duplicate text id: 0x2 / Race"});
+        EXPECT_TRUE(recorder.Errors.empty());
         EXPECT_TRUE(core.UpdateWarnings().isEmpty()) << core.UpdateWarnings().join('\n').toStdString();
         const std::vector<QString> splash = SplashOnly(recorder.Events);
         const auto at = [&](const QString& text) { return std::find(splash.begin(), splash.end(), text); };
@@ -359,7 +363,7 @@ TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
         core.Finalize();
     }
     const QStringList once = UpdatedState(folder);
-    EXPECT_EQ(TIniFile(folder.File("Config/Update/FileUpdate.ini")).ReadInteger("Version", "Number", 0), 6);
+    EXPECT_EQ(TIniFile(folder.File("Config/Update/FileUpdate.ini")).ReadInteger("Version", "Number", 0), 7);
     EXPECT_EQ(once.at(6), "1/1");
     EXPECT_EQ(once.size(), 8); // one copy of the old database
 

@@ -243,3 +243,30 @@ TEST_F(TDatabaseUpdateTest, FileWithoutTheProgramsTablesStaysByteForByte) {
         EXPECT_EQ(ReadAll(File()), content);
     }
 }
+
+TEST_F(TDatabaseUpdateTest, DatabaseWithDamagedDataPagesIsRefusedWithTheReason) {
+    qint64 pageSize = 0;
+    {
+        TSqlFile db(File());
+        ASSERT_TRUE(db.Exec("BEGIN"));
+        for (int i = 0; i < 400; ++i)
+            ASSERT_TRUE(db.Exec("INSERT INTO users (last_name, first_name) VALUES (?, ?)",
+                                {QString("Driver %1").arg(i), QString(200, QChar('a' + i % 26))}));
+        ASSERT_TRUE(db.Exec("COMMIT"));
+        ASSERT_TRUE(db.Scalar("PRAGMA wal_checkpoint(TRUNCATE)").isValid());
+        pageSize = db.Scalar("PRAGMA page_size").toLongLong();
+    }
+    ASSERT_TRUE(Update()) << Error.toStdString(); // sound as it is
+    QFile file(File());
+    ASSERT_GT(file.size(), 8 * pageSize);
+    // The last page holds the newest rows: garbage over it, the first pages stay sound.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() - pageSize));
+    file.write(QByteArray(int(pageSize), char(0xEE)));
+    file.close();
+    const QByteArray damaged = ReadAll(File());
+    EXPECT_FALSE(Update());
+    EXPECT_TRUE(Error.startsWith("the database is damaged: ")) << Error.toStdString();
+    EXPECT_EQ(ReadAll(File()), damaged);
+    EXPECT_TRUE(BackupFiles().isEmpty());
+}

@@ -68,6 +68,14 @@ TEST(Core_HelpManagerTest, LoadsEveryTopicInFileOrderWithTheCaptionIdAndDefaults
     EXPECT_EQ(fx.manager.Item(-1), nullptr);
 }
 
+TEST(Core_HelpManagerTest, PageNameThatLeavesTheHelpFolderIsRefused) {
+    THelpFile fx(Index({"../../../Config/config.ini:1:0", "start.htm:2:0", "Sub/page.htm:3:0"}));
+    ASSERT_EQ(fx.manager.Count(), 3);
+    EXPECT_EQ(fx.manager.Item(0)->FileName, ""); // the topic stays, without its page
+    EXPECT_EQ(fx.manager.Item(1)->FileName, "start.htm");
+    EXPECT_EQ(fx.manager.Item(2)->FileName, "Sub/page.htm");
+}
+
 TEST(Core_HelpManagerTest, MissingFileGivesNoTopicsAndAHugeDescriptionIsClamped) {
     TCore_HelpManager none;
     none.Load("/nonexistent/help.ini");

@@ -95,3 +95,17 @@ TEST_F(TImageLibraryFixture, MismatchedMissingAndUnreadableImagesGetThePlacehold
     EXPECT_FALSE(library.Find("Small")->Transparent);
     EXPECT_FALSE(library.Find("Small")->Picture.isNull());
 }
+
+TEST_F(TImageLibraryFixture, ImageFileOutsideTheImageFolderIsNotRead) {
+    QImage outside(16, 16, QImage::Format_RGB888);
+    outside.fill(Qt::green);
+    ASSERT_TRUE(outside.save(folder.File("outside.png")));
+    WriteImage("inside.png", 16, 16);
+    WriteIni("[Image1]\r\nName=Outside\r\nFilename=../outside.png\r\nWidth=16\r\nHeight=16\r\n"
+             "[Image2]\r\nName=Inside\r\nFilename=inside.png\r\nWidth=16\r\nHeight=16\r\n");
+    TCore_ImageLibrary library;
+    ASSERT_EQ(library.Count(), 2);
+    EXPECT_TRUE(library.Find("Outside")->IsPlaceholder);
+    EXPECT_TRUE(library.Find("Outside")->Picture.isNull());
+    EXPECT_FALSE(library.Find("Inside")->IsPlaceholder);
+}

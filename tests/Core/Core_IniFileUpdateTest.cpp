@@ -54,11 +54,11 @@ TEST_F(TIniFileUpdateTest, FreshInstallationRunsEveryStepAndChangesNoShippedFile
     TCore_IniFileUpdate update;
     ASSERT_TRUE(update.Run()) << update.LastError().toStdString();
     TIniFile log(fresh.File("Config/Update/FileUpdate.ini"));
-    EXPECT_EQ(log.ReadInteger("Version", "Number", 0), 6);
+    EXPECT_EQ(log.ReadInteger("Version", "Number", 0), 7);
     EXPECT_FALSE(log.ReadString("Version", "Date", "").isEmpty());
-    for (int step = 1; step <= 6; ++step)
+    for (int step = 1; step <= 7; ++step)
         EXPECT_FALSE(log.ReadString(QString("Update-%1").arg(step, 3, 10, QChar('0')), "Date", "").isEmpty()) << step;
-    EXPECT_EQ(log.ReadSections().size(), 7);
+    EXPECT_EQ(log.ReadSections().size(), 8);
     EXPECT_EQ(ReadAll(fresh.File("Config/Decoder/Decoder.ini")), decoder);
     EXPECT_EQ(QDir(fresh.File("Template/Layout/Images")).entryList(QDir::Files), layout);
 }
@@ -74,12 +74,15 @@ TEST_F(TIniFileUpdateTest, OnlyTheStepsAfterTheRecordedOneRun) {
         [&] {
             return Exists(Folder.File("Template/Layout/Images/logo.gif")) && !Exists(Folder.File("Template/logo.gif"));
         },
+        [&] { return Key("AMBrc", "USB-Interface") == "1"; },
     };
     const QByteArray level0 = ReadAll(Decoder());
-    for (int recorded = 0; recorded <= 6; ++recorded) {
+    for (int recorded = 0; recorded <= 7; ++recorded) {
         SCOPED_TRACE(recorded);
         // What step 1 of an earlier version left: the network decoder, not yet with its serial port.
-        WriteFile(Decoder(), level0 + "\r\n[14791376]\r\nDecoderType=3\r\nCOM-Interface=0\r\n");
+        // And a named section as it was shipped, with no interface but the serial port.
+        WriteFile(Decoder(), level0 + "\r\n[14791376]\r\nDecoderType=3\r\nCOM-Interface=0\r\n"
+                                      "\r\n[AMBrc]\r\nDecoderType=1\r\nUSB-Interface=0\r\n");
         QDir(Folder.File("Template/Layout")).removeRecursively();
         WriteFile(Folder.File("Template/logo.gif"), "GIF89a old logo");
         QDir(Folder.File("Config/Update")).removeRecursively();
@@ -88,14 +91,14 @@ TEST_F(TIniFileUpdateTest, OnlyTheStepsAfterTheRecordedOneRun) {
         TSplashTexts splash;
         TCore_IniFileUpdate update(&splash);
         ASSERT_TRUE(update.Run()) << update.LastError().toStdString();
-        EXPECT_EQ(Level(), 6);
+        EXPECT_EQ(Level(), 7);
         const QStringList sections = TIniFile(UpdateFile()).ReadSections();
-        for (int step = 1; step <= 6; ++step) {
+        for (int step = 1; step <= 7; ++step) {
             EXPECT_EQ(marks[step - 1](), step > recorded) << "step " << step;
             EXPECT_EQ(sections.contains(QString("Update-%1").arg(step, 3, 10, QChar('0'))), step > recorded)
                 << "step " << step;
         }
-        EXPECT_EQ(splash.Texts.size(), recorded == 6 ? 0 : 6 - recorded + 1); // step 6 shows two texts
+        EXPECT_EQ(splash.Texts.size(), 7 - recorded + (recorded < 6 ? 1 : 0)); // step 6 shows two texts
     }
 }
 
@@ -112,8 +115,8 @@ TEST_F(TIniFileUpdateTest, LevelZeroFilesReachTheCurrentLevelKeepingEveryValueTh
     EXPECT_EQ(splash.Texts, QStringList({"Processing IniFile Update >> 001", "Processing IniFile Update >> 002",
                                          "Processing IniFile Update >> 003", "Processing IniFile Update >> 004",
                                          "Processing IniFile Update >> 005", "Processing IniFile Update >> 006",
-                                         "Processing IniFile Update >> 081"}));
-    EXPECT_EQ(splash.Pauses, QList<int>({1000, 1000, 350, 350, 350, 350}));
+                                         "Processing IniFile Update >> 081", "Processing IniFile Update >> 007"}));
+    EXPECT_EQ(splash.Pauses, QList<int>({1000, 1000, 350, 350, 350, 350, 350}));
 }
 
 TEST_F(TIniFileUpdateTest, SecondRunChangesNothing) {
@@ -148,7 +151,7 @@ TEST_F(TIniFileUpdateTest, MissingDecoderFileIsLeftToTheDecoderList) {
     QFile::remove(Decoder());
     ASSERT_TRUE(TCore_IniFileUpdate().Run());
     EXPECT_FALSE(Exists(Decoder()));
-    EXPECT_EQ(Level(), 6);
+    EXPECT_EQ(Level(), 7);
 }
 
 TEST_F(TIniFileUpdateTest, FailedStepStopsTheRunAndRunsAgainAtTheNextStart) {
@@ -191,7 +194,7 @@ TEST_F(TIniFileUpdateTest, FailedStepStopsTheRunAndRunsAgainAtTheNextStart) {
         c.Mend();
         TCore_IniFileUpdate next;
         ASSERT_TRUE(next.Run()) << next.LastError().toStdString();
-        EXPECT_EQ(Level(), 6);
+        EXPECT_EQ(Level(), 7);
         EXPECT_EQ(ReadAll(Decoder()), ReadAll(OldLevel::FixtureFile("Decoder-current.ini")));
         // Back to level 0 for the next case.
         QFile::remove(Decoder());
@@ -211,4 +214,43 @@ TEST_F(TIniFileUpdateTest, ReadOnlyDecoderFileFailsTheStep) {
     QFile(Folder.File("Config/Decoder")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadAll(Decoder()), ReadAll(OldLevel::FixtureFile("Decoder.ini")));
     EXPECT_EQ(Level(), -1);
+}
+
+TEST_F(TIniFileUpdateTest, ShippedSectionsWithoutTheirTransportsGetThemAndKeepTheRest) {
+    // The decoder file as it used to ship: every interface but the serial port off.
+    QByteArray old;
+    const char* const sections[][2] = {{"AMB20", "0"},   {"AMBrc", "1"},       {"AMBrc3", "3"}, {"AMBrc4", "4"},
+                                       {"RobiLap", "2"}, {"KyoshoICTag", "5"}, {"GiroZ", "6"},  {"NoType", nullptr}};
+    for (const auto& section : sections) {
+        old += QByteArray("[") + section[0] +
+               "]\r\nActive=0\r\nCOM-Interface=1\r\nUSB-Interface=0\r\n"
+               "TCP/IP-Interface=0\r\nInterfaceType=0\r\n";
+        if (section[1])
+            old += QByteArray("DecoderType=") + section[1] + "\r\n";
+        old += "\r\n";
+    }
+    WriteFile(Decoder(), old);
+    SetLevel(6);
+    TSplashTexts splash;
+    TCore_IniFileUpdate update(&splash);
+    ASSERT_TRUE(update.Run()) << update.LastError().toStdString();
+    EXPECT_EQ(splash.Texts, QStringList({"Processing IniFile Update >> 007"}));
+    EXPECT_EQ(Level(), 7);
+    struct Case {
+        const char* Section;
+        const char* Usb;
+        const char* TcpIp;
+    };
+    const Case cases[] = {
+        {"AMB20", "0", "0"},  {"AMBrc", "1", "0"},   {"AMBrc3", "0", "1"},
+        {"AMBrc4", "0", "1"}, {"RobiLap", "1", "0"}, {"KyoshoICTag", "0", "0"},
+        {"GiroZ", "0", "0"},  {"NoType", "1", "0"}, // a section without a type is an AMBrc
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Section);
+        EXPECT_EQ(Key(c.Section, "USB-Interface"), c.Usb);
+        EXPECT_EQ(Key(c.Section, "TCP/IP-Interface"), c.TcpIp);
+        EXPECT_EQ(Key(c.Section, "COM-Interface"), "1");
+        EXPECT_EQ(Key(c.Section, "InterfaceType"), "0");
+    }
 }

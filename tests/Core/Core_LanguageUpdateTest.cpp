@@ -1,5 +1,6 @@
 #include "Core_LanguageUpdate.h"
 
+#include "Core_LanguageDocument.h"
 #include "Core_LanguageManager.h"
 #include "OldLevelFiles.h"
 #include "Platform_CodePage.h"
@@ -153,6 +154,39 @@ TEST_F(TLanguageUpdateTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreUpda
     TCore_LanguageManager texts;
     ASSERT_TRUE(texts.LoadFromFile(Language("Language_English.lng")));
     EXPECT_EQ(texts.GetText(0x20), "Start");
+}
+
+TEST_F(TLanguageUpdateTest, UnreadableUpdateKeepsTheLevelAndIsAppliedOnceItCanBeRead) {
+    const QString english = Language("Language_English.lng");
+    WriteFile(english, Lines({"[Metadata]", "Version=1", "", "[Main]", "0x10|TXT_A=one", ""}));
+    const QString broken = Folder.File("Update/Language/b.ini");
+    WriteUpdate("a.ini", 2, {{"Main", "0x10", "TXT_A", {"English=two"}}});
+    WriteUpdate("c.ini", 4, {{"Main", "0x12", "TXT_C", {"English=four"}}});
+    QDir().mkpath(Folder.File("Update/Language"));
+    ASSERT_TRUE(QFile::link(Folder.File("Update/Language/gone.ini"), broken)); // cannot be opened
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        TCore_LanguageUpdate update;
+        update.Run();
+        EXPECT_TRUE(update.Errors().isEmpty()); // no language file is to blame
+        EXPECT_EQ(update.UnreadableUpdates(), QStringList({broken}));
+        TCore_LanguageDocument file;
+        ASSERT_TRUE(file.Load(english));
+        EXPECT_EQ(file.Value("Metadata", "Version"), "1");
+    }
+    QFile::remove(broken);
+    WriteUpdate("b.ini", 3, {{"Main", "0x11", "TXT_B", {"English=three"}}});
+    TCore_LanguageUpdate update;
+    EXPECT_TRUE(update.Run());
+    EXPECT_TRUE(update.UnreadableUpdates().isEmpty());
+    TCore_LanguageManager texts;
+    ASSERT_TRUE(texts.LoadFromFile(english));
+    EXPECT_EQ(texts.GetText(0x10), "two");
+    EXPECT_EQ(texts.GetText(0x11), "three");
+    EXPECT_EQ(texts.GetText(0x12), "four");
+    TCore_LanguageDocument file;
+    ASSERT_TRUE(file.Load(english));
+    EXPECT_EQ(file.Value("Metadata", "Version"), "4");
 }
 
 TEST_F(TLanguageUpdateTest, NoUpdateFilesMeansNothingToDo) {

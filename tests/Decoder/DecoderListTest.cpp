@@ -77,6 +77,37 @@ TEST(DecoderListTest, ShippedFileLoadsTheSameDefaults) {
     EXPECT_EQ(list.FindByType(7)->Name(), "GiroZ");
 }
 
+TEST(DecoderListTest, ShippedAndDefaultDecodersOfferTheTransportsOfTheirType) {
+    struct Case {
+        const char* Name;
+        bool Usb;
+        bool TcpIp;
+    };
+    const Case cases[] = {
+        {"AMB20", false, false},  {"AMBrc", true, false},        {"AMBrc3", false, true}, {"AMBrc4", false, true},
+        {"RobiLap", true, false}, {"KyoshoICTag", false, false}, {"GiroZ", false, false},
+    };
+    for (const bool shipped : {true, false}) {
+        SCOPED_TRACE(shipped ? "shipped file" : "no file");
+        TTempProgramFolder folder(false);
+        if (!shipped)
+            QFile::remove(TDecoderList::FilePath());
+        for (int pass = 0; pass < 2; ++pass) { // as loaded, and as read back after the defaults were written
+            TDecoderList list;
+            list.Load();
+            ASSERT_EQ(list.Count(), 7);
+            for (int i = 0; i < 7; ++i) {
+                SCOPED_TRACE(cases[i].Name);
+                const TDecoder* d = list.Item(i);
+                EXPECT_EQ(d->Name(), cases[i].Name);
+                EXPECT_TRUE(d->ComInterface);
+                EXPECT_EQ(d->UsbInterface, cases[i].Usb);
+                EXPECT_EQ(d->TcpIpInterface, cases[i].TcpIp);
+            }
+        }
+    }
+}
+
 TEST(DecoderListTest, StoredTypesAndLineCodesConvert) {
     TTempProgramFolder folder(false);
     struct Case {

@@ -7,7 +7,9 @@
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -242,6 +244,69 @@ TEST_F(Base_InterfaceTest, SecondPeerWaitsForTheOnlySlot) {
     const auto answer = second.ReadFrame();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->Command, 2);
+}
+
+TEST_F(Base_InterfaceTest, BurstOfEndedConnectionsDoesNotDelayTheNextPeer) {
+    for (int i = 0; i < 60; ++i) {
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, Port());
+        ASSERT_TRUE(gone.waitForConnected(2000));
+        if (i % 2 == 0)
+            gone.abort();
+        else
+            gone.disconnectFromHost();
+    }
+    QElapsedTimer watch;
+    watch.start();
+    TPeerClient peer;
+    ASSERT_TRUE(peer.ConnectAndLogin(Port(), 100, 3000));
+    EXPECT_LT(watch.elapsed(), 1000);
+    EXPECT_TRUE(WaitForClients(1));
+}
+
+TEST_F(Base_InterfaceTest, ConnectionWithoutALoginIsDroppedAfterFiveSeconds) {
+    TPeerClient idle;
+    ASSERT_TRUE(idle.Connect(Port()));
+    ASSERT_TRUE(WaitForClients(1));
+    TPeerClient late; // waits for the slot and logs in just in time
+    ASSERT_TRUE(late.Connect(Port()));
+    FPeers.Clock().Advance(4900);
+    EXPECT_FALSE(idle.WaitClosed(3 * Server().PeriodMs()));
+    late.Login(100);
+    EXPECT_FALSE(late.ReadFrame(3 * Server().PeriodMs()).has_value());
+    FPeers.Clock().Advance(200);
+    EXPECT_TRUE(idle.WaitClosed());
+    // The slot goes to the peer that waited for it.
+    const auto answer = late.ReadFrame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 2);
+    FPeers.Clock().Advance(10000);
+    EXPECT_FALSE(late.WaitClosed(3 * Server().PeriodMs()));
+}
+
+TEST(Base_InterfaceIdleTest, IdleConnectionsKeepAPublisherOutForNoLongerThanTheLoginTime) {
+    TPeerServerFixture peers;
+    peers.Enable(TCore_Parameter::kPublisher, 4);
+    peers.Start();
+    const quint16 port = peers.Port(TCore_Parameter::kPublisher);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(idle.back()->waitForConnected(2000));
+    }
+    ASSERT_TRUE(
+        TPeerServerFixture::WaitFor([&] { return peers.Server(TCore_Parameter::kPublisher)->ClientCount() == 4; }));
+    TPeerClient publisher;
+    ASSERT_TRUE(publisher.Connect(port));
+    publisher.Login(50);
+    EXPECT_FALSE(publisher.ReadFrame(300).has_value()); // every slot is held
+    peers.Clock().Advance(5100);
+    const auto answer = publisher.ReadFrame(2000);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 2);
+    EXPECT_TRUE(
+        TPeerServerFixture::WaitFor([&] { return peers.Server(TCore_Parameter::kPublisher)->ClientCount() == 1; }));
 }
 
 TEST_F(Base_InterfaceTest, StoppingSendsCloseOneToEveryPeer) {

@@ -162,6 +162,21 @@ TEST_F(Publisher_InterfaceTest, LogoRequestTable) {
     }
 }
 
+TEST_F(Publisher_InterfaceTest, ConfiguredLogoOutsideTheLogoFolderIsNeverSent) {
+    WriteFile(FPeers.FolderFile("secret.txt"), "not for peers");
+    WriteFile(FPeers.FolderFile("Template/Layout/Images/logo.gif"), "GIF89a the logo");
+    const QString ini = FPeers.FolderFile("Config/config.ini");
+    WriteFile(ini, "[Report]\r\nLogo=../../../secret.txt\r\n");
+    FPeers.Config().LoadFromFile(ini, nullptr);
+    Start();
+    auto peer = LoggedInPeer();
+    Settle(*peer);
+    peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", "0"}}));
+    const auto logo = peer->WaitFrame(50);
+    ASSERT_TRUE(logo.has_value());
+    EXPECT_EQ(logo->Payload, QByteArray("GIF89a the logo"));
+}
+
 TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {
     Start();
     FPeers.Config().SetLogoFileName("absent.gif");

@@ -106,6 +106,32 @@ TEST_F(IniFileTest, FileWithUtf8MarkStaysUtf8) {
     EXPECT_EQ(Get(), QByteArray("\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\nj=\xe2\x82\xac\r\n"));
 }
 
+TEST_F(IniFileTest, RepeatedUtf8MarksKeepTheirMeaningThroughLoadAndSave) {
+    struct Case {
+        int Marks;
+        bool SectionS; // "[S]" after the marks is a section header
+    };
+    const Case cases[] = {{1, true}, {2, false}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Marks);
+        QByteArray bytes;
+        for (int i = 0; i < c.Marks; ++i)
+            bytes += "\xef\xbb\xbf";
+        bytes += "[S]\r\nk=1\r\n[T]\r\nt=1\r\n";
+        Put(bytes);
+        for (int round = 0; round < 3; ++round) {
+            TIniFile ini(Path());
+            EXPECT_EQ(ini.SectionExists("S"), c.SectionS) << "round " << round;
+            EXPECT_EQ(ini.ReadString("S", "k", "none"), c.SectionS ? "1" : "none") << "round " << round;
+            ini.WriteInteger("T", "t", round + 2);
+            ASSERT_TRUE(ini.UpdateFile());
+        }
+        QByteArray expected = bytes;
+        expected.replace("t=1", "t=4");
+        EXPECT_EQ(Get(), expected);
+    }
+}
+
 TEST_F(IniFileTest, NewKeysAndSectionsGoInPlace) {
     Put("[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n");
     TIniFile ini(Path());

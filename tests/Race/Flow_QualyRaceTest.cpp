@@ -300,6 +300,26 @@ TEST(Flow_QualyRaceTest, ClosingDuringARunningHeatAsksAndAbandonsOnlyOnYes) {
     }
 }
 
+// A program that ends on a signal closes the window of a running heat without a question and
+// keeps what was counted, as a crash would.
+TEST(Flow_QualyRaceTest, QuietShutdownClosesARunningHeatWithoutAQuestionAndKeepsItsLaps) {
+    TRaceWindow w;
+    w.ConfirmAnswer = false; // were it asked, the window would stay
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("1001", 21000);
+    w.Fx.PassAt("1002", 22000);
+    const qint64 laps = w.Rows("laps");
+    ASSERT_GT(laps, 0);
+    Core->SetQuietShutdown(true);
+    const bool closed = w.Form().close();
+    Core->SetQuietShutdown(false);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(w.Questions.isEmpty());
+    EXPECT_EQ(w.Rows("laps"), laps);
+    EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+}
+
 // While one of its dialogs runs its own event loop on the controller, neither the window nor
 // its MDI frame closes; once the dialog is done the window closes as usual.
 TEST(Flow_QualyRaceTest, WindowWithAnOpenDialogDoesNotCloseUnderIt) {

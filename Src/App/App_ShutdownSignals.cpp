@@ -1,0 +1,60 @@
+#include "App_ShutdownSignals.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// [0] is written by the handler, [1] read by the notifier; -1 while no instance holds them.
+int gSignalFd[2] = {-1, -1};
+} // namespace
+
+TApp_ShutdownSignals::TApp_ShutdownSignals(std::function<void(int signal)> onSignal) : FOnSignal(std::move(onSignal)) {
+    if (gSignalFd[0] != -1)
+        return;
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+        return;
+    gSignalFd[0] = fds[0];
+    gSignalFd[1] = fds[1];
+    FNotifier = std::make_unique<QSocketNotifier>(gSignalFd[1], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { ReadSignals(); });
+    struct sigaction action {};
+    action.sa_handler = &TApp_ShutdownSignals::Handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &FOldTerm);
+    ::sigaction(SIGINT, &action, &FOldInt);
+    FInstalled = true;
+}
+
+TApp_ShutdownSignals::~TApp_ShutdownSignals() {
+    if (!FInstalled)
+        return;
+    ::sigaction(SIGTERM, &FOldTerm, nullptr);
+    ::sigaction(SIGINT, &FOldInt, nullptr);
+    FNotifier.reset();
+    ::close(gSignalFd[0]);
+    ::close(gSignalFd[1]);
+    gSignalFd[0] = gSignalFd[1] = -1;
+}
+
+void TApp_ShutdownSignals::Handler(int signal) {
+    const int saved = errno;
+    const char number = char(signal);
+    // Non-blocking: with the pair full, a signal already waits to be read and this one adds nothing.
+    [[maybe_unused]] const ssize_t written = ::write(gSignalFd[0], &number, 1);
+    errno = saved;
+}
+
+void TApp_ShutdownSignals::ReadSignals() {
+    char numbers[16];
+    ssize_t n = 0;
+    while ((n = ::read(gSignalFd[1], numbers, sizeof numbers)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            if (FOnSignal)
+                FOnSignal(int(numbers[i]));
+}

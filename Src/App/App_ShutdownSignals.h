@@ -1,0 +1,35 @@
+#pragma once
+// SIGTERM and SIGINT (a desktop logout, kill, Ctrl+C) turned into a call on the window thread:
+// the handler only writes the signal's number to a socket pair, which is all a signal handler may
+// safely do, and a notifier on the other end runs the callback from the event loop. One instance
+// at a time holds the handlers; the ones it replaced come back when it is destroyed.
+// Threads: created, used and destroyed on the window thread; the handler runs on whichever thread
+// the signal lands.
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+class TApp_ShutdownSignals {
+public:
+    explicit TApp_ShutdownSignals(std::function<void(int signal)> onSignal);
+    ~TApp_ShutdownSignals();
+    TApp_ShutdownSignals(const TApp_ShutdownSignals&) = delete;
+    TApp_ShutdownSignals& operator=(const TApp_ShutdownSignals&) = delete;
+
+    // False when the handlers could not be installed (another instance holds them, or no socket
+    // pair could be made): the signals then keep what they did before.
+    bool Installed() const { return FInstalled; }
+
+private:
+    static void Handler(int signal);
+    void ReadSignals();
+
+    std::function<void(int)> FOnSignal;
+    std::unique_ptr<QSocketNotifier> FNotifier;
+    struct sigaction FOldTerm {};
+    struct sigaction FOldInt {};
+    bool FInstalled = false;
+};

@@ -1,0 +1,56 @@
+#include "App_ShutdownSignals.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+    QElapsedTimer watch;
+    watch.start();
+    while (!done() && watch.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+using THandler = void (*)(int);
+THandler Current(int signal) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+}
+
+int gOldHandlerCalls = 0;
+void OldHandler(int) {
+    ++gOldHandlerCalls;
+}
+} // namespace
+
+TEST(App_ShutdownSignalsTest, TermAndIntReachTheCallbackFromTheEventLoopAndTheOldHandlersReturn) {
+    const THandler oldTerm = std::signal(SIGTERM, &OldHandler);
+    const THandler oldInt = std::signal(SIGINT, &OldHandler);
+    {
+        std::vector<int> received;
+        TApp_ShutdownSignals signals([&](int signal) { received.push_back(signal); });
+        ASSERT_TRUE(signals.Installed());
+        // A second instance leaves the handlers to the first.
+        EXPECT_FALSE(TApp_ShutdownSignals([](int) {}).Installed());
+        std::raise(SIGTERM);
+        EXPECT_TRUE(received.empty()); // nothing runs inside the handler
+        ASSERT_TRUE(WaitFor([&] { return received.size() == 1; }));
+        std::raise(SIGINT);
+        std::raise(SIGTERM);
+        ASSERT_TRUE(WaitFor([&] { return received.size() == 3; }));
+        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGTERM}));
+        EXPECT_EQ(gOldHandlerCalls, 0);
+    }
+    EXPECT_EQ(Current(SIGTERM), &OldHandler);
+    EXPECT_EQ(Current(SIGINT), &OldHandler);
+    std::raise(SIGTERM);
+    EXPECT_EQ(gOldHandlerCalls, 1);
+    std::signal(SIGTERM, oldTerm);
+    std::signal(SIGINT, oldInt);
+}

@@ -7,6 +7,7 @@
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
 #include "FuzzSupport.h"
+#include "Platform_FakeClock.h"
 #include "RobiLap_Link.h"
 #include "RobiLap_Protocol.h"
 
@@ -48,6 +49,9 @@ QList<TPassing> Receive(const QByteArray& stream, int chunk, bool synchronised) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
+    // The decoder's clock is judged against steady time: frozen, every run sees the same.
+    TFakeClock clock;
+    TClockScope scope{clock};
     const int chunk = 1 + data[0] % 40;
     const uint8_t* stream = data + 1;
     const int n = int(size - 1);

@@ -99,10 +99,15 @@ TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler
             return next;
     }
     // A frame that would swallow a passing whose time fits is not taken for it.
-    for (int pos = 1; pos < n; ++pos)
-        if (f[pos] == TRobiLap_Protocol::kLenPassing && FrameAt(f, held, pos) == TVerdict::Yes &&
-            PassingFit(f + pos, handler) == TClockFit::Fits)
+    for (int pos = 1; pos < n; ++pos) {
+        if (f[pos] != TRobiLap_Protocol::kLenPassing)
+            continue;
+        const TVerdict inner = FrameAt(f, held, pos);
+        if (inner == TVerdict::Wait)
+            return TVerdict::Wait;
+        if (inner == TVerdict::Yes && PassingFit(f + pos, handler) == TClockFit::Fits)
             return TVerdict::No;
+    }
     if (next == TVerdict::Yes)
         return TVerdict::Yes;
     return ChainFrom(f, held, n, 2);

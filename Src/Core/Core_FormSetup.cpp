@@ -229,8 +229,9 @@ void TCore_FormSetup::ApplyFonts(QWidget* window) {
 void TCore_FormSetup::PullInsideArea(QWidget* frame) {
     if (!qobject_cast<QMdiSubWindow*>(frame) || !frame->parentWidget())
         return;
+    // A hidden area has not been laid out: its size says nothing yet.
     const QSize bounds = frame->parentWidget()->size();
-    if (bounds.isEmpty())
+    if (bounds.isEmpty() || !frame->parentWidget()->isVisible())
         return;
     const QRect r = frame->geometry();
     const QSize size = r.size().boundedTo(bounds).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());

@@ -20,7 +20,7 @@ TCore_RaceManager* Manager() {
 
 quint8 HeatState() {
     const TCore_RaceManager* manager = Manager();
-    return manager ? manager->HeatState() : TCore_RaceManager::kNoHeat;
+    return manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
 }
 
 bool HeatTimeOver() {

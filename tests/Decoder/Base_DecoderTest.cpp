@@ -265,10 +265,11 @@ TEST_F(BaseDecoderTest, ClockThatWentBackTakesANewBaseAndTheHeatGoesOn) {
         if (c.Offline)
             decoder.SetOnline(false);
         clock.Advance(c.GapMs);
-        if (c.Status)
+        if (c.Status) {
             decoder.NoteDeviceTime(base + c.T);
-        else
+        } else {
             EXPECT_EQ(decoder.RelativeTime(base + c.T), c.Result) << c.Name;
+        }
         // The times after it go on from the new base.
         EXPECT_EQ(decoder.RelativeTime(base + c.T + 10000), c.After) << c.Name;
         EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0") - before, c.Notices) << c.Name;

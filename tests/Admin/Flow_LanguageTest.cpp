@@ -158,8 +158,9 @@ TEST(Flow_LanguageTest, NameFormRefusesEmptyNamesAndFilesOutsideOrInUse) {
             TGUI_LanguageNameDlg* form = NameForm();
             ASSERT_NE(form, nullptr);
             form->edtLanguage->setText(c.Name);
-            if (*c.Name)
+            if (*c.Name) {
                 EXPECT_EQ(form->edtFileName->text(), QString("Language_%1.lng").arg(c.Name));
+            }
             form->edtFileName->setText(c.File);
             form->btnOk->click();
             if (!c.Taken) {

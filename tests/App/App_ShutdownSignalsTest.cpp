@@ -34,8 +34,8 @@ TEST(App_ShutdownSignalsTest, TermAndIntReachTheCallbackFromTheEventLoopAndTheOl
     const THandler oldInt = std::signal(SIGINT, &OldHandler);
     {
         std::vector<int> received;
-        TApp_ShutdownSignals shutdownSignals([&](int signal) { received.push_back(signal); });
-        ASSERT_TRUE(shutdownSignals.Installed());
+        TApp_ShutdownSignals handlers([&](int signal) { received.push_back(signal); });
+        ASSERT_TRUE(handlers.Installed());
         // A second instance leaves the handlers to the first.
         EXPECT_FALSE(TApp_ShutdownSignals([](int) {}).Installed());
         std::raise(SIGTERM);

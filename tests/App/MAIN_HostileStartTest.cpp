@@ -187,8 +187,9 @@ TEST(MAIN_HostileStartTest, LockedDatabaseEndsWithAMessageOrStarts) {
         ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE"));
         const TOutcome outcome = StartAndClose();
         // Either way: no crash, and a refused start says why.
-        if (!outcome.Started)
+        if (!outcome.Started) {
             EXPECT_EQ(outcome.Errors.size(), 1u);
+        }
         q.exec("ROLLBACK");
         db.close();
     }
@@ -204,8 +205,9 @@ TEST(MAIN_HostileStartTest, ReadOnlyDatabaseOrFolderEndsWithAMessageOrStarts) {
         if (!guard.Set())
             GTEST_SKIP() << "chattr +i is not available here";
         const TOutcome outcome = StartAndClose();
-        if (!outcome.Started)
+        if (!outcome.Started) {
             EXPECT_EQ(outcome.Errors.size(), 1u) << what;
+        }
         EXPECT_EQ(ReadAll(folder.File("Database/KVX_DB.db")), dbBefore) << what;
     }
 }

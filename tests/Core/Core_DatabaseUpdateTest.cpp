@@ -245,6 +245,8 @@ TEST_F(TDatabaseUpdateTest, FileWithoutTheProgramsTablesStaysByteForByte) {
 }
 
 TEST_F(TDatabaseUpdateTest, DatabaseWithDamagedDataPagesIsRefusedWithTheReason) {
+    ASSERT_TRUE(OldLevel::CreateDatabase(File()));
+    ASSERT_TRUE(Update()) << Error.toStdString();
     qint64 pageSize = 0;
     {
         TSqlFile db(File());
@@ -265,8 +267,9 @@ TEST_F(TDatabaseUpdateTest, DatabaseWithDamagedDataPagesIsRefusedWithTheReason) 
     file.write(QByteArray(int(pageSize), char(0xEE)));
     file.close();
     const QByteArray damaged = ReadAll(File());
+    const QStringList backups = BackupFiles();
     EXPECT_FALSE(Update());
     EXPECT_TRUE(Error.startsWith("the database is damaged: ")) << Error.toStdString();
     EXPECT_EQ(ReadAll(File()), damaged);
-    EXPECT_TRUE(BackupFiles().isEmpty());
+    EXPECT_EQ(BackupFiles(), backups);
 }

@@ -86,8 +86,9 @@ TEST_F(TImageLibraryFixture, MismatchedMissingAndUnreadableImagesGetThePlacehold
         ASSERT_NE(entry, nullptr) << c.name;
         EXPECT_EQ(entry->IsPlaceholder, c.placeholder) << c.name;
         EXPECT_EQ(entry->Bitmap.size(), c.size) << c.name;
-        if (c.placeholder)
+        if (c.placeholder) {
             EXPECT_TRUE(IsCheckerboard(entry->Bitmap)) << c.name;
+        }
     }
     const TImageEntry* wide = library.Find("Wide");
     EXPECT_TRUE(wide->Transparent);

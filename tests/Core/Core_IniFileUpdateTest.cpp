@@ -76,7 +76,12 @@ TEST_F(TIniFileUpdateTest, OnlyTheStepsAfterTheRecordedOneRun) {
         },
         [&] { return Key("AMBrc", "USB-Interface") == "1"; },
     };
-    const QByteArray level0 = ReadAll(Decoder());
+    // The decoder that step 4 gives its USB interface is of a type without one here, so step 7
+    // leaves that key to step 4.
+    QByteArray level0 = ReadAll(Decoder());
+    const qsizetype robiLap = level0.indexOf("[14785189]");
+    ASSERT_GE(robiLap, 0);
+    level0.replace(level0.indexOf("DecoderType=2", robiLap), 13, "DecoderType=0");
     for (int recorded = 0; recorded <= 7; ++recorded) {
         SCOPED_TRACE(recorded);
         // What step 1 of an earlier version left: the network decoder, not yet with its serial port.

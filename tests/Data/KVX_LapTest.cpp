@@ -77,8 +77,9 @@ TEST_F(KVX_LapTest, ClassificationIsStoredPlusOneOrNotAtAll) {
         lap.Insert();
         const QVariant stored = db.Scalar("SELECT lap_classify FROM laps");
         EXPECT_EQ(stored.isNull(), c.stored.isNull()) << int(c.classification);
-        if (!c.stored.isNull())
+        if (!c.stored.isNull()) {
             EXPECT_EQ(stored.toInt(), c.stored.toInt()) << int(c.classification);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ TEST(KVX_PilotTest, LinkUpStoresRaceKindAsTableCode) {
         ASSERT_EQ(link.Insert(), 1u);
         const QVariant stored = db.Scalar("SELECT group_type FROM linkup WHERE key = 1");
         EXPECT_EQ(stored.isNull(), c.stored.isNull()) << int(c.raceKind);
-        if (!c.stored.isNull())
+        if (!c.stored.isNull()) {
             EXPECT_EQ(stored.toInt(), c.stored.toInt()) << int(c.raceKind);
+        }
         EXPECT_EQ(db.Scalar("SELECT group_id FROM linkup WHERE key = 1").toInt(), 3);
     }
 }

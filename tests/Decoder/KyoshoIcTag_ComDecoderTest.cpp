@@ -87,10 +87,11 @@ TEST_F(KyoshoComTest, DeadTimePerTag) {
     for (const Case& c : cases) {
         clock.Advance(c.StepMs);
         sim.Send(TKyoshoIcTagSimulator::TagRecord(c.Tag));
-        if (c.Counts)
+        if (c.Counts) {
             ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == counted + 1; })) << c.Tag << " " << c.StepMs;
-        else
+        } else {
             Settle();
+        }
         counted += c.Counts ? 1 : 0;
         EXPECT_EQ(host.PassingCount(), counted) << c.Tag << " " << c.StepMs;
     }

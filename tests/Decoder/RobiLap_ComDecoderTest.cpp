@@ -136,10 +136,11 @@ TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
         Settle();
         EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
         clock.Advance(20);
-        if (c.Sends)
+        if (c.Sends) {
             EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
-        else
+        } else {
             Settle();
+        }
         EXPECT_EQ(sim.StatusRequests, before + (c.Sends ? 1 : 0)) << int(c.State);
     }
     EXPECT_EQ(host.CountNotices("T21022"), 0); // every request was answered in time

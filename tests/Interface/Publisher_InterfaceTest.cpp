@@ -152,8 +152,9 @@ TEST_F(Publisher_InterfaceTest, LogoRequestTable) {
             }
         const QString missing = QString("Logo file %1 not found.").arg(path);
         const QString tooLarge = QString("The logo has %1 bytes; only logos below 15 KB can be sent.").arg(c.logoBytes);
-        if (c.noticeId != 0)
+        if (c.noticeId != 0) {
             EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Notices(missing) + Notices(tooLarge) > 0; }));
+        }
         for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
             logos += frame.Command == 50;
         EXPECT_EQ(logos, c.logoSent ? 2 : 0);

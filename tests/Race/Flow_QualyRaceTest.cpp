@@ -288,8 +288,9 @@ TEST(Flow_QualyRaceTest, ClosingDuringARunningHeatAsksAndAbandonsOnlyOnYes) {
         const qint64 laps = w.Rows("laps");
         EXPECT_EQ(w.Form().close(), c.Closes) << c.Name;
         EXPECT_EQ(w.Questions.size(), c.Running ? 1 : 0) << c.Name;
-        if (c.Running)
+        if (c.Running) {
             EXPECT_EQ(w.Questions.value(0), TGUI_RaceDlg::LanguageText(TextId::kAbandonRunningHeat)) << c.Name;
+        }
         EXPECT_EQ(w.Rows("laps"), c.Closes ? 0 : laps) << c.Name;
         EXPECT_EQ(w.Form().isVisible(), !c.Closes) << c.Name;
         if (!c.Closes) {
@@ -398,8 +399,9 @@ TEST(Flow_QualyRaceTest, DayCheckRestartsTheHeatAtMidnightOnlyWhenConfigured) {
         EXPECT_EQ(w.Rows("laps"), c.Restarted ? 0 : 2) << c.Name;
         EXPECT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning) << c.Name;
         EXPECT_TRUE(w.Flow->DayTimerActive()) << c.Name;
-        if (c.Start.hour() == 23)
+        if (c.Start.hour() == 23) {
             EXPECT_EQ(w.Flow->DayStamp().date(), QDate(2026, 6, 7)) << c.Name;
+        }
     }
 }
 
@@ -602,8 +604,9 @@ TEST(Flow_QualyRaceTest, RunningHeatOfADozenDriversRendersEveryRow) {
               metrics.horizontalAdvance(model->Row(0)->AbsolutTime));
     const QPixmap picture = w.Form().grab();
     EXPECT_FALSE(picture.isNull());
-    if (const QByteArray file = qgetenv("QUENDRA_SCREENSHOT"); !file.isEmpty())
+    if (const QByteArray file = qgetenv("QUENDRA_SCREENSHOT"); !file.isEmpty()) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(file), "PNG"));
+    }
 }
 
 TEST(Flow_QualyRaceTest, RightClickFocusesTheRowAndOffersTransponderAndLaps) {
@@ -653,8 +656,9 @@ TEST(Flow_QualyRaceTest, CorrectingAConfirmedHeatStoresRebuildsAndAsksForConfirm
         ASSERT_TRUE(data.Confirmed) << c.Name;
         w.Form().cxRaceTable->setCurrentIndex(w.Form().Model->index(0, TGUI_RaceGridModel::kDriver));
         ASSERT_EQ(w.Flow->SelectedEntry(), w.Fx.Member("1001")) << c.Name;
-        if (!c.Stored)
+        if (!c.Stored) {
             ASSERT_TRUE(w.Fx.Db().Client().ExecSql("ALTER TABLE results RENAME TO results_away")) << c.Name;
+        }
 
         bool dialogSeen = false;
         QTimer::singleShot(0, [&] {
@@ -667,15 +671,17 @@ TEST(Flow_QualyRaceTest, CorrectingAConfirmedHeatStoresRebuildsAndAsksForConfirm
         });
         w.Form().actResultCorrection->trigger();
         EXPECT_TRUE(dialogSeen) << c.Name;
-        if (!c.Stored)
+        if (!c.Stored) {
             ASSERT_TRUE(w.Fx.Db().Client().ExecSql("ALTER TABLE results_away RENAME TO results")) << c.Name;
+        }
         EXPECT_EQ(results->Laps, c.Stored ? 3u : 1u) << c.Name;
         EXPECT_EQ(w.Fx.Count("SELECT r_laps FROM results WHERE key = ?", {results->Key}), c.Stored ? 3 : 1) << c.Name;
         EXPECT_EQ(reports, c.Stored ? 1 : 0) << c.Name;
         EXPECT_EQ(data.Confirmed, !c.Stored) << c.Name;
         EXPECT_EQ(w.Errors.size(), c.Stored ? 0 : 1) << c.Name;
-        if (!c.Stored)
+        if (!c.Stored) {
             EXPECT_EQ(w.Errors.value(0), TGUI_RaceDlg::LanguageText(TextId::kCorrectedResultNotStored)) << c.Name;
+        }
     }
 }
 

@@ -33,8 +33,9 @@ TEST(Race_PanelManagerTest, PanelsFillTwoRowsOfTenAndNoMore) {
         TRace_CorrectionPanel* panel = strip.Panel(c.Index);
         EXPECT_EQ(panel->Placed(), c.Shown) << c.Index;
         EXPECT_EQ(!panel->Outer()->isHidden(), c.Shown) << c.Index;
-        if (c.Shown)
+        if (c.Shown) {
             EXPECT_EQ(panel->Outer()->pos(), c.Place) << c.Index;
+        }
     }
     EXPECT_FALSE(strip.Panel(0)->PlusButton()->isEnabled());
     strip.SetEnabled(true);

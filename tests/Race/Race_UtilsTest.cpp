@@ -123,12 +123,13 @@ TEST(Race_UtilsTest, FinalNamesAndLetters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(FinalSizeIndex(c.level), c.sizeIndex);
-        if (c.stagePrefix && *c.stagePrefix)
+        if (c.stagePrefix && *c.stagePrefix) {
             EXPECT_TRUE(FinalStageName(c.level).startsWith(c.stagePrefix));
-        else if (c.stagePrefix) // the main final: the final's own text
+        } else if (c.stagePrefix) { // the main final: the final's own text
             EXPECT_NE(FinalStageName(c.level), "-");
-        else
+        } else {
             EXPECT_EQ(FinalStageName(c.level), "-");
+        }
     }
     EXPECT_EQ(FinalLetter(0), "A");
     EXPECT_EQ(FinalLetter(25), "Z");

@@ -164,10 +164,11 @@ TEST_F(PrintPreviewTest, ZoomToolClicksGrowUntilTheLimit) {
     double last = preview.Zoom();
     for (int i = 0; i < 20; ++i) {
         preview.MousePress(QPoint(10, 10), Qt::LeftButton);
-        if (last < 20)
+        if (last < 20) {
             EXPECT_NEAR(preview.Zoom(), last * 1.5, 1e-9);
-        else
+        } else {
             EXPECT_DOUBLE_EQ(preview.Zoom(), last);
+        }
         last = preview.Zoom();
     }
     EXPECT_EQ(preview.Form()->cbZoomBox->currentIndex(), TFlow_PrintPreview::kCustom);

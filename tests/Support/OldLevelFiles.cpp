@@ -79,7 +79,7 @@ void OldLevel::InstallFiles(const TTempProgramFolder& folder) {
     MoveAll(folder.File("Template/Layout/Images/"), folder.File("Template/"));
     MoveAll(folder.File("Template/Layout/CSS/"), folder.File("Template/"));
     QDir().rmdir(folder.File("Template/Layout"));
-    for (const QString& name : {"Language_English.lng", "Language_German.lng", "Languages.txt"})
+    for (const char* name : {"Language_English.lng", "Language_German.lng", "Languages.txt"})
         CopyInto(FixtureFile(name), folder.File("Languages/") + name);
     QFile::remove(folder.File("Config/Update/FileUpdate.ini"));
 }

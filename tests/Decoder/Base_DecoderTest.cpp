@@ -300,10 +300,11 @@ TEST_F(BaseDecoderTest, LoneTimeFarBehindIsStaleAndChangesNothing) {
         host.State = c.State;
         EXPECT_EQ(decoder.RelativeTime(160000), 60000u) << c.Name;
         clock.Advance(1000);
-        if (c.Status)
+        if (c.Status) {
             decoder.NoteDeviceTime(5000);
-        else
+        } else {
             EXPECT_EQ(decoder.RelativeTime(5000), 0u) << c.Name;
+        }
         clock.Advance(8000);
         EXPECT_EQ(decoder.RelativeTime(169070), 69070u) << c.Name;
         clock.Advance(9000);

@@ -115,7 +115,7 @@ TEST(AppTest, ExceptionsOfAnyTypeAreLoggedAlsoWithoutTheApplicationObject) {
 namespace {
 // The program started in a fresh program folder, its main window shown.
 struct TRunningProgram {
-    TRunningProgram() : main(TMainDlg::TOptions{0, 200, [](const QString&) {}}) {
+    TRunningProgram() : main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}}) {
         main.FormCreate();
         EXPECT_TRUE(main.StartCompleted());
         main.show();

@@ -85,7 +85,7 @@ TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
 }
 
 TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     struct Case {
         const char* Menu;
         int TextId;
@@ -186,7 +186,7 @@ TEST(MAINTest, StatusPanelZeroIsRedWhileItSaysOffline) {
     };
     const Case cases[] = {
         {"  RobiLap : Offline", true}, {" RobiLap : Online", false}, {" Undefined : Offline", true}, {"", false}};
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.show();
     for (const Case& c : cases) {
         main.SetStatusText(0, c.Text);
@@ -281,7 +281,7 @@ TEST(MAINTest, SplashCannotBeClosedDuringTheStart) {
 }
 
 TEST(MAINTest, NotificationPanelSlidesUpFromBehindTheStatusBarAndBack) {
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(900, 600);
     main.show();
     TSystemMessage message(TSystemMessage::kError, "Decoder Manager", "No decoder");
@@ -402,7 +402,7 @@ TEST(MAINTest, StartMessagesUseTheProgramsMessageBox) {
     TTempProgramFolder folder;
     QLockFile other(TCore_System::LockFileName());
     ASSERT_TRUE(other.tryLock(0));
-    TMainDlg main(TMainDlg::TOptions{0, 200, {}}); // no replacement: the real box
+    TMainDlg main(TMainDlg::TOptions{0, 200, {}, {}}); // no replacement: the real box
     QString shownClass;
     QString shownText;
     std::function<void()> answer = [&] {
@@ -491,7 +491,7 @@ TEST(MAINTest, TermSignalEndsTheProgramAsFileExitDoesWithoutAQuestion) {
 }
 
 TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1000, 700);
     main.show();
     QList<QMdiSubWindow*> windows;
@@ -568,7 +568,7 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
 
 TEST(MAINTest, StatusPanelsAreWideEnoughForTheirText) {
     const char* const texts[] = {" Kyosho IC-Tag : Online", "  AMBrc3 (TCP/IP) : Offline", " RobiLap : Online"};
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1600, 900);
     main.show();
     auto* panel = main.findChild<QLabel*>("StatusPanel0");

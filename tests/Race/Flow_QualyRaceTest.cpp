@@ -950,7 +950,7 @@ TEST(Flow_QualyRaceTest, GridMenuActsOnTheDriverShownInTheClickedRowWhenTheRowsR
 // its own size over it, a click on the waiting race window leaves the lap view in front, and
 // after the lap view and after a finish with its print wizard the race window fills the area.
 TEST(Flow_QualyRaceTest, RaceWindowStaysMaximisedThroughTheLapViewAndAFinish) {
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1600, 1000);
     main.show();
     QMdiArea* area = main.MdiArea();

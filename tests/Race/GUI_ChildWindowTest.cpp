@@ -45,7 +45,7 @@ class ChildWindowTest : public ::testing::Test {
 protected:
     ChildWindowTest() {
         Setup = std::make_unique<TCore_FormSetup>(nullptr);
-        Main = std::make_unique<TMainDlg>(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+        Main = std::make_unique<TMainDlg>(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
         Main->resize(1600, 1000);
         Main->show();
         Settle();

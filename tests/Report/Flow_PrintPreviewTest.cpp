@@ -228,7 +228,7 @@ TEST_F(PrintPreviewTest, OnePageReportDisablesAllPaging) {
 // still open, back to the front over the maximised race window.
 TEST_F(PrintPreviewTest, PreviewFromANormalWizardShowsAPageAndHandsTheFrontBackToTheWizard) {
     TCore_FormSetup setup(nullptr);
-    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}});
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1600, 1000);
     main.show();
     QMdiArea* area = main.MdiArea();

@@ -190,7 +190,7 @@ TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
 
 TEST_F(ReportViewerTest, LinkedStyleSheetOfTheReportIsApplied) {
     // With or without a type, which decides whether the document's own import reads the link.
-    for (const QString link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
+    for (const QString& link : {QString(), QStringLiteral(" type=\"text/css\"")}) {
         SCOPED_TRACE(link.toStdString());
         TGUI_ReportViewer plain;
         ASSERT_TRUE(plain.LoadFile(WriteReport(FFolder, 40)));

@@ -332,7 +332,8 @@ QString TApp_Config::GetLogoFileName() const {
 }
 
 bool TApp_Config::SetLogoFileName(const QString& fileName) {
-    if (!IsNameInsideFolder(fileName))
+    // An empty name is no logo; any other must stay in the logo folder.
+    if (!fileName.isEmpty() && !IsNameInsideFolder(fileName))
         return false;
     QMutexLocker lock(&FLogoMutex);
     FLogoFileName = fileName;

@@ -1,5 +1,6 @@
 #include "GuiRunningProgram.h"
 
+#include "Core.h"
 #include "MAIN.h"
 #include "TestFiles.h"
 
@@ -20,6 +21,10 @@ TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFold
 }
 
 TGuiRunningProgram::~TGuiRunningProgram() {
+    // A slow test may outlive the race window's one-second auto-start: the end of the test closes
+    // the program without the running heat's question, as a logout does.
+    if (Core)
+        Core->SetQuietShutdown(true);
     FMain->close();
     Settle();
     FMain.reset();

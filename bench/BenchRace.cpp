@@ -24,6 +24,25 @@
 #include <QUuid>
 #include <algorithm>
 
+bool StartBenchQualyHeat(TCore& core, TBenchQualyHeat& heat, int drivers, quint16 offTimeMs) {
+    if (!CreateBenchDatabase(TProgramFolder::File("Database/KVX_DB.db")))
+        return false;
+    auto config = std::make_unique<TCore_RaceConfig>();
+    config->OffTime = offTimeMs;
+    config->RaceTime = 3000;
+    config->MediumTime = 3000;
+    config->TrendOffset = 150;
+    config->MaxIdleTime = 300;
+    if (!StartRaceCore(core, std::move(config)))
+        return false;
+    TCore_RaceManager& manager = *core.RaceManager();
+    heat.Prepare(manager, drivers, 3, 1, 100000);
+    manager.SetRaceTime(3000);
+    manager.SetHeatState(TCore_RaceManager::kPrepared);
+    manager.StartRace();
+    return true;
+}
+
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config) {
     core.SetEngine(std::make_unique<TFF_EngineManager>());
     core.Engine()->Startup();

@@ -30,6 +30,13 @@ bool CreateBenchDatabase(const QString& file);
 // connect; the race services are then not installed.
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config);
 
+class TBenchQualyHeat;
+
+// A started qualifying heat of numbered drivers (transponders from 100000, heat time 3000 s) on a
+// core with the race services, in the program folder's fresh database; false when the database or
+// the core could not be set up.
+bool StartBenchQualyHeat(TCore& core, TBenchQualyHeat& heat, int drivers, quint16 offTimeMs);
+
 // One qualifying section on track 1 with a single group; owns every record it hands to the race
 // manager, so the manager's sections must be cleared before it goes.
 class TBenchQualyHeat {

@@ -53,21 +53,7 @@ public:
         FPrevious = TProgramFolder::Path();
         QDir().mkpath(FDir.path() + "/Database");
         TProgramFolder::SetPath(FDir.path());
-        if (!CreateBenchDatabase(FDir.path() + "/Database/KVX_DB.db"))
-            return;
-        auto config = std::make_unique<TCore_RaceConfig>();
-        config->OffTime = 2000;
-        config->RaceTime = 3000;
-        config->MediumTime = 3000;
-        config->TrendOffset = 150;
-        config->MaxIdleTime = 300;
-        if (!StartRaceCore(FCore, std::move(config)))
-            return;
-        FHeat.Prepare(Manager(), kDrivers, 3, 1, 100000);
-        Manager().SetRaceTime(3000);
-        Manager().SetHeatState(TCore_RaceManager::kPrepared);
-        Manager().StartRace();
-        FOk = true;
+        FOk = StartBenchQualyHeat(FCore, FHeat, kDrivers, 2000);
     }
     ~TGridHeat() {
         if (FCore.RaceManager())

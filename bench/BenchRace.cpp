@@ -24,23 +24,39 @@
 #include <QUuid>
 #include <algorithm>
 
-bool StartBenchQualyHeat(TCore& core, TBenchQualyHeat& heat, int drivers, quint16 offTimeMs) {
-    if (!CreateBenchDatabase(TProgramFolder::File("Database/KVX_DB.db")))
-        return false;
+TBenchStartedHeat::TBenchStartedHeat(int drivers, quint16 offTimeMs) {
+    FPrevious = TProgramFolder::Path();
+    QDir().mkpath(FDir.path() + "/Database");
+    TProgramFolder::SetPath(FDir.path());
+    if (!CreateBenchDatabase(DatabaseFile()))
+        return;
     auto config = std::make_unique<TCore_RaceConfig>();
     config->OffTime = offTimeMs;
     config->RaceTime = 3000;
     config->MediumTime = 3000;
     config->TrendOffset = 150;
     config->MaxIdleTime = 300;
-    if (!StartRaceCore(core, std::move(config)))
-        return false;
-    TCore_RaceManager& manager = *core.RaceManager();
-    heat.Prepare(manager, drivers, 3, 1, 100000);
-    manager.SetRaceTime(3000);
-    manager.SetHeatState(TCore_RaceManager::kPrepared);
-    manager.StartRace();
-    return true;
+    if (!StartRaceCore(FCore, std::move(config)))
+        return;
+    FHeat.Prepare(Manager(), drivers, 3, 1, 100000);
+    Manager().SetRaceTime(3000);
+    Manager().SetHeatState(TCore_RaceManager::kPrepared);
+    Manager().StartRace();
+    FOk = true;
+}
+
+TBenchStartedHeat::~TBenchStartedHeat() {
+    if (FCore.RaceManager())
+        FCore.RaceManager()->SectionManager()->Clear();
+    TProgramFolder::SetPath(FPrevious);
+}
+
+TCore_RaceManager& TBenchStartedHeat::Manager() {
+    return *FCore.RaceManager();
+}
+
+QString TBenchStartedHeat::DatabaseFile() const {
+    return FDir.path() + "/Database/KVX_DB.db";
 }
 
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config) {

@@ -2,6 +2,7 @@
 // Set-up shared by the race benchmarks: a bare core with the race services on the program
 // folder's database, and a started-ready qualifying heat of numbered drivers.
 
+#include "Core.h"
 #include "KVX_G_Scheme.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Rule.h"
@@ -9,16 +10,17 @@
 #include "KVX_Track.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "Platform_FakeClock.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class TDecoderHost;
-class TCore;
 class TCore_RaceConfig;
 class TCore_RaceManager;
 
@@ -29,13 +31,6 @@ bool CreateBenchDatabase(const QString& file);
 // interface and race manager with the given race configuration. False when the database does not
 // connect; the race services are then not installed.
 bool StartRaceCore(TCore& core, std::unique_ptr<TCore_RaceConfig> config);
-
-class TBenchQualyHeat;
-
-// A started qualifying heat of numbered drivers (transponders from 100000, heat time 3000 s) on a
-// core with the race services, in the program folder's fresh database; false when the database or
-// the core could not be set up.
-bool StartBenchQualyHeat(TCore& core, TBenchQualyHeat& heat, int drivers, quint16 offTimeMs);
 
 // One qualifying section on track 1 with a single group; owns every record it hands to the race
 // manager, so the manager's sections must be cleared before it goes.
@@ -53,6 +48,27 @@ private:
     std::vector<std::unique_ptr<TKVX_User>> FUsers;
     std::vector<std::unique_ptr<TKVX_UserAdds>> FEntries;
     TKVX_Section FSection;
+};
+
+// A started qualifying heat of numbered drivers (transponders from 100000, heat time 3000 s) on a
+// bare core with the race services, in a fresh program folder with its database, in virtual time.
+class TBenchStartedHeat {
+public:
+    TBenchStartedHeat(int drivers, quint16 offTimeMs);
+    ~TBenchStartedHeat();
+    bool Ok() const { return FOk; }
+    TCore_RaceManager& Manager();
+    TFakeClock& Clock() { return FClock; }
+    QString DatabaseFile() const;
+
+private:
+    TFakeClock FClock;
+    TClockScope FScope{FClock};
+    QTemporaryDir FDir;
+    QString FPrevious;
+    TCore FCore;
+    TBenchQualyHeat FHeat;
+    bool FOk = false;
 };
 
 // A running qualifying heat of ten drivers (transponders 1000 to 1009) in a fresh program folder

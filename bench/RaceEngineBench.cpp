@@ -38,24 +38,9 @@ constexpr qint64 kLapMs = 20000;
 
 // A program folder with a fresh database, a bare core with the race services and a qualifying
 // heat of 50 drivers, started, in virtual time.
-class TBenchHeat {
+class TBenchHeat : public TBenchStartedHeat {
 public:
-    TBenchHeat() {
-        FPrevious = TProgramFolder::Path();
-        QDir().mkpath(FDir.path() + "/Database");
-        TProgramFolder::SetPath(FDir.path());
-        FOk = StartBenchQualyHeat(FCore, FHeat, kDrivers, 3000);
-    }
-
-    ~TBenchHeat() {
-        if (FCore.RaceManager())
-            FCore.RaceManager()->SectionManager()->Clear();
-        TProgramFolder::SetPath(FPrevious);
-    }
-
-    bool Ok() const { return FOk; }
-    TCore_RaceManager& Manager() { return *FCore.RaceManager(); }
-    QString DatabaseFile() const { return FDir.path() + "/Database/KVX_DB.db"; }
+    TBenchHeat() : TBenchStartedHeat(kDrivers, 3000) {}
 
     // The next passing of the round robin: each driver laps in 20 s, the drivers 400 ms apart;
     // virtual time follows the passings so the block and refresh timers run as in a heat.
@@ -73,8 +58,8 @@ public:
         const qint64 at = 1000 + FCount * (kLapMs / kDrivers);
         const int driver = int(FCount % kDrivers);
         ++FCount;
-        if (at > FClock.SteadyMs())
-            FClock.Advance(at - FClock.SteadyMs());
+        if (at > Clock().SteadyMs())
+            Clock().Advance(at - Clock().SteadyMs());
         TDecoderPassing passing;
         passing.TxNr = QString::number(100000 + driver);
         passing.Time = quint32(at);
@@ -83,14 +68,7 @@ public:
     }
 
 private:
-    TFakeClock FClock;
-    TClockScope FScope{FClock};
-    QTemporaryDir FDir;
-    QString FPrevious;
-    TCore FCore;
-    TBenchQualyHeat FHeat;
     qint64 FCount = 0;
-    bool FOk = false;
 };
 
 // Raw durable inserts of lap rows into a database of the same kind: one prepared statement,

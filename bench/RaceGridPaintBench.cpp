@@ -47,22 +47,9 @@ protected:
 
 // A started 50-driver heat in a fresh program folder, in virtual time; each driver laps in
 // 50 x 83 ms plus a little of his own.
-class TGridHeat {
+class TGridHeat : public TBenchStartedHeat {
 public:
-    TGridHeat() {
-        FPrevious = TProgramFolder::Path();
-        QDir().mkpath(FDir.path() + "/Database");
-        TProgramFolder::SetPath(FDir.path());
-        FOk = StartBenchQualyHeat(FCore, FHeat, kDrivers, 2000);
-    }
-    ~TGridHeat() {
-        if (FCore.RaceManager())
-            FCore.RaceManager()->SectionManager()->Clear();
-        TProgramFolder::SetPath(FPrevious);
-    }
-
-    bool Ok() const { return FOk; }
-    TCore_RaceManager& Manager() { return *FCore.RaceManager(); }
+    TGridHeat() : TBenchStartedHeat(kDrivers, 2000) {}
 
     // Moves virtual time to the next passing (the race manager's and the grid's timers run on the
     // way) and hands the passing over.
@@ -70,8 +57,8 @@ public:
         const qint64 at = 1000 + FCount * kPassingGapMs;
         const int driver = int(FCount % kDrivers);
         ++FCount;
-        if (at > FClock.SteadyMs())
-            FClock.Advance(at - FClock.SteadyMs());
+        if (at > Clock().SteadyMs())
+            Clock().Advance(at - Clock().SteadyMs());
         auto lap = std::make_unique<TKVX_Lap>();
         lap->TxNr = QString::number(100000 + driver);
         lap->LTime = quint32(at + driver * 7 * (FCount / kDrivers));
@@ -80,14 +67,7 @@ public:
     }
 
 private:
-    TFakeClock FClock;
-    TClockScope FScope{FClock};
-    QTemporaryDir FDir;
-    QString FPrevious;
-    TCore FCore;
-    TBenchQualyHeat FHeat;
     qint64 FCount = 0;
-    bool FOk = false;
 };
 
 void BM_RaceGridPaintPerPassing(benchmark::State& state) {

@@ -588,10 +588,12 @@ TEST(Flow_ConfigurationTest, FontDialogKeepsTheColourAndTheFamilyAndTheGridFitsT
         const TGUI_RaceDlg* race = App->RaceFlow()->Form();
         const QHeaderView* columns = race->cxRaceTable->horizontalHeader();
         EXPECT_EQ(columns->font().pointSize(), 16);
-        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column)
-            if (!columns->isSectionHidden(column))
+        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column) {
+            if (!columns->isSectionHidden(column)) {
                 EXPECT_LE(columns->sectionSizeHint(column), columns->sectionSize(column))
                     << race->Model->headerData(column, Qt::Horizontal).toString().toStdString();
+            }
+        }
         TGuiRunningProgram::Settle();
         flow = OpenDialog(program, nullptr);
         ASSERT_NE(flow, nullptr);

@@ -62,26 +62,32 @@ QByteArray RecordedStream(int frames) {
     return s;
 }
 
+// Parses the stream in pieces of 1 to 37 bytes; the number of frames handed over.
+qint64 ParseInPieces(const QByteArray& stream) {
+    TByteBuffer buffer;
+    TCounter counter;
+    bool inStep = true;
+    int pos = 0;
+    for (int piece = 1; pos < stream.size(); piece = piece % 37 + 1) {
+        const int n = std::min<int>(piece, int(stream.size()) - pos);
+        buffer.Append(stream.constData() + pos, n);
+        pos += n;
+        TRobiLap_Protocol::Parse(buffer, counter, inStep);
+    }
+    benchmark::DoNotOptimize(counter.Sum);
+    return counter.Frames;
+}
+
 void BM_RobiLapParseCutStream(benchmark::State& state) {
     const int frames = 10000;
     const QByteArray stream = RecordedStream(frames);
     qint64 total = 0;
     for (auto _ : state) {
-        TByteBuffer buffer;
-        TCounter counter;
-        bool inStep = true;
         // Pieces of 1 to 37 bytes in turn: over the stream every frame is cut at every offset.
-        int pos = 0;
-        for (int piece = 1; pos < stream.size(); piece = piece % 37 + 1) {
-            const int n = std::min<int>(piece, int(stream.size()) - pos);
-            buffer.Append(stream.constData() + pos, n);
-            pos += n;
-            TRobiLap_Protocol::Parse(buffer, counter, inStep);
-        }
-        benchmark::DoNotOptimize(counter.Sum);
-        if (counter.Frames != frames)
+        const qint64 handed = ParseInPieces(stream);
+        if (handed != frames)
             state.SkipWithError("frames lost");
-        total += counter.Frames;
+        total += handed;
     }
     state.SetItemsProcessed(total);
     state.counters["frames_per_s"] = benchmark::Counter(double(total), benchmark::Counter::kIsRate);
@@ -98,22 +104,6 @@ QByteArray NoisyStream(int frames, std::mt19937& random) {
         s += clean.mid(at, quint8(clean[at]));
     }
     return s;
-}
-
-// Parses the stream in pieces of 1 to 37 bytes; the number of frames handed over.
-qint64 ParseInPieces(const QByteArray& stream) {
-    TByteBuffer buffer;
-    TCounter counter;
-    bool inStep = true;
-    int pos = 0;
-    for (int piece = 1; pos < stream.size(); piece = piece % 37 + 1) {
-        const int n = std::min<int>(piece, int(stream.size()) - pos);
-        buffer.Append(stream.constData() + pos, n);
-        pos += n;
-        TRobiLap_Protocol::Parse(buffer, counter, inStep);
-    }
-    benchmark::DoNotOptimize(counter.Sum);
-    return counter.Frames;
 }
 
 void BM_RobiLapParseNoisyStream(benchmark::State& state) {

@@ -2,7 +2,6 @@
 
 #include "Platform_Clock.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
 
@@ -33,18 +32,15 @@ void TCore_SystemMessage::Start(int passIntervalMs) {
 }
 
 void TCore_SystemMessage::RunLoop() {
-    QElapsedTimer watch;
-    watch.start();
     std::unique_lock lock(FWaitMutex);
     while (!FTerminated) {
-        if (watch.elapsed() > FPassIntervalMs) {
-            FPassDone = false;
-            QMetaObject::invokeMethod(
-                this, [this] { RunPass(); }, Qt::QueuedConnection);
-            FWait.wait(lock, [this] { return FPassDone || FTerminated; });
-            watch.restart();
-        }
-        FWait.wait_for(lock, std::chrono::milliseconds(50), [this] { return FTerminated; });
+        // Sleeps an interval after the last pass ended; a pass runs on the window thread.
+        if (FWait.wait_for(lock, std::chrono::milliseconds(FPassIntervalMs), [this] { return FTerminated; }))
+            break;
+        FPassDone = false;
+        QMetaObject::invokeMethod(
+            this, [this] { RunPass(); }, Qt::QueuedConnection);
+        FWait.wait(lock, [this] { return FPassDone || FTerminated; });
     }
 }
 

@@ -46,6 +46,7 @@ void TBase_Decoder::run() {
 
 void TBase_Decoder::Stop() {
     requestInterruption();
+    WakeRest();
     FHandOver.Cancel();
     if (isRunning())
         wait();
@@ -54,7 +55,19 @@ void TBase_Decoder::Stop() {
 void TBase_Decoder::Abort() {
     FAborted = true;
     requestInterruption();
+    WakeRest();
     FHandOver.Cancel();
+}
+
+void TBase_Decoder::WakeRest() {
+    // Taking the lock orders this after a Rest that has checked Terminated and waits.
+    { std::lock_guard lock(FRestLock); }
+    FRestWake.notify_all();
+}
+
+void TBase_Decoder::Rest(int ms) {
+    std::unique_lock lock(FRestLock);
+    FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
 }
 
 bool TBase_Decoder::OnWindowThread() {

@@ -15,9 +15,11 @@
 #include <QMutex>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class TDecoder;
 
@@ -133,6 +135,8 @@ protected:
     virtual void Execute() {}
     // A wait of ms: on the window thread pending events run meanwhile, elsewhere a plain sleep.
     virtual void Delay(int ms);
+    // The decoder thread's pause between turns: ms, or until Stop or Abort.
+    void Rest(int ms);
     void LogData(const QByteArray& bytes, int mode, int kind);
     void SetConnected(bool connected) { FConnected = connected; }
     QString CommLogFolder() const;
@@ -157,6 +161,8 @@ protected:
     static bool OnWindowThread();
 
 private:
+    void WakeRest();
+
     TDecoderHost& FHost;
     TDecoder_HandOver FHandOver;
     std::atomic<quint32> FDecoderID{0};
@@ -199,6 +205,8 @@ private:
     std::shared_ptr<std::atomic<quint32>> FClockGeneration = std::make_shared<std::atomic<quint32>>(0);
     std::atomic<bool> FOnline{false};
     std::atomic<bool> FAborted{false};
+    std::mutex FRestLock;
+    std::condition_variable FRestWake; // Stop and Abort end a Rest
 
     void ForgetDeviceTimes(); // under FTimeLock
     void ReportClockWentBack();

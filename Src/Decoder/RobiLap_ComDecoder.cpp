@@ -108,6 +108,6 @@ void TRobiLap_ComDecoder::Turn(qint64 now) {
 void TRobiLap_ComDecoder::Execute() {
     while (!Terminated()) {
         Turn(TClock::Current().SteadyMs());
-        QThread::msleep(20);
+        Rest(kTurnMs);
     }
 }

@@ -12,6 +12,8 @@ class TRobiLap_ComDecoder : public TBase_ComDecoder {
 public:
     static constexpr int kAnswerTimeoutMs = 400;
     static constexpr int kProbeMs = 1000;
+    // The thread's pause between turns: its deadlines are hundreds of ms or seconds long.
+    static constexpr int kTurnMs = 100;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
     ~TRobiLap_ComDecoder() override;

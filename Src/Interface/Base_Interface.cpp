@@ -76,12 +76,14 @@ void TBase_Interface::run() {
         FContext = &context;
     }
     ThreadStarted();
-    loop.setInterval(FPeriodMs);
+    loop.setInterval(kIdlePeriodMs);
     QObject::connect(&loop, &QTimer::timeout, &context, [this] { Pass(); });
+    FLoop = &loop;
     loop.start();
     FReady.release();
     exec();
     loop.stop();
+    FLoop = nullptr;
     DoStopServer();
     QMutexLocker lock(&FContextLock);
     FContext = nullptr;
@@ -97,9 +99,17 @@ void TBase_Interface::SetClientCount(int count) {
         FBlackboard.PostStatusText(FPanelNumber - 1, SafeFormat(" %s: %d", {FDisplayName, count}));
 }
 
+void TBase_Interface::AdjustPeriod() {
+    const int period = FClients.empty() && FWaiting.empty() ? kIdlePeriodMs : FPeriodMs;
+    if (FLoop && FLoop->interval() != period)
+        FLoop->start(period);
+    FCurrentPeriodMs.store(period);
+}
+
 void TBase_Interface::Pass() {
     if (!FListening.load()) {
         SetClientCount(0);
+        AdjustPeriod();
         return;
     }
     FLoopStamp.store(TClock::Current().SteadyMs());
@@ -129,6 +139,7 @@ void TBase_Interface::Pass() {
     } catch (...) {
         // A failed pass leaves the loop going.
     }
+    AdjustPeriod();
 }
 
 void TBase_Interface::TakeWaiting() {
@@ -187,7 +198,10 @@ void TBase_Interface::DoStartServer() {
         return; // a later start with other settings tries again
     FListeningPort.store(listener->serverPort());
     // Taken at once, so each waiting connection's time is known from its acceptance.
-    QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] { TakeWaiting(); });
+    QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] {
+        TakeWaiting();
+        AdjustPeriod();
+    });
     FListener = std::move(listener);
     FBoundAddress = settings.Address;
     FBoundPort = settings.Port;

@@ -27,11 +27,15 @@
 class QObject;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 class TBase_Interface : public QThread {
 public:
     // Accepted connections that wait for a slot; further ones wait in the listen queue.
     static constexpr int kMaxWaiting = 128;
+    // The pass period while nobody is connected: enough to keep the loop stamp fresh. A new
+    // connection brings the server's own period back at once.
+    static constexpr int kIdlePeriodMs = 1000;
 
     struct TSettings {
         bool Activated = false;
@@ -69,6 +73,8 @@ public:
     quint16 ListeningPort() const { return FListeningPort.load(); }
     // Steady milliseconds at the start of the last serving pass.
     qint64 LoopStamp() const { return FLoopStamp.load(); }
+    // The period passes run at now: PeriodMs while anyone is connected, kIdlePeriodMs otherwise.
+    int CurrentPeriodMs() const { return FCurrentPeriodMs.load(); }
     const QString& DisplayName() const { return FDisplayName; }
     int PanelNumber() const { return FPanelNumber; }
     int PeriodMs() const { return FPeriodMs; }
@@ -123,6 +129,8 @@ private:
     void DoStopServer();
     bool SettingsChanged(const QString& address, int port) const;
     void SetClientCount(int count);
+    // The pass period that suits who is connected now.
+    void AdjustPeriod();
 
     TData_Interface& FBlackboard;
     const QString FDisplayName;
@@ -138,8 +146,10 @@ private:
     std::atomic<int> FClientCount{0};
     std::atomic<quint16> FListeningPort{0};
     std::atomic<qint64> FLoopStamp{0};
+    std::atomic<int> FCurrentPeriodMs{kIdlePeriodMs};
 
     // Server thread only.
+    QTimer* FLoop = nullptr; // the pass timer while the thread runs
     std::unique_ptr<QTcpServer> FListener;
     std::vector<std::unique_ptr<TBase_Client>> FClients;
     struct TWaiting {

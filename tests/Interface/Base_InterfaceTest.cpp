@@ -407,4 +407,22 @@ TEST(Base_InterfaceStopTest, RestartsAndStopsWhileServingFreeNothingInUse) {
     }
 }
 
+TEST_F(Base_InterfaceTest, AServerNobodyUsesSleepsUntilAPeerConnects) {
+    const auto periodIs = [this](int ms) {
+        return TPeerServerFixture::WaitFor([&] { return Server().CurrentPeriodMs() == ms; });
+    };
+    EXPECT_TRUE(periodIs(TBase_Interface::kIdlePeriodMs));
+    {
+        TPeerClient waiting;
+        ASSERT_TRUE(waiting.Connect(Port())); // not logged in yet: it waits, and is served at once
+        EXPECT_TRUE(periodIs(Server().PeriodMs()));
+    }
+    EXPECT_TRUE(periodIs(TBase_Interface::kIdlePeriodMs));
+    auto peer = LoggedInPeer();
+    EXPECT_TRUE(periodIs(Server().PeriodMs()));
+    peer.reset();
+    ASSERT_TRUE(WaitForClients(0));
+    EXPECT_TRUE(periodIs(TBase_Interface::kIdlePeriodMs));
+}
+
 } // namespace

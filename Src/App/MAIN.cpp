@@ -368,7 +368,7 @@ bool TMainDlg::ClockRunning() const {
 }
 
 void TMainDlg::SetStatusText(int panel, const QString& text) {
-    if (panel < 0 || panel >= kStatusPanels)
+    if (panel < 0 || panel >= kStatusPanels || FPanels[panel]->text() == text)
         return;
     FPanels[panel]->setText(text);
     // A panel is as wide as the form says, or as its text needs.

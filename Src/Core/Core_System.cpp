@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <langinfo.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TCore_System::TCore_System() {
@@ -74,17 +75,9 @@ int TCore_System::GetMemoryUsage() {
         if (ok)
             FWorkingSetKB = int(pages * sysconf(_SC_PAGESIZE) / 1024);
     }
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:")) {
-                bool ok = false;
-                const int kb = line.mid(6).trimmed().split(' ').value(0).toInt(&ok);
-                if (ok)
-                    FPeakWorkingSetKB = kb;
-            }
-        }
-    }
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        FPeakWorkingSetKB = int(usage.ru_maxrss); // KB on Linux
     return FWorkingSetKB;
 }
 

@@ -313,17 +313,30 @@ void TGUI_RaceDlg::ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors)
     cxRaceTable->viewport()->update();
 }
 
+int TGUI_RaceDlg::GridTextWidth(const QString& text) {
+    const QFont& font = Delegate->Colors().Font;
+    if (FWidthsFont != font || FWidths.size() > kMaxKeptWidths) {
+        FWidthsFont = font;
+        FWidths.clear();
+    }
+    const auto known = FWidths.constFind(text);
+    if (known != FWidths.constEnd())
+        return *known;
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    FWidths.insert(text, width);
+    return width;
+}
+
 void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
     QHeaderView* columns = cxRaceTable->horizontalHeader();
-    const QFontMetrics metrics(Delegate->Colors().Font);
     for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
         if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress)
             continue;
         int widest = 0;
         for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-            widest = std::max(widest, metrics.horizontalAdvance(Model->CellText(r, c)));
+            widest = std::max(widest, GridTextWidth(Model->CellText(r, c)));
         const int needed = widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
         if (widest > 0 && needed > columns->sectionSize(c))
             columns->resizeSection(c, needed);

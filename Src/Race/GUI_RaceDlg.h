@@ -10,6 +10,7 @@
 #include "GUI_RaceGridDelegate.h"
 
 #include <QFont>
+#include <QHash>
 #include <QPixmap>
 #include <array>
 #include <functional>
@@ -111,7 +112,13 @@ private:
     void TimeInfoResize();
     // Widens the columns of the changed cells whose text does not fit.
     void WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    // The text's width in the grid font. Counts, names and marks come again and again: their
+    // widths are kept.
+    int GridTextWidth(const QString& text);
+    static constexpr qsizetype kMaxKeptWidths = 4096;
 
     QString FLayoutFile;
     std::array<int, 6> FShownDigits{-1, -1, -1, -1, -1, -1};
+    QFont FWidthsFont; // the font FWidths belong to
+    QHash<QString, int> FWidths;
 };

@@ -237,21 +237,37 @@ void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
     }
 }
 
+// The number of the block that holds position (blockStarts: where each block starts, ascending).
+size_t BlockAt(const std::vector<int>& blockStarts, int position) {
+    const auto next = std::upper_bound(blockStarts.begin(), blockStarts.end(), position);
+    return next == blockStarts.begin() ? 0 : size_t(next - blockStarts.begin() - 1);
+}
+
 // The rows of a table from the blocks of their cells (blocks: each block's rectangle by its
 // number): the top of the highest first block and the bottom of the lowest last block, widened
-// by the cell padding.
-std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& blocks) {
+// by the cell padding. A cell spanning rows or columns counts in its first row. Cells are told
+// apart by where they start: asking a cell for its row and column costs a search of the table
+// each time.
+std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& blocks,
+                             const std::vector<int>& blockStarts) {
     const double padding = table.format().cellPadding();
+    const int columns = table.columns();
     std::vector<TUnit> rows;
     rows.reserve(size_t(table.rows()));
+    std::vector<int> above(size_t(columns), -1); // where the cell above each column starts
     for (int r = 0; r < table.rows(); ++r) {
         TUnit row{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
-        for (int c = 0; c < table.columns(); ++c) {
+        int left = -1;
+        for (int c = 0; c < columns; ++c) {
             const QTextTableCell cell = table.cellAt(r, c);
-            if (!cell.isValid() || cell.row() != r || cell.column() != c)
+            const int first = cell.isValid() ? cell.firstPosition() : -1;
+            const bool spanned = first >= 0 && (first == left || first == above[size_t(c)]);
+            left = first;
+            above[size_t(c)] = first;
+            if (first < 0 || spanned)
                 continue;
-            row.Top = std::min(row.Top, blocks[size_t(cell.firstCursorPosition().blockNumber())].Top);
-            row.Bottom = std::max(row.Bottom, blocks[size_t(cell.lastCursorPosition().blockNumber())].Bottom);
+            row.Top = std::min(row.Top, blocks[BlockAt(blockStarts, first)].Top);
+            row.Bottom = std::max(row.Bottom, blocks[BlockAt(blockStarts, cell.lastPosition())].Bottom);
         }
         if (row.Top > row.Bottom)
             row = rows.empty() ? TUnit{0, 0} : TUnit{rows.back().Bottom, rows.back().Bottom};
@@ -270,12 +286,15 @@ void TGUI_ReportViewer::Paginate(double pageHeight) {
     // row is cut or printed twice.
     std::vector<TUnit> units;
     std::vector<THeaderTable> headers;
-    std::vector<TUnit> blocks(size_t(FBody.blockCount()), TUnit{0, 0});
+    std::vector<TUnit> blocks;
+    std::vector<int> blockStarts;
+    blocks.reserve(size_t(FBody.blockCount()));
+    blockStarts.reserve(size_t(FBody.blockCount()));
     const QAbstractTextDocumentLayout* layout = FBody.documentLayout();
     for (QTextBlock block = FBody.begin(); block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
-        if (size_t(block.blockNumber()) < blocks.size())
-            blocks[size_t(block.blockNumber())] = {rect.top(), rect.bottom()};
+        blocks.push_back({rect.top(), rect.bottom()});
+        blockStarts.push_back(block.position());
         const QTextLayout* text = block.layout();
         if (!text)
             continue;
@@ -288,7 +307,7 @@ void TGUI_ReportViewer::Paginate(double pageHeight) {
     std::vector<QTextTable*> tables;
     CollectTables(FBody.rootFrame(), tables);
     for (const QTextTable* table : tables) {
-        const std::vector<TUnit> rows = TableRows(*table, blocks);
+        const std::vector<TUnit> rows = TableRows(*table, blocks, blockStarts);
         for (const TUnit& row : rows)
             if (row.Bottom - row.Top <= pageHeight / 2)
                 units.push_back(row);

@@ -248,6 +248,48 @@ TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) 
     }
 }
 
+TEST_F(ReportViewerTest, RowsJoinedByASpanningCellAreNotCutApart) {
+    // Pairs of rows joined by a cell of four paragraphs spanning both, and cells spanning columns; a
+    // page may end between two pairs only.
+    QString html = "<html><body><table>";
+    for (int k = 1; k <= 150; ++k) {
+        const QString joining =
+            QString("<td rowspan=\"2\"><div>Pair %1</div><div>a</div><div>b</div><div>c</div></td>");
+        html += "<tr>" + joining.arg(k) + QString("<td>Top %1</td><td>x</td></tr>").arg(k);
+        html += k % 3 == 0 ? QString("<tr><td colspan=\"2\">Bottom %1</td></tr>").arg(k)
+                           : QString("<tr><td>Bottom %1</td><td>y</td></tr>").arg(k);
+    }
+    html += "</table></body></html>";
+    QDir().mkpath(FFolder.Path() + "Reports");
+    const QString file = FFolder.Path() + "Reports/pairs.html";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(html.toLatin1());
+    }
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(file));
+    const QString pdf = FFolder.Path() + "pairs.pdf";
+    {
+        QPdfWriter writer(pdf);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+    }
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_GE(pages.size(), 5);
+    int pairsSeen = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        auto it = QRegularExpression("Top (\\d+)\\b").globalMatch(pages[p]);
+        while (it.hasNext()) {
+            const QString k = it.next().captured(1);
+            EXPECT_TRUE(pages[p].contains(QRegularExpression("Bottom " + k + "\\b"))) << "pair " << k.toStdString();
+            ++pairsSeen;
+        }
+    }
+    EXPECT_EQ(pairsSeen, 150);
+}
+
 TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {
     const QString report = WriteReport(FFolder, 150);
     TGUI_ReportViewer viewer;

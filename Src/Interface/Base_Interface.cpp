@@ -80,6 +80,9 @@ void TBase_Interface::run() {
     QObject::connect(&loop, &QTimer::timeout, &context, [this] { Pass(); });
     FLoop = &loop;
     loop.start();
+    // The first pass at once: the status panel shows the server from the start.
+    QMetaObject::invokeMethod(
+        &context, [this] { Pass(); }, Qt::QueuedConnection);
     FReady.release();
     exec();
     loop.stop();

@@ -5,6 +5,7 @@
 #include "Platform_CodePage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,10 +19,15 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
+#include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -68,8 +74,9 @@ QString DecodePage(const QByteArray& bytes) {
 // The style sheets that the page links, for the document's default style sheet. The document's
 // own HTML import reads only links typed exactly "text/css" (report pages may leave the type
 // out), and reads them as UTF-8: a typed sheet is handed to the import as a resource decoded here
-// instead, so that it is read once and its rules are matched once per element, not twice.
-QString LinkedStyleSheets(QTextDocument& doc, const QString& html, const QUrl& base) {
+// instead (in resources), so that it is read once and its rules are matched once per element,
+// not twice.
+QString LinkedStyleSheets(const QString& html, const QUrl& base, QList<std::pair<QUrl, QString>>& resources) {
     static const QRegularExpression linkTag(QStringLiteral("<link\\b[^>]*>"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression relAttr(QStringLiteral("\\brel\\s*=\\s*\"?stylesheet"),
@@ -88,25 +95,249 @@ QString LinkedStyleSheets(QTextDocument& doc, const QString& html, const QUrl& b
         QFile file(url.toLocalFile());
         const QString sheet = file.open(QIODevice::ReadOnly) ? TCodePage::Decode(file.readAll()) : QString();
         if (typeAttr.match(tag).hasMatch())
-            doc.addResource(QTextDocument::StyleSheetResource, url, sheet);
+            resources.append({url, sheet});
         else if (!sheet.isEmpty())
             css += sheet + '\n';
     }
     return css;
 }
 
-void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {
+void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, const QString& styleSheet,
+             const QList<std::pair<QUrl, QString>>& sheetResources) {
     doc.setBaseUrl(base);
-    doc.setDefaultStyleSheet(LinkedStyleSheets(doc, html, base));
+    for (const auto& [url, sheet] : sheetResources)
+        doc.addResource(QTextDocument::StyleSheetResource, url, sheet);
+    doc.setDefaultStyleSheet(styleSheet);
     // No layout while the HTML is read: the caller sets the width and lays out once.
     doc.setPageSize(QSizeF(0, 0));
     doc.setHtml(html);
 }
 
+void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {
+    QList<std::pair<QUrl, QString>> resources;
+    const QString css = LinkedStyleSheets(html, base, resources);
+    SetHtml(doc, html, base, css, resources);
+}
+
+// Cutting a page between its top-level parts. A cut lies in front of a table, or of a div whose
+// content starts with a table, where only div elements are open around it and the content just
+// before it ends with text or a line break: there the whole page's layout moves on to a new block
+// or table with nothing carried over but the margins between them. Each part repeats the page's
+// head and the open div tags around it, and closes them at its end. Pages with scripts, inline
+// style sheets in the body, unbalanced elements or anything the scan does not understand are not
+// cut.
+struct TPageCut {
+    qsizetype At = 0;
+    QString OpenTags; // the div tags open at the cut, as written
+    int Depth = 0;
+    bool Table = false;
+};
+
+// The lower-case name of the tag at from ("<name" or "</name"), and whether it closes.
+QString TagName(const QString& html, qsizetype from, bool& closing) {
+    qsizetype i = from + 1;
+    closing = i < html.size() && html[i] == '/';
+    if (closing)
+        ++i;
+    const qsizetype start = i;
+    while (i < html.size() && (html[i].isLetterOrNumber()) && html[i].unicode() < 128)
+        ++i;
+    return i > start && html[start].isLetter() ? html.mid(start, i - start).toLower() : QString();
+}
+
+// Where the tag at from ends ('>' outside quotes), or -1.
+qsizetype TagEnd(const QString& html, qsizetype from) {
+    QChar quote;
+    for (qsizetype i = from + 1; i < html.size(); ++i) {
+        const QChar c = html[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The next tag's start at or after from, skipping white space; -1 when text or the end comes first.
+qsizetype NextTag(const QString& html, qsizetype from, qsizetype end) {
+    while (from < end && html[from].isSpace())
+        ++from;
+    return from < end && html[from] == '<' ? from : -1;
+}
+
+struct TPagePart {
+    QString Html;
+    bool LeadingTable = false;
+};
+
+// The parts of the page, each at least minLength characters of the body but the last; empty when
+// the page is not cut.
+std::vector<TPagePart> SplitPage(const QString& html, qsizetype minLength) {
+    static const QRegularExpression bodyOpen(QStringLiteral("<body\\b[^>]*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QStringList voidTags = {"area", "base",  "basefont", "br",   "col",   "embed",  "frame", "hr",
+                                         "img",  "input", "link",     "meta", "param", "source", "track", "wbr"};
+    static const QStringList refusedTags = {"script",    "style",    "textarea", "title",   "xmp",      "pre",
+                                            "plaintext", "noscript", "iframe",   "noembed", "noframes", "template",
+                                            "body",      "html",     "head",     "frameset"};
+    const QRegularExpressionMatch open = bodyOpen.match(html);
+    if (!open.hasMatch())
+        return {};
+    const qsizetype begin = open.capturedEnd();
+    const qsizetype end = html.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
+    if (end < begin)
+        return {};
+    struct TOpen {
+        QString Name;
+        qsizetype TagStart, TagEnd;
+    };
+    std::vector<TOpen> stack;
+    std::vector<TPageCut> cuts;
+    bool breakLast = false; // the content so far ends with text or a line break
+    for (qsizetype i = begin; i < end;) {
+        if (html[i] != '<') {
+            const qsizetype next = html.indexOf('<', i);
+            const qsizetype stop = next < 0 || next > end ? end : next;
+            for (qsizetype j = i; j < stop && !breakLast; ++j)
+                breakLast = !html[j].isSpace();
+            i = stop;
+            continue;
+        }
+        if (QStringView(html).mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype close = html.indexOf(QLatin1String("-->"), i + 4);
+            if (close < 0 || close > end)
+                return {};
+            i = close + 3;
+            continue;
+        }
+        const qsizetype close = TagEnd(html, i);
+        if (close < 0 || close > end)
+            return {};
+        bool closing = false;
+        const QString name = TagName(html, i, closing);
+        if (name.isEmpty()) {
+            if (i + 1 < end && (html[i + 1] == '!' || html[i + 1] == '?')) {
+                i = close + 1;
+                continue;
+            }
+            return {}; // a '<' that starts no tag
+        }
+        if (refusedTags.contains(name))
+            return {};
+        if (closing) {
+            const auto it = std::find_if(stack.rbegin(), stack.rend(), [&](const TOpen& o) { return o.Name == name; });
+            if (it != stack.rend())
+                stack.erase(std::prev(it.base()), stack.end());
+            if (name != QLatin1String("div"))
+                breakLast = false;
+        } else if (voidTags.contains(name) || html[close - 1] == '/') {
+            breakLast = name == QLatin1String("br");
+        } else {
+            const bool table = name == QLatin1String("table");
+            bool divWithTable = false;
+            if (name == QLatin1String("div")) {
+                const qsizetype inner = NextTag(html, close + 1, end);
+                bool innerClosing = false;
+                divWithTable =
+                    inner >= 0 && TagName(html, inner, innerClosing) == QLatin1String("table") && !innerClosing;
+            }
+            const bool inDivs =
+                std::all_of(stack.begin(), stack.end(), [](const TOpen& o) { return o.Name == QLatin1String("div"); });
+            if ((table || divWithTable) && inDivs && breakLast) {
+                TPageCut cut{i, {}, int(stack.size()), table};
+                for (const TOpen& o : stack)
+                    cut.OpenTags += QStringView(html).mid(o.TagStart, o.TagEnd - o.TagStart);
+                cuts.push_back(std::move(cut));
+            }
+            stack.push_back({name, i, close + 1});
+            breakLast = false;
+        }
+        i = close + 1;
+    }
+    if (!stack.empty() || cuts.empty())
+        return {};
+    std::vector<TPagePart> parts;
+    const QStringView head = QStringView(html).left(begin);
+    const QStringView tail = QStringView(html).mid(end);
+    TPageCut from;
+    from.At = begin;
+    const auto addPart = [&](const TPageCut& to) {
+        QString text;
+        text.reserve(head.size() + from.OpenTags.size() + (to.At - from.At) + 6 * to.Depth + tail.size());
+        text += head;
+        text += from.OpenTags;
+        text += QStringView(html).mid(from.At, to.At - from.At);
+        for (int d = 0; d < to.Depth; ++d)
+            text += QLatin1String("</div>");
+        text += tail;
+        parts.push_back({std::move(text), from.Table});
+    };
+    for (const TPageCut& cut : cuts) {
+        if (cut.At - from.At < minLength || end - cut.At < minLength)
+            continue;
+        addPart(cut);
+        from = cut;
+    }
+    if (parts.empty())
+        return {};
+    TPageCut last;
+    last.At = end;
+    addPart(last);
+    return parts;
+}
+
+// A part shorter than this is not worth a thread of its own.
+constexpr qsizetype kMinPartLength = 16 * 1024;
+
+// Runs work(0) ... work(count - 1) on the global pool's threads and the calling thread, and
+// returns when every call has returned. A helper that the pool starts after the caller has run out
+// of work finds the job closed and returns at once: it touches nothing of the caller's.
+void RunSideBySide(int count, const std::function<void(int)>& work) {
+    struct TJob {
+        std::mutex Lock;
+        std::condition_variable Idle;
+        bool Closed = false;
+        int Active = 0;
+        std::atomic<int> Next{0};
+        const std::function<void(int)>* Work = nullptr;
+        int Count = 0;
+        void Drain() {
+            for (int i = Next.fetch_add(1); i < Count; i = Next.fetch_add(1))
+                (*Work)(i);
+        }
+    };
+    const auto job = std::make_shared<TJob>();
+    job->Work = &work;
+    job->Count = count;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::max(0, std::min(count - 1, pool->maxThreadCount()));
+    for (int h = 0; h < helpers; ++h) {
+        pool->start([job] {
+            {
+                const std::lock_guard<std::mutex> lock(job->Lock);
+                if (job->Closed)
+                    return;
+                ++job->Active;
+            }
+            job->Drain();
+            const std::lock_guard<std::mutex> lock(job->Lock);
+            if (--job->Active == 0)
+                job->Idle.notify_all();
+        });
+    }
+    job->Drain();
+    std::unique_lock<std::mutex> lock(job->Lock);
+    job->Closed = true;
+    job->Idle.wait(lock, [&] { return job->Active == 0; });
+}
+
 } // namespace
 
 TGUI_ReportViewer::TGUI_ReportViewer() {
-    PrepareDocument(FBody);
     PrepareDocument(FHeaderDoc);
     PrepareDocument(FFooterDoc);
 }
@@ -128,12 +359,27 @@ void TGUI_ReportViewer::LoadHtml(const QString& html, const QString& baseFolder)
     QString folder = baseFolder;
     if (!folder.endsWith('/'))
         folder += '/';
-    SetHtml(FBody, html, QUrl::fromLocalFile(folder));
+    FBaseUrl = QUrl::fromLocalFile(folder);
+    FSheetResources.clear();
+    FStyleSheet = LinkedStyleSheets(html, FBaseUrl, FSheetResources);
+    // The parts are read when they are first laid out, side by side.
+    std::vector<TPagePart> parts = SplitPage(html, kMinPartLength);
+    if (parts.empty())
+        parts.push_back({html, false});
+    for (TPagePart& part : parts) {
+        TBodyPart body;
+        body.Html = std::move(part.Html);
+        body.LeadingTable = part.LeadingTable;
+        FParts.push_back(std::move(body));
+    }
     FLoaded = true;
 }
 
 void TGUI_ReportViewer::Clear() {
-    FBody.clear();
+    FParts.clear();
+    FBaseUrl.clear();
+    FStyleSheet.clear();
+    FSheetResources.clear();
     FFileName.clear();
     FLoaded = false;
     FLaidOut = false;
@@ -183,8 +429,39 @@ QString TGUI_ReportViewer::FooterHtml(int pageNumber) const {
 }
 
 void TGUI_ReportViewer::LayoutFooter(int pageNumber) {
-    SetHtml(FFooterDoc, FooterHtml(pageNumber), FBody.baseUrl());
+    SetHtml(FFooterDoc, FooterHtml(pageNumber), FBaseUrl);
     FFooterDoc.setTextWidth(PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
+}
+
+void TGUI_ReportViewer::LayoutParts(double width) {
+    // Each part is read and laid out by one thread from start to end, and its document is then
+    // handed to this thread. A laid-out document is not laid out again elsewhere: the layout's own
+    // timers belong to one thread at a time, so a new width reads the part again.
+    QThread* owner = QThread::currentThread();
+    for (TBodyPart& part : FParts)
+        part.Doc.reset();
+    RunSideBySide(int(FParts.size()), [&](int index) {
+        TBodyPart& part = FParts[size_t(index)];
+        auto doc = std::make_unique<QTextDocument>();
+        PrepareDocument(*doc);
+        SetHtml(*doc, part.Html, FBaseUrl, FStyleSheet, FSheetResources);
+        doc->setTextWidth(width);
+        const QSizeF size = doc->documentLayout()->documentSize();
+        part.Width = size.width();
+        part.Height = size.height();
+        part.TopMargin = doc->begin().blockFormat().topMargin();
+        part.BottomMargin = doc->lastBlock().blockFormat().bottomMargin();
+        part.Doc = std::move(doc);
+        MeasurePart(part);
+        part.Doc->moveToThread(owner);
+    });
+    // The timers of a moved document are started again here by a queued call: deliver it now, so
+    // that no document is freed with the call still pending.
+    for (TBodyPart& part : FParts) {
+        QCoreApplication::sendPostedEvents(part.Doc.get(), QEvent::MetaCall);
+        for (QObject* object : part.Doc->findChildren<QObject*>())
+            QCoreApplication::sendPostedEvents(object, QEvent::MetaCall);
+    }
 }
 
 void TGUI_ReportViewer::Layout() {
@@ -198,7 +475,7 @@ void TGUI_ReportViewer::Layout() {
         return;
     const QSizeF paper = PaperSize();
     const double width = qMax(10.0, paper.width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
-    SetHtml(FHeaderDoc, HeaderHtml(), FBody.baseUrl());
+    SetHtml(FHeaderDoc, HeaderHtml(), FBaseUrl);
     FHeaderDoc.setTextWidth(width);
     FHeaderHeight = FHeaderDoc.isEmpty() ? 0 : FHeaderDoc.size().height();
     LayoutFooter(1);
@@ -211,12 +488,32 @@ void TGUI_ReportViewer::Layout() {
     // lap grid of long names or manual laps) is scaled down onto the paper: nothing is cut off at
     // the edge. A clear overflow is laid out again as wide as it needs, so that every table of
     // 100 % spans it and the page scales alike.
-    FBody.setTextWidth(width);
-    double bodyWidth = std::max(width, FBody.documentLayout()->documentSize().width());
+    // The widest part decides for all of them.
+    const auto widest = [this] {
+        double widest = 0;
+        for (const TBodyPart& part : FParts)
+            widest = std::max(widest, part.Width);
+        return widest;
+    };
+    LayoutParts(width);
+    double bodyWidth = std::max(width, widest());
     if (bodyWidth > width / 0.98) {
-        FBody.setTextWidth(std::ceil(bodyWidth));
-        bodyWidth = std::max(std::ceil(bodyWidth), FBody.documentLayout()->documentSize().width());
+        LayoutParts(std::ceil(bodyWidth));
+        bodyWidth = std::max(std::ceil(bodyWidth), widest());
     }
+    // The parts stacked as the whole page places its blocks: the margins between two blocks
+    // collapse into the larger one, and a document's own first and last margins are left out.
+    double top = 0;
+    for (size_t i = 0; i < FParts.size(); ++i) {
+        TBodyPart& part = FParts[i];
+        if (i > 0) {
+            const TBodyPart& above = FParts[i - 1];
+            top += part.LeadingTable ? above.BottomMargin : std::max(above.BottomMargin, part.TopMargin);
+        }
+        part.Top = top;
+        top += part.Height;
+    }
+    FBodyLength = top;
     FBodyWidth = bodyWidth;
     FBodyScale = width / bodyWidth;
     Paginate(FBodyHeight / FBodyScale);
@@ -224,10 +521,6 @@ void TGUI_ReportViewer::Layout() {
 }
 
 namespace {
-
-struct TUnit {
-    double Top, Bottom;
-};
 
 void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
     for (QTextFrame* child : frame->childFrames()) {
@@ -243,20 +536,23 @@ size_t BlockAt(const std::vector<int>& blockStarts, int position) {
     return next == blockStarts.begin() ? 0 : size_t(next - blockStarts.begin() - 1);
 }
 
+} // namespace
+
 // The rows of a table from the blocks of their cells (blocks: each block's rectangle by its
 // number): the top of the highest first block and the bottom of the lowest last block, widened
 // by the cell padding. A cell spanning rows or columns counts in its first row. Cells are told
 // apart by where they start: asking a cell for its row and column costs a search of the table
 // each time.
-std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& blocks,
-                             const std::vector<int>& blockStarts) {
+std::vector<TGUI_ReportViewer::TSpan> TGUI_ReportViewer::TableRows(const QTextTable& table,
+                                                                   const std::vector<TSpan>& blocks,
+                                                                   const std::vector<int>& blockStarts) {
     const double padding = table.format().cellPadding();
     const int columns = table.columns();
-    std::vector<TUnit> rows;
+    std::vector<TSpan> rows;
     rows.reserve(size_t(table.rows()));
     std::vector<int> above(size_t(columns), -1); // where the cell above each column starts
     for (int r = 0; r < table.rows(); ++r) {
-        TUnit row{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+        TSpan row{std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
         int left = -1;
         for (int c = 0; c < columns; ++c) {
             const QTextTableCell cell = table.cellAt(r, c);
@@ -270,7 +566,7 @@ std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& 
             row.Bottom = std::max(row.Bottom, blocks[BlockAt(blockStarts, cell.lastPosition())].Bottom);
         }
         if (row.Top > row.Bottom)
-            row = rows.empty() ? TUnit{0, 0} : TUnit{rows.back().Bottom, rows.back().Bottom};
+            row = rows.empty() ? TSpan{0, 0} : TSpan{rows.back().Bottom, rows.back().Bottom};
         else
             row = {row.Top - padding, row.Bottom + padding};
         rows.push_back(row);
@@ -278,48 +574,57 @@ std::vector<TUnit> TableRows(const QTextTable& table, const std::vector<TUnit>& 
     return rows;
 }
 
-} // namespace
+void TGUI_ReportViewer::MeasurePart(TBodyPart& part) {
+    const QTextDocument& doc = *part.Doc;
+    std::vector<TSpan> blocks;
+    std::vector<int> blockStarts;
+    blocks.reserve(size_t(doc.blockCount()));
+    blockStarts.reserve(size_t(doc.blockCount()));
+    part.Lines.clear();
+    const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF rect = layout->blockBoundingRect(block);
+        blocks.push_back({rect.top(), rect.bottom()});
+        blockStarts.push_back(block.position());
+        const QTextLayout* text = block.layout();
+        if (!text || (part.LeadingTable && block == doc.begin()))
+            continue;
+        const double top = rect.top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            part.Lines.push_back({top + line.y(), top + line.y() + line.height()});
+        }
+    }
+    std::vector<QTextTable*> tables;
+    CollectTables(doc.rootFrame(), tables);
+    part.Tables.clear();
+    for (const QTextTable* table : tables)
+        part.Tables.push_back({table->format().headerRowCount(), TableRows(*table, blocks, blockStarts)});
+}
 
 void TGUI_ReportViewer::Paginate(double pageHeight) {
     // What must not be cut: every text line of the body, and every table row no taller than half
     // a page. A page ends at the top of the first unit that would not fit whole, so no line or
     // row is cut or printed twice.
-    std::vector<TUnit> units;
+    std::vector<TSpan> units;
     std::vector<THeaderTable> headers;
-    std::vector<TUnit> blocks;
-    std::vector<int> blockStarts;
-    blocks.reserve(size_t(FBody.blockCount()));
-    blockStarts.reserve(size_t(FBody.blockCount()));
-    const QAbstractTextDocumentLayout* layout = FBody.documentLayout();
-    for (QTextBlock block = FBody.begin(); block.isValid(); block = block.next()) {
-        const QRectF rect = layout->blockBoundingRect(block);
-        blocks.push_back({rect.top(), rect.bottom()});
-        blockStarts.push_back(block.position());
-        const QTextLayout* text = block.layout();
-        if (!text)
-            continue;
-        const double top = rect.top();
-        for (int i = 0; i < text->lineCount(); ++i) {
-            const QTextLine line = text->lineAt(i);
-            units.push_back({top + line.y(), top + line.y() + line.height()});
+    for (const TBodyPart& part : FParts) {
+        const double offset = part.Top;
+        for (const TSpan& line : part.Lines)
+            units.push_back({offset + line.Top, offset + line.Bottom});
+        for (const TTableSpans& table : part.Tables) {
+            const std::vector<TSpan>& rows = table.Rows;
+            for (const TSpan& row : rows)
+                if (row.Bottom - row.Top <= pageHeight / 2)
+                    units.push_back({offset + row.Top, offset + row.Bottom});
+            const size_t headerRows = size_t(table.HeaderRows);
+            if (headerRows > 0 && headerRows < rows.size() && rows[headerRows].Top - rows.front().Top < pageHeight / 2)
+                headers.push_back({offset + rows.front().Top, offset + rows[headerRows].Top,
+                                   offset + rows[headerRows].Bottom, offset + rows.back().Bottom});
         }
     }
-    std::vector<QTextTable*> tables;
-    CollectTables(FBody.rootFrame(), tables);
-    for (const QTextTable* table : tables) {
-        const std::vector<TUnit> rows = TableRows(*table, blocks, blockStarts);
-        for (const TUnit& row : rows)
-            if (row.Bottom - row.Top <= pageHeight / 2)
-                units.push_back(row);
-        const int headerRows = table->format().headerRowCount();
-        if (headerRows > 0 && size_t(headerRows) < rows.size() &&
-            rows[size_t(headerRows)].Top - rows.front().Top < pageHeight / 2)
-            headers.push_back(
-                {rows.front().Top, rows[size_t(headerRows)].Top, rows[size_t(headerRows)].Bottom, rows.back().Bottom});
-    }
-    std::sort(units.begin(), units.end(), [](const TUnit& a, const TUnit& b) { return a.Top < b.Top; });
+    std::sort(units.begin(), units.end(), [](const TSpan& a, const TSpan& b) { return a.Top < b.Top; });
 
-    FBodyLength = layout->documentSize().height();
     FPages = {TPageSlice{}};
     for (;;) {
         const TPageSlice& page = FPages.back();
@@ -329,7 +634,7 @@ void TGUI_ReportViewer::Paginate(double pageHeight) {
             break;
         double cut = pageTop + room;
         const auto first = std::lower_bound(units.begin(), units.end(), pageTop + 0.5,
-                                            [](const TUnit& u, double top) { return u.Top < top; });
+                                            [](const TSpan& u, double top) { return u.Top < top; });
         for (bool moved = true; moved;) {
             moved = false;
             for (auto it = first; it != units.end() && it->Top < cut; ++it) {
@@ -393,14 +698,14 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
         painter.save();
         painter.setClipRect(QRectF(0, 0, FBodyWidth, headerHeight));
         painter.translate(0, -page.HeaderTop);
-        FBody.drawContents(&painter, QRectF(0, page.HeaderTop, FBodyWidth, headerHeight));
+        DrawBody(painter, QRectF(0, page.HeaderTop, FBodyWidth, headerHeight));
         painter.restore();
         painter.translate(0, headerHeight);
     }
     const QRectF slice(0, sliceTop, FBodyWidth, sliceBottom - sliceTop);
     painter.setClipRect(QRectF(0, 0, slice.width(), slice.height()));
     painter.translate(0, -slice.top());
-    FBody.drawContents(&painter, slice);
+    DrawBody(painter, slice);
     painter.restore();
     painter.restore();
 
@@ -409,6 +714,21 @@ void TGUI_ReportViewer::PaintPage(QPainter& painter, int index) {
     painter.translate(left, paper.height() - Px(FSetup.MarginBottomCm) - FFooterHeight);
     FFooterDoc.drawContents(&painter, QRectF(0, 0, width, FFooterDoc.size().height()));
     painter.restore();
+}
+
+void TGUI_ReportViewer::DrawBody(QPainter& painter, const QRectF& rect) {
+    for (const TBodyPart& part : FParts) {
+        if (part.Top >= rect.bottom() || part.Top + part.Height <= rect.top())
+            continue;
+        if (part.Top == 0) {
+            part.Doc->drawContents(&painter, rect);
+            continue;
+        }
+        painter.save();
+        painter.translate(0, part.Top);
+        part.Doc->drawContents(&painter, rect.translated(0, -part.Top));
+        painter.restore();
+    }
 }
 
 QList<QPicture> TGUI_ReportViewer::RecordPages() {

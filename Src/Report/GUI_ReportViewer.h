@@ -4,19 +4,25 @@
 // above and a footer document below the body. It prints page by page on a paged device (printer
 // or PDF) with a page event that may stop the job, and records pages as pictures for the preview.
 // Every caller owns its own viewer, so a preview, a print and an editor never share a document.
-// Threads: window thread (needs the GUI application for fonts).
+// A long page is cut between its top-level parts (masthead, each result table or lap grid, ...),
+// which are read and laid out side by side on the pool's threads and stacked as the single
+// document would place them; a page that cannot be cut safely stays one document.
+// Threads: window thread (needs the GUI application for fonts); every call returns with no work
+// left running in the background.
 
 #include <QList>
 #include <QPicture>
 #include <QSizeF>
 #include <QString>
 #include <QTextDocument>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
 class QPainter;
+class QTextTable;
 class TApp_Config;
 
 class TGUI_ReportViewer {
@@ -56,7 +62,6 @@ public:
     void Clear();
     bool HasDocument() const { return FLoaded; }
     QString FileName() const { return FFileName; }
-    QString PlainText() const { return FBody.toPlainText(); }
 
     void SetPageSetup(const TPageSetup& setup);
     const TPageSetup& PageSetup() const { return FSetup; }
@@ -98,8 +103,41 @@ private:
         double HeaderBottom = 0;
     };
 
+    // A stretch of the body from top to bottom.
+    struct TSpan {
+        double Top, Bottom;
+    };
+    // The rows of a table and how many of them are its header.
+    struct TTableSpans {
+        int HeaderRows = 0;
+        std::vector<TSpan> Rows;
+    };
+    // A part of the body, read and laid out as a document of its own, and where it sits in the
+    // body (in body units).
+    struct TBodyPart {
+        QString Html;
+        // The part starts with a table inside an open container: its document's first block only
+        // stands in front of the table and has no counterpart in the whole page.
+        bool LeadingTable = false;
+        std::unique_ptr<QTextDocument> Doc;
+        double Top = 0;
+        double Width = 0, Height = 0;
+        double TopMargin = 0, BottomMargin = 0; // of its first and last block
+        // Where the part's text lines and table rows lie, from the part's top.
+        std::vector<TSpan> Lines;
+        std::vector<TTableSpans> Tables;
+    };
+
     void Layout();
+    // Reads the parts not read yet and lays every part out at width, side by side.
+    void LayoutParts(double width);
+    // Finds the lines and rows of the part's laid-out document.
+    static void MeasurePart(TBodyPart& part);
+    static std::vector<TSpan> TableRows(const QTextTable& table, const std::vector<TSpan>& blocks,
+                                        const std::vector<int>& blockStarts);
     void Paginate(double pageHeight);
+    // Paints the body's rectangle (in body units) at the painter's origin of the body.
+    void DrawBody(QPainter& painter, const QRectF& rect);
     void LayoutFooter(int pageNumber);
     double Px(double cm) const { return cm / 2.54 * kLayoutDpi; }
     QString HeaderHtml() const;
@@ -111,7 +149,10 @@ private:
     QString FFileName;
     bool FLoaded = false;
     bool FLaidOut = false;
-    QTextDocument FBody;
+    QUrl FBaseUrl;
+    QString FStyleSheet;                             // the linked style sheets of the page, untyped
+    QList<std::pair<QUrl, QString>> FSheetResources; // the typed ones, handed to each part
+    std::vector<TBodyPart> FParts;
     QTextDocument FHeaderDoc;
     QTextDocument FFooterDoc;
     double FHeaderHeight = 0;

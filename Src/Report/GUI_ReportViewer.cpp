@@ -363,6 +363,7 @@ void TGUI_ReportViewer::LoadHtml(const QString& html, const QString& baseFolder)
     FSheetResources.clear();
     FStyleSheet = LinkedStyleSheets(html, FBaseUrl, FSheetResources);
     // The parts are read when they are first laid out, side by side.
+    FHtml = html;
     std::vector<TPagePart> parts = SplitPage(html, kMinPartLength);
     if (parts.empty())
         parts.push_back({html, false});
@@ -377,6 +378,7 @@ void TGUI_ReportViewer::LoadHtml(const QString& html, const QString& baseFolder)
 
 void TGUI_ReportViewer::Clear() {
     FParts.clear();
+    FHtml.clear();
     FBaseUrl.clear();
     FStyleSheet.clear();
     FSheetResources.clear();
@@ -451,6 +453,7 @@ void TGUI_ReportViewer::LayoutParts(double width) {
         part.Height = size.height();
         part.TopMargin = doc->begin().blockFormat().topMargin();
         part.BottomMargin = doc->lastBlock().blockFormat().bottomMargin();
+        part.FirstBlockPaints = part.LeadingTable && doc->begin().blockFormat().background().style() != Qt::NoBrush;
         part.Doc = std::move(doc);
         MeasurePart(part);
         part.Doc->moveToThread(owner);
@@ -496,20 +499,30 @@ void TGUI_ReportViewer::Layout() {
         return widest;
     };
     LayoutParts(width);
+    // Parts are stacked one under the other, which matches the whole page only where no margin
+    // lies between them (a margin around a leading table is placed otherwise by the document at
+    // its top), and where the block a leading table needs in front of it paints nothing. A page
+    // cut anywhere else is read as one document after all.
+    const auto stackable = [this] {
+        for (size_t i = 1; i < FParts.size(); ++i)
+            if (FParts[i - 1].BottomMargin != 0 || FParts[i].TopMargin != 0 || FParts[i].FirstBlockPaints)
+                return false;
+        return true;
+    };
+    if (FParts.size() > 1 && !stackable()) {
+        TBodyPart whole;
+        whole.Html = FHtml;
+        FParts.clear();
+        FParts.push_back(std::move(whole));
+        LayoutParts(width);
+    }
     double bodyWidth = std::max(width, widest());
     if (bodyWidth > width / 0.98) {
         LayoutParts(std::ceil(bodyWidth));
         bodyWidth = std::max(std::ceil(bodyWidth), widest());
     }
-    // The parts stacked as the whole page places its blocks: the margins between two blocks
-    // collapse into the larger one, and a document's own first and last margins are left out.
     double top = 0;
-    for (size_t i = 0; i < FParts.size(); ++i) {
-        TBodyPart& part = FParts[i];
-        if (i > 0) {
-            const TBodyPart& above = FParts[i - 1];
-            top += part.LeadingTable ? above.BottomMargin : std::max(above.BottomMargin, part.TopMargin);
-        }
+    for (TBodyPart& part : FParts) {
         part.Top = top;
         top += part.Height;
     }

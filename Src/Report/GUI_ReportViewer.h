@@ -62,6 +62,9 @@ public:
     void Clear();
     bool HasDocument() const { return FLoaded; }
     QString FileName() const { return FFileName; }
+    // How many parts the page is read in (1 when it is not cut, 0 without a document); known for
+    // sure once laid out.
+    int PartCount() const { return int(FParts.size()); }
 
     void SetPageSetup(const TPageSetup& setup);
     const TPageSetup& PageSetup() const { return FSetup; }
@@ -123,6 +126,7 @@ private:
         double Top = 0;
         double Width = 0, Height = 0;
         double TopMargin = 0, BottomMargin = 0; // of its first and last block
+        bool FirstBlockPaints = false;          // the block in front of a leading table has a background
         // Where the part's text lines and table rows lie, from the part's top.
         std::vector<TSpan> Lines;
         std::vector<TTableSpans> Tables;
@@ -149,6 +153,7 @@ private:
     QString FFileName;
     bool FLoaded = false;
     bool FLaidOut = false;
+    QString FHtml; // the whole page
     QUrl FBaseUrl;
     QString FStyleSheet;                             // the linked style sheets of the page, untyped
     QList<std::pair<QUrl, QString>> FSheetResources; // the typed ones, handed to each part

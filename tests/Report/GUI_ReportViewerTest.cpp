@@ -13,11 +13,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -364,3 +369,176 @@ TEST_F(ReportViewerTest, MissingFileLeavesNoDocumentAndPrintsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes html as Reports/name below the folder; the file's name.
+QString WritePage(const TTempProgramFolder& folder, const QString& name, const QString& html) {
+    QDir().mkpath(folder.Path() + "Reports");
+    const QString file = folder.Path() + "Reports/" + name;
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(html.toUtf8());
+    return file;
+}
+
+// The same page with an empty script in its body, which keeps the viewer from cutting it.
+QString WriteWholePage(const TTempProgramFolder& folder, const QString& file) {
+    QFile in(file);
+    in.open(QIODevice::ReadOnly);
+    QString html = QString::fromUtf8(in.readAll());
+    html.replace(QRegularExpression("(<body[^>]*>)", QRegularExpression::CaseInsensitiveOption),
+                 "\\1<script></script>");
+    return WritePage(folder, "whole-" + QFileInfo(file).fileName(), html);
+}
+
+// Every page of the viewer painted at twice the layout resolution.
+std::vector<QImage> PageImages(TGUI_ReportViewer& viewer) {
+    std::vector<QImage> images;
+    for (const QPicture& picture : viewer.RecordPages()) {
+        QImage image(viewer.PaperSize().toSize() * 2, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        painter.drawPicture(0, 0, picture);
+        painter.end();
+        images.push_back(image);
+    }
+    return images;
+}
+
+// A page of its own making: sections (with margins or without), each a table with a header row
+// and a note below, then a second table after a line break; long enough to be cut several times.
+QString SectionPage(const QString& bodyExtra = {}, bool margins = false) {
+    QString html = QString("<html><head><style>.sec { margin-top: %1px; margin-bottom: %2px; } "
+                           "td { padding: 2px 4px; }</style></head><body><div class=\"page\">")
+                       .arg(margins ? 9 : 0)
+                       .arg(margins ? 5 : 0) +
+                   "<h1>Sections</h1><div class=\"info\" style=\"margin: 7px 0 3px 0\">Info line</div>" + bodyExtra;
+    for (int s = 1; s <= 6; ++s) {
+        html += "<div class=\"sec\">\n<table width=\"100%\" border=\"1\" cellspacing=\"0\">"
+                "<thead><tr><td>Section</td><td>Lap</td><td>Time</td></tr></thead>";
+        for (int r = 1; r <= 70; ++r)
+            html += QString("<tr><td>S%1</td><td>%2</td><td>00:%3.456</td></tr>")
+                        .arg(s)
+                        .arg(r)
+                        .arg(r % 60, 2, 10, QChar('0'));
+        html += QString("</table>\n<br>Note %1\n<table width=\"100%\"><tr><td>Below %1</td></tr>").arg(s);
+        for (int r = 1; r <= 60; ++r)
+            html += QString("<tr><td>Below %1 row %2 with a few more words</td></tr>").arg(s).arg(r);
+        html += "</table><br>\n</div>\n";
+    }
+    html += "<div class=\"credit\" style=\"margin-top: 14px\">Credit line</div></div></body></html>";
+    return html;
+}
+
+} // namespace
+
+TEST_F(ReportViewerTest, PageReadInPartsPrintsExactlyAsTheWholePage) {
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    struct Case {
+        const char* name;
+        QString file;
+        bool cut; // printed from parts (else the cut page was read whole after all)
+    };
+    const Case cases[] = {
+        {"long heat", reports.CreateOnlineReport(LongHeat(), 0), true}, // grids that run over pages, scaled
+        {"wide heat", reports.CreateOnlineReport(WideHeat(), 0), true}, // laid out again wider
+        {"sections", WritePage(FFolder, "sections.html", SectionPage()), true},
+        // A margin between two parts would be placed otherwise in a part of its own.
+        {"sections with margins", WritePage(FFolder, "margins.html", SectionPage({}, true)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.file, "-");
+        TGUI_ReportViewer parts;
+        ASSERT_TRUE(parts.LoadFile(c.file));
+        TGUI_ReportViewer whole;
+        ASSERT_TRUE(whole.LoadFile(WriteWholePage(FFolder, c.file)));
+        EXPECT_GT(parts.PartCount(), 1); // as read
+        EXPECT_EQ(whole.PartCount(), 1);
+        ASSERT_EQ(parts.PageCount(), whole.PageCount());
+        EXPECT_EQ(parts.PartCount() > 1, c.cut); // as laid out
+        EXPECT_GT(parts.PageCount(), 1);
+        EXPECT_EQ(parts.BodyScale(), whole.BodyScale());
+        const std::vector<QImage> expected = PageImages(whole);
+        const std::vector<QImage> printed = PageImages(parts);
+        ASSERT_EQ(printed.size(), expected.size());
+        for (size_t p = 0; p < printed.size(); ++p)
+            EXPECT_TRUE(printed[p] == expected[p]) << "page " << p + 1 << " differs";
+    }
+}
+
+TEST_F(ReportViewerTest, PageIsCutOnlyBetweenWholeTopLevelParts) {
+    QString inOneTable = "<html><body><table><tr><td>";
+    for (int s = 1; s <= 6; ++s) {
+        inOneTable += "<div><table width=\"100%\">";
+        for (int r = 1; r <= 120; ++r)
+            inOneTable += QString("<tr><td>S%1 row %2</td><td>00:12.345</td></tr>").arg(s).arg(r);
+        inOneTable += "</table><br>Note</div>";
+    }
+    inOneTable += "</td></tr></table></body></html>";
+    QString unclosed = SectionPage();
+    unclosed.replace("<div class=\"credit\"", "<div><div class=\"credit\"");
+    QString openComment = SectionPage();
+    openComment.replace("<div class=\"credit\"", "<!-- <div class=\"credit\"");
+    struct Case {
+        const char* name;
+        QString html;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"sections", SectionPage(), true},
+        {"comment in the body", SectionPage("<!-- <table> <div> -->"), true},
+        {"short page",
+         "<html><body><div><table><tr><td>a</td></tr></table><br>x<table><tr><td>b</td></tr>"
+         "</table></div></body></html>",
+         false},
+        {"everything inside one table", inOneTable, false},
+        {"script in the body", SectionPage("<script>var t = '<div>';</script>"), false},
+        {"style sheet in the body", SectionPage("<style>td { color: red; }</style>"), false},
+        {"div left open", unclosed, false},
+        {"comment left open", openComment, false},
+        {"no body", QString(SectionPage()).remove(QRegularExpression("</?body>")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGUI_ReportViewer viewer;
+        ASSERT_TRUE(viewer.LoadFile(WritePage(FFolder, "case.html", c.html)));
+        EXPECT_EQ(viewer.PartCount() > 1, c.cut) << viewer.PartCount();
+        EXPECT_GT(viewer.PageCount(), 0);
+    }
+}
+
+TEST_F(ReportViewerTest, LayoutFinishesAloneWhenThePoolHasNoThreadFree) {
+    // Every thread of the pool waits (at most 20 s) for a release that comes only after the
+    // layout: the viewer must not wait for helpers that cannot start.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore release;
+    QSemaphore started;
+    std::atomic<bool> timedOut{false};
+    for (int t = 0; t < threads; ++t)
+        pool->start([&] {
+            started.release();
+            if (!release.tryAcquire(1, 20000))
+                timedOut = true;
+        });
+    ASSERT_TRUE(started.tryAcquire(threads, 20000));
+    const QString file = WritePage(FFolder, "sections.html", SectionPage());
+    int pages = 0;
+    {
+        TGUI_ReportViewer viewer;
+        ASSERT_TRUE(viewer.LoadFile(file));
+        EXPECT_GT(viewer.PartCount(), 1);
+        pages = viewer.PageCount();
+    }
+    EXPECT_FALSE(timedOut);
+    release.release(threads);
+    pool->waitForDone();
+    TGUI_ReportViewer again;
+    ASSERT_TRUE(again.LoadFile(file));
+    EXPECT_EQ(again.PageCount(), pages);
+}

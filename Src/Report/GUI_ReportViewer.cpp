@@ -454,6 +454,8 @@ void TGUI_ReportViewer::LayoutParts(double width) {
         part.TopMargin = doc->begin().blockFormat().topMargin();
         part.BottomMargin = doc->lastBlock().blockFormat().bottomMargin();
         part.FirstBlockPaints = part.LeadingTable && doc->begin().blockFormat().background().style() != Qt::NoBrush;
+        const QTextFrameFormat root = doc->rootFrame()->frameFormat();
+        part.FrameEdges = root.topMargin() + root.bottomMargin() + root.padding() + root.border() != 0;
         part.Doc = std::move(doc);
         MeasurePart(part);
         part.Doc->moveToThread(owner);
@@ -501,9 +503,13 @@ void TGUI_ReportViewer::Layout() {
     LayoutParts(width);
     // Parts are stacked one under the other, which matches the whole page only where no margin
     // lies between them (a margin around a leading table is placed otherwise by the document at
-    // its top), and where the block a leading table needs in front of it paints nothing. A page
+    // its top), where the block a leading table needs in front of it paints nothing, and where the
+    // document itself has no margin, padding or border that each part would repeat. A page
     // cut anywhere else is read as one document after all.
     const auto stackable = [this] {
+        for (const TBodyPart& part : FParts)
+            if (part.FrameEdges)
+                return false;
         for (size_t i = 1; i < FParts.size(); ++i)
             if (FParts[i - 1].BottomMargin != 0 || FParts[i].TopMargin != 0 || FParts[i].FirstBlockPaints)
                 return false;

@@ -127,6 +127,7 @@ private:
         double Width = 0, Height = 0;
         double TopMargin = 0, BottomMargin = 0; // of its first and last block
         bool FirstBlockPaints = false;          // the block in front of a leading table has a background
+        bool FrameEdges = false;                // the document has a margin, padding or border of its own
         // Where the part's text lines and table rows lie, from the part's top.
         std::vector<TSpan> Lines;
         std::vector<TTableSpans> Tables;

@@ -134,7 +134,7 @@ private:
     };
 
     void Layout();
-    // Reads the parts not read yet and lays every part out at width, side by side.
+    // Reads every part afresh and lays it out at width, side by side; returns when all are done.
     void LayoutParts(double width);
     // Finds the lines and rows of the part's laid-out document.
     static void MeasurePart(TBodyPart& part);

@@ -140,7 +140,7 @@ QString TagName(const QString& html, qsizetype from, bool& closing) {
     if (closing)
         ++i;
     const qsizetype start = i;
-    while (i < html.size() && (html[i].isLetterOrNumber()) && html[i].unicode() < 128)
+    while (i < html.size() && html[i].unicode() < 128 && html[i].isLetterOrNumber())
         ++i;
     return i > start && html[start].isLetter() ? html.mid(start, i - start).toLower() : QString();
 }

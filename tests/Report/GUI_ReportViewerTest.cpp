@@ -27,6 +27,16 @@
 
 namespace {
 
+// Writes html as Reports/name below the folder; the file's name.
+QString WritePage(const TTempProgramFolder& folder, const QString& name, const QString& html) {
+    QDir().mkpath(folder.Path() + "Reports");
+    const QString file = folder.Path() + "Reports/" + name;
+    QFile out(file);
+    out.open(QIODevice::WriteOnly);
+    out.write(html.toUtf8());
+    return file;
+}
+
 // A report page below Reports/ with rows "Row 001" ... that link the shipped style sheet, and
 // extraCss in a sheet of its own linked with the further attributes extraLink.
 QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& extraCss = {},
@@ -265,13 +275,7 @@ TEST_F(ReportViewerTest, RowsJoinedByASpanningCellAreNotCutApart) {
                            : QString("<tr><td>Bottom %1</td><td>y</td></tr>").arg(k);
     }
     html += "</table></body></html>";
-    QDir().mkpath(FFolder.Path() + "Reports");
-    const QString file = FFolder.Path() + "Reports/pairs.html";
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(html.toLatin1());
-    }
+    const QString file = WritePage(FFolder, "pairs.html", html);
     TGUI_ReportViewer viewer;
     ASSERT_TRUE(viewer.LoadFile(file));
     const QString pdf = FFolder.Path() + "pairs.pdf";
@@ -371,16 +375,6 @@ TEST_F(ReportViewerTest, MissingFileLeavesNoDocumentAndPrintsNothing) {
 } // namespace
 
 namespace {
-
-// Writes html as Reports/name below the folder; the file's name.
-QString WritePage(const TTempProgramFolder& folder, const QString& name, const QString& html) {
-    QDir().mkpath(folder.Path() + "Reports");
-    const QString file = folder.Path() + "Reports/" + name;
-    QFile out(file);
-    out.open(QIODevice::WriteOnly);
-    out.write(html.toUtf8());
-    return file;
-}
 
 // The same page with an empty script in its body, which keeps the viewer from cutting it.
 QString WriteWholePage(const TTempProgramFolder& folder, const QString& file) {

@@ -19,6 +19,7 @@
 #include "GUI_StyleSheetEditor.h"
 #include "GUI_TemplateEditor.h"
 #include "GUI_UserAdministration.h"
+#include "GuiRunningProgram.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
@@ -113,17 +114,12 @@ TEST(AppTest, ExceptionsOfAnyTypeAreLoggedAlsoWithoutTheApplicationObject) {
 }
 
 namespace {
-// The program started in a fresh program folder, its main window shown.
+// The program started in a fresh program folder, its main window shown and its start checked.
 struct TRunningProgram {
-    TRunningProgram() : main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}}) {
-        main.FormCreate();
-        EXPECT_TRUE(main.StartCompleted());
-        main.show();
-    }
-    ~TRunningProgram() { main.close(); }
+    TRunningProgram() : main(program.Main()) { EXPECT_TRUE(main.StartCompleted()); }
 
-    TTempProgramFolder folder;
-    TMainDlg main;
+    TGuiRunningProgram program;
+    TMainDlg& main;
 };
 
 QMdiSubWindow* FrameOf(QWidget* form) {

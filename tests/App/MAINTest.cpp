@@ -556,6 +556,8 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
     EXPECT_EQ(main->StatusText(2), " Signals: 0");
     EXPECT_EQ(main->StatusText(3), " Boards: 0");
 
+    // A slow run may outlive the race window's one-second auto-start: close without its question.
+    Core->SetQuietShutdown(true);
     main->Action("actClose")->trigger();
     main.reset();
     for (TPeerClient* peer : {&publisher, &voice}) {

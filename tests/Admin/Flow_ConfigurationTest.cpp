@@ -204,6 +204,8 @@ TEST(Flow_ConfigurationTest, OkHasThePeerServersTakeUpTheirNewSettings) {
     f->sedtVoicePort->setValue(port);
     f->btnOk->click();
     EXPECT_TRUE(WaitUntil(accepts, 5000));
+    // The first dialog is gone before the menu opens the next one (its close is a posted message).
+    WaitUntil([] { return App->ConfigurationFlow() == nullptr; }, 2000);
 
     flow = OpenDialog(program, nullptr);
     ASSERT_NE(flow, nullptr);

@@ -33,6 +33,47 @@ TVerdict AliveAt(const TByteBuffer& buffer, int pos) {
     return buffer.PeekByte(pos) == TKyoshoIcTag_Protocol::kAlive ? TVerdict::Yes : TVerdict::No;
 }
 
+// Whether a unit starts at pos; a record start needs a length byte a record can have.
+TVerdict StartAt(const TByteBuffer& buffer, int pos) {
+    if (pos >= buffer.Count())
+        return TVerdict::Wait;
+    const quint8 b = buffer.PeekByte(pos);
+    if (b == TKyoshoIcTag_Protocol::kAlive)
+        return TVerdict::Yes;
+    if (b != TKyoshoIcTag_Protocol::kRecordStart)
+        return TVerdict::No;
+    if (pos + 1 >= buffer.Count())
+        return TVerdict::Wait;
+    const int length = buffer.PeekByte(pos + 1);
+    return length >= TKyoshoIcTag_Protocol::kMinRecord && length <= TKyoshoIcTag_Protocol::kMaxRecord ? TVerdict::Yes
+                                                                                                      : TVerdict::No;
+}
+
+// Whether the whole record of the given length at the front is overrun by a record that starts
+// inside it and reaches past its end, and that record is the one to take: nothing starts where
+// the front record ends, and the overrunning one is whole. Sets start to where it begins.
+TVerdict Overrun(const TByteBuffer& buffer, int length, int& start) {
+    int first = -1;
+    for (int p = 2; p < length && first < 0; ++p) {
+        if (buffer.PeekByte(p) != TKyoshoIcTag_Protocol::kRecordStart)
+            continue;
+        if (p + 1 >= buffer.Count())
+            return TVerdict::Wait;
+        const int inner = buffer.PeekByte(p + 1);
+        if (inner >= TKyoshoIcTag_Protocol::kMinRecord && inner <= TKyoshoIcTag_Protocol::kMaxRecord &&
+            p + inner > length)
+            first = p;
+    }
+    if (first < 0)
+        return TVerdict::No;
+    // A tag number may hold such bytes: the unit right behind the record tells it is one.
+    const TVerdict behind = StartAt(buffer, length);
+    if (behind != TVerdict::No)
+        return behind == TVerdict::Yes ? TVerdict::No : TVerdict::Wait;
+    start = first;
+    return first + buffer.PeekByte(first + 1) <= buffer.Count() ? TVerdict::Yes : TVerdict::Wait;
+}
+
 // Whether count units follow one another directly from pos on.
 TVerdict UnitsFrom(const TByteBuffer& buffer, int pos, int count) {
     for (; count > 0; --count) {
@@ -78,6 +119,16 @@ int TKyoshoIcTag_Protocol::Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler
                 continue;
             }
             inStep = true;
+        } else if (front == kRecordStart) {
+            int start = 0;
+            const TVerdict overrun = Overrun(buffer, length, start);
+            if (overrun == TVerdict::Wait)
+                break;
+            if (overrun == TVerdict::Yes) {
+                // A record cut short by lost bytes, with the next one's start inside it.
+                buffer.Consume(start);
+                continue;
+            }
         }
         if (front == kAlive) {
             buffer.Consume(1);

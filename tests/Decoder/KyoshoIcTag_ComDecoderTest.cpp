@@ -166,3 +166,76 @@ TEST(KyoshoIcTag_ComDecoderNoiseTest, LineNoiseMakesNoTagAndTheRecordsAroundItCo
         tags << p.TxNr;
     EXPECT_EQ(tags, QStringList({"00001001", "00002002", "00003003"}));
 }
+
+namespace {
+struct KyoshoReceiveTest : ::testing::Test {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TKyoshoReceiver decoder{host};
+
+    KyoshoReceiveTest() {
+        clock.Advance(50000);
+        decoder.DoRxChar(TKyoshoIcTagSimulator::Alive());
+        decoder.ResetDecoderTime();
+    }
+    // Advances the clock to ms after the time base, then the bytes arrive.
+    void At(qint64 ms, const QByteArray& bytes) {
+        clock.Advance(50000 + ms - clock.SteadyMs());
+        decoder.DoRxChar(bytes);
+    }
+    QStringList Tags() const {
+        QStringList tags;
+        for (const TDecoderPassing& p : host.Passings())
+            tags << p.TxNr;
+        return tags;
+    }
+};
+} // namespace
+
+// A device that sends its alive byte every second: after line noise a record waits for the units
+// behind it, yet it is timed, and its dead time counted, from when it came.
+TEST_F(KyoshoReceiveTest, RecordHeldAfterNoiseIsTimedByItsArrival) {
+    const QByteArray alive = TKyoshoIcTagSimulator::Alive();
+    At(0, TKyoshoIcTagSimulator::TagRecord(0x51));
+    At(1000, alive);
+    At(2000, alive);
+    At(2500, QByteArray("\x01\x02", 2));
+    At(3000, TKyoshoIcTagSimulator::TagRecord(0x51));
+    At(3406, alive);
+    At(4406, alive);
+    At(5406, alive);
+    At(6000, TKyoshoIcTagSimulator::TagRecord(0x51));
+    // Its bytes in two pieces: the record came with its last byte.
+    const QByteArray split = TKyoshoIcTagSimulator::TagRecord(0x51);
+    At(8500, split.left(3));
+    At(8520, split.mid(3));
+    const auto p = host.Passings();
+    ASSERT_EQ(p.size(), 4u) << Tags().join(' ').toStdString();
+    const quint32 times[] = {0, 3000, 6000, 8520};
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(p[i].TxNr, "00000051");
+        EXPECT_EQ(p[i].Time, times[i]) << i;
+    }
+}
+
+// In step, a record cut short by lost bytes runs into the whole one behind it: the cut one is no
+// tag, the whole one is, however the bytes arrive.
+TEST_F(KyoshoReceiveTest, RecordCutShortByTheNextOneIsNoTag) {
+    decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(1111));
+    const QByteArray stream = QByteArray::fromHex("a308010203") + TKyoshoIcTagSimulator::TagRecord(2222) +
+                              TKyoshoIcTagSimulator::TagRecord(3333);
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        TFakeDecoderHost fresh;
+        TKyoshoReceiver receiver(fresh);
+        receiver.DoRxChar(TKyoshoIcTagSimulator::Alive());
+        receiver.DoRxChar(stream.left(cut));
+        receiver.DoRxChar(stream.mid(cut));
+        QStringList tags;
+        for (const TDecoderPassing& p : fresh.Passings())
+            tags << p.TxNr;
+        EXPECT_EQ(tags, QStringList({"000008AE", "00000D05"})) << cut;
+    }
+    decoder.DoRxChar(stream);
+    EXPECT_EQ(Tags(), QStringList({"00000457", "000008AE", "00000D05"}));
+}

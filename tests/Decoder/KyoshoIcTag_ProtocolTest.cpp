@@ -115,3 +115,40 @@ TEST(KyoshoIcTag_ProtocolTest, IncompleteRecordWaitsForTheRest) {
     EXPECT_EQ(TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep), 1);
     EXPECT_EQ(recorder.Tags, QList<quint32>({5}));
 }
+
+// A record start inside a record that reaches past its end: the unit right behind the record says
+// whether the record stands (a tag number may hold such bytes) or was cut short by the one
+// overrunning it. Each stream is fed in every split.
+TEST(KyoshoIcTag_ProtocolTest, RecordOverrunByARecordStartStandsOnlyWithAUnitBehindIt) {
+    // Tag bytes 12 A3 06 00: a record start of length 6 from offset 3 of an 8-byte record.
+    const quint32 inner = 0x0006A312;
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        QList<quint32> Tags;
+        int Left; // bytes still waiting at the end
+    };
+    const Case cases[] = {
+        {"cut short, whole record behind", QByteArray::fromHex("a308010203") + Tag(2222) + Alive(), {2222}, 0},
+        {"cut short, the next start its last byte", QByteArray::fromHex("a306010203") + Tag(2222) + Alive(), {2222}, 0},
+        {"cut short, overrunning record not whole yet", QByteArray::fromHex("a308010203") + Tag(2222).left(7), {}, 12},
+        {"alive byte behind", Tag(inner) + Alive(), {inner}, 0},
+        {"record behind", Tag(inner) + Tag(5) + Alive(), {inner, 5}, 0},
+        {"nothing behind yet", Tag(inner), {}, 8},
+        {"a start whose record would end inside: taken at once", Tag(0x06A3, 11), {0x06A3}, 0},
+    };
+    for (const Case& c : cases) {
+        for (int cut = 0; cut <= c.Stream.size(); ++cut) {
+            TRecorder recorder;
+            recorder.Online = true;
+            TByteBuffer buffer;
+            bool inStep = true;
+            buffer.Append(c.Stream.left(cut));
+            TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep);
+            buffer.Append(c.Stream.mid(cut));
+            TKyoshoIcTag_Protocol::Parse(buffer, recorder, inStep);
+            EXPECT_EQ(recorder.Tags, c.Tags) << c.Name << " " << cut;
+            EXPECT_EQ(buffer.Count(), c.Left) << c.Name << " " << cut;
+        }
+    }
+}

@@ -39,15 +39,16 @@ void TAmbBinary_Link::Count(const TAmbBinary_Protocol::TResult& result) {
     const int dropped = FDropped += result.Dropped;
     if (result.Dropped <= 0)
         return;
-    const qint64 now = TClock::Current().SteadyMs();
-    const qint64 last = FLastLogMs;
-    if (FLoggedDropped == 0 || now - last >= kLogPeriodMs) {
-        FLastLogMs = now;
-        FLoggedDropped = dropped;
-        FDecoder.Host().Log(QStringLiteral("%1: %2 of %3 records dropped (length or checksum wrong)")
-                                .arg(FDecoder.GetDecoderName())
-                                .arg(dropped)
-                                .arg(dropped + handled));
+    {
+        // The first drop at once, then the totals at most once a period while drops go on; the
+        // rest when the device stops (LogDrops).
+        QMutexLocker lock(&FLogLock);
+        const qint64 now = TClock::Current().SteadyMs();
+        if (FLoggedDropped == 0 || now - FLastLogMs >= kLogPeriodMs) {
+            FLastLogMs = now;
+            FLoggedDropped = dropped;
+            WriteDrops(dropped, handled);
+        }
     }
     if (dropped + handled >= kJudgeAfter && dropped > handled && !FToldDirector.exchange(true))
         FDecoder.Notify(
@@ -55,6 +56,23 @@ void TAmbBinary_Link::Count(const TAmbBinary_Protocol::TResult& result) {
             SafeFormat(FDecoder.Host().Text(TextId::kDecoderRecordsDropped),
                        {FDecoder.GetDecoderName(), QString::number(dropped), QString::number(dropped + handled)}),
             0);
+}
+
+void TAmbBinary_Link::LogDrops() {
+    QMutexLocker lock(&FLogLock);
+    const int dropped = FDropped;
+    if (dropped <= FLoggedDropped)
+        return;
+    FLastLogMs = TClock::Current().SteadyMs();
+    FLoggedDropped = dropped;
+    WriteDrops(dropped, FHandled);
+}
+
+void TAmbBinary_Link::WriteDrops(int dropped, int handled) {
+    FDecoder.Host().Log(QStringLiteral("%1: %2 of %3 records dropped (length or checksum wrong)")
+                            .arg(FDecoder.GetDecoderName())
+                            .arg(dropped)
+                            .arg(dropped + handled));
 }
 
 void TAmbBinary_Link::ClearBuffer() {

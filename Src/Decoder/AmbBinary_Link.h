@@ -28,10 +28,13 @@ public:
     void ClearBuffer();
     int Dropped() const { return FDropped; }
     int Handled() const { return FHandled; }
+    // Logs the totals when records were dropped since the last line; the device classes call it
+    // when the device stops. Any thread.
+    void LogDrops();
 
     // Records seen before the share of dropped ones is judged.
     static constexpr int kJudgeAfter = 20;
-    // Dropped records are logged at most this often, with the counts so far.
+    // Dropped records are logged at most this often while they go on, with the totals so far.
     static constexpr qint64 kLogPeriodMs = 60000;
 
 private:
@@ -40,6 +43,7 @@ private:
     // Adds the result of one parse; logs new drops and tells the director once when most
     // records of the device are dropped. Outside the buffer guard.
     void Count(const TAmbBinary_Protocol::TResult& result);
+    void WriteDrops(int dropped, int handled);
 
     TBase_Decoder& FDecoder;
     QMutex FLock;
@@ -47,7 +51,8 @@ private:
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing
     std::atomic<int> FDropped{0};
     std::atomic<int> FHandled{0};
-    std::atomic<int> FLoggedDropped{0};
-    std::atomic<qint64> FLastLogMs{0};
+    QMutex FLogLock;
+    int FLoggedDropped = 0; // under FLogLock
+    qint64 FLastLogMs = 0;  // under FLogLock
     std::atomic<bool> FToldDirector{false};
 };

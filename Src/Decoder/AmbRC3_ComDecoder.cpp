@@ -17,6 +17,7 @@ QString TAmbRC3_ComDecoder::GetDecoderName() const {
 bool TAmbRC3_ComDecoder::Disconnect() {
     const bool ok = ClosePort();
     SetConnected(false);
+    FLink.LogDrops();
     return ok;
 }
 

@@ -16,7 +16,9 @@ QString TAmbRC3_NetDecoder::GetDecoderName() const {
 
 bool TAmbRC3_NetDecoder::Disconnect() {
     // Closed here, so that a reconnect to a changed address starts from a closed socket.
-    return CloseSocket();
+    const bool ok = CloseSocket();
+    FLink.LogDrops();
+    return ok;
 }
 
 bool TAmbRC3_NetDecoder::InitDecoder() {

@@ -127,6 +127,56 @@ TEST_F(AmbRC3ComTest, DroppedRecordsAreLoggedAndMostDroppedIsToldOnce) {
     EXPECT_TRUE(told().first().startsWith("T32020 T16531 ")) << told().first().toStdString();
 }
 
+// Drops that go on for minutes: the log gets the running totals at most once a minute, and the
+// final totals when the device stops, instead of the first drop alone.
+TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedOnceAMinuteAndWhenTheDeviceStops) {
+    config.WatchDog = false;
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(decoder->InitDecoder());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    QByteArray bad = TSim::Unescaped(0x0002, {TSim::IntField(1, 7, 2)});
+    bad[4] = char(bad[4] ^ 0x5A);
+    bad = TDataRecord::Escape(bad);
+    const auto dropLines = [&] {
+        QStringList lines;
+        for (const QString& line : host.LogLines())
+            if (line.contains("records dropped"))
+                lines << line;
+        return lines;
+    };
+    struct Step {
+        qint64 AdvanceMs;
+        int Bad;
+        int Dropped, Handled; // totals once the step's records are in
+        int Lines;
+        const char* Last;
+    };
+    const Step steps[] = {
+        {0, 1, 1, 2, 1, "T16531: 1 of "},       {30000, 10, 11, 3, 1, "T16531: 1 of "},
+        {29999, 2, 13, 4, 1, "T16531: 1 of "},  {1, 1, 14, 5, 2, "T16531: 14 of "},
+        {20000, 5, 19, 6, 2, "T16531: 14 of "},
+    };
+    for (const Step& s : steps) {
+        clock.Advance(s.AdvanceMs);
+        QByteArray records;
+        for (int i = 0; i < s.Bad; ++i)
+            records += bad;
+        sim.Send(records + TSim::Status(1));
+        ASSERT_TRUE(WaitUntil([&] {
+            return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled;
+        })) << s.Dropped
+            << " " << decoder->Link().Dropped() << " " << decoder->Link().Handled();
+        ASSERT_EQ(dropLines().size(), s.Lines) << s.Dropped << " " << dropLines().join('|').toStdString();
+        EXPECT_TRUE(dropLines().last().startsWith(s.Last)) << dropLines().last().toStdString();
+    }
+    ASSERT_TRUE(decoder->Disconnect());
+    ASSERT_EQ(dropLines().size(), 3);
+    EXPECT_EQ(dropLines().last(), "T16531: 19 of 25 records dropped (length or checksum wrong)");
+    // Stopped again with nothing new: no second line of the same totals.
+    decoder->Disconnect();
+    EXPECT_EQ(dropLines().size(), 3);
+}
+
 // The flow-control settings are kept in the file, never applied to the port.
 TEST_F(AmbRC3ComTest, FlowControlSettingsAreNotApplied) {
     struct Case {

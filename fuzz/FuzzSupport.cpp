@@ -64,6 +64,16 @@ void CheckSame(const QStringList& before, const QStringList& after, const char* 
     Fail(file, line, "the reloaded values differ from the saved ones");
 }
 
+QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, int maxPiece) {
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < stream.size();) {
+        const qsizetype n = 1 + draw.Below(maxPiece);
+        pieces.append(stream.mid(at, n));
+        at += n;
+    }
+    return pieces;
+}
+
 void Fail(const char* file, int line, const char* what) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
     std::fflush(stderr);

@@ -5,6 +5,7 @@
 #include "ByteBuffer.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -30,6 +31,29 @@ template <typename Step> void FeedInPieces(const uint8_t* stream, int n, int chu
         step(buffer);
     }
 }
+
+// Values drawn one after another from a fuzz input, for building streams the device could have
+// sent; zeros once the input is used up.
+class TDraw {
+public:
+    TDraw(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+    quint8 Byte() { return FAt < FSize ? FData[FAt++] : 0; }
+    quint16 Word() { return quint16(Byte() | Byte() << 8); }
+    quint32 DWord() { return quint32(Word()) | quint32(Word()) << 16; }
+    quint64 QWord() { return quint64(DWord()) | quint64(DWord()) << 32; }
+    // 0 to n - 1.
+    int Below(int n) { return n <= 1 ? 0 : int(Word() % quint32(n)); }
+    bool UsedUp() const { return FAt >= FSize; }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FAt = 0;
+};
+
+// The stream cut at places the draw picks: pieces of 1 to maxPiece bytes, so that any frame may
+// be split anywhere and several may come in one piece.
+QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, int maxPiece = 48);
 
 } // namespace FuzzSupport
 

@@ -1,8 +1,10 @@
 // RobiLap receive path: the decoder's link takes the stream in the pieces the input's first byte
 // picks. Every passing it hands over is a passing frame of the input whose CRC checks, the pieces
 // hand over the same passings as the whole stream at once, a link that is not synchronised hands
-// over nothing, and the receive buffer never holds more than its cap. The parser alone obeys the
-// same rules.
+// over nothing, and what waits in the buffer stays within what the parser may hold back. The
+// parser alone obeys the same rules. Then a clean stream drawn from the input (frames the device
+// could send, cut anywhere): the link hands over every passing in order, and the parser gives
+// each one with its device time.
 
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
@@ -28,6 +30,11 @@ struct TRecorder : TRobiLap_FrameHandler {
     }
 };
 
+// The most the parser holds back out of step: a frame and the two that confirm it, each within
+// reach of the one before.
+constexpr int kMaxWaiting =
+    TRobiLap_Protocol::kMaxFrame + 2 * (TRobiLap_Protocol::kConfirmReach + TRobiLap_Protocol::kMaxFrame);
+
 // Feeds the stream to a fresh link in pieces of chunk bytes; synchronised or not.
 QList<TPassing> Receive(const QByteArray& stream, int chunk, bool synchronised) {
     TFuzzDecoder decoder;
@@ -36,12 +43,98 @@ QList<TPassing> Receive(const QByteArray& stream, int chunk, bool synchronised) 
         FUZZ_CHECK(link.Synchronise([](int) {}));
     for (qsizetype at = 0; at < stream.size(); at += chunk) {
         link.Receive(stream.mid(at, chunk));
-        FUZZ_CHECK(link.Buffered() <= TRobiLap_Link::kMaxBuffered);
+        FUZZ_CHECK(link.Buffered() < (synchronised ? kMaxWaiting : TRobiLap_Link::kMaxBuffered + 1));
     }
     QList<TPassing> passings;
     for (const TDecoderPassing& p : decoder.Passings)
         passings.append({p.TxNr, p.Hits, p.Strength});
     return passings;
+}
+
+using TRawPassing = std::tuple<quint32, quint32, quint8, quint8>;
+
+QByteArray Sealed(QByteArray frame) {
+    TRobiLap_Protocol::SealFrame(frame);
+    return frame;
+}
+
+void PutDWord(QByteArray& frame, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i)
+        frame[at + i] = char(value >> (8 * i));
+}
+
+void CheckCleanStream(FuzzSupport::TDraw& draw) {
+    QByteArray stream;
+    QList<TRawPassing> sent;
+    const int frames = 1 + draw.Below(32);
+    for (int i = 0; i < frames; ++i) {
+        switch (draw.Below(4)) {
+        case 0: {
+            QByteArray f(TRobiLap_Protocol::kLenAnswer, '\0');
+            f[0] = char(TRobiLap_Protocol::kLenAnswer);
+            f[2] = char(draw.Byte() & 1 ? TRobiLap_Protocol::kAnswerStatus : TRobiLap_Protocol::kAnswerResetTime);
+            f[3] = char(draw.Below(8) == 0 ? 1 : 0);
+            stream += Sealed(f);
+            break;
+        }
+        case 1: {
+            QByteArray f(TRobiLap_Protocol::kLenIdentification, '\0');
+            f[0] = char(TRobiLap_Protocol::kLenIdentification);
+            f[2] = 0x03;
+            f[7] = char(draw.Byte());
+            f[8] = char(draw.Byte());
+            stream += Sealed(f);
+            break;
+        }
+        case 2: {
+            QByteArray f(TRobiLap_Protocol::kLenRecord, '\0');
+            f[0] = char(TRobiLap_Protocol::kLenRecord);
+            for (int k = 2; k < f.size(); ++k)
+                f[k] = char(draw.Byte());
+            stream += Sealed(f);
+            break;
+        }
+        default: {
+            const TRawPassing p{draw.DWord(), draw.DWord(), draw.Byte(), draw.Byte()};
+            QByteArray f(TRobiLap_Protocol::kLenPassing, '\0');
+            f[0] = char(TRobiLap_Protocol::kLenPassing);
+            f[2] = 0x10;
+            PutDWord(f, 3, std::get<0>(p));
+            PutDWord(f, 7, std::get<1>(p));
+            f[11] = char(std::get<2>(p));
+            f[12] = char(std::get<3>(p));
+            stream += Sealed(f);
+            sent.append(p);
+            break;
+        }
+        }
+    }
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+
+    TFuzzDecoder decoder;
+    TRobiLap_Link link(decoder, 400, [](const QByteArray&) { return true; });
+    FUZZ_CHECK(link.Synchronise([](int) {}));
+    for (const QByteArray& piece : pieces) {
+        link.Receive(piece);
+        FUZZ_CHECK(link.Buffered() < TRobiLap_Protocol::kMaxFrame);
+    }
+    QList<TPassing> expected;
+    for (const TRawPassing& p : sent)
+        expected.append({QString::number(std::get<0>(p)), std::get<2>(p), std::get<3>(p)});
+    QList<TPassing> handedOver;
+    for (const TDecoderPassing& p : decoder.Passings)
+        handedOver.append({p.TxNr, p.Hits, p.Strength});
+    FUZZ_CHECK(handedOver == expected);
+
+    TRecorder parsed;
+    bool inStep = true;
+    TByteBuffer buffer;
+    for (const QByteArray& piece : pieces) {
+        buffer.Append(piece);
+        TRobiLap_Protocol::Parse(buffer, parsed, inStep);
+        FUZZ_CHECK(buffer.Count() < TRobiLap_Protocol::kMaxFrame);
+    }
+    FUZZ_CHECK(parsed.Passings == sent);
 }
 
 } // namespace
@@ -93,10 +186,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRobiLap_Protocol::Parse(all, alone, inStep);
     TRecorder pieces;
     bool piecesInStep = false;
-    FuzzSupport::FeedInPieces(stream, n, chunk,
-                              [&](TByteBuffer& buffer) { TRobiLap_Protocol::Parse(buffer, pieces, piecesInStep); });
+    FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
+        TRobiLap_Protocol::Parse(buffer, pieces, piecesInStep);
+        FUZZ_CHECK(buffer.Count() < kMaxWaiting);
+    });
     FUZZ_CHECK(pieces.Passings == alone.Passings);
     for (const auto& p : alone.Passings)
         FUZZ_CHECK(sealedRaw.count(p) == 1);
+
+    FuzzSupport::TDraw draw(data, size);
+    CheckCleanStream(draw);
     return 0;
 }

@@ -3,14 +3,19 @@
 // character, no line end inside, under the length cap); every field reader takes any record. The
 // AMBrc decoder's link, fed the same pieces, hands over exactly the passings of the records that
 // are long enough, parse, and whose CRC checks (or, with wrong CRCs ignored, all of them), and
-// takes status values only from status records whose CRC checks.
+// takes status values only from status records whose CRC checks. What waits in a buffer is never
+// more than a record. Then clean streams drawn from the input (records the devices could send, cut
+// anywhere): the AMB 20 decoder and the AMBrc link hand over every passing in order, the AMBrc
+// link takes every status value, and the parsers give each passing's device time.
 
+#include "Amb20_Decoder.h"
 #include "Amb20_Protocol.h"
 #include "AmbRC_Link.h"
 #include "AmbRC_Protocol.h"
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
 #include "FuzzSupport.h"
+#include "Platform_FakeClock.h"
 
 #include <QList>
 
@@ -30,11 +35,12 @@ struct TAmbRCRecords : TAmbRC_RecordHandler {
     }
 };
 
-template <typename Handler, typename Parse> Handler Feed(const uint8_t* stream, int n, int chunk, Parse parse) {
+template <typename Handler, typename Parse>
+Handler Feed(const uint8_t* stream, int n, int chunk, int maxRecord, Parse parse) {
     Handler handler;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         parse(buffer, handler);
-        FUZZ_CHECK(buffer.Count() <= 64 * 1024);
+        FUZZ_CHECK(buffer.Count() <= maxRecord);
     });
     return handler;
 }
@@ -75,6 +81,121 @@ void CheckLink(const uint8_t* stream, int n, int chunk, const QList<QByteArray>&
     FUZZ_CHECK(decoder.StatusValues() == statusValues);
 }
 
+// The AMB 20 decoder's receive path. One for the process, as its port thread is dear to start;
+// each stream begins as after a lost port, with an empty buffer.
+struct TAmb20Receiver : TAmb20_Decoder {
+    using TAmb20_Decoder::DoRxChar;
+    using TAmb20_Decoder::OnTransportLost;
+    using TAmb20_Decoder::TAmb20_Decoder;
+};
+
+QByteArray Digits(int value, int width) {
+    return QByteArray::number(value).rightJustified(width, '0');
+}
+
+void CheckCleanAmb20(FuzzSupport::TDraw& draw) {
+    QByteArray stream;
+    QList<QPair<QString, qint32>> sent;
+    QList<qint64> sentTimes;
+    const int records = 1 + draw.Below(24);
+    for (int i = 0; i < records; ++i) {
+        const int tx = draw.Below(100), h = draw.Below(24), m = draw.Below(60), sec = draw.Below(60),
+                  cs = draw.Below(100), hits = draw.Below(100);
+        stream += TAmb20_Protocol::kStart + Digits(tx, 2) + Digits(h, 2) + Digits(m, 2) + Digits(sec, 2) +
+                  Digits(cs, 2) + Digits(hits, 2) + "\r\n";
+        sent.append({QString::fromLatin1(Digits(tx, 2)), hits});
+        sentTimes.append((h * 3600 + m * 60 + sec) * 1000LL + cs * 10);
+    }
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+
+    FuzzSupport::Application();
+    static TFuzzDecoder host;
+    static TAmb20Receiver* decoder = new TAmb20Receiver(host);
+    host.Passings.clear();
+    decoder->OnTransportLost();
+    for (const QByteArray& piece : pieces)
+        decoder->DoRxChar(piece);
+    QList<QPair<QString, qint32>> handedOver;
+    for (const TDecoderPassing& p : host.Passings)
+        handedOver.append({p.TxNr, p.Hits});
+    FUZZ_CHECK(handedOver == sent);
+
+    TAmb20Records parsed;
+    TByteBuffer buffer;
+    for (const QByteArray& piece : pieces) {
+        buffer.Append(piece);
+        TAmb20_Protocol::Parse(buffer, parsed);
+    }
+    QList<qint64> times;
+    for (const QByteArray& record : parsed.Records) {
+        TAmb20_Passing p;
+        FUZZ_CHECK(TAmb20_Protocol::ParsePassing(record, p));
+        times.append(p.TimeMs);
+    }
+    FUZZ_CHECK(times == sentTimes);
+}
+
+QByteArray AmbRCRecord(char kind, const QList<QByteArray>& fields) {
+    QByteArray r(1, TAmbRC_Protocol::kSoh);
+    r += kind;
+    for (const QByteArray& f : fields)
+        r += '\t' + f;
+    r += "\tx";
+    r += QByteArray::number(TAmbRC_Protocol::Crc(r), 16).toUpper().rightJustified(4, '0') + "\r\n";
+    return r;
+}
+
+void CheckCleanAmbRC(FuzzSupport::TDraw& draw) {
+    QByteArray stream =
+        AmbRCRecord(TAmbRC_Protocol::kIdentification, {QByteArray::number(1 + draw.Below(60000)), "1.0"});
+    QList<TRCPassing> sent;
+    QList<qint64> sentTimes;
+    std::deque<quint16> statusValues;
+    const int records = 1 + draw.Below(24);
+    for (int i = 0; i < records; ++i) {
+        if (draw.Below(4) == 0) {
+            const quint16 value = draw.Word();
+            stream += AmbRCRecord(TAmbRC_Protocol::kStatus, {"0", "0", QByteArray::number(value)});
+            statusValues.push_back(value);
+            continue;
+        }
+        const TRCPassing p{draw.DWord() >> 1, QString::number(draw.DWord()), draw.Below(1000), draw.Below(1000),
+                           draw.Below(3)};
+        const int sec = draw.Below(100000), ms = draw.Below(1000);
+        stream += AmbRCRecord(TAmbRC_Protocol::kPassing,
+                              {"20070201", QByteArray::number(p.SeqNr), p.TxNr.toLatin1(),
+                               QByteArray::number(sec) + '.' + Digits(ms, 3), QByteArray::number(p.Hits),
+                               QByteArray::number(p.Strength), QByteArray::number(p.BatteryLoop)});
+        sent.append(p);
+        sentTimes.append(sec * 1000LL + ms);
+    }
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+
+    TFuzzDecoder decoder;
+    TAmbRC_Link link(decoder, true, [](const QByteArray&) { return true; });
+    for (const QByteArray& piece : pieces)
+        link.Receive(piece);
+    QList<TRCPassing> handedOver;
+    for (const TDecoderPassing& p : decoder.Passings)
+        handedOver.append({p.SeqNr, p.TxNr, p.Hits, p.Strength, p.BatteryLoop});
+    FUZZ_CHECK(handedOver == sent);
+    FUZZ_CHECK(decoder.StatusValues() == statusValues);
+
+    TAmbRCRecords parsed;
+    TByteBuffer buffer;
+    for (const QByteArray& piece : pieces) {
+        buffer.Append(piece);
+        TAmbRC_Protocol::Parse(buffer, parsed);
+    }
+    QList<qint64> times;
+    for (const QByteArray& record : parsed.Records) {
+        TAmbRC_Passing p;
+        if (record[1] == TAmbRC_Protocol::kPassing && TAmbRC_Protocol::ParsePassing(record, p))
+            times.append(p.TimeMs);
+    }
+    FUZZ_CHECK(times == sentTimes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,8 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int n = int(size - 1);
 
     const auto amb20 = [](TByteBuffer& b, TAmb20Records& h) { TAmb20_Protocol::Parse(b, h); };
-    const TAmb20Records whole20 = Feed<TAmb20Records>(stream, n, qMax(n, 1), amb20);
-    const TAmb20Records parts20 = Feed<TAmb20Records>(stream, n, chunk, amb20);
+    const TAmb20Records whole20 = Feed<TAmb20Records>(stream, n, qMax(n, 1), TAmb20_Protocol::kMaxRecord, amb20);
+    const TAmb20Records parts20 = Feed<TAmb20Records>(stream, n, chunk, TAmb20_Protocol::kMaxRecord, amb20);
     FUZZ_CHECK(parts20.Records == whole20.Records);
     for (const QByteArray& record : whole20.Records) {
         FUZZ_CHECK(record.startsWith(TAmb20_Protocol::kStart));
@@ -98,8 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const auto rc = [](TByteBuffer& b, TAmbRCRecords& h) { TAmbRC_Protocol::Parse(b, h); };
-    const TAmbRCRecords wholeRC = Feed<TAmbRCRecords>(stream, n, qMax(n, 1), rc);
-    const TAmbRCRecords partsRC = Feed<TAmbRCRecords>(stream, n, chunk, rc);
+    const TAmbRCRecords wholeRC = Feed<TAmbRCRecords>(stream, n, qMax(n, 1), TAmbRC_Protocol::kMaxRecord, rc);
+    const TAmbRCRecords partsRC = Feed<TAmbRCRecords>(stream, n, chunk, TAmbRC_Protocol::kMaxRecord, rc);
     FUZZ_CHECK(partsRC.Records == wholeRC.Records);
     for (const QByteArray& record : wholeRC.Records) {
         FUZZ_CHECK(record.size() <= TAmbRC_Protocol::kMaxRecord);
@@ -117,5 +238,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qint64 ms = 0;
     if (TAmbRC_Protocol::ParseSeconds(FuzzSupport::Bytes(stream, size_t(n)), ms))
         FUZZ_CHECK(ms >= 0 || FuzzSupport::Bytes(stream, size_t(n)).startsWith('-'));
+
+    // Relative times read the clock: frozen, every run sees the same.
+    TFakeClock clock;
+    TClockScope scope{clock};
+    FuzzSupport::TDraw draw(data, size);
+    CheckCleanAmb20(draw);
+    CheckCleanAmbRC(draw);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform_ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,14 @@ QString WriteInput(const QString& relative, const uint8_t* data, size_t size) {
 
 QByteArray Bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+void Application() {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
 }
 
 void CheckSame(const QStringList& before, const QStringList& after, const char* file, int line) {

@@ -18,6 +18,9 @@ QString ProgramFolder();
 // Writes the bytes to ProgramFolder() + relative (folders made as needed) and returns the path.
 QString WriteInput(const QString& relative, const uint8_t* data, size_t size);
 QByteArray Bytes(const uint8_t* data, size_t size);
+// The application object, made once per process: the serial decoders' port threads run event
+// loops. The calling thread is its thread, so passings are handed over at once.
+void Application();
 // Fails with the first line that differs when the two descriptions are not the same.
 void CheckSame(const QStringList& before, const QStringList& after, const char* file, int line);
 [[noreturn]] void Fail(const char* file, int line, const char* what);

@@ -1,11 +1,18 @@
 // GiroZ stream: cut at the chunk sizes the input's first byte picks, the parser hands over the same
 // pulse records as for the whole stream at once, each within the record buffer and framed by its
-// markers; the vote over each record gives tags 1 to 24 only, in rising order, each with enough
-// votes.
+// markers, and holds back less than a record; the vote over each record gives tags 1 to 24 only,
+// in rising order, each with enough votes. Then a clean stream drawn from the input (heartbeats
+// and pulse records of distinct tags, cut anywhere): the decoder hands over every tag in order,
+// and the parser reads each record's tag.
 
 #include "ByteBuffer.h"
+#include "FuzzDecoder.h"
 #include "FuzzSupport.h"
+#include "GiroZ_ComDecoder.h"
 #include "GiroZ_Protocol.h"
+#include "Platform_FakeClock.h"
+
+#include <cmath>
 
 #include <QList>
 
@@ -30,9 +37,83 @@ TRecords Feed(const uint8_t* stream, int n, int chunk) {
     TRecords handler;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TGiroZ_Protocol::Parse(buffer, handler);
-        buffer.Cap(64 * 1024);
+        FUZZ_CHECK(buffer.Count() < TGiroZ_Protocol::kMaxRecord);
     });
     return handler;
+}
+
+// The decoder's receive path. One for the process, as its port thread is dear to start; each
+// stream begins as after a lost port, and the clock moves on past every tag's dead time.
+struct TGiroZReceiver : TGiroZ_ComDecoder {
+    using TGiroZ_ComDecoder::DoRxChar;
+    using TGiroZ_ComDecoder::OnTransportLost;
+    using TGiroZ_ComDecoder::TGiroZ_ComDecoder;
+};
+
+void PutWord(QByteArray& bytes, quint16 value) {
+    bytes += char(value & 0xFF);
+    bytes += char(value >> 8);
+}
+
+// A pulse record of tag k: stamps apart by the interval that votes for k, none of them an end
+// marker, none wrapping.
+QByteArray PulseRecord(int k, FuzzSupport::TDraw& draw) {
+    const int interval = int(std::lround(std::exp((346.0 - k) / 41.5)));
+    const int stamps = TGiroZ_Protocol::kVotesForPassing + 1 + draw.Below((TGiroZ_Protocol::kMaxRecord - 8) / 2 - 6);
+    int base = draw.Below(0x10000 - (stamps - 1) * interval);
+    for (int i = 0; i < stamps; ++i)
+        if (base + i * interval == TGiroZ_Protocol::kRecordEnd)
+            base = base > 0 ? base - 1 : base + 1;
+    QByteArray record;
+    PutWord(record, TGiroZ_Protocol::kRecordStart);
+    record += QByteArray(4, '\0');
+    for (int i = 0; i < stamps; ++i)
+        PutWord(record, quint16(base + i * interval));
+    PutWord(record, TGiroZ_Protocol::kRecordEnd);
+    return record;
+}
+
+void CheckCleanStream(FuzzSupport::TDraw& draw) {
+    QList<int> tags;
+    for (int k = 1; k <= TGiroZ_Protocol::kMaxTag; ++k)
+        tags.insert(draw.Below(int(tags.size()) + 1), k);
+    tags = tags.mid(0, 1 + draw.Below(TGiroZ_Protocol::kMaxTag));
+    QByteArray stream;
+    for (int k : tags) {
+        if (draw.Below(3) == 0) {
+            PutWord(stream, TGiroZ_Protocol::kHeartbeat);
+            for (int i = 0; i < 4; ++i)
+                stream += char(draw.Byte());
+        }
+        stream += PulseRecord(k, draw);
+    }
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+
+    FuzzSupport::Application();
+    static TFakeClock clock;
+    TClockScope scope{clock};
+    clock.Advance(10000);
+    static TFuzzDecoder host;
+    static TGiroZReceiver* decoder = new TGiroZReceiver(host);
+    host.Passings.clear();
+    decoder->OnTransportLost();
+    for (const QByteArray& piece : pieces)
+        decoder->DoRxChar(piece);
+    QList<int> handedOver;
+    for (const TDecoderPassing& p : host.Passings)
+        handedOver.append(p.TxNr.toInt());
+    FUZZ_CHECK(handedOver == tags);
+
+    TRecords parsed;
+    TByteBuffer buffer;
+    for (const QByteArray& piece : pieces) {
+        buffer.Append(piece);
+        TGiroZ_Protocol::Parse(buffer, parsed);
+    }
+    QList<int> read;
+    for (const QByteArray& r : parsed.Records)
+        read += TGiroZ_Protocol::Tags(reinterpret_cast<const quint8*>(r.constData()), int(r.size()));
+    FUZZ_CHECK(read == tags);
 }
 
 } // namespace
@@ -56,5 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             previous = tag;
         }
     }
+
+    FuzzSupport::TDraw draw(data, size);
+    CheckCleanStream(draw);
     return 0;
 }

@@ -1,13 +1,20 @@
 // Kyosho IC-Tag stream: cut at the chunk sizes the input's first byte picks, the parser reads the
 // same tags and alive bytes as for the whole stream at once, every tag comes from a record start
 // with a length a record can have, at most a record and what confirms it wait in the buffer, and
-// the tag text is eight hexadecimal digits.
+// the tag text is eight hexadecimal digits. Then a clean stream drawn from the input (alive bytes
+// and records of distinct tags, any lengths and fill bytes, cut anywhere, the alive byte the
+// device sends next at its end): the decoder hands over every tag in order, and so does the
+// parser.
 
 #include "ByteBuffer.h"
+#include "FuzzDecoder.h"
 #include "FuzzSupport.h"
+#include "KyoshoIcTag_ComDecoder.h"
 #include "KyoshoIcTag_Protocol.h"
+#include "Platform_FakeClock.h"
 
 #include <QList>
+#include <set>
 
 namespace {
 
@@ -34,6 +41,69 @@ TTags Feed(const uint8_t* stream, int n, int chunk) {
     return handler;
 }
 
+// The decoder's receive path. One for the process, as its port thread is dear to start; each
+// stream begins as after a lost port, and the clock moves on past every tag's dead time.
+struct TKyoshoReceiver : TKyoshoIcTag_ComDecoder {
+    using TKyoshoIcTag_ComDecoder::DoRxChar;
+    using TKyoshoIcTag_ComDecoder::OnTransportLost;
+    using TKyoshoIcTag_ComDecoder::TKyoshoIcTag_ComDecoder;
+};
+
+void CheckCleanStream(FuzzSupport::TDraw& draw) {
+    QByteArray stream(1, char(TKyoshoIcTag_Protocol::kAlive));
+    QList<quint32> tags;
+    std::set<quint32> used;
+    const int units = 1 + draw.Below(32);
+    for (int i = 0; i < units; ++i) {
+        if (draw.Below(4) == 0) {
+            stream += char(TKyoshoIcTag_Protocol::kAlive);
+            continue;
+        }
+        const quint32 tag = draw.DWord();
+        if (!used.insert(tag).second)
+            continue;
+        const int length = TKyoshoIcTag_Protocol::kMinRecord +
+                           draw.Below(TKyoshoIcTag_Protocol::kMaxRecord - TKyoshoIcTag_Protocol::kMinRecord + 1);
+        stream += char(TKyoshoIcTag_Protocol::kRecordStart);
+        stream += char(length);
+        for (int b = 0; b < 4; ++b)
+            stream += char(tag >> (8 * b));
+        for (int b = TKyoshoIcTag_Protocol::kMinRecord; b < length; ++b)
+            stream += char(draw.Byte());
+        tags.append(tag);
+    }
+    stream += char(TKyoshoIcTag_Protocol::kAlive);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+
+    FuzzSupport::Application();
+    static TFakeClock clock;
+    TClockScope scope{clock};
+    clock.Advance(10000);
+    static TFuzzDecoder host;
+    static TKyoshoReceiver* decoder = new TKyoshoReceiver(host);
+    host.Passings.clear();
+    decoder->OnTransportLost();
+    for (const QByteArray& piece : pieces)
+        decoder->DoRxChar(piece);
+    QStringList expected;
+    for (quint32 tag : tags)
+        expected << TKyoshoIcTag_Protocol::TagText(tag);
+    QStringList handedOver;
+    for (const TDecoderPassing& p : host.Passings)
+        handedOver << p.TxNr;
+    FUZZ_CHECK(handedOver == expected);
+
+    TTags parsed;
+    bool inStep = false;
+    TByteBuffer buffer;
+    for (const QByteArray& piece : pieces) {
+        buffer.Append(piece);
+        TKyoshoIcTag_Protocol::Parse(buffer, parsed, inStep);
+    }
+    FUZZ_CHECK(parsed.Tags == tags);
+    FUZZ_CHECK(buffer.Count() == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,5 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const QString text = TKyoshoIcTag_Protocol::TagText(tag);
         FUZZ_CHECK(text.size() == 8 && text.toUInt(nullptr, 16) == tag);
     }
+
+    FuzzSupport::TDraw draw(data, size);
+    CheckCleanStream(draw);
     return 0;
 }

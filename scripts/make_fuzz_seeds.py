@@ -184,6 +184,9 @@ def kyosho():
         + kyosho_record(0xDEADBEEF, 11) + kyosho_record(7, 6))
     put("KyoshoIcTag", "before-alive", b"\x02" + kyosho_record(1) + b"\x5f" + kyosho_record(2))
     put("KyoshoIcTag", "bad-lengths", b"\x07\x5f" + b"\xa3\x00\xa3\x01\xa3\x05\xa3\x0c\xa3\xff" + kyosho_record(3))
+    # A record cut short runs into a whole one; a tag number that holds a record start.
+    put("KyoshoIcTag", "cut-short", b"\x05\x5f" + bytes.fromhex("a308010203") + kyosho_record(2222) + b"\x5f"
+        + kyosho_record(0x0006A312) + b"\x5f")
 
 
 def ini_files():

@@ -293,10 +293,10 @@ std::vector<TPagePart> SplitPage(const QString& html, qsizetype minLength) {
 // A part shorter than this is not worth a thread of its own.
 constexpr qsizetype kMinPartLength = 16 * 1024;
 
-// Runs work(0) ... work(count - 1) on the global pool's threads and the calling thread, and
+// Runs work(0) ... work(count - 1) on the pool's threads and the calling thread, and
 // returns when every call has returned. A helper that the pool starts after the caller has run out
 // of work finds the job closed and returns at once: it touches nothing of the caller's.
-void RunSideBySide(int count, const std::function<void(int)>& work) {
+void RunSideBySide(QThreadPool* pool, int count, const std::function<void(int)>& work) {
     struct TJob {
         std::mutex Lock;
         std::condition_variable Idle;
@@ -313,7 +313,6 @@ void RunSideBySide(int count, const std::function<void(int)>& work) {
     const auto job = std::make_shared<TJob>();
     job->Work = &work;
     job->Count = count;
-    QThreadPool* pool = QThreadPool::globalInstance();
     const int helpers = std::max(0, std::min(count - 1, pool->maxThreadCount()));
     for (int h = 0; h < helpers; ++h) {
         pool->start([job] {
@@ -343,6 +342,15 @@ TGUI_ReportViewer::TGUI_ReportViewer() {
 }
 
 TGUI_ReportViewer::~TGUI_ReportViewer() = default;
+
+QThreadPool& TGUI_ReportViewer::LayoutPool() {
+    static QThreadPool* const pool = [] {
+        auto* threads = new QThreadPool;
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
 
 bool TGUI_ReportViewer::LoadFile(const QString& fileName) {
     Clear();
@@ -442,7 +450,7 @@ void TGUI_ReportViewer::LayoutParts(double width) {
     QThread* owner = QThread::currentThread();
     for (TBodyPart& part : FParts)
         part.Doc.reset();
-    RunSideBySide(int(FParts.size()), [&](int index) {
+    RunSideBySide(&LayoutPool(), int(FParts.size()), [&](int index) {
         TBodyPart& part = FParts[size_t(index)];
         auto doc = std::make_unique<QTextDocument>();
         PrepareDocument(*doc);

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QPagedPaintDevice;
+class QThreadPool;
 class QPainter;
 class QTextTable;
 class TApp_Config;
@@ -82,6 +83,9 @@ public:
     QSizeF PaperSize() const;
     // The paper of the default printer (A4 without one) in points, turned for landscape.
     static QSizeF DefaultPaperPoints(bool landscape);
+    // The threads that lay out the parts of long pages. They never end while the program runs: a
+    // document keeps using the font data of the thread that laid it out, which goes with the thread.
+    static QThreadPool& LayoutPool();
     // Paints page index (from 0) with the painter in layout units, origin at the paper's corner.
     void PaintPage(QPainter& painter, int index);
     // Every page as a picture in layout units (the paper fills PaperSize()).

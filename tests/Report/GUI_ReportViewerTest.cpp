@@ -506,10 +506,28 @@ TEST_F(ReportViewerTest, PageIsCutOnlyBetweenWholeTopLevelParts) {
     }
 }
 
+TEST_F(ReportViewerTest, PagesPaintAfterTheProgramsOtherWorkerThreadsEnded) {
+    // Worker threads that end take their font data with them; a page laid out in parts is painted
+    // long after its layout, so its parts must not have been laid out on such threads.
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int expiry = shared->expiryTimeout();
+    shared->setExpiryTimeout(1);
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(WritePage(FFolder, "sections.html", SectionPage())));
+    ASSERT_GT(viewer.PartCount(), 1);
+    const int pages = viewer.PageCount();
+    shared->waitForDone();
+    QThread::msleep(200);
+    EXPECT_EQ(shared->activeThreadCount(), 0);
+    const QList<QPicture> pictures = viewer.RecordPages();
+    shared->setExpiryTimeout(expiry);
+    EXPECT_EQ(pictures.size(), pages);
+}
+
 TEST_F(ReportViewerTest, LayoutFinishesAloneWhenThePoolHasNoThreadFree) {
     // Every thread of the pool waits (at most 20 s) for a release that comes only after the
     // layout: the viewer must not wait for helpers that cannot start.
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = &TGUI_ReportViewer::LayoutPool();
     const int threads = pool->maxThreadCount();
     QSemaphore release;
     QSemaphore started;

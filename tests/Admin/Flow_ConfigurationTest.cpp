@@ -500,7 +500,7 @@ TEST(Flow_ConfigurationTest, LanguageChangeRebuildsTheTreeAndKeepsThePageValues)
 TEST(Flow_ConfigurationTest, ClosingTheProgramWithTheDialogOpenFreesItCleanly) {
     auto program = std::make_unique<TGuiRunningProgram>();
     ASSERT_NE(OpenDialog(*program, nullptr), nullptr);
-    program->Main().close();
+    program->Close();
     TGuiRunningProgram::Settle();
     EXPECT_EQ(App->ConfigurationFlow(), nullptr);
     program.reset();

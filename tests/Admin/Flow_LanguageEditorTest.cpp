@@ -215,7 +215,7 @@ TEST(Flow_LanguageEditorTest, ProgramCloseWhileTheQuestionIsOpenWaitsForTheAnswe
     bool closedMeanwhile = true;
     fx.flow->AskSave = [&](const QString&) {
         // The main window closes while the box is open: neither the window nor the controller go.
-        fx.program.Main().close();
+        fx.program.Close();
         TGuiRunningProgram::Settle();
         closedMeanwhile = App->LanguageEditorFlow() == nullptr;
         return int(TFlow_LanguageEditor::kAnswerNo);

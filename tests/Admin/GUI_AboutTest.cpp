@@ -147,7 +147,7 @@ TEST(GUI_AboutTest, TheProgramClosingWhileTheAboutWindowIsOpenEndsTheWaitCleanly
     bool seen = false;
     QTimer::singleShot(0, [&] {
         seen = Open<TGUI_AboutDlg>() != nullptr;
-        program.Main().close();
+        program.Close();
     });
     program.Action("actAbout")->trigger();
     EXPECT_TRUE(seen);

@@ -34,7 +34,8 @@ void TakeLines(QByteArray& pending, TRun& run) {
     }
 }
 
-// Starts the child; with killAfterMs >= 0 it is killed that long after it reported ready.
+// Starts the child; with killAfterMs >= 0 it is killed that long after it reported its first
+// counted lap, so that a slow machine still kills a heat that is counting.
 TRun RunHeat(const QString& folder, unsigned seed, int killAfterMs, int passings = -1) {
     QProcess child;
     QStringList args{folder, QString::number(seed)};
@@ -44,14 +45,18 @@ TRun RunHeat(const QString& folder, unsigned seed, int killAfterMs, int passings
     EXPECT_TRUE(child.waitForStarted(10000));
     TRun run;
     QByteArray pending;
-    QElapsedTimer ready;
+    QElapsedTimer started;
+    started.start();
+    QElapsedTimer counting;
     while (child.state() == QProcess::Running) {
         child.waitForReadyRead(20);
         pending += child.readAllStandardOutput();
         TakeLines(pending, run);
-        if (run.Group && !ready.isValid())
-            ready.start();
-        if (killAfterMs >= 0 && ready.isValid() && ready.elapsed() >= killAfterMs) {
+        if (!run.Laps.isEmpty() && !counting.isValid())
+            counting.start();
+        // A heat that counts nothing for 30 s is killed too: the run then reports no lap.
+        const bool due = counting.isValid() ? counting.elapsed() >= killAfterMs : started.elapsed() > 30000;
+        if (killAfterMs >= 0 && due) {
             child.kill(); // SIGKILL: no clean-up of any kind
             break;
         }

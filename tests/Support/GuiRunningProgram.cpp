@@ -21,13 +21,16 @@ TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFold
 }
 
 TGuiRunningProgram::~TGuiRunningProgram() {
-    // A slow test may outlive the race window's one-second auto-start: the end of the test closes
-    // the program without the running heat's question, as a logout does.
+    // A slow test may outlive the race window's one-second auto-start.
+    Close();
+    Settle();
+    FMain.reset();
+}
+
+void TGuiRunningProgram::Close() {
     if (Core)
         Core->SetQuietShutdown(true);
     FMain->close();
-    Settle();
-    FMain.reset();
 }
 
 QAction* TGuiRunningProgram::Action(const char* name) const {

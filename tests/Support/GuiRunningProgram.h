@@ -22,6 +22,9 @@ public:
     TMainDlg& Main() const { return *FMain; }
     TTempProgramFolder& Folder() { return FFolder; }
     QAction* Action(const char* name) const;
+    // Closes the main window as a logout does: a heat that the race window's auto-start began on a
+    // slow machine asks nothing.
+    void Close();
     // Runs pending events (posted window messages included) for a short while.
     static void Settle(int ms = 50);
     // The bytes of a file of the program folder ("Config/config.ini").

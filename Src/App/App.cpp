@@ -10,6 +10,8 @@
 #include "Core_RaceManager.h"
 #include "Core_StartupProgress.h"
 #include "Core_System.h"
+#include "Core_SystemMessage.h"
+#include "Core_TextIds.h"
 #include "Data_Interface.h"
 #include "Flow_ClubTxEnabled.h"
 #include "Flow_Configuration.h"
@@ -39,6 +41,8 @@
 #include "MAIN.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
+#include "Report_InterruptedHeats.h"
+#include "SystemMessage.h"
 
 #include <QDebug>
 #include <QMdiArea>
@@ -155,6 +159,18 @@ bool TApp::LoadConfiguration() {
             Core->WindowHooks()->ShowError(text);
         return false;
     }
+    // The laps of a heat that never finished reach the race director before the master data
+    // empties the rows that name its drivers.
+    if (Core && Core->MasterData())
+        TReport_InterruptedHeats::ReportAllFromCore([log](quint8 kind, const QString& text) {
+            if (log)
+                kind == TSystemMessage::kError ? log->Error(text) : log->Info(text);
+            if (Core && Core->SystemMessage())
+                Core->SystemMessage()->Add(kind,
+                                           Core->Language() ? Core->Language()->GetText(TextId::kInterruptedHeat)
+                                                            : QStringLiteral("Interrupted heat"),
+                                           text);
+        });
     if (Core && Core->MasterData() && !Core->MasterData()->LoadAll()) {
         const QString text = "Loading the master data from the database failed";
         if (log)

@@ -311,6 +311,11 @@ constexpr int kRaceStateRunning = 12433;
 constexpr int kRaceStatePaused = 12434;
 constexpr int kRaceStateTimeOver = 12435;
 constexpr int kReportHeats = 12438;
+constexpr int kInterruptedHeat = 33040;
+constexpr int kInterruptedHeatReported = 33041;
+constexpr int kInterruptedHeatNotReported = 33042;
+constexpr int kInterruptedHeatRowsKept = 33043;
+constexpr int kInterruptedHeatsUnread = 33044;
 
 // Templates
 constexpr int kTemplateEditorCaption = 4800;

@@ -214,6 +214,8 @@ void TCore_RaceManager::StartRace() {
         if (heat && heat->HeatData()) {
             heat->HeatData()->StartTime = TClock::Current().Now();
             heat->HeatData()->SetModes(FStartMode, FHeatDataEndMode);
+            // Stored now, so the page of a heat that a crash cuts off shows when it started.
+            heat->HeatData()->Update();
         }
     }
     FClockTimer->Start();

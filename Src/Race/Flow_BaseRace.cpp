@@ -365,7 +365,8 @@ void TFlow_BaseRace::FinishRace() {
     if (FGroup)
         FGroup->MarkHeatRun();
     FReportFile = manager->FinishRace(FForm);
-    RemovePendingParticipants();
+    // Without a report the heat's rows stay, the provisional drivers' laps with them.
+    RemovePendingParticipants(manager->KeepHeatRows());
     DisableFinishButton();
     AfterHeatChange();
     if (Core && Core->DataInterface())
@@ -654,7 +655,7 @@ void TFlow_BaseRace::OnTimeUp() {
     EnableFinishButton();
 }
 
-void TFlow_BaseRace::RemovePendingParticipants() {
+void TFlow_BaseRace::RemovePendingParticipants(bool keepLaps) {
     TCore_RaceManager* manager = Manager();
     if (!FGroup)
         return;
@@ -662,7 +663,7 @@ void TFlow_BaseRace::RemovePendingParticipants() {
         TKVX_UserAdds* member = FGroup->GetParticipant(i);
         if (!member || !member->AutoCreated)
             continue;
-        if (!FGroup->RemoveAutoCreated(member) && manager)
+        if (!FGroup->RemoveAutoCreated(member, keepLaps) && manager)
             manager->ReportError(QStringLiteral("A provisional driver's laps could not be deleted; he stays."));
     }
     if (manager && manager->Hooks().ParticipantsChanged)

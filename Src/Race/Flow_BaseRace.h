@@ -83,7 +83,8 @@ public:
     void OnClockTick();
     void OnTimeUp();
     void ShowClock(qint32 seconds);
-    void RemovePendingParticipants();
+    // Removes the provisional drivers; keepLaps leaves their laps for the heat's rows that stay.
+    void RemovePendingParticipants(bool keepLaps = false);
     void FillCorrectionPanel(int raceKind);
     void ResetClock();
     void SetRaceDuration(quint32 seconds);

@@ -213,10 +213,10 @@ std::unique_ptr<TKVX_UserAdds> TKVX_Group::Remove(TKVX_UserAdds* entry) {
     return RemoveAt(FMembers.IndexOf(entry));
 }
 
-bool TKVX_Group::RemoveAutoCreated(TKVX_UserAdds* entry) {
+bool TKVX_Group::RemoveAutoCreated(TKVX_UserAdds* entry, bool keepLaps) {
     if (!entry || !entry->AutoCreated || !Contains(entry))
         return false;
-    if (!DeletePilotLaps(Key, PilotIdOf(entry)))
+    if (!keepLaps && !DeletePilotLaps(Key, PilotIdOf(entry)))
         return false;
     std::unique_ptr<TKVX_UserAdds> owned = Remove(entry);
     entry->AutoCreated = false;

@@ -78,10 +78,10 @@ public:
     // order). A provisional entry that the group owned is handed back: dropping it frees it.
     [[nodiscard]] std::unique_ptr<TKVX_UserAdds> RemoveAt(int index);
     [[nodiscard]] std::unique_ptr<TKVX_UserAdds> Remove(TKVX_UserAdds* entry);
-    // Only for an auto-created entry: deletes its laps of this group, removes it and frees it
-    // (with its person and results). False when the entry is no provisional member or its
-    // laps could not be deleted (it then stays).
-    bool RemoveAutoCreated(TKVX_UserAdds* entry);
+    // Only for an auto-created entry: deletes its laps of this group (unless keepLaps), removes
+    // it and frees it (with its person and results). False when the entry is no provisional
+    // member or its laps could not be deleted (it then stays).
+    bool RemoveAutoCreated(TKVX_UserAdds* entry, bool keepLaps = false);
     bool Contains(const TKVX_UserAdds* entry) const;
     TKVX_UserAdds* GetParticipant(int index) const { return FMembers.GetItem(index); }
     int ParticipantCount() const { return FMembers.Count(); }

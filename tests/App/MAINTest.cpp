@@ -9,7 +9,10 @@
 #include "Core_Language.h"
 #include "Core_RaceManager.h"
 #include "Core_System.h"
+#include "Core_SystemMessage.h"
+#include "Core_TextIds.h"
 #include "Data_Interface.h"
+#include "FlashFiler_DataModule.h"
 #include "GUI_Dialog.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
@@ -21,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -33,6 +37,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -82,6 +88,47 @@ TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
     main->show();
     EXPECT_EQ(main->windowTitle(), "Quendra");
     EXPECT_TRUE(main->PrintMenuPanel()->isVisible());
+}
+
+// What a killed run leaves is reported by the next start before the master data empties the
+// pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
+TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
+    TTempProgramFolder folder;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "left-heat");
+        db.setDatabaseName(folder.File("Database/KVX_DB.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"INSERT INTO users (key, last_name, first_name) VALUES (1, 'Meier', 'Hans')",
+              "INSERT INTO user_adds (key, user_id, transponder_id1) VALUES (1, 1, '9999')",
+              "INSERT INTO groups (key, g_nr, g_type) VALUES (5, 1, 3)",
+              "INSERT INTO pilot (key, group_id, pilot_id, p_pos) VALUES (9, 5, 1, 1)",
+              "INSERT INTO laps (group_id, pilot_id, h_nr, tx_nr, valid_lap, l_time, l_time_abs) VALUES "
+              "(5, 9, 1, '1001', 0, 0, 0), (5, 9, 1, '1001', 1, 20000, 20000), (5, 9, 1, '1001', 1, 19000, 39000)"})
+            ASSERT_TRUE(q.exec(sql)) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("left-heat");
+
+    std::vector<QString> errors;
+    auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+    main->FormCreate();
+    ASSERT_TRUE(main->StartCompleted());
+    EXPECT_TRUE(errors.empty());
+    const QStringList pages = QDir(folder.File("Reports")).entryList({"*.html"}, QDir::Files);
+    ASSERT_EQ(pages.size(), 1);
+    const QString page = QDir(folder.File("Reports")).absoluteFilePath(pages.first());
+    const QByteArray html = ReadAll(page);
+    EXPECT_TRUE(html.contains("Meier Hans"));
+    EXPECT_TRUE(html.contains("20.000"));
+    EXPECT_TRUE(html.contains("19.000"));
+    EXPECT_TRUE(html.contains(Core->Language()->GetText(TextId::kInterruptedHeat).toLatin1()));
+    EXPECT_EQ(Core->Client()->RowCount("laps"), 0);
+    bool told = false;
+    for (const auto& [title, text] : Core->SystemMessage()->Snapshot())
+        told = told || text.contains(page);
+    EXPECT_TRUE(told);
 }
 
 TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {

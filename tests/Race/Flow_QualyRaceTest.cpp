@@ -29,6 +29,9 @@
 #include "MAIN.h"
 #include "RaceFixture.h"
 #include "Race_PanelManager.h"
+#include "Race_ReportManager.h"
+#include "Report_ConfigManager.h"
+#include "Report_InterruptedHeats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -217,6 +220,46 @@ TEST(Flow_QualyRaceTest, FinishKeepsRowsUntilReportExistsAndTellsTheDirector) {
         EXPECT_FALSE(w.Flow->HeatData()->Started) << c.Name;
         EXPECT_EQ(w.Fx.Results("1001")->Laps, 0u) << c.Name;
     }
+}
+
+TEST(Flow_QualyRaceTest, FinishWithoutAReportKeepsEveryLapOfProvisionalDriversUntilAPageExists) {
+    TRaceWindow w;
+    w.InstallReportWriter(false);
+    w.Fx.Clock().Advance(1000);
+    w.Fx.PassAt("1001", 1000);
+    w.Fx.PassAt("7777", 1200);
+    w.Fx.PassAt("1001", 21000);
+    w.Fx.PassAt("7777", 22000);
+    w.Fx.PassAt("7777", 43000);
+    ASSERT_NE(w.Fx.Member("7777"), nullptr);
+    const qint64 laps = w.Rows("laps");
+    ASSERT_EQ(laps, 5);
+    w.Fx.AdvanceTo(50000);
+    w.Form().btnRaceDone->click();
+
+    // The provisional driver leaves the grid; his laps stay with the heat's results.
+    EXPECT_EQ(w.Fx.Member("7777"), nullptr);
+    EXPECT_EQ(w.Rows("laps"), laps);
+    EXPECT_EQ(w.Rows("results"), 4);
+    EXPECT_EQ(w.Fx.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777' AND valid_lap = 1"), 2);
+
+    // The next start writes the heat's page from these rows; then they go, his with the rest.
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, TRace_ReportManager::CoreTexts());
+    QString page;
+    const int pages = TReport_InterruptedHeats::ReportAll(
+        TRace_ReportManager::CoreTexts(), {},
+        [&](const TReport_HeatInput& heat) { return page = reports.CreateOnlineReport(heat, 0); }, {});
+    EXPECT_EQ(pages, 1);
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray html = file.readAll();
+    EXPECT_TRUE(html.contains("7777"));
+    EXPECT_TRUE(html.contains("20.800")); // his two laps
+    EXPECT_TRUE(html.contains("21.000"));
+    EXPECT_EQ(w.Rows("laps"), 0);
+    EXPECT_EQ(w.Rows("results"), 0);
 }
 
 TEST(Flow_QualyRaceTest, FinishWhileRacingEndsTheRacingTimeFirstAndStoresResults) {

@@ -1,0 +1,337 @@
+#include "Report_InterruptedHeats.h"
+
+#include "BaseObject.h"
+#include "Core_TextIds.h"
+#include "FlashFiler_DataModule.h"
+#include "KVX_H_Scheme.h"
+#include "Platform_Format.h"
+#include "Race_ReportManager.h"
+#include "SystemMessage.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+#include <algorithm>
+#include <limits>
+#include <map>
+
+namespace {
+
+const QString kFailed = QStringLiteral("-");
+
+// A stored value as an unsigned 32-bit number; out of range values are clamped.
+quint32 U32(const QVariant& value) {
+    return quint32(std::clamp<qint64>(value.toLongLong(), 0, std::numeric_limits<quint32>::max()));
+}
+
+QString FullName(const QString& lastName, const QString& firstName) {
+    return lastName + QLatin1Char(' ') + firstName;
+}
+
+struct TDriver {
+    bool Member = false; // has a pilot row in the heat's group
+    bool Named = false;  // named by his person
+    QString Transponder;
+    TReport_HeatDriver Row;
+    quint64 TotalMs = 0;
+};
+
+// Sum of the best n lap times: the n fastest (variant 0) or the fastest n in a row (variant 1);
+// all of them when there are no more than n.
+quint64 BestNSum(const QList<TReport_HeatLap>& laps, int n, int variant) {
+    QList<quint32> times;
+    for (const TReport_HeatLap& lap : laps)
+        times.append(lap.TimeMs);
+    if (n <= 0 || times.isEmpty())
+        return 0;
+    if (times.size() <= n) {
+        quint64 sum = 0;
+        for (quint32 t : times)
+            sum += t;
+        return sum;
+    }
+    if (variant == 1) {
+        quint64 best = std::numeric_limits<quint64>::max();
+        for (qsizetype start = 0; start + n <= times.size(); ++start) {
+            quint64 sum = 0;
+            for (qsizetype i = start; i < start + n; ++i)
+                sum += times[i];
+            best = std::min(best, sum);
+        }
+        return best;
+    }
+    std::sort(times.begin(), times.end());
+    quint64 sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += times[i];
+    return sum;
+}
+
+quint32 Clamp32(quint64 value) {
+    return quint32(std::min<quint64>(value, std::numeric_limits<quint32>::max()));
+}
+
+// The values of the result table from the driver's counted laps.
+void Summarize(TDriver& d, const TKVX_H_Scheme& scheme) {
+    TReport_HeatDriver& r = d.Row;
+    r.Laps = quint32(r.LapList.size());
+    quint32 best = 0;
+    for (const TReport_HeatLap& lap : r.LapList)
+        if (best == 0 || (lap.TimeMs > 0 && lap.TimeMs < best))
+            best = lap.TimeMs;
+    r.BestMs = best;
+    r.TotalMs = Clamp32(d.TotalMs);
+    r.AverageMs = r.Laps ? Clamp32(d.TotalMs / r.Laps) : 0;
+    const int n = std::max<int>(scheme.BestN, 1);
+    r.BestNMs = Clamp32(BestNSum(r.LapList, n, scheme.BestNVariant));
+    const quint32 divisor = r.Laps > quint32(n) ? quint32(n) : r.Laps;
+    r.BestNAverageMs = divisor ? r.BestNMs / divisor : 0;
+}
+
+// The race grid's order of a running heat: by best lap, or by the best n laps (drivers with n
+// laps first by time, then those with fewer by laps and time, then those without a lap).
+QList<int> RankingOrder(const QList<TReport_HeatDriver>& rows, const TKVX_H_Scheme& scheme) {
+    QList<int> order;
+    for (int i = 0; i < rows.size(); ++i)
+        order.append(i);
+    const quint32 n = std::max<quint32>(scheme.BestN, 1);
+    const bool byBestN = scheme.RankingMode() == 1;
+    std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
+        const TReport_HeatDriver& a = rows[ia];
+        const TReport_HeatDriver& b = rows[ib];
+        if (!byBestN) {
+            if ((a.BestMs == 0) != (b.BestMs == 0))
+                return b.BestMs == 0;
+            return a.BestMs < b.BestMs;
+        }
+        const auto group = [n](const TReport_HeatDriver& d) { return d.Laps >= n ? 0 : d.Laps > 0 ? 1 : 2; };
+        if (group(a) != group(b))
+            return group(a) < group(b);
+        if (group(a) == 1 && a.Laps != b.Laps)
+            return a.Laps > b.Laps;
+        return a.BestNMs < b.BestNMs;
+    });
+    return order;
+}
+
+// The name the race window gives a transponder no member carries: the person of the first
+// entry whose transponder 1 it is, else the trimmed number.
+QString NameOfTransponder(TdmFFClient& client, const QString& transponder, bool& ok) {
+    QString name;
+    ok &= client.SelectSql(QStringLiteral("SELECT u.last_name, u.first_name FROM user_adds a LEFT JOIN users u "
+                                          "ON u.key = a.user_id WHERE a.transponder_id1 = ? ORDER BY a.key LIMIT 1;"),
+                           {transponder}, [&](const QSqlRecord& row) {
+                               const QString last = row.value(0).toString();
+                               const QString first = row.value(1).toString();
+                               if (!last.isEmpty() || !first.isEmpty())
+                                   name = FullName(last, first);
+                           });
+    return name.isEmpty() ? FullName(transponder.trimmed(), QString()) : name;
+}
+
+bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, TReport_InterruptedHeats::THeat& heat) {
+    bool ok = true;
+    TReport_HeatInput& in = heat.Input;
+
+    // The group's number and race kind, while its row is still there.
+    std::optional<quint32> groupNumber;
+    int raceKind = 3;
+    ok &= client.SelectSql(QStringLiteral("SELECT g_nr, g_type FROM groups WHERE key = ?;"), {heat.GroupKey},
+                           [&](const QSqlRecord& row) {
+                               groupNumber = U32(row.value(0));
+                               if (const quint32 kind = U32(row.value(1)); kind >= 2 && kind <= 4)
+                                   raceKind = int(kind);
+                           });
+    ok &= client.SelectSql(QStringLiteral("SELECT starttime FROM heat_data WHERE group_id = ? AND h_nr = ? "
+                                          "ORDER BY key DESC LIMIT 1;"),
+                           {heat.GroupKey, heat.HeatNumber}, [&](const QSqlRecord& row) {
+                               const QDateTime start =
+                                   QDateTime::fromString(row.value(0).toString(), Qt::ISODateWithMs);
+                               if (start.isValid())
+                                   in.Page.HeatStart = start;
+                           });
+
+    // The members with their pilot rows, entries and persons, in the order they joined.
+    std::vector<TDriver> drivers;
+    std::map<quint32, size_t> byPilot;
+    ok &= client.SelectSql(
+        QStringLiteral("SELECT p.key, p.p_pos, u.last_name, u.first_name, a.lic_code, a.lic_add_on, "
+                       "a.lic_country_code, a.lic_licenser, a.transponder_id1 FROM pilot p "
+                       "LEFT JOIN user_adds a ON a.key = p.pilot_id LEFT JOIN users u ON u.key = a.user_id "
+                       "WHERE p.group_id = ? ORDER BY p.key;"),
+        {heat.GroupKey}, [&](const QSqlRecord& row) {
+            TDriver d;
+            d.Member = true;
+            d.Row.CarNumber = int(std::min<quint32>(U32(row.value(1)), 255));
+            d.Row.FullName = FullName(row.value(2).toString(), row.value(3).toString());
+            d.Named = !row.value(2).isNull() || !row.value(3).isNull();
+            d.Row.LicCode = row.value(4).toString();
+            d.Row.LicAddOn = row.value(5).toString();
+            d.Row.LicCountryCode = row.value(6).toString();
+            d.Row.LicLicenser = row.value(7).toString();
+            d.Transponder = row.value(8).toString();
+            byPilot[U32(row.value(0))] = drivers.size();
+            drivers.push_back(d);
+        });
+
+    // The laps, each to its pilot; a pilot without a row of the group is a driver of his own.
+    std::map<QString, size_t> byTransponder; // pilot id 0: by transponder
+    quint32 elapsedMs = 0;
+    std::vector<size_t> newcomers;
+    ok &= client.SelectSql(QStringLiteral("SELECT pilot_id, tx_nr, valid_lap, l_time, l_time_abs, manual_lap FROM laps "
+                                          "WHERE group_id = ? AND h_nr = ? AND key <= ? ORDER BY key;"),
+                           {heat.GroupKey, heat.HeatNumber, heat.LastLapKey}, [&](const QSqlRecord& row) {
+                               const quint32 pilotId = U32(row.value(0));
+                               const QString transponder = row.value(1).toString();
+                               size_t index = 0;
+                               const auto known = pilotId != 0 ? byPilot.find(pilotId) : byPilot.end();
+                               if (known != byPilot.end()) {
+                                   index = known->second;
+                               } else if (const auto seen = byTransponder.find(transponder);
+                                          pilotId == 0 && seen != byTransponder.end()) {
+                                   index = seen->second;
+                               } else {
+                                   TDriver d;
+                                   d.Transponder = transponder;
+                                   index = drivers.size();
+                                   drivers.push_back(d);
+                                   newcomers.push_back(index);
+                                   if (pilotId != 0)
+                                       byPilot[pilotId] = index;
+                                   else
+                                       byTransponder[transponder] = index;
+                               }
+                               elapsedMs = std::max(elapsedMs, U32(row.value(4)));
+                               TDriver& d = drivers[index];
+                               if (d.Transponder.isEmpty())
+                                   d.Transponder = transponder;
+                               if (!row.value(2).toBool())
+                                   return;
+                               const quint32 lapTime = U32(row.value(3));
+                               d.Row.LapList.append({lapTime, row.value(5).toBool(), false});
+                               d.TotalMs += lapTime;
+                           });
+
+    // A driver whose person is not in the rows is named by his transponder.
+    for (TDriver& d : drivers) {
+        if (d.Named)
+            continue;
+        bool read = true;
+        d.Row.FullName = NameOfTransponder(client, d.Transponder, read);
+        ok &= read;
+    }
+    // Drivers of their own take the lowest car numbers the members leave free.
+    std::vector<bool> taken(256, false);
+    for (const TDriver& d : drivers)
+        if (d.Member && d.Row.CarNumber > 0)
+            taken[size_t(d.Row.CarNumber)] = true;
+    size_t next = 1;
+    for (size_t index : newcomers) {
+        TDriver& d = drivers[index];
+        while (next < taken.size() && taken[next])
+            ++next;
+        if (next < taken.size()) {
+            d.Row.CarNumber = int(next);
+            taken[next] = true;
+        }
+    }
+
+    TKVX_H_Scheme scheme;
+    scheme.SetDefaults();
+    for (TDriver& d : drivers) {
+        Summarize(d, scheme);
+        heat.CountedLaps += int(d.Row.Laps);
+        in.Members.append(d.Row);
+    }
+    in.DisplayOrder = RankingOrder(in.Members, scheme);
+
+    in.RaceKind = raceKind;
+    in.BestNCount = scheme.BestN;
+    in.BestNVariant = scheme.BestNVariant;
+    in.BestNColumn = scheme.BestNColumn;
+    in.Page.HeatElapsedSeconds = elapsedMs / 1000;
+    const QString groupName = groupNumber ? SafeFormat("%s %d", {ReportText(texts, TextId::kGroup), int(*groupNumber)})
+                                          : ReportText(texts, TextId::kGroup);
+    const QString title =
+        TReport_Base::GroupTitleText(texts, raceKind == 2 ? 2 : 3, groupName, groupName, 0, int(heat.HeatNumber));
+    in.GroupTitleText = title + QStringLiteral(" - ") + ReportText(texts, TextId::kInterruptedHeat);
+    return ok;
+}
+
+} // namespace
+
+std::optional<std::vector<TReport_InterruptedHeats::THeat>>
+TReport_InterruptedHeats::Read(const TReport_TextLookup& texts, const TReport_PageInfo& page) {
+    TdmFFClient* client = TBaseObject::Client();
+    if (!client || !client->Connected())
+        return std::nullopt;
+    std::vector<THeat> heats;
+    const bool listed = client->SelectSql(
+        QStringLiteral("SELECT group_id, h_nr, max(key) FROM laps GROUP BY group_id, h_nr ORDER BY min(key);"), {},
+        [&](const QSqlRecord& row) {
+            THeat heat;
+            heat.GroupKey = U32(row.value(0));
+            heat.HeatNumber = U32(row.value(1));
+            heat.LastLapKey = U32(row.value(2));
+            heat.Input.Page = page;
+            heat.Input.Page.HeatStart.reset();
+            heats.push_back(heat);
+        });
+    if (!listed)
+        return std::nullopt;
+    for (THeat& heat : heats)
+        if (!ReadHeat(*client, texts, heat))
+            return std::nullopt;
+    return heats;
+}
+
+bool TReport_InterruptedHeats::RemoveRows(const THeat& heat) {
+    TdmFFClient* client = TBaseObject::Client();
+    if (!client || !client->Connected())
+        return false;
+    return client->Transaction([&] {
+        return client->ExecSql(QStringLiteral("DELETE FROM laps WHERE group_id = ? AND h_nr = ? AND key <= ?;"),
+                               {heat.GroupKey, heat.HeatNumber, heat.LastLapKey}) &&
+               client->ExecSql(QStringLiteral("DELETE FROM results WHERE group_id = ? AND h_nr = ?;"),
+                               {heat.GroupKey, heat.HeatNumber});
+    });
+}
+
+int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const TReport_PageInfo& page,
+                                        const TWriter& writer, const TNotice& notice) {
+    const auto tell = [&notice](quint8 kind, const QString& text) {
+        if (notice)
+            notice(kind, text);
+    };
+    const std::optional<std::vector<THeat>> heats = Read(texts, page);
+    if (!heats) {
+        tell(TSystemMessage::kError, ReportText(texts, TextId::kInterruptedHeatsUnread));
+        return 0;
+    }
+    int written = 0;
+    for (const THeat& heat : *heats) {
+        const QString file = writer ? writer(heat.Input) : kFailed;
+        if (file == kFailed || !QFileInfo::exists(file)) {
+            tell(TSystemMessage::kError,
+                 SafeFormat(ReportText(texts, TextId::kInterruptedHeatNotReported), {heat.CountedLaps}));
+            continue;
+        }
+        ++written;
+        const QString path = QFileInfo(file).absoluteFilePath();
+        if (!RemoveRows(heat)) {
+            tell(TSystemMessage::kError, SafeFormat(ReportText(texts, TextId::kInterruptedHeatRowsKept), {path}));
+            continue;
+        }
+        tell(TSystemMessage::kWarning,
+             SafeFormat(ReportText(texts, TextId::kInterruptedHeatReported), {heat.CountedLaps, path}));
+    }
+    return written;
+}
+
+int TReport_InterruptedHeats::ReportAllFromCore(const TNotice& notice) {
+    std::unique_ptr<TRace_ReportManager> manager = TRace_ReportManager::CreateFromCore();
+    TReport_PageInfo page = TRace_ReportManager::CorePageInfo();
+    page.HeatElapsedSeconds = 0;
+    return ReportAll(
+        TRace_ReportManager::CoreTexts(), page,
+        [&manager](const TReport_HeatInput& input) { return manager->CreateOnlineReport(input, 0); }, notice);
+}

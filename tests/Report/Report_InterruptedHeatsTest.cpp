@@ -1,0 +1,174 @@
+#include "Report_InterruptedHeats.h"
+#include "Core_TextIds.h"
+#include "DatabaseFixture.h"
+#include "FlashFiler_DataModule.h"
+#include "SystemMessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Text(int id) {
+    switch (id) {
+    case TextId::kGroup:
+        return "Group";
+    case TextId::kInterruptedHeat:
+        return "Interrupted heat";
+    case TextId::kInterruptedHeatReported:
+        return "reported %d in %s";
+    case TextId::kInterruptedHeatNotReported:
+        return "kept %d";
+    default:
+        return QStringLiteral("T%1").arg(id);
+    }
+}
+
+constexpr quint32 kProvisional = 2000000001u;
+
+// What a killed run leaves: group 7 (number 2) with its pilot rows and heat data, a member named
+// by his entry, a member whose entry is gone, a provisional driver whose transponder is another
+// person's transponder 1 and one nobody carries; and, run before it, laps of group 3 whose group
+// and pilot rows an earlier start already emptied.
+class Report_InterruptedHeatsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Sql("INSERT INTO users (key, last_name, first_name) VALUES (1, 'Meier', 'Hans'), (2, 'Huber', 'Eva')");
+        Sql("INSERT INTO user_adds (key, user_id, transponder_id1, lic_code) VALUES (1, 1, '1001', 'L-17'), "
+            "(2, 2, '555', '')");
+        Sql("INSERT INTO groups (key, g_nr, g_type) VALUES (7, 2, 3)");
+        Sql("INSERT INTO pilot (key, group_id, pilot_id, p_pos) VALUES (40, 7, 1, 1), (41, 7, 99, 2)");
+        Sql("INSERT INTO heat_data (group_id, h_nr, starttime) VALUES (7, 1, '2026-03-07T14:20:00.000')");
+        // pilot, transponder, counted, lap time, total, manual
+        Lap(3, 5, "1001", false, 0, 0);
+        Lap(3, 5, "1001", true, 30000, 30000);
+        Lap(7, 40, "1001", false, 0, 0);
+        Lap(7, kProvisional, "555", false, 0, 0);
+        Lap(7, 40, "1001", true, 20000, 20000);
+        Lap(7, kProvisional, "555", true, 21000, 21000);
+        Lap(7, kProvisional + 1, "888", false, 0, 0);
+        Lap(7, 41, "1002", false, 0, 0);
+        Lap(7, 40, "1001", true, 19000, 39000);
+        Lap(7, kProvisional, "555", true, 18000, 39000, true);
+        Lap(7, kProvisional + 1, "888", true, 25000, 25000);
+        Sql("INSERT INTO results (group_id, h_nr, pilot_id) VALUES (7, 1, 40), (3, 1, 5)");
+    }
+    void Sql(const QString& sql) { ASSERT_TRUE(Db.Client().ExecSql(sql)) << sql.toStdString(); }
+    void Lap(quint32 group, quint32 pilot, const QString& tx, bool counted, quint32 time, quint32 total,
+             bool manual = false) {
+        ASSERT_TRUE(Db.Client().ExecSql("INSERT INTO laps (group_id, h_nr, pilot_id, tx_nr, valid_lap, l_time, "
+                                        "l_time_abs, manual_lap) VALUES (?, 1, ?, ?, ?, ?, ?, ?)",
+                                        {group, pilot, tx, counted, time, total, manual}));
+    }
+    qint64 Count(const QString& sql) const { return Db.Scalar(sql).toLongLong(); }
+
+    TDatabaseFixture Db;
+};
+
+} // namespace
+
+TEST_F(Report_InterruptedHeatsTest, EveryHeatIsReadFromItsStoredRowsAndItsDriversAreNamed) {
+    TReport_PageInfo page;
+    page.EventName = "Quendra";
+    const auto heats = TReport_InterruptedHeats::Read(Text, page);
+    ASSERT_TRUE(heats.has_value());
+    ASSERT_EQ(heats->size(), 2u);
+
+    const TReport_InterruptedHeats::THeat& early = heats->at(0);
+    EXPECT_EQ(early.GroupKey, 3u);
+    EXPECT_EQ(early.Input.GroupTitleText, "Group - Interrupted heat");
+    ASSERT_EQ(early.Input.Members.size(), 1);
+    EXPECT_EQ(early.Input.Members[0].FullName, "Meier Hans"); // by the entry of his transponder
+    EXPECT_FALSE(early.Input.Page.HeatStart.has_value());
+
+    const TReport_InterruptedHeats::THeat& heat = heats->at(1);
+    EXPECT_EQ(heat.GroupKey, 7u);
+    EXPECT_EQ(heat.HeatNumber, 1u);
+    EXPECT_EQ(heat.CountedLaps, 5);
+    EXPECT_EQ(heat.Input.GroupTitleText, "Group 2 - Interrupted heat");
+    EXPECT_EQ(heat.Input.Page.EventName, "Quendra");
+    EXPECT_EQ(heat.Input.Page.HeatStart, QDateTime(QDate(2026, 3, 7), QTime(14, 20)));
+    EXPECT_EQ(heat.Input.Page.HeatElapsedSeconds, 39);
+
+    struct Case {
+        QString Name;
+        int CarNumber;
+        quint32 Laps, TotalMs, BestMs, AverageMs;
+        QString LicCode;
+    };
+    const Case cases[] = {
+        {"Meier Hans", 1, 2, 39000, 19000, 19500, "L-17"},
+        {"1002 ", 2, 0, 0, 0, 0, ""},                 // his entry is gone: his transponder
+        {"Huber Eva", 3, 2, 39000, 18000, 19500, ""}, // provisional, named as the race window does
+        {"888 ", 4, 1, 25000, 25000, 25000, ""},
+    };
+    ASSERT_EQ(heat.Input.Members.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const TReport_HeatDriver& d = heat.Input.Members[qsizetype(i)];
+        EXPECT_EQ(d.FullName, c.Name);
+        EXPECT_EQ(d.CarNumber, c.CarNumber) << c.Name.toStdString();
+        EXPECT_EQ(d.Laps, c.Laps) << c.Name.toStdString();
+        EXPECT_EQ(d.TotalMs, c.TotalMs) << c.Name.toStdString();
+        EXPECT_EQ(d.BestMs, c.BestMs) << c.Name.toStdString();
+        EXPECT_EQ(d.AverageMs, c.AverageMs) << c.Name.toStdString();
+        EXPECT_EQ(d.LicCode, c.LicCode) << c.Name.toStdString();
+        EXPECT_EQ(d.LapList.size(), qsizetype(c.Laps)) << c.Name.toStdString();
+    }
+    EXPECT_TRUE(heat.Input.Members[2].LapList[1].Manual);
+    // The grid's order of a running heat: best lap first, drivers without a lap last.
+    EXPECT_EQ(heat.Input.DisplayOrder, (QList<int>{2, 0, 3, 1}));
+}
+
+TEST_F(Report_InterruptedHeatsTest, RemovingAHeatTakesOnlyTheRowsThatWereRead) {
+    const auto heats = TReport_InterruptedHeats::Read(Text, {});
+    ASSERT_TRUE(heats.has_value());
+    ASSERT_EQ(heats->size(), 2u);
+    Lap(7, 40, "1001", true, 22000, 61000); // counted after the read: not on the page
+
+    ASSERT_TRUE(TReport_InterruptedHeats::RemoveRows(heats->at(1)));
+    EXPECT_EQ(Count("SELECT count(*) FROM laps WHERE group_id = 7"), 1);
+    EXPECT_EQ(Count("SELECT count(*) FROM results WHERE group_id = 7"), 0);
+    EXPECT_EQ(Count("SELECT count(*) FROM laps WHERE group_id = 3"), 2);
+    EXPECT_EQ(Count("SELECT count(*) FROM results WHERE group_id = 3"), 1);
+}
+
+TEST_F(Report_InterruptedHeatsTest, RowsStayUntilThePageExistsAndTheDirectorIsToldEitherWay) {
+    struct Case {
+        const char* Name;
+        QString Written; // the writer's answer; "" writes a real file
+        int Pages;
+        qint64 LapsLeft;
+        QStringList Notices;
+    };
+    const QString file = Db.Folder().File("Reports/page.html");
+    const Case cases[] = {
+        {"nothing written", "-", 0, 11, {"kept 1", "kept 5"}},
+        {"a name but no file", Db.Folder().File("Reports/missing.html"), 0, 11, {"kept 1", "kept 5"}},
+        {"written", "", 2, 0, {"reported 1 in " + file, "reported 5 in " + file}},
+    };
+    for (const Case& c : cases) {
+        QStringList notices;
+        QList<qint64> lapsAtWrite;
+        const auto writer = [&](const TReport_HeatInput&) {
+            lapsAtWrite << Count("SELECT count(*) FROM laps");
+            if (!c.Written.isEmpty())
+                return c.Written;
+            QDir().mkpath(Db.Folder().File("Reports"));
+            QFile page(file);
+            page.open(QIODevice::WriteOnly);
+            return file;
+        };
+        const int pages = TReport_InterruptedHeats::ReportAll(Text, {}, writer, [&](quint8 kind, const QString& text) {
+            EXPECT_EQ(kind, c.Pages ? TSystemMessage::kWarning : TSystemMessage::kError) << c.Name;
+            notices << text;
+        });
+        EXPECT_EQ(pages, c.Pages) << c.Name;
+        EXPECT_EQ(notices, c.Notices) << c.Name;
+        EXPECT_EQ(Count("SELECT count(*) FROM laps"), c.LapsLeft) << c.Name;
+        // Each page is written while its rows are still there.
+        EXPECT_EQ(lapsAtWrite, (QList<qint64>{11, 11 - (c.Pages ? 2 : 0)})) << c.Name;
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM results"), 0);
+}

@@ -250,6 +250,7 @@ void TFlow_Configuration::BuildTree() {
         }
         tree->expandAll();
     }
+    FForm->FitOptionsTree();
     FLoaded = wasLoaded;
     SelectNode(1);
 }

@@ -36,7 +36,7 @@ std::unique_ptr<TApp_Language> AskLanguageName(QWidget* owner, const TApp_Langua
             // The language list is a Windows-1252 file.
             problem = TAdmin_CodePageCheck::Refusal(QFileInfo(TApp_LanguageList::IniFileName()).fileName(),
                                                     {form->edtLanguage->text().trimmed(), fileName});
-        form->lProblem->setText(problem);
+        form->ShowProblem(problem);
         return problem.isEmpty();
     };
     if (QMdiSubWindow* frame = TGUI_ChildWindow::Show(form, false)) {

@@ -58,7 +58,9 @@ QTableView* TGUI_AdminGrid::CreateTable(QWidget* parent, const char* name, int c
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->setFixedWidth(12);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    FitRowHeight(table);
+    // Rows follow the grid font the form setup gives the table later.
+    table->installEventFilter(new TGUI_AdminGrid(table, {}));
     table->horizontalHeader()->setStretchLastSection(true);
     model = new QStandardItemModel(0, columns, parent);
     view = new TIndicatorProxy(parent);
@@ -123,7 +125,14 @@ void TGUI_AdminGrid::HookKeys(QTableView* view, std::function<bool(QKeyEvent*)> 
         view->installEventFilter(new TGUI_AdminGrid(view, std::move(onKey)));
 }
 
+void TGUI_AdminGrid::FitRowHeight(QTableView* table) {
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+}
+
 bool TGUI_AdminGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        if (auto* table = qobject_cast<QTableView*>(watched))
+            FitRowHeight(table);
     if (event->type() == QEvent::KeyPress && FOnKey)
         return FOnKey(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);

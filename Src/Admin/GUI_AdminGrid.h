@@ -33,6 +33,8 @@ public:
     static int KeyCode(const QKeyEvent* event);
     // Hands every key press of the view to onKey first; a key it takes (true) goes no further.
     static void HookKeys(QTableView* view, std::function<bool(QKeyEvent*)> onKey);
+    // Rows as high as the table's font needs.
+    static void FitRowHeight(QTableView* table);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

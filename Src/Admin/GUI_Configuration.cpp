@@ -22,10 +22,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QLabel* ColorPanel(QWidget* parent) {
@@ -39,7 +42,8 @@ QLabel* ColorPanel(QWidget* parent) {
 
 QLabel* Value(QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setMinimumWidth(140);
+    // Never narrower than its text: a fixed least width would let the layout cut a long font name.
+    label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -62,7 +66,8 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
     tvOptions->setHeaderHidden(true);
     tvOptions->setRootIsDecorated(false);
     tvOptions->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvOptions->setFixedWidth(200);
+    tvOptions->setTextElideMode(Qt::ElideNone);
+    tvOptions->installEventFilter(this);
     body->addWidget(tvOptions);
 
     auto* right = new QVBoxLayout();
@@ -70,6 +75,8 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
     pnlInfo->setFrameShape(QFrame::StyledPanel);
     pnlInfo->setMargin(6);
+    // A long page title wraps rather than widening the window past its area.
+    pnlInfo->setWordWrap(true);
     QFont headerFont = pnlInfo->font();
     headerFont.setBold(true);
     headerFont.setPointSizeF(headerFont.pointSizeF() * 1.2);
@@ -89,7 +96,13 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
     pcAppConfig->addWidget(BuildServerPage(pnlHeader22, pnlHeader23, cbPublisherActivated, lPublisherAddress,
                                            lPublisherPort, lPublisherConnections, edtPublisherAddress,
                                            sedtPublisherPort, sedtMaxPublisherConnect));
-    right->addWidget(pcAppConfig, 1);
+    // The pages scroll where the window is smaller than they need; the buttons below stay in view.
+    sbPages = new QScrollArea(this);
+    sbPages->setObjectName(QStringLiteral("sbPages"));
+    sbPages->setWidgetResizable(true);
+    sbPages->setFrameShape(QFrame::NoFrame);
+    sbPages->setWidget(pcAppConfig);
+    right->addWidget(sbPages, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);
 
@@ -167,6 +180,21 @@ bool TGUI_ConfigurationDlg::RunFontDialog(QFont& font, QColor& color) {
     return accepted;
 }
 
+void TGUI_ConfigurationDlg::FitOptionsTree() {
+    // The tree's own measure: item text, picture and indentation in the tree's font.
+    QAbstractItemView* view = tvOptions;
+    view->doItemsLayout();
+    const int items = view->sizeHintForColumn(0);
+    tvOptions->setFixedWidth(
+        std::max(200, items + 2 * tvOptions->frameWidth() + tvOptions->verticalScrollBar()->sizeHint().width() + 4));
+}
+
+bool TGUI_ConfigurationDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvOptions && event->type() == QEvent::FontChange)
+        FitOptionsTree();
+    return TGUI_BaseFormDlg::eventFilter(watched, event);
+}
+
 QWidget* TGUI_ConfigurationDlg::BuildPicturePage() {
     auto* page = new QLabel();
     page->setObjectName(QStringLiteral("pnlPicture"));
@@ -236,6 +264,8 @@ QWidget* TGUI_ConfigurationDlg::BuildFontsPage() {
             fonts->addWidget(extra, row - 4, 5);
         ++row;
     }
+    fonts->setColumnMinimumWidth(1, 140);
+    fonts->setColumnMinimumWidth(4, 140);
     column->addWidget(pnlFonts);
 
     pnlTable = new QGroupBox(page);

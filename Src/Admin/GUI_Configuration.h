@@ -19,6 +19,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QScrollArea;
 class QStackedWidget;
 class QTreeWidget;
 
@@ -52,10 +53,13 @@ public:
     std::function<void()> OnCloseQuery;
 
     static void PaintPanel(QLabel* panel, const QColor& color);
+    // Makes the options tree as wide as its widest item needs in its font.
+    void FitOptionsTree();
 
     QTreeWidget* tvOptions = nullptr;
     QLabel* pnlInfo = nullptr;
     QStackedWidget* pcAppConfig = nullptr;
+    QScrollArea* sbPages = nullptr; // holds pcAppConfig: a page larger than the window scrolls
     QPushButton* btnOk = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -123,6 +127,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildPicturePage();

@@ -1,5 +1,6 @@
 #include "GUI_LanguageName.h"
 
+#include "Core_FormSetup.h"
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
 #include "Platform_Format.h"
@@ -8,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 TGUI_LanguageNameDlg::TGUI_LanguageNameDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
@@ -34,9 +36,10 @@ TGUI_LanguageNameDlg::TGUI_LanguageNameDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     grid->addWidget(edtLanguage, 0, 1, 1, 3);
     grid->addWidget(lFileName, 1, 0);
     grid->addWidget(edtFileName, 1, 1, 1, 3);
-    grid->addWidget(lProblem, 2, 0, 1, 2);
-    grid->addWidget(btnOk, 2, 2);
-    grid->addWidget(btnCancel, 2, 3);
+    // The refusal names the characters a file cannot hold: it takes the whole width.
+    grid->addWidget(lProblem, 2, 0, 1, 4);
+    grid->addWidget(btnOk, 3, 2);
+    grid->addWidget(btnCancel, 3, 3);
     grid->setColumnStretch(1, 1);
     connect(edtLanguage, &QLineEdit::textChanged, this, &TGUI_LanguageNameDlg::edtLanguagePropertiesChange);
     connect(btnOk, &QPushButton::clicked, this, &TGUI_LanguageNameDlg::btnOkClick);
@@ -64,6 +67,18 @@ void TGUI_LanguageNameDlg::btnOkClick() {
         return;
     Accepted = true;
     Closed = true;
+}
+
+void TGUI_LanguageNameDlg::ShowProblem(const QString& text) {
+    lProblem->setText(text);
+    layout()->activate();
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed <= height())
+        return;
+    auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+    QWidget* window = frame ? static_cast<QWidget*>(frame) : this;
+    window->resize(window->width(), window->height() + needed - height());
+    TCore_FormSetup::PullInsideArea(window);
 }
 
 void TGUI_LanguageNameDlg::btnCancelClick() {

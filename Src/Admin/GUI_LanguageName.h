@@ -20,6 +20,8 @@ public:
     void edtLanguagePropertiesChange(const QString& name);
     void btnOkClick();
     void btnCancelClick();
+    // Shows why OK was not taken; the form grows until the whole text shows.
+    void ShowProblem(const QString& text);
 
     bool Closed = false;
     bool Accepted = false;

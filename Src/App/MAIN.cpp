@@ -53,17 +53,13 @@ class TDecoderPanel : public QLabel {
 public:
     using QLabel::QLabel;
     bool Alarm() const { return text().contains("Offline"); }
-    static QFont PanelFont() {
-        QFont f("Segoe UI");
-        f.setPointSize(9);
-        return f;
-    }
 
 protected:
+    // Drawn in the program font like the other panels.
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Alarm() ? QColor(255, 0, 0) : palette().color(QPalette::Button));
-        p.setFont(PanelFont());
+        p.setFont(font());
         p.setPen(Qt::black);
         p.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop, text());
     }
@@ -72,9 +68,8 @@ protected:
 constexpr int kStatusWidths[TMainDlg::kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
 
 // The width a status panel needs for its text: its own font, the frame and a little room.
-int StatusTextWidth(const QLabel* panel, const QString& text, bool decoderPanel) {
-    const QFontMetrics metrics(decoderPanel ? TDecoderPanel::PanelFont() : panel->font());
-    return metrics.horizontalAdvance(text) + 2 * panel->frameWidth() + 8;
+int StatusTextWidth(const QLabel* panel, const QString& text) {
+    return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + 8;
 }
 } // namespace
 
@@ -371,13 +366,25 @@ void TMainDlg::SetStatusText(int panel, const QString& text) {
     if (panel < 0 || panel >= kStatusPanels || FPanels[panel]->text() == text)
         return;
     FPanels[panel]->setText(text);
+    FitStatusPanel(panel);
+    FPanels[panel]->update();
+}
+
+void TMainDlg::FitStatusPanel(int panel) {
     // A panel is as wide as the form says, or as its text needs.
-    const int needed = std::max(kStatusWidths[panel], StatusTextWidth(FPanels[panel], text, panel == 0));
+    const int needed = std::max(kStatusWidths[panel], StatusTextWidth(FPanels[panel], FPanels[panel]->text()));
     if (panel < kStatusPanels - 1 && needed != FPanels[panel]->minimumWidth())
         FPanels[panel]->setFixedWidth(needed);
     else if (panel == kStatusPanels - 1)
         FPanels[panel]->setMinimumWidth(needed);
-    FPanels[panel]->update();
+}
+
+void TMainDlg::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A new program font: every panel measures its text again.
+    if (event->type() == QEvent::FontChange)
+        for (int i = 0; i < kStatusPanels; ++i)
+            FitStatusPanel(i);
 }
 
 QString TMainDlg::StatusText(int panel) const {

@@ -84,8 +84,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void FitStatusPanel(int panel);
     void BuildMenus();
     void BuildStatusBar();
     void BuildPrintMenu();

@@ -252,30 +252,17 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     connect(Model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         WidenForValues(Model->index(first, 0), Model->index(last, TGUI_RaceGridModel::kColumnCount - 1));
     });
+    connect(Model, &QAbstractItemModel::rowsRemoved, this, [this] { FitNameColumns(); });
     column->addWidget(cxRaceTable, 1);
 }
 
 int TGUI_RaceDlg::DefaultWidth(int column, const QFont& font) {
     // The widest text a column shows; the form's widths suit the small default font, a larger
-    // grid font widens them so that no time is cut short.
-    static const char* const kSamples[TGUI_RaceGridModel::kColumnCount] = {"",
-                                                                           "000",
-                                                                           "",
-                                                                           "000",
-                                                                           "Wwwwwwwwww Wwwwwwwww",
-                                                                           "W",
-                                                                           "W",
-                                                                           "00:00.000",
-                                                                           "0000",
-                                                                           "00:00.000",
-                                                                           "00:00:00.000",
-                                                                           "00:00.000",
-                                                                           "00:00.000",
-                                                                           "0000",
-                                                                           "00000000",
-                                                                           "Wwwwwwwwww",
-                                                                           "WWW",
-                                                                           "00000"};
+    // grid font widens them so that no time is cut short. Names have no such sample: their
+    // columns take the width of the names the heat has.
+    static const char* const kSamples[TGUI_RaceGridModel::kColumnCount] = {
+        "",          "000",          "",          "000",       "",     "W",        "W", "00:00.000", "0000",
+        "00:00.000", "00:00:00.000", "00:00.000", "00:00.000", "0000", "00000000", "",  "WWW",       "00000"};
     const QFontMetrics metrics(font);
     const int sample = metrics.horizontalAdvance(QString::fromLatin1(kSamples[column])) + 14;
     if (column == TGUI_RaceGridModel::kProgress)
@@ -340,6 +327,18 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
         const int needed = widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
         if (widest > 0 && needed > columns->sectionSize(c))
             columns->resizeSection(c, needed);
+    }
+}
+
+void TGUI_RaceDlg::FitNameColumns() {
+    QHeaderView* columns = cxRaceTable->horizontalHeader();
+    for (int c : {int(TGUI_RaceGridModel::kDriver), int(TGUI_RaceGridModel::kClub)}) {
+        int widest = 0;
+        for (int r = 0; r < Model->rowCount(); ++r)
+            widest = std::max(widest, GridTextWidth(Model->CellText(r, c)));
+        const int width = std::max(FitWidth(c), widest > 0 ? widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1 : 0);
+        if (width != columns->sectionSize(c))
+            columns->resizeSection(c, width);
     }
 }
 

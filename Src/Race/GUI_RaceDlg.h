@@ -112,6 +112,9 @@ private:
     void TimeInfoResize();
     // Widens the columns of the changed cells whose text does not fit.
     void WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    // Narrows or widens the name columns to the names the rows hold now (a heat with fewer
+    // drivers, a new group).
+    void FitNameColumns();
     // The text's width in the grid font. Counts, names and marks come again and again: their
     // widths are kept.
     int GridTextWidth(const QString& text);

@@ -45,6 +45,9 @@ TGUI_RaceLapsDlg::TGUI_RaceLapsDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     cxLapTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxLapTable->setColumnHidden(kCounted, true);
     cxLapTable->verticalHeader()->setVisible(false);
+    // Every column as wide as its widest text, in whatever font the grid has: a lap time is never cut.
+    cxLapTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cxLapTable->setWordWrap(false);
     column->addWidget(cxLapTable, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -7,10 +7,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +26,36 @@ QToolButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
     button->setAutoRaise(true);
     return button;
 }
+
+// A row of tools that keeps its height and scrolls sideways when the window is narrower than the
+// row, so that every tool can still be reached.
+class TToolStrip : public QScrollArea {
+public:
+    explicit TToolStrip(QWidget* row, QWidget* parent) : QScrollArea(parent) {
+        setObjectName(row->objectName() + QStringLiteral("Strip"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setWidget(row);
+    }
+    QSize sizeHint() const override { return {widget()->sizeHint().width(), NeededHeight()}; }
+    QSize minimumSizeHint() const override { return {0, NeededHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (NeededHeight() != height())
+            updateGeometry();
+    }
+
+private:
+    bool Narrow() const { return width() < widget()->minimumSizeHint().width(); }
+    int NeededHeight() const {
+        return widget()->sizeHint().height() + (Narrow() ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+};
 
 } // namespace
 
@@ -65,7 +97,8 @@ TGUI_PrintPreviewDlg::TGUI_PrintPreviewDlg(QWidget* parent) : TGUI_BaseFormDlg(p
                                          cbZoomBox, btnPrint, btnPrevPage, btnNextPage, btnClose})
         tools->addWidget(w);
     tools->addStretch(1);
-    layout->addWidget(toolBar);
+    toolBar->setObjectName("pnlTools");
+    layout->addWidget(new TToolStrip(toolBar, this));
 
     PreviewScrollBox = new QScrollArea(this);
     PreviewScrollBox->setObjectName("PreviewScrollBox");
@@ -111,7 +144,8 @@ TGUI_PrintPreviewDlg::TGUI_PrintPreviewDlg(QWidget* parent) : TGUI_BaseFormDlg(p
         status->addWidget(w);
     status->addStretch(1);
     status->addWidget(ZoomLabel);
-    layout->addWidget(statusBar);
+    statusBar->setObjectName("pnlStatus");
+    layout->addWidget(new TToolStrip(statusBar, this));
 
     SetPlacement(kWindowId, 750, 790);
     FormCreate();
@@ -123,6 +157,15 @@ void TGUI_PrintPreviewDlg::AssignTextIds() {
     TCore_FormSetup::SetTextId(btnPrevPage, kButtonPrevPage);
     TCore_FormSetup::SetTextId(btnNextPage, kButtonNextPage);
     TCore_FormSetup::SetTextId(btnClose, kButtonClose);
+}
+
+void TGUI_PrintPreviewDlg::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the preview as its Close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        btnClose->click();
+        return;
+    }
+    TGUI_BaseFormDlg::keyPressEvent(event);
 }
 
 bool TGUI_PrintPreviewDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -17,6 +17,7 @@
 #include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
 #include "GuiRunningProgram.h"
+#include "GuiWholeText.h"
 #include "MAIN.h"
 #include "Platform_IniFile.h"
 #include "RobiLapSimulator.h"
@@ -607,4 +608,44 @@ TEST(Flow_ConfigurationTest, FontDialogKeepsTheColourAndTheFamilyAndTheGridFitsT
     }
     f->btnCancel->click();
     TGuiRunningProgram::Settle();
+}
+
+// At the shipped main window and on a large screen, with the small and the large program font:
+// the dialog lies inside the area, OK and Cancel show whole, and no page cuts a text short
+// (the options tree shows every item whole, the font names show whole).
+TEST(Flow_ConfigurationTest, EveryPageShowsItsTextsWholeAndOkAndCancelInReachAtEachFontAndWindowSize) {
+    struct Case {
+        QSize Main;
+        int FontSize;
+    };
+    const Case cases[] = {{{800, 600}, 8}, {{800, 600}, 16}, {{1600, 1000}, 8}, {{1600, 1000}, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
+        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
+            TIniFile ini(folder.File("Config/config.ini"));
+            ini.WriteInteger("Font", "Size", c.FontSize);
+            ini.WriteInteger("GridFont", "Size", c.FontSize);
+            ASSERT_TRUE(ini.UpdateFile());
+        });
+        program.Main().resize(c.Main);
+        TGuiRunningProgram::Settle();
+        TFlow_Configuration* flow = OpenDialog(program, nullptr);
+        ASSERT_NE(flow, nullptr);
+        TGuiRunningProgram::Settle();
+        TGUI_ConfigurationDlg* form = flow->Form();
+        EXPECT_EQ(form->font().pointSize(), c.FontSize);
+        auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        for (int node = 0; node < TFlow_Configuration::kNodeCount; ++node) {
+            flow->SelectNode(node);
+            QApplication::processEvents();
+            EXPECT_TRUE(program.Main().MdiArea()->viewport()->rect().contains(frame->geometry()))
+                << node << ": " << frame->geometry().width() << "x" << frame->geometry().height();
+            EXPECT_EQ(GuiWholeText::CutTexts(form).join(" | ").toStdString(), "") << node;
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(form->btnOk)) << node;
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(form->btnCancel)) << node;
+        }
+        form->btnCancel->click();
+        TGuiRunningProgram::Settle();
+    }
 }

@@ -8,11 +8,13 @@
 #include "Core_Language.h"
 #include "GUI_LanguageName.h"
 #include "GuiRunningProgram.h"
+#include "GuiWholeText.h"
 #include "MAIN.h"
 #include "Platform_IniFile.h"
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -206,4 +208,38 @@ TEST(Flow_LanguageTest, RemoveErasesTheEntryAfterConfirmationAndKeepsItsFile) {
     flow.ListClick(2);
     flow.RemoveClick(); // a built-in is never removed
     EXPECT_EQ(Languages().Count(), 4);
+}
+
+// A refusal that names the characters the language list cannot hold shows whole, at the small and
+// the large program font, and OK and Cancel stay inside the form.
+TEST(Flow_LanguageTest, NameFormShowsItsWholeRefusalAtEachProgramFont) {
+    for (int size : {8, 16}) {
+        TGuiRunningProgram program([size](TTempProgramFolder& folder) {
+            TIniFile ini(folder.File("Config/config.ini"));
+            ini.WriteInteger("Font", "Size", size);
+            ASSERT_TRUE(ini.UpdateFile());
+        });
+        program.Main().resize(800, 600);
+        TGuiRunningProgram::Settle();
+        TFlow_Language flow;
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            TGUI_LanguageNameDlg* form = NameForm();
+            ASSERT_NE(form, nullptr);
+            EXPECT_EQ(form->font().pointSize(), size);
+            form->edtLanguage->setText(QString::fromUtf8("Ελληνικά ŁódźŞ"));
+            form->btnOk->click();
+            QApplication::processEvents();
+            QLabel* problem = form->lProblem;
+            EXPECT_TRUE(problem->text().contains(QString::fromUtf8("Ł"))) << problem->text().toStdString();
+            EXPECT_GE(problem->height(), problem->heightForWidth(problem->width())) << size;
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(problem)) << size;
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(form->btnOk)) << size;
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(form->btnCancel)) << size;
+            checked = true;
+            form->btnCancel->click();
+        });
+        EXPECT_EQ(AskLanguageName(flow.Form(), &Languages()), nullptr);
+        EXPECT_TRUE(checked) << size;
+    }
 }

@@ -11,6 +11,7 @@
 #include "KVX_UserAdds.h"
 #include "Race_ParticipantManager.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -222,4 +223,22 @@ TEST(Flow_ParticipantsTest, GridTakesDragsOnlyFromTheTreeAndTheTreeOnlyFromTheGr
     };
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(fx.flow.DragOver(cases[i].Target, cases[i].Source), cases[i].Accepted) << i;
+}
+
+// The grid font the window gets after it is built gives every row of the person list the height
+// its text needs: rows never overlap, whichever the size.
+TEST(Flow_ParticipantsTest, PersonRowsAreAsHighAsTheGridFontNeeds) {
+    TRaceDayWindow fx;
+    QTableView* table = fx.Form()->cxUserTable;
+    for (int size : {16, 8, 24}) {
+        QFont font = table->font();
+        font.setPointSize(size);
+        table->setFont(font);
+        QApplication::processEvents();
+        ASSERT_EQ(table->model()->rowCount(), 3);
+        const int textHeight = QFontMetrics(font).height();
+        for (int row = 0; row < 3; ++row)
+            EXPECT_GE(table->rowHeight(row), textHeight + 2) << size << " row " << row;
+        EXPECT_GE(table->rowViewportPosition(2) - table->rowViewportPosition(1), textHeight + 2) << size;
+    }
 }

@@ -615,19 +615,36 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
     }
 }
 
-TEST(MAINTest, StatusPanelsAreWideEnoughForTheirText) {
-    const char* const texts[] = {" Kyosho IC-Tag : Online", "  AMBrc3 (TCP/IP) : Offline", " RobiLap : Online"};
+// Every panel shows its whole text in the program font, also when the font changes after the texts
+// were set (the decoder panel paints its own text from 2 pixels in).
+TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
+    const char* const decoderTexts[] = {" Kyosho IC-Tag : Online", "  AMBrc3 (TCP/IP) : Offline", " RobiLap : Online"};
     TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1600, 900);
     main.show();
-    auto* panel = main.findChild<QLabel*>("StatusPanel0");
-    ASSERT_NE(panel, nullptr);
-    for (const char* text : texts) {
-        main.SetStatusText(0, text);
-        QApplication::processEvents();
-        // The panel paints its text in its own small font, from 2 pixels in.
-        QFont font("Segoe UI");
-        font.setPointSize(9);
-        EXPECT_GE(panel->width(), QFontMetrics(font).horizontalAdvance(text) + 2 + 2 * panel->frameWidth()) << text;
+    main.SetStatusText(1, " Publishers: 0");
+    main.SetStatusText(2, " Signals: 0");
+    main.SetStatusText(3, " Boards: 0");
+    main.SetStatusText(4, " Voices: 0");
+    for (int size : {8, 16, 8}) {
+        QFont programFont = main.font();
+        programFont.setPointSize(size);
+        main.setFont(programFont);
+        for (const char* text : decoderTexts) {
+            main.SetStatusText(0, text);
+            QElapsedTimer watch;
+            watch.start();
+            while (watch.elapsed() < 30)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            for (int i = 0; i < 5; ++i) {
+                auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+                ASSERT_NE(panel, nullptr);
+                EXPECT_EQ(panel->font().pointSize(), size) << i;
+                EXPECT_GE(panel->width(),
+                          panel->fontMetrics().horizontalAdvance(panel->text()) + 2 + 2 * panel->frameWidth())
+                    << size << " " << panel->text().toStdString();
+                EXPECT_GE(panel->height(), panel->fontMetrics().height()) << size << " " << i;
+            }
+        }
     }
 }

@@ -7,6 +7,9 @@
 #include "KindRaceFixture.h"
 #include "RaceFixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -93,5 +96,42 @@ TEST(Flow_LapListTest, TrainingAndFinalHeatsListTheLapsWhereTheKindStoresThem) {
         view.LoadLaps();
         view.Fill();
         EXPECT_EQ(view.Form()->cxLapTable->rowCount(), c.Rows);
+    }
+}
+
+// At every grid font each shown cell and header of the lap view has room for its whole text, also
+// when the font changes after the laps are listed.
+TEST(Flow_LapListTest, EveryTimeAndHeaderShowsWholeAtEachGridFont) {
+    TRaceFixture fx({"1001"});
+    fx.Prepare();
+    fx.Start();
+    fx.PassAt("1001", 1000);
+    fx.PassAt("1001", 3599000);
+    TFlow_LapList view(nullptr);
+    view.Prepare(TRace_EntryRef(fx.Group(), fx.Member("1001")));
+    view.LoadLaps();
+    view.Fill();
+    TGUI_RaceLapsDlg* form = view.Form();
+    form->resize(1600, 1000);
+    form->show();
+    QTableWidget* table = form->cxLapTable;
+    const QHeaderView* header = table->horizontalHeader();
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int size : {8, 16, 24}) {
+        QFont font = table->font();
+        font.setPointSize(size);
+        table->setFont(font);
+        QApplication::processEvents();
+        const QFontMetrics metrics(font);
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (table->isColumnHidden(c))
+                continue;
+            EXPECT_LE(header->sectionSizeHint(c), header->sectionSize(c)) << size << " column " << c;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const QString text = table->item(r, c)->text();
+                EXPECT_LE(metrics.horizontalAdvance(text) + margin, table->visualItemRect(table->item(r, c)).width())
+                    << size << " " << text.toStdString();
+            }
+        }
     }
 }

@@ -1,14 +1,22 @@
 // The race window's clock and layout.
 #include "GUI_RaceDlg.h"
 
+#include "App.h"
+#include "Flow_QualyRace.h"
+#include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
+#include "GuiRunningProgram.h"
+#include "MAIN.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QTableView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(GUI_RaceDlgTest, SpacerCentresTheClockAndNeverDropsBelowOne) {
@@ -123,5 +131,49 @@ TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
     EXPECT_GT(CutCells(dialog), 0);
     EXPECT_TRUE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
     dialog.FitColumns(false);
+    EXPECT_EQ(CutCells(dialog), 0);
+}
+
+// Drivers named by their transponder number in the program's race window, maximised on a
+// 1600 pixel screen at a large grid font: the name column is as wide as those names need, so the
+// total time and the best lap (the ranking column) show without scrolling; a longer name widens
+// the column, and a heat without it narrows it again.
+TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
+    TGuiRunningProgram program([](TTempProgramFolder& folder) {
+        TIniFile ini(folder.File("Config/config.ini"));
+        ini.WriteInteger("GridFont", "Size", 24);
+        ASSERT_TRUE(ini.UpdateFile());
+    });
+    program.Main().resize(1600, 1000);
+    program.Action("actQualyRace")->trigger();
+    ASSERT_NE(App->RaceFlow(), nullptr);
+    TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+    qobject_cast<QMdiSubWindow*>(dialog.parentWidget())->showMaximized();
+    TGuiRunningProgram::Settle();
+    ASSERT_EQ(dialog.Delegate->Colors().Font.pointSize(), 24);
+    auto rows = WideRows(4);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].Driver = QString::number(1001 + i);
+    dialog.Model->SetRows(rows);
+    dialog.Model->FlushChanges();
+    QApplication::processEvents();
+
+    const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
+    const int driver = columns->sectionSize(TGUI_RaceGridModel::kDriver);
+    const int viewport = dialog.cxRaceTable->viewport()->width();
+    for (int column : {TGUI_RaceGridModel::kAbsolutTime, TGUI_RaceGridModel::kBestTime})
+        EXPECT_LE(columns->sectionViewportPosition(column) + columns->sectionSize(column), viewport) << column;
+    EXPECT_EQ(CutCells(dialog), 0);
+
+    rows[3].Driver = QStringLiteral("Bartholomäus Zwiebelmeier-Oberhollenzer");
+    dialog.Model->SetRows(rows);
+    dialog.Model->FlushChanges();
+    EXPECT_EQ(CutCells(dialog), 0);
+    EXPECT_GT(columns->sectionSize(TGUI_RaceGridModel::kDriver), driver);
+
+    rows.pop_back();
+    dialog.Model->SetRows(rows);
+    dialog.Model->FlushChanges();
+    EXPECT_EQ(columns->sectionSize(TGUI_RaceGridModel::kDriver), driver);
     EXPECT_EQ(CutCells(dialog), 0);
 }

@@ -7,6 +7,7 @@
 #include "GUI_GoPageForm.h"
 #include "GUI_PrintDialogDlg.h"
 #include "GUI_PrintPreviewDlg.h"
+#include "GuiWholeText.h"
 #include "MAIN.h"
 #include "TempProgramFolder.h"
 
@@ -278,4 +279,46 @@ TEST_F(PrintPreviewTest, PreviewFromANormalWizardShowsAPageAndHandsTheFrontBackT
     EXPECT_TRUE(raceFrame->isMaximized());
     TGUI_ChildWindow::Free(list);
     TGUI_ChildWindow::Free(race);
+}
+
+// At the shipped main window and on a large screen, with the small and the large program font:
+// the preview lies inside the area, every tool can be brought into view (Next page and Close
+// included) and shows its text whole, and Escape closes the preview.
+TEST_F(PrintPreviewTest, PreviewFitsTheAreaEveryToolIsInReachAndEscapeCloses) {
+    struct Case {
+        QSize Main;
+        int FontSize;
+    };
+    const Case cases[] = {{{800, 600}, 8}, {{800, 600}, 16}, {{1600, 1000}, 8}, {{1600, 1000}, 16}};
+    const QString file = WriteReport(FFolder, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
+        FConfig.Font.setPointSize(c.FontSize);
+        TCore_FormSetup setup(nullptr);
+        setup.SetConfigSource([this] { return &FConfig; });
+        TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+        main.resize(c.Main);
+        main.show();
+        QTest::qWait(30);
+        TFlow_PrintPreview preview(&FConfig);
+        preview.Open(file);
+        QTest::qWait(30);
+        TGUI_PrintPreviewDlg* f = preview.Form();
+        EXPECT_EQ(f->font().pointSize(), c.FontSize);
+        auto* frame = qobject_cast<QMdiSubWindow*>(f->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(main.MdiArea()->viewport()->rect().contains(frame->geometry()))
+            << frame->geometry().width() << "x" << frame->geometry().height();
+        EXPECT_GE(f->PreviewScrollBox->viewport()->height(), 100);
+        EXPECT_EQ(GuiWholeText::CutTexts(f).join(" | ").toStdString(), "");
+        for (QToolButton* tool : f->findChildren<QToolButton*>()) {
+            auto* strip = qobject_cast<QScrollArea*>(tool->parentWidget()->parentWidget()->parentWidget());
+            ASSERT_NE(strip, nullptr) << tool->objectName().toStdString();
+            strip->ensureWidgetVisible(tool);
+            QApplication::processEvents();
+            EXPECT_TRUE(GuiWholeText::WhollyVisible(tool)) << tool->objectName().toStdString();
+        }
+        QTest::keyClick(f->PreviewScrollBox, Qt::Key_Escape);
+        EXPECT_TRUE(preview.Done());
+    }
 }

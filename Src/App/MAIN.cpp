@@ -49,9 +49,18 @@ TMainDlg* MainDlg = nullptr;
 
 namespace {
 // Status panel 0: red while its text says the decoder is offline.
-class TDecoderPanel : public QLabel {
+// A status panel is as wide as the form says while the bar has room, and gives way down to the
+// width of its text when the window is narrower.
+class TStatusPanel : public QLabel {
 public:
     using QLabel::QLabel;
+    int PreferredWidth = 0;
+    QSize sizeHint() const override { return {std::max(PreferredWidth, minimumWidth()), QLabel::sizeHint().height()}; }
+};
+
+class TDecoderPanel : public TStatusPanel {
+public:
+    using TStatusPanel::TStatusPanel;
     bool Alarm() const { return text().contains("Offline"); }
 
 protected:
@@ -337,14 +346,14 @@ void TMainDlg::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
     for (int i = 0; i < kStatusPanels; ++i) {
-        FPanels[i] = i == 0 ? new TDecoderPanel(bar) : new QLabel(bar);
-        FPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
-        FPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        if (i < kStatusPanels - 1)
-            FPanels[i]->setFixedWidth(widths[i]);
-        else
-            FPanels[i]->setMinimumWidth(widths[i]);
-        bar->addWidget(FPanels[i], i == kStatusPanels - 1 ? 1 : 0);
+        auto* panel = i == 0 ? new TDecoderPanel(bar) : new TStatusPanel(bar);
+        panel->PreferredWidth = widths[i];
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        FPanels[i] = panel;
+        FitStatusPanel(i);
+        bar->addWidget(panel, i == kStatusPanels - 1 ? 1 : 0);
     }
 }
 
@@ -371,12 +380,15 @@ void TMainDlg::SetStatusText(int panel, const QString& text) {
 }
 
 void TMainDlg::FitStatusPanel(int panel) {
-    // A panel is as wide as the form says, or as its text needs.
-    const int needed = std::max(kStatusWidths[panel], StatusTextWidth(FPanels[panel], FPanels[panel]->text()));
-    if (panel < kStatusPanels - 1 && needed != FPanels[panel]->minimumWidth())
-        FPanels[panel]->setFixedWidth(needed);
-    else if (panel == kStatusPanels - 1)
-        FPanels[panel]->setMinimumWidth(needed);
+    // Never narrower than its text; the memory panel at the end takes what is left.
+    QLabel* label = FPanels[panel];
+    const int needed = StatusTextWidth(label, label->text());
+    if (needed == label->minimumWidth())
+        return;
+    label->setMinimumWidth(needed);
+    if (panel < kStatusPanels - 1)
+        label->setMaximumWidth(std::max(kStatusWidths[panel], needed));
+    label->updateGeometry();
 }
 
 void TMainDlg::changeEvent(QEvent* event) {

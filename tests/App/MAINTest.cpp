@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QStatusBar>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -620,15 +621,20 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
 TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
     const char* const decoderTexts[] = {" Kyosho IC-Tag : Online", "  AMBrc3 (TCP/IP) : Offline", " RobiLap : Online"};
     TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
-    main.resize(1600, 900);
     main.show();
     main.SetStatusText(1, " Publishers: 0");
     main.SetStatusText(2, " Signals: 0");
     main.SetStatusText(3, " Boards: 0");
     main.SetStatusText(4, " Voices: 0");
-    for (int size : {8, 16, 8}) {
+    main.SetStatusText(6, " Memory Size : 123456 KB");
+    // The shipped 800 px window at font 8 still shows every panel whole.
+    const struct {
+        int width, size;
+    } cases[] = {{1600, 8}, {1600, 16}, {1600, 8}, {800, 8}};
+    for (const auto& c : cases) {
+        main.resize(c.width, 600);
         QFont programFont = main.font();
-        programFont.setPointSize(size);
+        programFont.setPointSize(c.size);
         main.setFont(programFont);
         for (const char* text : decoderTexts) {
             main.SetStatusText(0, text);
@@ -636,14 +642,15 @@ TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
             watch.start();
             while (watch.elapsed() < 30)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
-            for (int i = 0; i < 5; ++i) {
+            for (int i : {0, 1, 2, 3, 4, 6}) {
                 auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
                 ASSERT_NE(panel, nullptr);
-                EXPECT_EQ(panel->font().pointSize(), size) << i;
+                EXPECT_EQ(panel->font().pointSize(), c.size) << i;
                 EXPECT_GE(panel->width(),
                           panel->fontMetrics().horizontalAdvance(panel->text()) + 2 + 2 * panel->frameWidth())
-                    << size << " " << panel->text().toStdString();
-                EXPECT_GE(panel->height(), panel->fontMetrics().height()) << size << " " << i;
+                    << c.width << " " << c.size << " " << panel->text().toStdString();
+                EXPECT_LE(panel->geometry().right(), main.statusBar()->width()) << c.width << " " << i;
+                EXPECT_GE(panel->height(), panel->fontMetrics().height()) << c.size << " " << i;
             }
         }
     }

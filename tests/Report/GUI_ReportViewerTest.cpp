@@ -12,9 +12,13 @@
 #include "TempProgramFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
 #include <QLocale>
+#include <QMap>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -174,7 +178,7 @@ TEST_F(ReportViewerTest, WideHeatReportOfTwentyFiveDriversLosesNoLapTimeOnA4) {
         EXPECT_TRUE(pages[p].contains("Powered by Trexlin"));
         EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1)));
     }
-    const QString text = pages.join('\n').replace(QChar(0xA0), QChar(' '));
+    const QString text = pages.join('\n');
     for (const TReport_HeatDriver& driver : heat.Members) {
         SCOPED_TRACE(driver.FullName.toStdString());
         EXPECT_TRUE(text.contains(QString("Nr. %1").arg(driver.CarNumber)));
@@ -205,10 +209,7 @@ QStringList PrintLongHeat(const TTempProgramFolder& folder, const TReport_HeatIn
         if (!viewer.Print(writer, 1, 9999, {}))
             return {};
     }
-    QStringList pages = PdfPages(pdf);
-    for (QString& page : pages)
-        page.replace(QChar(0xA0), QChar(' '));
-    return pages;
+    return PdfPages(pdf);
 }
 
 TReport_HeatInput LongHeat() {
@@ -260,6 +261,75 @@ TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) 
         const QString surname = driver.FullName.section(' ', 0, 0);
         // The result table names each driver once; the grid header names him again.
         EXPECT_GE(text.count(surname), 2) << surname.toStdString();
+    }
+}
+
+// Every font-family list of the shipped report templates, style sheets and style sheet settings.
+QStringList ShippedFontFamilies() {
+    QStringList lists;
+    const QRegularExpression css(R"(font-family\s*:\s*([^;}"]+))");
+    const QRegularExpression ini(R"(^\s*FontFamiliy\s*=(.+)$)", QRegularExpression::MultilineOption);
+    QDirIterator found(QUENDRA_DIST_DIR "/Template", {"*.css", "*.html", "*.htm"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    QStringList files;
+    while (found.hasNext())
+        files << found.next();
+    files << QUENDRA_DIST_DIR "/Config/StyleSheets/StyleSheet.ini";
+    for (const QString& file : files) {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromLatin1(in.readAll());
+        for (auto it = (file.endsWith(".ini") ? ini : css).globalMatch(text); it.hasNext();)
+            lists << it.next().captured(1).trimmed();
+    }
+    return lists;
+}
+
+TEST_F(ReportViewerTest, EveryFontTheReportPagesNameIsPrintedInAMetricCompatibleFont) {
+    // A font a page names is set in one with its widths, so the page is laid out as designed; a
+    // generic family takes the machine's default.
+    const QMap<QString, QString> metricCompatible = {{"arial", "Liberation Sans"},
+                                                     {"helvetica", "Liberation Sans"},
+                                                     {"courier new", "Liberation Mono"},
+                                                     {"times new roman", "Liberation Serif"}};
+    const QStringList generic = {"sans-serif", "serif", "monospace"};
+    const QStringList lists = ShippedFontFamilies();
+    ASSERT_GE(lists.size(), 3);
+    for (const QString& list : lists) {
+        SCOPED_TRACE(list.toStdString());
+        QStringList families;
+        for (const QString& family : list.split(','))
+            families << family.trimmed().remove('"').remove('\'');
+        const QString first = families.first().toLower();
+        if (generic.contains(first))
+            continue;
+        ASSERT_TRUE(metricCompatible.contains(first)) << "no metric-compatible font is installed for this one";
+        QFont font;
+        font.setFamilies(families);
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), metricCompatible.value(first).toStdString());
+    }
+}
+
+TEST_F(ReportViewerTest, TextReadBackFromAPdfReadsAsTypedInEveryFont) {
+    // DejaVu joins "ff" and "fi" into ligatures; a no-break space may share the space's glyph.
+    const QString typed = QString::fromUtf8("Hoffmannsthal official 1\u00A0234 Müller-Lüdenscheidt");
+    for (const char* family :
+         {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif", "Liberation Mono"}) {
+        SCOPED_TRACE(family);
+        const QString pdf = FFolder.Path() + "typed.pdf";
+        {
+            QPdfWriter writer(pdf);
+            QPainter painter(&writer);
+            QFont font(QString::fromLatin1(family));
+            font.setPointSize(12);
+            painter.setFont(font);
+            ASSERT_EQ(QFontInfo(painter.font()).family().toStdString(), family);
+            painter.drawText(QPointF(200, 400), typed);
+        }
+        const QStringList pages = PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_TRUE(pages[0].contains(QString(typed).replace(QChar(0xA0), QChar(' ')))) << pages[0].toStdString();
     }
 }
 

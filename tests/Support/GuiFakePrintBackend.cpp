@@ -69,10 +69,36 @@ QStringList PdfPages(const QString& file) {
     process.start("pdftotext", {"-layout", file, "-"});
     if (!process.waitForFinished(30000))
         return {};
-    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QString text = PlainPdfText(QString::fromUtf8(process.readAllStandardOutput()));
     QStringList pages = text.split('\f');
     // pdftotext ends the last page with a form feed as well.
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     return pages;
+}
+
+QString PlainPdfText(const QString& text) {
+    // The compatibility decomposition takes ligatures apart and turns the fixed-width spaces into
+    // plain ones; form feeds and line breaks stay.
+    QString plain = text.normalized(QString::NormalizationForm_KC);
+    QString out;
+    out.reserve(plain.size());
+    for (const QChar c : plain) {
+        switch (c.unicode()) {
+        case 0x00AD: // soft hyphen
+        case 0x2010: // hyphen
+        case 0x2011: // non-breaking hyphen
+            out += QLatin1Char('-');
+            break;
+        case 0x200B: // zero-width space
+        case 0x200C: // zero-width non-joiner
+        case 0x200D: // zero-width joiner
+        case 0x2060: // word joiner
+        case 0xFEFF: // zero-width no-break space
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }

@@ -37,5 +37,11 @@ private:
     std::vector<TJob> FJobs;
 };
 
-// The text of every page of a PDF file, by pdftotext; empty when the file has no page.
+// The text of every page of a PDF file, by pdftotext; empty when the file has no page. The text
+// reads as it was typed, whatever the fonts made of it: see PlainPdfText.
 QStringList PdfPages(const QString& file);
+
+// Text read back from a PDF without what the fonts put in: ligatures ("ﬀ") become their letters,
+// the no-break and other fixed-width spaces a space, hyphens that share the hyphen's glyph "-",
+// and zero-width characters go.
+QString PlainPdfText(const QString& text);

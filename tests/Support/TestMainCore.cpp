@@ -1,8 +1,11 @@
 // Test entry for logic tests: a core application for event loops, no display.
+#include "TestFonts.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    UseTestFonts();
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -117,8 +117,9 @@ void TBase_Interface::Pass() {
     }
     FLoopStamp.store(TClock::Current().SteadyMs());
     try {
-        AcceptWaiting();
-        // Messages are built only for peers that can receive them: logged-in ones.
+        TakeWaiting();
+        // Messages are built only for peers that can receive them: logged-in ones. A peer that
+        // logs in during this pass gets what changes from the next one on.
         const bool anyLoggedIn = std::any_of(FClients.begin(), FClients.end(),
                                              [](const auto& c) { return c->LoggedIn() && !c->IsClosed(); });
         if (anyLoggedIn) {
@@ -130,6 +131,7 @@ void TBase_Interface::Pass() {
         } else {
             NoClients();
         }
+        ServeWaiting();
         for (auto it = FClients.rbegin(); it != FClients.rend(); ++it) {
             try {
                 (*it)->Poll();
@@ -146,39 +148,48 @@ void TBase_Interface::Pass() {
 }
 
 void TBase_Interface::TakeWaiting() {
-    while (FWaiting.size() < size_t(kMaxWaiting) && FListener && FListener->hasPendingConnections()) {
+    while (FListener && FListener->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(FListener->nextPendingConnection());
         if (!socket)
             break;
         socket->setParent(nullptr);
-        // What a waiting peer sends is held back by TCP beyond one frame.
-        socket->setReadBufferSize(TNetMessage::kMaxFrameBytes);
-        FWaiting.push_back({std::move(socket), TClock::Current().SteadyMs()});
+        if (FWaiting.size() >= size_t(kMaxWaiting)) {
+            const auto silent =
+                std::find_if(FWaiting.begin(), FWaiting.end(), [](const auto& c) { return !c->HoldsLogin(); });
+            if (silent == FWaiting.end()) {
+                socket->abort();
+                continue;
+            }
+            FWaiting.erase(silent);
+        }
+        auto client = NewClient();
+        client->Attach(socket.release());
+        FWaiting.push_back(std::move(client));
     }
+    FWaitingCount.store(int(FWaiting.size()));
 }
 
-void TBase_Interface::AcceptWaiting() {
+void TBase_Interface::ServeWaiting() {
     TakeWaiting();
-    const qint64 now = TClock::Current().SteadyMs();
-    // A connection that has ended, or has sent nothing within the login time, waits no longer.
-    std::erase_if(FWaiting, [now](const TWaiting& waiting) {
-        QTcpSocket& socket = *waiting.Socket;
-        if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(0); // reads an end of stream the event loop has not seen yet
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            return true;
-        return socket.bytesAvailable() == 0 && now - waiting.SinceMs > TBase_Client::kLoginTimeoutMs;
-    });
-    while (int(FClients.size()) < FMaxConnections && !FWaiting.empty()) {
-        TWaiting waiting = std::move(FWaiting.front());
-        FWaiting.pop_front();
-        auto client = NewClient();
-        client->Attach(waiting.Socket.release(), now - waiting.SinceMs);
-        FClients.push_back(std::move(client));
-        ConnectionAccepted();
-        SetClientCount(int(FClients.size()));
+    for (size_t i = 0; i < FWaiting.size();) {
+        TBase_Client& client = *FWaiting[i];
+        try {
+            client.Poll();
+        } catch (...) {
+            client.SetClosed(true);
+        }
+        if (client.IsClosed()) {
+            FWaiting.erase(FWaiting.begin() + qsizetype(i));
+        } else if (client.LoggedIn()) {
+            FClients.push_back(std::move(FWaiting[i]));
+            FWaiting.erase(FWaiting.begin() + qsizetype(i));
+            ConnectionAccepted();
+            SetClientCount(int(FClients.size()));
+        } else {
+            ++i;
+        }
     }
-    TakeWaiting();
+    FWaitingCount.store(int(FWaiting.size()));
 }
 
 bool TBase_Interface::SettingsChanged(const QString& address, int port) const {
@@ -195,7 +206,7 @@ void TBase_Interface::DoStartServer() {
     if (!settings.Activated || settings.Port < 0 || settings.Port > 0xFFFF)
         return;
     auto listener = std::make_unique<QTcpServer>();
-    // Beyond the connections that wait for a slot the rest wait in the listen queue.
+    // Every connection is taken as it arrives (TakeWaiting), so the listen queue stays empty.
     listener->setMaxPendingConnections(1);
     if (!listener->listen(QHostAddress(settings.Address), quint16(settings.Port)))
         return; // a later start with other settings tries again
@@ -219,6 +230,7 @@ void TBase_Interface::DoStopServer() {
     FListening.store(false);
     FListeningPort.store(0);
     FWaiting.clear();
+    FWaitingCount.store(0);
     FListener->close();
     FListener.reset();
     FClients.clear(); // each logged-in peer gets close (1)

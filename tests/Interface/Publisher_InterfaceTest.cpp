@@ -206,16 +206,19 @@ TEST_F(Publisher_InterfaceTest, EventDataSendsItAndTheLogoToEveryPeer) {
     }
 }
 
-TEST_F(Publisher_InterfaceTest, NewConnectionSendsEventDataAgainToThePeersLoggedIn) {
+// A connection takes its slot when its login is accepted: then the others get event data again.
+TEST_F(Publisher_InterfaceTest, NewPeerSendsEventDataAgainToThePeersLoggedIn) {
     Start();
     FPeers.Blackboard().UpdateEventData(0);
     auto first = LoggedInPeer();
     Settle(*first);
     TPeerClient second;
     ASSERT_TRUE(second.Connect(Port()));
+    EXPECT_TRUE(second.Collect(2 * Server().PeriodMs()).empty()); // not logged in: nothing
+    EXPECT_TRUE(Texts(Settle(*first), "EVENT_DATA").empty());
+    second.Login(50);
     const auto again = first->WaitText("EVENT_DATA");
     EXPECT_TRUE(again.has_value());
-    EXPECT_TRUE(second.Collect(2 * Server().PeriodMs()).empty()); // not logged in: nothing
 }
 
 TEST_F(Publisher_InterfaceTest, LanguageChangeSendsConfigUpdate) {
@@ -234,7 +237,7 @@ TEST_F(Publisher_InterfaceTest, TenPeersAtOnceAndTheEleventhWaits) {
     std::vector<std::unique_ptr<TPeerClient>> peers;
     for (int i = 0; i < 10; ++i)
         peers.push_back(LoggedInPeer());
-    EXPECT_EQ(Server().ClientCount(), 10);
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == 10; }));
     TPeerClient eleventh;
     ASSERT_TRUE(eleventh.Connect(Port()));
     eleventh.Login(50);

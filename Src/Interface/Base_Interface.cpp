@@ -1,6 +1,10 @@
 #include "Base_Interface.h"
 
 #include "Core.h"
+#include "Core_Language.h"
+#include "Core_Logfile.h"
+#include "Core_SystemMessage.h"
+#include "Core_TextIds.h"
 #include "Data_Interface.h"
 #include "Net_TextMessage.h"
 #include "Platform_Clock.h"
@@ -95,11 +99,35 @@ void TBase_Interface::run() {
 
 void TBase_Interface::SetClientCount(int count) {
     FClientCount.store(count);
-    if (count == FShownCount)
+    ShowStatus();
+}
+
+void TBase_Interface::ShowStatus() {
+    QString text;
+    if (FListenFailed.load()) {
+        const TCore_Language* language = Core ? Core->Language() : nullptr;
+        text = " " + SafeFormat(language ? language->GetText(TextId::kPeerNotListening) : QStringLiteral("%s: -"),
+                                {FDisplayName});
+    } else {
+        text = SafeFormat(" %s: %d", {FDisplayName, FClientCount.load()});
+    }
+    if (text == FShownStatus)
         return;
-    FShownCount = count;
+    FShownStatus = text;
     if (FPanelNumber != -1)
-        FBlackboard.PostStatusText(FPanelNumber - 1, SafeFormat(" %s: %d", {FDisplayName, count}));
+        FBlackboard.PostStatusText(FPanelNumber - 1, text);
+}
+
+void TBase_Interface::ReportListenFailure(const TSettings& settings, const QString& reason) {
+    const QString title = settings.Title.isEmpty() ? FDisplayName : settings.Title;
+    const TCore_Language* language = Core ? Core->Language() : nullptr;
+    const QString text = SafeFormat(language ? language->GetText(TextId::kPeerListenFailed) : QString(),
+                                    {title, settings.Port, settings.Address, reason});
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(SafeFormat("%s could not listen on %s:%d: %s", {title, settings.Address,
+                                                                                  settings.Port, reason}));
+    if (Core && Core->SystemMessage())
+        Core->SystemMessage()->Add(TSystemMessage::kError, title, text);
 }
 
 void TBase_Interface::AdjustPeriod() {
@@ -203,13 +231,22 @@ void TBase_Interface::DoStartServer() {
         return;
     if (FListening.load())
         DoStopServer();
-    if (!settings.Activated || settings.Port < 0 || settings.Port > 0xFFFF)
+    FListenFailed.store(false);
+    if (!settings.Activated) {
+        ShowStatus();
         return;
+    }
     auto listener = std::make_unique<QTcpServer>();
     // Every connection is taken as it arrives (TakeWaiting), so the listen queue stays empty.
     listener->setMaxPendingConnections(1);
-    if (!listener->listen(QHostAddress(settings.Address), quint16(settings.Port)))
-        return; // a later start with other settings tries again
+    const bool portValid = settings.Port >= 0 && settings.Port <= 0xFFFF;
+    if (!portValid || !listener->listen(QHostAddress(settings.Address), quint16(settings.Port))) {
+        // A later start tries again: nothing is bound, so the same settings count as new.
+        FListenFailed.store(true);
+        ShowStatus();
+        ReportListenFailure(settings, portValid ? listener->errorString() : QStringLiteral("invalid port"));
+        return;
+    }
     FListeningPort.store(listener->serverPort());
     // Taken at once, so each waiting connection's time is known from its acceptance.
     QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] {
@@ -223,6 +260,8 @@ void TBase_Interface::DoStartServer() {
 }
 
 void TBase_Interface::DoStopServer() {
+    if (FListenFailed.exchange(false))
+        ShowStatus();
     if (!FListening.load())
         return;
     FBoundAddress.clear();
@@ -264,7 +303,9 @@ TBase_Interface::TSettings TBase_Interface::ParameterSettings(TCore_Parameter::T
         address = parameter->GetSignalAddress();
         break;
     }
-    return {values.Activated, address, values.ListenerPort, values.MaxConnections};
+    static const char* const titles[] = {"Publisher Interface", "Voice Interface", "Board Interface",
+                                         "Signal Interface"};
+    return {values.Activated, address, values.ListenerPort, values.MaxConnections, titles[kind]};
 }
 
 TNet_TextMessage TBase_Interface::ValueMessage(const QString& command, qint64 value) {

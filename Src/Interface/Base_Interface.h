@@ -9,6 +9,8 @@
 // server thread, where requests run one after the other in the order posted; Terminate also
 // joins the thread. The server thread alone touches the listener, the clients and the
 // snapshot of what was sent; it never waits for the window thread (status texts are posted).
+// A server switched on that cannot listen says so in a notice, in the main log and in its
+// status panel.
 
 #include "Base_Client.h"
 #include "Core_Parameter.h"
@@ -45,6 +47,7 @@ public:
         QString Address; // the listening address as chosen from the configured one
         int Port = 0;
         int MaxConnections = 1;
+        QString Title; // names the server in notices and the log
     };
 
     TBase_Interface(TData_Interface& blackboard, const QString& displayName, int panelNumber, int periodMs,
@@ -71,6 +74,9 @@ public:
 
     // Any thread.
     bool IsListening() const { return FListening.load(); }
+    // The last start found the server switched on and could not listen; cleared by the next
+    // start that listens and by a stop.
+    bool ListenFailed() const { return FListenFailed.load(); }
     // The logged-in peers, each holding a slot.
     int ClientCount() const { return FClientCount.load(); }
     // The connections that wait for their login or for a slot.
@@ -138,6 +144,10 @@ private:
     void DoStopServer();
     bool SettingsChanged(const QString& address, int port) const;
     void SetClientCount(int count);
+    // Posts the status panel's text when it differs from the one shown.
+    void ShowStatus();
+    // Tells the director, and the main log, that the server cannot listen.
+    void ReportListenFailure(const TSettings& settings, const QString& reason);
     // The pass period that suits who is connected now.
     void AdjustPeriod();
 
@@ -152,6 +162,7 @@ private:
     QSemaphore FReady;
 
     std::atomic<bool> FListening{false};
+    std::atomic<bool> FListenFailed{false};
     std::atomic<int> FClientCount{0};
     std::atomic<int> FWaitingCount{0};
     std::atomic<quint16> FListeningPort{0};
@@ -166,5 +177,5 @@ private:
     QString FBoundAddress;
     int FBoundPort = 0;
     int FMaxConnections = 1;
-    int FShownCount = -1;
+    QString FShownStatus;
 };

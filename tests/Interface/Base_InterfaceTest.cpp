@@ -2,10 +2,13 @@
 
 #include "Core.h"
 #include "Core_LockList.h"
+#include "Core_LogManager.h"
+#include "Core_SystemMessage.h"
 #include "Core_SecurityManager.h"
 #include "Data_Interface.h"
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -440,6 +443,57 @@ TEST_F(Base_InterfaceTest, StatusPanelsShowTheClientCounts) {
 } // namespace
 
 namespace {
+
+// A server switched on whose port is taken tells the director which server and port, writes it
+// to the main log and shows in its panel that it does not listen; once the port is free, applying
+// the settings again brings the normal panel back.
+TEST(Base_InterfaceBusyPortTest, BusyPortIsToldLoggedAndShown) {
+    TPeerServerFixture peers;
+    peers.CoreObject().SetLogManager(std::make_unique<TCore_LogManager>());
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = taken.serverPort();
+    peers.Enable(kVoice);
+    auto voice = peers.Parameter().Interface(kVoice);
+    voice.ListenerPort = port;
+    peers.Parameter().SetInterface(kVoice, voice);
+    peers.Blackboard().StartInterfaces();
+    TBase_Interface& server = *peers.Server(kVoice);
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ListenFailed(); }));
+    EXPECT_FALSE(server.IsListening());
+
+    const QString portText = QString::number(port);
+    const std::map<int, QString>& panels = peers.StatusTexts;
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.count(4) && panels.at(4) == " Voices: not listening"; }));
+    int notices = 0;
+    for (const auto& [title, text] : peers.Messages().Snapshot()) {
+        if (title != "Voice Interface")
+            continue;
+        ++notices;
+        EXPECT_TRUE(text.startsWith("Voice Interface could not listen on port " + portText + " of 127.0.0.1"))
+            << text.toStdString();
+    }
+    EXPECT_EQ(notices, 1);
+    const QByteArray log = ReadAll(peers.FolderFile("Logfile/LogFile.txt"));
+    EXPECT_TRUE(log.contains(("Voice Interface could not listen on 127.0.0.1:" + portText).toLatin1()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("[E]"));
+
+    taken.close();
+    peers.Blackboard().ApplySettings();
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.IsListening(); }));
+    EXPECT_FALSE(server.ListenFailed());
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 0"; }));
+    TPeerClient peer;
+    EXPECT_TRUE(peer.ConnectAndLogin(port, 100));
+
+    // Switched off, it shows the normal panel with no clients.
+    auto off = peers.Parameter().Interface(kVoice);
+    off.Activated = false;
+    peers.Parameter().SetInterface(kVoice, off);
+    peers.Blackboard().ApplySettings();
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 0"; }));
+}
 
 // Restarts and stops while peers log in, talk and get broadcasts: the server thread alone frees
 // its clients, so nothing is used after it was freed (AddressSanitizer watches) and every stop

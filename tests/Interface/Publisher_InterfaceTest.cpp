@@ -178,6 +178,41 @@ TEST_F(Publisher_InterfaceTest, ConfiguredLogoOutsideTheLogoFolderIsNeverSent) {
     EXPECT_EQ(logo->Payload, QByteArray("GIF89a the logo"));
 }
 
+// Logos named through symbolic links: one that stays in the images folder is sent; one that
+// leads out of it is never read, whatever size the peer names, and counts as missing.
+TEST_F(Publisher_InterfaceTest, LogoLinkOutOfTheImagesFolderIsNeverRead) {
+    const QString images = FPeers.FolderFile("Template/Layout/Images/");
+    WriteFile(FPeers.FolderFile("secret.txt"), "secret, not for peers");
+    WriteFile(images + "real.gif", "GIF89a inside");
+    ASSERT_TRUE(QFile::link(FPeers.FolderFile("secret.txt"), images + "out.gif"));
+    ASSERT_TRUE(QFile::link("real.gif", images + "alias.gif"));
+    struct Case {
+        const char* name;
+        QByteArray sent; // empty: nothing sent
+    };
+    const Case cases[] = {{"alias.gif", "GIF89a inside"}, {"out.gif", {}}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FPeers.Config().SetLogoFileName(c.name);
+        EXPECT_EQ(FPeers.Config().GetLogoFileSize(), c.sent.size());
+        auto peer = LoggedInPeer();
+        Settle(*peer);
+        for (const char* size : {"0", "21"}) // 21: the outside file's size
+            peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", size}}));
+        std::vector<QByteArray> logos;
+        for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+            if (frame.Command == 50)
+                logos.push_back(frame.Payload);
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(logos.empty());
+            EXPECT_EQ(Notices(QString("Logo file %1 not found.").arg(images + c.name)), 1);
+        } else {
+            EXPECT_EQ(logos, std::vector<QByteArray>(2, c.sent));
+        }
+    }
+}
+
 TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {
     Start();
     FPeers.Config().SetLogoFileName("absent.gif");

@@ -2,8 +2,8 @@
 
 #include "App_LanguageList.h"
 #include "App_PrinterList.h"
-#include "Core_Logfile.h"
 #include "ConfinedFile.h"
+#include "Core_Logfile.h"
 #include "Core_System.h"
 #include "FileUtils.h"
 #include "Platform_IniFile.h"

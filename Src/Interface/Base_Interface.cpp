@@ -124,8 +124,8 @@ void TBase_Interface::ReportListenFailure(const TSettings& settings, const QStri
     const QString text = SafeFormat(language ? language->GetText(TextId::kPeerListenFailed) : QString(),
                                     {title, settings.Port, settings.Address, reason});
     if (Core && Core->MainLog())
-        Core->MainLog()->Error(SafeFormat("%s could not listen on %s:%d: %s", {title, settings.Address,
-                                                                                  settings.Port, reason}));
+        Core->MainLog()->Error(
+            SafeFormat("%s could not listen on %s:%d: %s", {title, settings.Address, settings.Port, reason}));
     if (Core && Core->SystemMessage())
         Core->SystemMessage()->Add(TSystemMessage::kError, title, text);
 }

@@ -38,10 +38,20 @@ TEST(ConfinedFile, FilesFromSettingsAreReadOnlyWhenTheirResolvedPathStaysInside)
         const char* bytes; // nullptr: refused
     };
     const Case cases[] = {
-        {"logo.gif", "inside"},   {"sub/deep.gif", "deeper"}, {"alias.gif", "inside"}, {"relative.gif", "deeper"},
-        {"out.gif", nullptr},     {"up.gif", nullptr},        {"parent/secret.txt", nullptr},
-        {"chain.gif", nullptr},   {"dangling.gif", nullptr},  {"pipe.gif", nullptr},   {"sub", nullptr},
-        {"../secret.txt", nullptr}, {"missing.gif", nullptr}, {"", nullptr},
+        {"logo.gif", "inside"},
+        {"sub/deep.gif", "deeper"},
+        {"alias.gif", "inside"},
+        {"relative.gif", "deeper"},
+        {"out.gif", nullptr},
+        {"up.gif", nullptr},
+        {"parent/secret.txt", nullptr},
+        {"chain.gif", nullptr},
+        {"dangling.gif", nullptr},
+        {"pipe.gif", nullptr},
+        {"sub", nullptr},
+        {"../secret.txt", nullptr},
+        {"missing.gif", nullptr},
+        {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

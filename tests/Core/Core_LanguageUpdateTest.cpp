@@ -150,8 +150,7 @@ TEST_F(TLanguageUpdateTest, FileThatCannotBeUpdatedIsReportedAndTheOthersAreUpda
     TCore_LanguageUpdate update;
     EXPECT_TRUE(update.Run());
     ASSERT_EQ(update.Errors().size(), 1);
-    EXPECT_TRUE(update.Errors()[0].contains("Language_Broken.lng cannot be read"))
-        << update.Errors()[0].toStdString();
+    EXPECT_TRUE(update.Errors()[0].contains("Language_Broken.lng cannot be read")) << update.Errors()[0].toStdString();
     TCore_LanguageManager texts;
     ASSERT_TRUE(texts.LoadFromFile(Language("Language_English.lng")));
     EXPECT_EQ(texts.GetText(0x20), "Start");

@@ -3,8 +3,8 @@
 #include "Core.h"
 #include "Core_LockList.h"
 #include "Core_LogManager.h"
-#include "Core_SystemMessage.h"
 #include "Core_SecurityManager.h"
+#include "Core_SystemMessage.h"
 #include "Data_Interface.h"
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
@@ -464,7 +464,8 @@ TEST(Base_InterfaceBusyPortTest, BusyPortIsToldLoggedAndShown) {
 
     const QString portText = QString::number(port);
     const std::map<int, QString>& panels = peers.StatusTexts;
-    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.count(4) && panels.at(4) == " Voices: not listening"; }));
+    EXPECT_TRUE(
+        TPeerServerFixture::WaitFor([&] { return panels.count(4) && panels.at(4) == " Voices: not listening"; }));
     int notices = 0;
     for (const auto& [title, text] : peers.Messages().Snapshot()) {
         if (title != "Voice Interface")

@@ -1,17 +1,19 @@
 #include "Flow_Help.h"
 
 #include "App_WindowMessage.h"
+#include "ConfinedFile.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
 #include "Core_Language.h"
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
 #include "GUI_Help.h"
+#include "GUI_HelpBrowser.h"
 #include "MAIN.h"
 #include "Platform_Format.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -89,13 +91,21 @@ const TKVX_Help* TFlow_Help::TopicOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<const TKVX_Help*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
 }
 
+namespace {
+// A page that can be read from the help folder: the file, links resolved, lies inside it.
+bool IsHelpPage(const QString& name) {
+    QFile file;
+    return OpenFileInsideFolder(TProgramFolder::File("Help/"), name, file);
+}
+} // namespace
+
 QString TFlow_Help::PagePath(const TKVX_Help& topic, int languageNumber) {
     const QString path = TProgramFolder::File("Help/" + topic.GetFileName(languageNumber));
-    if (QFileInfo(path).isFile())
+    if (IsHelpPage(topic.GetFileName(languageNumber)))
         return path;
     const int other = languageNumber == TKVX_Help::kGermanLanguage ? 2 : TKVX_Help::kGermanLanguage;
     const QString fallback = TProgramFolder::File("Help/" + topic.GetFileName(other));
-    return QFileInfo(fallback).isFile() ? fallback : path;
+    return IsHelpPage(topic.GetFileName(other)) ? fallback : path;
 }
 
 void TFlow_Help::TopicClick() {
@@ -105,7 +115,8 @@ void TFlow_Help::TopicClick() {
     if (!topic)
         return;
     FPage = PagePath(*topic, LanguageInUse());
-    if (QFileInfo(FPage).isFile()) {
+    const QString helpFolder = TProgramFolder::File("Help/");
+    if (FPage.startsWith(helpFolder) && IsHelpPage(FPage.mid(helpFolder.size()))) {
         FForm->FlashPlayer->setSource(QUrl::fromLocalFile(FPage));
     } else {
         FForm->FlashPlayer->clearHistory();

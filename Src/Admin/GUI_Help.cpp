@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_HelpBrowser.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ TGUI_HelpDlg::TGUI_HelpDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     tvHelpMenu->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvHelpMenu->setSelectionMode(QAbstractItemView::SingleSelection);
     tvHelpMenu->setAllColumnsShowFocus(true);
-    FlashPlayer = new QTextBrowser(Splitter);
+    FlashPlayer = new TGUI_HelpBrowser(Splitter);
     FlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
     FlashPlayer->setOpenLinks(true);
     FlashPlayer->setOpenExternalLinks(true);

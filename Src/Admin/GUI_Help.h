@@ -8,8 +8,8 @@
 
 class QPushButton;
 class QSplitter;
-class QTextBrowser;
 class QTreeWidget;
+class TGUI_HelpBrowser;
 
 class TGUI_HelpDlg : public TGUI_BaseFormDlg {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     std::function<void()> OnCloseQuery;
     QTreeWidget* tvHelpMenu = nullptr;
     QSplitter* Splitter = nullptr;
-    QTextBrowser* FlashPlayer = nullptr; // shows the pages
+    TGUI_HelpBrowser* FlashPlayer = nullptr; // shows the pages, read from the help folder only
     QPushButton* btnClose = nullptr;
 
 protected:

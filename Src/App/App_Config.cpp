@@ -2,6 +2,7 @@
 
 #include "App_LanguageList.h"
 #include "App_PrinterList.h"
+#include "ConfinedFile.h"
 #include "Core_Logfile.h"
 #include "Core_System.h"
 #include "FileUtils.h"
@@ -340,7 +341,7 @@ bool TApp_Config::SetLogoFileName(const QString& fileName) {
     return true;
 }
 
+// A logo whose file, links resolved, lies outside its folder counts as missing.
 qint64 TApp_Config::GetLogoFileSize() const {
-    const QFileInfo info(TProgramFolder::File("Template/Layout/Images/" + GetLogoFileName()));
-    return info.exists() ? info.size() : 0;
+    return FileSizeInsideFolder(TProgramFolder::File("Template/Layout/Images/"), GetLogoFileName());
 }

@@ -1,5 +1,6 @@
 #include "Core_ImageLibrary.h"
 
+#include "ConfinedFile.h"
 #include "Conversions.h"
 #include "Core.h"
 #include "Core_Logfile.h"
@@ -18,14 +19,11 @@ void MakePlaceholderBitmap(QImage& bitmap) {
 }
 
 TImageEntry::TImageEntry(const QString& name, int expectedWidth, int expectedHeight, bool maskPresent, QColor maskColor,
-                         const QString& path)
+                         const QString& folder, const QString& fileName)
     : Name(name), ExpectedWidth(expectedWidth), ExpectedHeight(expectedHeight) {
-    if (!QFileInfo::exists(path)) {
-        qWarning().noquote() << QStringLiteral("Could not open image \"%1\"").arg(path);
-        MakePlaceholder();
-        return;
-    }
-    if (!Bitmap.load(path)) {
+    const QString path = folder + fileName;
+    const std::optional<QByteArray> bytes = ReadFileInsideFolder(folder, fileName);
+    if (!bytes || !Bitmap.loadFromData(*bytes)) {
         qWarning().noquote() << QStringLiteral("Could not open image \"%1\"").arg(path);
         MakePlaceholder();
         return;
@@ -37,7 +35,7 @@ TImageEntry::TImageEntry(const QString& name, int expectedWidth, int expectedHei
         qWarning().noquote() << QStringLiteral("Could not open image \"%1\"").arg(path);
         MakePlaceholder();
     }
-    Picture.load(path);
+    Picture.loadFromData(*bytes);
 }
 
 void TImageEntry::MakePlaceholder() {
@@ -66,10 +64,7 @@ void TCore_ImageLibrary::LoadImages() {
             break;
         const QString name = ini.ReadString(section, QStringLiteral("Name"), QString());
         const QString fileName = ini.ReadString(section, QStringLiteral("Filename"), QString());
-        QString path;
-        if (IsNameInsideFolder(fileName)) {
-            path = TProgramFolder::File(QStringLiteral("Images/") + fileName);
-        } else if (Core && Core->MainLog()) {
+        if (!IsNameInsideFolder(fileName) && Core && Core->MainLog()) {
             Core->MainLog()->Error(QStringLiteral("%1: [%2] Filename=%3 leaves the image folder and is refused")
                                        .arg(IniFileName(), section, fileName));
         }
@@ -79,7 +74,8 @@ void TCore_ImageLibrary::LoadImages() {
         // The mask is a colour value in blue-green-red order.
         const quint32 mask = HexToInt(ini.ReadString(section, QStringLiteral("Mask"), QStringLiteral("000000")));
         const QColor maskColor(int(mask & 0xFF), int((mask >> 8) & 0xFF), int((mask >> 16) & 0xFF));
-        FEntries.push_back(std::make_unique<TImageEntry>(name, width, height, maskPresent, maskColor, path));
+        FEntries.push_back(std::make_unique<TImageEntry>(name, width, height, maskPresent, maskColor,
+                                                         TProgramFolder::File(QStringLiteral("Images/")), fileName));
     }
 }
 

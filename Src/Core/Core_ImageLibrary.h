@@ -16,8 +16,10 @@ void MakePlaceholderBitmap(QImage& bitmap);
 
 class TImageEntry {
 public:
+    // The picture is the file name below the folder; one that, links resolved, lies outside the
+    // folder is not read (the placeholder stands in).
     TImageEntry(const QString& name, int expectedWidth, int expectedHeight, bool maskPresent, QColor maskColor,
-                const QString& path);
+                const QString& folder, const QString& fileName);
 
     void MakePlaceholder();
 

@@ -1,10 +1,12 @@
 #include "Core_LanguageDocument.h"
 
+#include "ConfinedFile.h"
 #include "Core_LanguageManager.h"
 #include "Platform_CodePage.h"
 #include "Platform_SaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -24,8 +26,10 @@ bool TCore_LanguageDocument::Load(const QString& fileName) {
     FFileName = fileName;
     FSections.assign(1, TSection{});
     FModified = false;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read, and later written, only when the file, links resolved, lies in its own folder.
+    const QFileInfo named(fileName);
+    QFile file;
+    if (!OpenFileInsideFolder(named.path(), named.fileName(), file))
         return false;
     const QString content = TCodePage::Decode(file.readAll());
     ForEachLanguageLine(content, [this](QStringView view) {
@@ -57,6 +61,12 @@ bool TCore_LanguageDocument::Save() {
         for (const TLine& line : section.Lines)
             text += line.Raw + "\r\n";
     }
+    // A save writes through a link: one that leads out of the folder is not written to.
+    const QFileInfo named(FFileName);
+    QFile check;
+    if ((named.exists() || named.isSymLink()) && !OpenFileInsideFolder(named.path(), named.fileName(), check))
+        return false;
+    check.close();
     if (!SaveFileWhole(FFileName, TCodePage::Encode(text)))
         return false;
     FModified = false;

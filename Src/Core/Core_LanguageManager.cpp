@@ -1,5 +1,6 @@
 #include "Core_LanguageManager.h"
 
+#include "ConfinedFile.h"
 #include "Platform_CodePage.h"
 
 #include <QFile>
@@ -70,8 +71,10 @@ int TCore_LanguageManager::ParseTextId(const QString& field) {
 
 bool TCore_LanguageManager::LoadFromFile(const QString& path) {
     Clear();
-    QFile file(path);
-    if (!QFileInfo::exists(path) || !file.open(QIODevice::ReadOnly)) {
+    // Read only when the file, links resolved, lies in the folder it is named in.
+    const QFileInfo named(path);
+    QFile file;
+    if (!OpenFileInsideFolder(named.path(), named.fileName(), file)) {
         if (FNotices.Log)
             FNotices.Log(
                 QStringLiteral("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));

@@ -177,6 +177,8 @@ constexpr int kDecoderRecordsDropped = 32020;
 // Interfaces
 constexpr int kPublisherLogoTooLarge = 21016;
 constexpr int kPublisherLogoMissing = 21017;
+constexpr int kPeerListenFailed = 33060;
+constexpr int kPeerNotListening = 33061;
 
 // RaceWindow
 constexpr int kActionEditTransponder = 2645;

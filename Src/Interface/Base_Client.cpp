@@ -30,7 +30,7 @@ TBase_Client::~TBase_Client() {
     FSocket->close();
 }
 
-void TBase_Client::Attach(QTcpSocket* socket, qint64 waitedMs) {
+void TBase_Client::Attach(QTcpSocket* socket) {
     FSocket.reset(socket);
     FSocket->setParent(nullptr);
     // Qt stops reading from the network once this much waits unread, so a flooding peer is held
@@ -39,7 +39,6 @@ void TBase_Client::Attach(QTcpSocket* socket, qint64 waitedMs) {
     FKeepAliveWatch.Start();
     FReceiveWatch.Start();
     FLoginWatch.Start();
-    FLoginMs = kLoginTimeoutMs - waitedMs;
 }
 
 QString TBase_Client::RemoteAddress() const {
@@ -85,6 +84,19 @@ void TBase_Client::Poll() {
         SetClosed(true);
         return;
     }
+    if (FHeldLogin) {
+        // Nothing more is read until the held login is answered; it has kept its time.
+        if (FServer && !FServer->HasFreeSlot())
+            return;
+        const TNetMessage login = std::move(*FHeldLogin);
+        FHeldLogin.reset();
+        // Its time-outs count from the moment a slot is free for it.
+        FKeepAliveWatch.Restart();
+        FReceiveWatch.Restart();
+        HandleLogin(login);
+        Flush();
+        return;
+    }
     if (FLoggedIn && FKeepAliveWatch.ElapsedMs() > kKeepAliveMs) {
         QueueFrame(*NewNetMessage(TNetMessage::kKeepAlive));
         FKeepAliveWatch.Restart();
@@ -95,7 +107,7 @@ void TBase_Client::Poll() {
     }
     ReceiveFrames();
     // A login that has arrived counts, however late this pass runs.
-    if (!FLoggedIn && FLoginWatch.ElapsedMs() > FLoginMs) {
+    if (!FLoggedIn && !FHeldLogin && FLoginWatch.ElapsedMs() > kLoginTimeoutMs) {
         SetClosed(true);
         return;
     }
@@ -172,6 +184,10 @@ void TBase_Client::HandleLogin(const TNetMessage& frame) {
         Refuse(2, 0);
     } else if (IsSupportedVersion(version)) {
         const bool first = !FLoggedIn;
+        if (first && FServer && !FServer->HasFreeSlot()) {
+            FHeldLogin = frame;
+            return;
+        }
         FLoggedIn = true;
         QueueFrame(*NewNetMessage(TNetMessage::kAccepted));
         if (first && FServer)

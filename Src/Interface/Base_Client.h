@@ -1,6 +1,7 @@
 #pragma once
 // One peer connection of a server: frame reassembly from the receive stream, the login (a
-// connection not logged in after 5 s ends, so an idle one cannot hold a slot), the keep-alive
+// connection not logged in after 5 s ends; it holds a slot of its server only once its login is
+// accepted, and a login that finds every slot taken waits unanswered for one), the keep-alive
 // (one sent every 20 s, the connection ends after 30 s without one received), the closing
 // handshake, and a send backlog with a cap.
 // Threads: the server thread that accepted it, alone; the socket lives on that thread.
@@ -16,6 +17,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QTcpSocket;
 class TBase_Interface;
@@ -36,9 +38,9 @@ public:
     TBase_Client(const TBase_Client&) = delete;
     TBase_Client& operator=(const TBase_Client&) = delete;
 
-    // Takes the accepted connection (owned from now on) and starts the stopwatches; waitedMs is
-    // how long it waited for a slot, which counts against its login time.
-    void Attach(QTcpSocket* socket, qint64 waitedMs = 0);
+    // Takes the accepted connection (owned from now on) and starts the stopwatches; the login
+    // time counts from here.
+    void Attach(QTcpSocket* socket);
     // One service step: keep-alive, time-out, at most one received frame, flush.
     void Poll();
     // Reads what arrived and handles at most one complete frame; false when the stream is bad
@@ -53,6 +55,8 @@ public:
     bool IsClosed() const { return !FConnected; }
     void SetClosed(bool closed) { FConnected = !closed; }
     bool LoggedIn() const { return FLoggedIn; }
+    // A login the server would accept waits for a free slot.
+    bool HoldsLogin() const { return FHeldLogin.has_value(); }
     // Bytes queued and not yet taken by the network.
     qint64 Backlog() const;
 
@@ -83,5 +87,5 @@ private:
     TStopWatch FKeepAliveWatch;
     TStopWatch FReceiveWatch;
     TStopWatch FLoginWatch;
-    qint64 FLoginMs = kLoginTimeoutMs; // the time left for the login at Attach
+    std::optional<TNetMessage> FHeldLogin; // read, not yet answered: every slot was taken
 };

@@ -1,6 +1,10 @@
 #include "Base_Interface.h"
 
 #include "Core.h"
+#include "Core_Language.h"
+#include "Core_Logfile.h"
+#include "Core_SystemMessage.h"
+#include "Core_TextIds.h"
 #include "Data_Interface.h"
 #include "Net_TextMessage.h"
 #include "Platform_Clock.h"
@@ -95,11 +99,35 @@ void TBase_Interface::run() {
 
 void TBase_Interface::SetClientCount(int count) {
     FClientCount.store(count);
-    if (count == FShownCount)
+    ShowStatus();
+}
+
+void TBase_Interface::ShowStatus() {
+    QString text;
+    if (FListenFailed.load()) {
+        const TCore_Language* language = Core ? Core->Language() : nullptr;
+        text = " " + SafeFormat(language ? language->GetText(TextId::kPeerNotListening) : QStringLiteral("%s: -"),
+                                {FDisplayName});
+    } else {
+        text = SafeFormat(" %s: %d", {FDisplayName, FClientCount.load()});
+    }
+    if (text == FShownStatus)
         return;
-    FShownCount = count;
+    FShownStatus = text;
     if (FPanelNumber != -1)
-        FBlackboard.PostStatusText(FPanelNumber - 1, SafeFormat(" %s: %d", {FDisplayName, count}));
+        FBlackboard.PostStatusText(FPanelNumber - 1, text);
+}
+
+void TBase_Interface::ReportListenFailure(const TSettings& settings, const QString& reason) {
+    const QString title = settings.Title.isEmpty() ? FDisplayName : settings.Title;
+    const TCore_Language* language = Core ? Core->Language() : nullptr;
+    const QString text = SafeFormat(language ? language->GetText(TextId::kPeerListenFailed) : QString(),
+                                    {title, settings.Port, settings.Address, reason});
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(
+            SafeFormat("%s could not listen on %s:%d: %s", {title, settings.Address, settings.Port, reason}));
+    if (Core && Core->SystemMessage())
+        Core->SystemMessage()->Add(TSystemMessage::kError, title, text);
 }
 
 void TBase_Interface::AdjustPeriod() {
@@ -117,8 +145,9 @@ void TBase_Interface::Pass() {
     }
     FLoopStamp.store(TClock::Current().SteadyMs());
     try {
-        AcceptWaiting();
-        // Messages are built only for peers that can receive them: logged-in ones.
+        TakeWaiting();
+        // Messages are built only for peers that can receive them: logged-in ones. A peer that
+        // logs in during this pass gets what changes from the next one on.
         const bool anyLoggedIn = std::any_of(FClients.begin(), FClients.end(),
                                              [](const auto& c) { return c->LoggedIn() && !c->IsClosed(); });
         if (anyLoggedIn) {
@@ -130,6 +159,7 @@ void TBase_Interface::Pass() {
         } else {
             NoClients();
         }
+        ServeWaiting();
         for (auto it = FClients.rbegin(); it != FClients.rend(); ++it) {
             try {
                 (*it)->Poll();
@@ -146,39 +176,48 @@ void TBase_Interface::Pass() {
 }
 
 void TBase_Interface::TakeWaiting() {
-    while (FWaiting.size() < size_t(kMaxWaiting) && FListener && FListener->hasPendingConnections()) {
+    while (FListener && FListener->hasPendingConnections()) {
         std::unique_ptr<QTcpSocket> socket(FListener->nextPendingConnection());
         if (!socket)
             break;
         socket->setParent(nullptr);
-        // What a waiting peer sends is held back by TCP beyond one frame.
-        socket->setReadBufferSize(TNetMessage::kMaxFrameBytes);
-        FWaiting.push_back({std::move(socket), TClock::Current().SteadyMs()});
+        if (FWaiting.size() >= size_t(kMaxWaiting)) {
+            const auto silent =
+                std::find_if(FWaiting.begin(), FWaiting.end(), [](const auto& c) { return !c->HoldsLogin(); });
+            if (silent == FWaiting.end()) {
+                socket->abort();
+                continue;
+            }
+            FWaiting.erase(silent);
+        }
+        auto client = NewClient();
+        client->Attach(socket.release());
+        FWaiting.push_back(std::move(client));
     }
+    FWaitingCount.store(int(FWaiting.size()));
 }
 
-void TBase_Interface::AcceptWaiting() {
+void TBase_Interface::ServeWaiting() {
     TakeWaiting();
-    const qint64 now = TClock::Current().SteadyMs();
-    // A connection that has ended, or has sent nothing within the login time, waits no longer.
-    std::erase_if(FWaiting, [now](const TWaiting& waiting) {
-        QTcpSocket& socket = *waiting.Socket;
-        if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(0); // reads an end of stream the event loop has not seen yet
-        if (socket.state() != QAbstractSocket::ConnectedState)
-            return true;
-        return socket.bytesAvailable() == 0 && now - waiting.SinceMs > TBase_Client::kLoginTimeoutMs;
-    });
-    while (int(FClients.size()) < FMaxConnections && !FWaiting.empty()) {
-        TWaiting waiting = std::move(FWaiting.front());
-        FWaiting.pop_front();
-        auto client = NewClient();
-        client->Attach(waiting.Socket.release(), now - waiting.SinceMs);
-        FClients.push_back(std::move(client));
-        ConnectionAccepted();
-        SetClientCount(int(FClients.size()));
+    for (size_t i = 0; i < FWaiting.size();) {
+        TBase_Client& client = *FWaiting[i];
+        try {
+            client.Poll();
+        } catch (...) {
+            client.SetClosed(true);
+        }
+        if (client.IsClosed()) {
+            FWaiting.erase(FWaiting.begin() + qsizetype(i));
+        } else if (client.LoggedIn()) {
+            FClients.push_back(std::move(FWaiting[i]));
+            FWaiting.erase(FWaiting.begin() + qsizetype(i));
+            ConnectionAccepted();
+            SetClientCount(int(FClients.size()));
+        } else {
+            ++i;
+        }
     }
-    TakeWaiting();
+    FWaitingCount.store(int(FWaiting.size()));
 }
 
 bool TBase_Interface::SettingsChanged(const QString& address, int port) const {
@@ -192,13 +231,22 @@ void TBase_Interface::DoStartServer() {
         return;
     if (FListening.load())
         DoStopServer();
-    if (!settings.Activated || settings.Port < 0 || settings.Port > 0xFFFF)
+    FListenFailed.store(false);
+    if (!settings.Activated) {
+        ShowStatus();
         return;
+    }
     auto listener = std::make_unique<QTcpServer>();
-    // Beyond the connections that wait for a slot the rest wait in the listen queue.
+    // Every connection is taken as it arrives (TakeWaiting), so the listen queue stays empty.
     listener->setMaxPendingConnections(1);
-    if (!listener->listen(QHostAddress(settings.Address), quint16(settings.Port)))
-        return; // a later start with other settings tries again
+    const bool portValid = settings.Port >= 0 && settings.Port <= 0xFFFF;
+    if (!portValid || !listener->listen(QHostAddress(settings.Address), quint16(settings.Port))) {
+        // A later start tries again: nothing is bound, so the same settings count as new.
+        FListenFailed.store(true);
+        ShowStatus();
+        ReportListenFailure(settings, portValid ? listener->errorString() : QStringLiteral("invalid port"));
+        return;
+    }
     FListeningPort.store(listener->serverPort());
     // Taken at once, so each waiting connection's time is known from its acceptance.
     QObject::connect(listener.get(), &QTcpServer::newConnection, listener.get(), [this] {
@@ -212,6 +260,8 @@ void TBase_Interface::DoStartServer() {
 }
 
 void TBase_Interface::DoStopServer() {
+    if (FListenFailed.exchange(false))
+        ShowStatus();
     if (!FListening.load())
         return;
     FBoundAddress.clear();
@@ -219,6 +269,7 @@ void TBase_Interface::DoStopServer() {
     FListening.store(false);
     FListeningPort.store(0);
     FWaiting.clear();
+    FWaitingCount.store(0);
     FListener->close();
     FListener.reset();
     FClients.clear(); // each logged-in peer gets close (1)
@@ -252,7 +303,9 @@ TBase_Interface::TSettings TBase_Interface::ParameterSettings(TCore_Parameter::T
         address = parameter->GetSignalAddress();
         break;
     }
-    return {values.Activated, address, values.ListenerPort, values.MaxConnections};
+    static const char* const titles[] = {"Publisher Interface", "Voice Interface", "Board Interface",
+                                         "Signal Interface"};
+    return {values.Activated, address, values.ListenerPort, values.MaxConnections, titles[kind]};
 }
 
 TNet_TextMessage TBase_Interface::ValueMessage(const QString& command, qint64 value) {

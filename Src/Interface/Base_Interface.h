@@ -1,13 +1,16 @@
 #pragma once
 // The machinery every peer server shares: a thread of its own that owns the listening socket
-// and the client connections, and runs one pass per loop period: give the free slots to the
-// waiting connections in their order, broadcast what changed on the blackboard, serve every
-// client. A waiting connection that has ended, or has sent nothing for the login time, is dropped
-// without taking a slot.
+// and the client connections, and runs one pass per loop period: read every waiting
+// connection, give a free slot to each whose login is accepted (in the order the logins
+// arrive), broadcast what changed on the blackboard, serve every client. A connection holds a
+// slot only once it has logged in, so connections that send nothing keep no peer out; they are
+// dropped when their login time ends.
 // Threads: the operations under "window thread" are called there and only post a request to the
 // server thread, where requests run one after the other in the order posted; Terminate also
 // joins the thread. The server thread alone touches the listener, the clients and the
 // snapshot of what was sent; it never waits for the window thread (status texts are posted).
+// A server switched on that cannot listen says so in a notice, in the main log and in its
+// status panel.
 
 #include "Base_Client.h"
 #include "Core_Parameter.h"
@@ -31,8 +34,10 @@ class QTimer;
 
 class TBase_Interface : public QThread {
 public:
-    // Accepted connections that wait for a slot; further ones wait in the listen queue.
-    static constexpr int kMaxWaiting = 128;
+    // Connections that wait for their login or for a slot. One more drops the oldest of them
+    // that has sent no login; when every one has, the new connection is closed at once. The
+    // listen queue is thus always emptied, and a peer that logs in is read in the next pass.
+    static constexpr int kMaxWaiting = 256;
     // The pass period while nobody is connected: enough to keep the loop stamp fresh. A new
     // connection brings the server's own period back at once.
     static constexpr int kIdlePeriodMs = 1000;
@@ -42,6 +47,7 @@ public:
         QString Address; // the listening address as chosen from the configured one
         int Port = 0;
         int MaxConnections = 1;
+        QString Title; // names the server in notices and the log
     };
 
     TBase_Interface(TData_Interface& blackboard, const QString& displayName, int panelNumber, int periodMs,
@@ -68,7 +74,13 @@ public:
 
     // Any thread.
     bool IsListening() const { return FListening.load(); }
+    // The last start found the server switched on and could not listen; cleared by the next
+    // start that listens and by a stop.
+    bool ListenFailed() const { return FListenFailed.load(); }
+    // The logged-in peers, each holding a slot.
     int ClientCount() const { return FClientCount.load(); }
+    // The connections that wait for their login or for a slot.
+    int WaitingCount() const { return FWaitingCount.load(); }
     // The port the listener is bound to (an ephemeral one when the setting is 0); 0 when idle.
     quint16 ListeningPort() const { return FListeningPort.load(); }
     // Steady milliseconds at the start of the last serving pass.
@@ -83,6 +95,8 @@ public:
 
     // Server thread: a client's login has just been accepted.
     virtual void ClientLoggedIn(TBase_Client& client) {}
+    // Server thread: a login accepted now would get a slot.
+    bool HasFreeSlot() const { return int(FClients.size()) < FMaxConnections; }
 
 protected:
     // Server thread: the settings to listen with.
@@ -91,7 +105,7 @@ protected:
     // Compares the blackboard with the snapshot and broadcasts what changed; runs once per pass
     // while the server has a logged-in client.
     virtual void CheckChanges() = 0;
-    // A connection has just been accepted.
+    // A connection has just taken a slot (its login was accepted).
     virtual void ConnectionAccepted() {}
     // Once, on the server thread, before the first pass.
     virtual void ThreadStarted() {}
@@ -124,11 +138,16 @@ private:
     void run() override;
     void Pass();
     void TakeWaiting();
-    void AcceptWaiting();
+    // Serves the waiting connections; those whose login is accepted move to the clients.
+    void ServeWaiting();
     void DoStartServer();
     void DoStopServer();
     bool SettingsChanged(const QString& address, int port) const;
     void SetClientCount(int count);
+    // Posts the status panel's text when it differs from the one shown.
+    void ShowStatus();
+    // Tells the director, and the main log, that the server cannot listen.
+    void ReportListenFailure(const TSettings& settings, const QString& reason);
     // The pass period that suits who is connected now.
     void AdjustPeriod();
 
@@ -143,7 +162,9 @@ private:
     QSemaphore FReady;
 
     std::atomic<bool> FListening{false};
+    std::atomic<bool> FListenFailed{false};
     std::atomic<int> FClientCount{0};
+    std::atomic<int> FWaitingCount{0};
     std::atomic<quint16> FListeningPort{0};
     std::atomic<qint64> FLoopStamp{0};
     std::atomic<int> FCurrentPeriodMs{kIdlePeriodMs};
@@ -152,13 +173,9 @@ private:
     QTimer* FLoop = nullptr; // the pass timer while the thread runs
     std::unique_ptr<QTcpServer> FListener;
     std::vector<std::unique_ptr<TBase_Client>> FClients;
-    struct TWaiting {
-        std::unique_ptr<QTcpSocket> Socket;
-        qint64 SinceMs = 0; // steady time of its acceptance
-    };
-    std::deque<TWaiting> FWaiting;
+    std::deque<std::unique_ptr<TBase_Client>> FWaiting; // in the order of acceptance
     QString FBoundAddress;
     int FBoundPort = 0;
     int FMaxConnections = 1;
-    int FShownCount = -1;
+    QString FShownStatus;
 };

@@ -2,6 +2,7 @@
 
 #include "App_Config.h"
 #include "Base_Interface.h"
+#include "ConfinedFile.h"
 #include "Core.h"
 #include "Core_Language.h"
 #include "Core_SecurityManager.h"
@@ -34,9 +35,10 @@ QString ConfiguredLogoName() {
     return Core && Core->AppConfig() ? Core->AppConfig()->GetLogoFileName() : QStringLiteral("logo.gif");
 }
 
+const QString kLogoFolder = QStringLiteral("Template/Layout/Images/");
+
 qint64 ConfiguredLogoSize() {
-    const QFileInfo info(TProgramFolder::File("Template/Layout/Images/" + ConfiguredLogoName()));
-    return info.exists() ? info.size() : 0;
+    return FileSizeInsideFolder(TProgramFolder::File(kLogoFolder), ConfiguredLogoName());
 }
 } // namespace
 
@@ -52,22 +54,25 @@ void TPublisher_Client::HandleText(const TNet_TextMessage& message) {
 }
 
 void TPublisher_Client::SendLogo() {
-    QString path = TProgramFolder::File("Template/Layout/Images/" + ConfiguredLogoName());
+    // The logo is read only from its images folder: the file opened, links resolved, lies there.
+    QString folder = TProgramFolder::File(kLogoFolder);
+    QString name = ConfiguredLogoName();
     if (Server()) {
         const QString own = Server()->Blackboard().EventData().OwnLogoFile;
-        if (!own.isEmpty())
-            path = TProgramFolder::File(own);
+        if (!own.isEmpty()) {
+            const qsizetype slash = own.lastIndexOf('/');
+            folder = TProgramFolder::File(own.left(slash + 1));
+            name = own.mid(slash + 1);
+        }
     }
-    QFile file(path);
-    if (!file.exists()) {
-        NotifyOnce(TextId::kPublisherLogoMissing, {path});
+    QFile file;
+    if (!OpenFileInsideFolder(folder, name, file)) {
+        NotifyOnce(TextId::kPublisherLogoMissing, {folder + name});
         return;
     }
     if (file.size() >= kMaxLogoBytes) {
         NotifyOnce(TextId::kPublisherLogoTooLarge, {qlonglong(file.size()), 15});
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return;
     QueueFrame(*NewNetMessage(TNetMessage::kLogo, file.read(kMaxLogoBytes)));
 }

@@ -1,11 +1,14 @@
 #include "GUI_ReportViewer.h"
 
 #include "App_Config.h"
+#include "ConfinedFile.h"
 #include "Core.h"
 #include "Platform_CodePage.h"
+#include "Platform_ProgramFolder.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -102,9 +105,42 @@ QString LinkedStyleSheets(const QString& html, const QUrl& base, QList<std::pair
     return css;
 }
 
+// The pictures of the page that are local files, read here from the program folder only: the file
+// opened, links resolved, must lie inside it; any other is handed to the document as an empty
+// picture, so the document never reads a file itself.
+void AddCheckedImages(QTextDocument& doc, const QString& html, const QUrl& base) {
+    static const QRegularExpression imgSrc(
+        QStringLiteral("<img\\b[^>]*?\\bsrc\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString root = TProgramFolder::Path();
+    auto images = imgSrc.globalMatch(html);
+    while (images.hasNext()) {
+        const QRegularExpressionMatch match = images.next();
+        QString src = match.captured(1) + match.captured(2) + match.captured(3);
+        src.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&#39;"), QLatin1String("'"))
+            .replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QUrl url = base.resolved(QUrl(src));
+        if (!url.isLocalFile() && !url.scheme().isEmpty())
+            continue;
+        const QString local = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+        QImage image;
+        if (const std::optional<QByteArray> bytes = ReadFileInsideFolder(root, QDir(root).relativeFilePath(local)))
+            image.loadFromData(*bytes);
+        if (image.isNull()) {
+            image = QImage(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        doc.addResource(QTextDocument::ImageResource, url, image);
+    }
+}
+
 void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, const QString& styleSheet,
              const QList<std::pair<QUrl, QString>>& sheetResources) {
     doc.setBaseUrl(base);
+    AddCheckedImages(doc, html, base);
     for (const auto& [url, sheet] : sheetResources)
         doc.addResource(QTextDocument::StyleSheetResource, url, sheet);
     doc.setDefaultStyleSheet(styleSheet);

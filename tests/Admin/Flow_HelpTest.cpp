@@ -8,18 +8,23 @@
 #include "Core_TextIds.h"
 #include "GUI_Dialog.h"
 #include "GUI_Help.h"
+#include "GUI_HelpBrowser.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
 #include "TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +41,35 @@ void WriteHelp(TTempProgramFolder& folder) {
     WriteFile(folder.File("Help/English/top.htm"), "<html><body><p>Top English</p></body></html>");
     WriteFile(folder.File("Help/English/child.htm"), "<html><body><p>Child English</p></body></html>");
     WriteFile(folder.File("Help/English/loop.htm"), "<html><body><p>Loop English</p></body></html>");
+}
+
+// Pages and pictures named through symbolic links: some stay in the help folder, some lead out.
+void WriteLinkedHelp(TTempProgramFolder& folder) {
+    WriteFile(folder.File("Config/Help/help.ini"),
+              "[1]\r\nHelpIndex=21\r\nFileName=out.htm\r\nItemIndex=1\r\nParentItem=0\r\nDescription=1\r\n"
+              "[2]\r\nHelpIndex=22\r\nFileName=alias.htm\r\nItemIndex=2\r\nParentItem=0\r\nDescription=2\r\n"
+              "[3]\r\nHelpIndex=23\r\nFileName=pictures.htm\r\nItemIndex=3\r\nParentItem=0\r\nDescription=3\r\n");
+    WriteFile(folder.File("secret.htm"), "<html><body><p>Outside page</p></body></html>");
+    WriteFile(folder.File("Help/English/real.htm"), "<html><body><p>Real page</p></body></html>");
+    WriteFile(folder.File("Help/English/pictures.htm"),
+              "<html><body><p>Pictures</p><img src=\"in.png\"><img src=\"out.png\"></body></html>");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(folder.File("Help/English/in.png"));
+    picture.save(folder.File("outside.png"));
+    for (const char* language : {"English", "German"})
+        QFile::link(folder.File("secret.htm"), folder.File(QString("Help/%1/out.htm").arg(language)));
+    QFile::link("real.htm", folder.File("Help/English/alias.htm"));
+    QFile::link(folder.File("outside.png"), folder.File("Help/English/out.png"));
+}
+
+// A picture resource as the document holds it: an image, a pixmap or the file's bytes.
+QImage PictureOf(const QVariant& resource) {
+    if (resource.userType() == QMetaType::QImage)
+        return resource.value<QImage>();
+    if (resource.userType() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().toImage();
+    return QImage::fromData(resource.toByteArray());
 }
 
 TFlow_Help* OpenHelp(TGuiRunningProgram& program) {
@@ -179,3 +213,27 @@ TEST(Flow_HelpTest, MessageBoxHelpButtonOpensItsTopicAndTheBoxStaysOpen) {
         }
     }
 }
+
+namespace {
+
+TEST(Flow_HelpTest, PagesAndPicturesLinkedOutOfTheHelpFolderAreNeverShown) {
+    TGuiRunningProgram program(WriteLinkedHelp);
+    TFlow_Help* flow = OpenHelp(program);
+    ASSERT_NE(flow, nullptr);
+    ASSERT_TRUE(Core->Language()->Select(2, false));
+    flow = App->HelpFlow();
+    const QString out = Click(flow, "out.htm");
+    EXPECT_FALSE(out.contains("Outside")) << out.toStdString();
+    EXPECT_EQ(out, Core->Language()->Format(TextId::kHelpPageMissing, {flow->CurrentPage()}));
+    EXPECT_EQ(Click(flow, "alias.htm"), "Real page");
+
+    ASSERT_TRUE(Click(flow, "pictures.htm").contains("Pictures"));
+    QTextDocument* page = flow->Form()->FlashPlayer->document();
+    EXPECT_EQ(PictureOf(page->resource(QTextDocument::ImageResource, QUrl("in.png"))).size(), QSize(8, 8));
+    EXPECT_EQ(PictureOf(page->resource(QTextDocument::ImageResource, QUrl("out.png"))).size(), QSize(1, 1));
+    // Asked directly, the browser reads nothing outside either.
+    const QUrl secret = QUrl::fromLocalFile(program.Folder().File("secret.htm"));
+    EXPECT_TRUE(flow->Form()->FlashPlayer->loadResource(QTextDocument::HtmlResource, secret).toByteArray().isEmpty());
+}
+
+} // namespace

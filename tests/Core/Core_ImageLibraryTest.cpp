@@ -110,3 +110,21 @@ TEST_F(TImageLibraryFixture, ImageFileOutsideTheImageFolderIsNotRead) {
     EXPECT_TRUE(library.Find("Outside")->Picture.isNull());
     EXPECT_FALSE(library.Find("Inside")->IsPlaceholder);
 }
+
+// A link in the image folder is followed only as far as the folder reaches.
+TEST_F(TImageLibraryFixture, ImageLinkOutOfTheImageFolderIsNotRead) {
+    QImage outside(16, 16, QImage::Format_RGB888);
+    outside.fill(Qt::green);
+    ASSERT_TRUE(outside.save(folder.File("outside.png")));
+    WriteImage("inside.png", 16, 16);
+    ASSERT_TRUE(QFile::link(folder.File("outside.png"), folder.File("Images/out.png")));
+    ASSERT_TRUE(QFile::link("inside.png", folder.File("Images/alias.png")));
+    WriteIni("[Image1]\r\nName=Out\r\nFilename=out.png\r\nWidth=16\r\nHeight=16\r\n"
+             "[Image2]\r\nName=Alias\r\nFilename=alias.png\r\nWidth=16\r\nHeight=16\r\n");
+    TCore_ImageLibrary library;
+    ASSERT_EQ(library.Count(), 2);
+    EXPECT_TRUE(library.Find("Out")->IsPlaceholder);
+    EXPECT_TRUE(library.Find("Out")->Picture.isNull());
+    ASSERT_FALSE(library.Find("Alias")->IsPlaceholder);
+    EXPECT_EQ(library.Find("Alias")->Bitmap.pixelColor(3, 3), QColor(Qt::blue));
+}

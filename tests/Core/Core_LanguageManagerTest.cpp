@@ -2,6 +2,7 @@
 
 #include "Platform_CodePage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -196,3 +197,30 @@ TEST_F(TLanguageFileFixture, MissingFileLogsShowsMessageAndLeavesTheTableEmpty) 
     ASSERT_EQ(logLines.size(), 1);
     EXPECT_EQ(logLines[0], QString("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));
 }
+
+namespace {
+
+// A language file named through a symbolic link is read only when the link, resolved, stays in
+// the folder it is named in; one that leads out is missing.
+TEST_F(TLanguageFileFixture, LanguageFileLinkOutOfItsFolderIsNotRead) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Languages")));
+    const QString outside = Write("[General]\r\n5|TXT_Name=Outside\r\n");
+    const QString inside = dir.filePath("Languages/Language_Real.lng");
+    ASSERT_TRUE(QFile::copy(outside, inside));
+    const QString out = dir.filePath("Languages/Language_Out.lng");
+    const QString alias = dir.filePath("Languages/Language_Alias.lng");
+    ASSERT_TRUE(QFile::link(outside, out));
+    ASSERT_TRUE(QFile::link("Language_Real.lng", alias));
+
+    EXPECT_TRUE(table.LoadFromFile(alias));
+    EXPECT_EQ(table.GetText(5), "Outside");
+    EXPECT_TRUE(messages.isEmpty());
+
+    EXPECT_FALSE(table.LoadFromFile(out));
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_EQ(table.GetText(5), "0x5");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QString("Language file %1 not found.").arg(out));
+}
+
+} // namespace

@@ -142,15 +142,15 @@ TEST_F(TLanguageUpdateTest, SecondRunChangesNothing) {
     EXPECT_EQ(ReadAll(Language("Language_German.lng")), once);
 }
 
-TEST_F(TLanguageUpdateTest, FileThatCannotBeWrittenIsReportedAndTheOthersAreUpdated) {
+// A language file that is a link out of the language folder is neither read nor written.
+TEST_F(TLanguageUpdateTest, FileThatCannotBeUpdatedIsReportedAndTheOthersAreUpdated) {
     WriteFile(Language("Language_English.lng"), Lines({"[Main]", ""}));
     ASSERT_TRUE(QFile::link("/proc/version", Language("Language_Broken.lng")));
     WriteUpdate("u.ini", 1, {{"Main", "0x20", "TXT_Start", {"English=Start"}}});
     TCore_LanguageUpdate update;
     EXPECT_TRUE(update.Run());
     ASSERT_EQ(update.Errors().size(), 1);
-    EXPECT_TRUE(update.Errors()[0].contains("Language_Broken.lng cannot be written"))
-        << update.Errors()[0].toStdString();
+    EXPECT_TRUE(update.Errors()[0].contains("Language_Broken.lng cannot be read")) << update.Errors()[0].toStdString();
     TCore_LanguageManager texts;
     ASSERT_TRUE(texts.LoadFromFile(Language("Language_English.lng")));
     EXPECT_EQ(texts.GetText(0x20), "Start");

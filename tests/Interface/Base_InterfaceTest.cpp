@@ -2,10 +2,13 @@
 
 #include "Core.h"
 #include "Core_LockList.h"
+#include "Core_LogManager.h"
 #include "Core_SecurityManager.h"
+#include "Core_SystemMessage.h"
 #include "Data_Interface.h"
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
+#include "TestFiles.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -14,6 +17,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -44,6 +48,9 @@ protected:
     quint16 Port() { return FPeers.Port(kVoice); }
     bool WaitForClients(int count) {
         return TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == count; });
+    }
+    bool WaitForWaiting(int count) {
+        return TPeerServerFixture::WaitFor([&] { return Server().WaitingCount() == count; });
     }
     // A logged-in peer that has also taken the frames the server sends right after the login.
     std::unique_ptr<TPeerClient> LoggedInPeer() {
@@ -167,7 +174,7 @@ TEST_F(Base_InterfaceTest, BadHeadersDropTheClient) {
 TEST_F(Base_InterfaceTest, NothingIsSentOrActedOnBeforeTheLogin) {
     TPeerClient early;
     ASSERT_TRUE(early.Connect(Port()));
-    ASSERT_TRUE(WaitForClients(1));
+    ASSERT_TRUE(WaitForWaiting(1));
     early.SendFrame(65); // a keep-alive before the login is no sign of life
     early.SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}}));
     FPeers.Blackboard().SetOffTime(3000);
@@ -239,6 +246,9 @@ TEST_F(Base_InterfaceTest, SecondPeerWaitsForTheOnlySlot) {
     second.Login(100);
     EXPECT_FALSE(second.ReadFrame(5 * Server().PeriodMs()).has_value());
     EXPECT_EQ(Server().ClientCount(), 1);
+    // A login that waits for a slot is past its login time: it waits as long as it takes.
+    FPeers.Clock().Advance(10000);
+    EXPECT_FALSE(second.WaitClosed(3 * Server().PeriodMs()));
     first->SendFrame(4);
     ASSERT_TRUE(first->WaitClosed());
     const auto answer = second.ReadFrame();
@@ -264,49 +274,111 @@ TEST_F(Base_InterfaceTest, BurstOfEndedConnectionsDoesNotDelayTheNextPeer) {
     EXPECT_TRUE(WaitForClients(1));
 }
 
-TEST_F(Base_InterfaceTest, ConnectionWithoutALoginIsDroppedAfterFiveSeconds) {
+TEST_F(Base_InterfaceTest, ConnectionWithoutALoginHoldsNoSlotAndIsDroppedAfterFiveSeconds) {
     TPeerClient idle;
     ASSERT_TRUE(idle.Connect(Port()));
-    ASSERT_TRUE(WaitForClients(1));
-    TPeerClient late; // waits for the slot and logs in just in time
-    ASSERT_TRUE(late.Connect(Port()));
+    ASSERT_TRUE(WaitForWaiting(1));
     FPeers.Clock().Advance(4900);
+    auto peer = LoggedInPeer(); // the only slot is free for it
+    EXPECT_TRUE(WaitForClients(1));
     EXPECT_FALSE(idle.WaitClosed(3 * Server().PeriodMs()));
-    late.Login(100);
-    EXPECT_FALSE(late.ReadFrame(3 * Server().PeriodMs()).has_value());
     FPeers.Clock().Advance(200);
     EXPECT_TRUE(idle.WaitClosed());
-    // The slot goes to the peer that waited for it.
-    const auto answer = late.ReadFrame();
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->Command, 2);
+    EXPECT_TRUE(WaitForWaiting(0));
+    for (const auto& frame : idle.Skipped)
+        ADD_FAILURE() << "sent before a login: command " << frame.Command;
     FPeers.Clock().Advance(10000);
-    EXPECT_FALSE(late.WaitClosed(3 * Server().PeriodMs()));
+    EXPECT_FALSE(peer->WaitClosed(3 * Server().PeriodMs()));
 }
 
-TEST(Base_InterfaceIdleTest, IdleConnectionsKeepAPublisherOutForNoLongerThanTheLoginTime) {
-    TPeerServerFixture peers;
-    peers.Enable(TCore_Parameter::kPublisher, 4);
-    peers.Start();
-    const quint16 port = peers.Port(TCore_Parameter::kPublisher);
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    for (int i = 0; i < 100; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(idle.back()->waitForConnected(2000));
+// Connections that open and send nothing, more than ever fit the slots, on a clock that stands
+// still: a peer that logs in after them is answered at once, and the login time still ends them.
+TEST(Base_InterfaceIdleTest, SilentConnectionsDelayNoLogin) {
+    struct Case {
+        TCore_Parameter::TInterfaceKind kind;
+        int maxConnections;
+        qint16 version;
+    };
+    const Case cases[] = {{TCore_Parameter::kVoice, 1, 100}, {TCore_Parameter::kPublisher, 4, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TPeerServerFixture peers;
+        peers.Enable(c.kind, c.maxConnections);
+        peers.Start();
+        TBase_Interface& server = *peers.Server(c.kind);
+        const quint16 port = peers.Port(c.kind);
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 200; ++i) {
+            silent.push_back(std::make_unique<QTcpSocket>());
+            silent.back()->connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(silent.back()->waitForConnected(2000));
+        }
+        ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.WaitingCount() == 200; }));
+        QElapsedTimer watch;
+        watch.start();
+        TPeerClient peer;
+        ASSERT_TRUE(peer.ConnectAndLogin(port, c.version, 3000));
+        EXPECT_LT(watch.elapsed(), 1000);
+        EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ClientCount() == 1; }));
+
+        peers.Clock().Advance(5100);
+        EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.WaitingCount() == 0; }));
+        EXPECT_TRUE(TPeerServerFixture::WaitFor([&] {
+            return std::all_of(silent.begin(), silent.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        }));
+        EXPECT_EQ(server.ClientCount(), 1);
+        EXPECT_FALSE(peer.WaitClosed(300));
     }
-    ASSERT_TRUE(
-        TPeerServerFixture::WaitFor([&] { return peers.Server(TCore_Parameter::kPublisher)->ClientCount() == 4; }));
-    TPeerClient publisher;
-    ASSERT_TRUE(publisher.Connect(port));
-    publisher.Login(50);
-    EXPECT_FALSE(publisher.ReadFrame(300).has_value()); // every slot is held
-    peers.Clock().Advance(5100);
-    const auto answer = publisher.ReadFrame(2000);
+}
+
+TEST_F(Base_InterfaceTest, WaitingConnectionsAreCappedByDroppingTheOldestSilentOne) {
+    auto first = LoggedInPeer();
+    TPeerClient next; // logs in while the only slot is taken: it waits, and is never dropped
+    ASSERT_TRUE(next.Connect(Port()));
+    next.Login(100);
+    EXPECT_FALSE(next.ReadFrame(3 * Server().PeriodMs()).has_value());
+    constexpr int kOver = 10;
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < TBase_Interface::kMaxWaiting + kOver; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, Port());
+        ASSERT_TRUE(silent.back()->waitForConnected(2000));
+    }
+    ASSERT_TRUE(WaitForWaiting(TBase_Interface::kMaxWaiting));
+    // The oldest silent ones went (the waiting login keeps its place), the newest wait.
+    const int dropped = kOver + 1;
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] {
+        return std::all_of(silent.begin(), silent.begin() + dropped,
+                           [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+    }));
+    EXPECT_TRUE(std::none_of(silent.begin() + dropped, silent.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; }));
+    first->SendFrame(4);
+    const auto answer = next.ReadFrame();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->Command, 2);
-    EXPECT_TRUE(
-        TPeerServerFixture::WaitFor([&] { return peers.Server(TCore_Parameter::kPublisher)->ClientCount() == 1; }));
+}
+
+TEST_F(Base_InterfaceTest, FullWaitingListOfLoginsClosesTheNewConnection) {
+    auto first = LoggedInPeer();
+    std::vector<std::unique_ptr<TPeerClient>> held;
+    for (int i = 0; i < TBase_Interface::kMaxWaiting; ++i) {
+        held.push_back(std::make_unique<TPeerClient>());
+        ASSERT_TRUE(held.back()->Connect(Port()));
+        held.back()->Login(100);
+    }
+    ASSERT_TRUE(WaitForWaiting(TBase_Interface::kMaxWaiting));
+    QThread::msleep(3 * Server().PeriodMs()); // every login read and held
+    TPeerClient extra;
+    ASSERT_TRUE(extra.Connect(Port()));
+    EXPECT_TRUE(extra.WaitClosed());
+    EXPECT_EQ(Server().WaitingCount(), TBase_Interface::kMaxWaiting);
+    // The first of them gets the slot when it frees.
+    first->SendFrame(4);
+    const auto answer = held.front()->ReadFrame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 2);
 }
 
 TEST_F(Base_InterfaceTest, StoppingSendsCloseOneToEveryPeer) {
@@ -347,7 +419,11 @@ TEST_F(Base_InterfaceTest, ApplySettingsMovesTheServerToItsNewPort) {
 
 TEST_F(Base_InterfaceTest, ConfiguredLoopbackAddressIsListenedOn) {
     TPeerClient peer;
-    EXPECT_TRUE(peer.Connect(Port(), "127.0.0.1"));
+    ASSERT_TRUE(peer.Connect(Port(), "127.0.0.1"));
+    peer.Login(100);
+    const auto answer = peer.ReadFrame();
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->Command, 2);
     EXPECT_TRUE(WaitForClients(1));
 }
 
@@ -367,6 +443,58 @@ TEST_F(Base_InterfaceTest, StatusPanelsShowTheClientCounts) {
 } // namespace
 
 namespace {
+
+// A server switched on whose port is taken tells the director which server and port, writes it
+// to the main log and shows in its panel that it does not listen; once the port is free, applying
+// the settings again brings the normal panel back.
+TEST(Base_InterfaceBusyPortTest, BusyPortIsToldLoggedAndShown) {
+    TPeerServerFixture peers;
+    peers.CoreObject().SetLogManager(std::make_unique<TCore_LogManager>());
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = taken.serverPort();
+    peers.Enable(kVoice);
+    auto voice = peers.Parameter().Interface(kVoice);
+    voice.ListenerPort = port;
+    peers.Parameter().SetInterface(kVoice, voice);
+    peers.Blackboard().StartInterfaces();
+    TBase_Interface& server = *peers.Server(kVoice);
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ListenFailed(); }));
+    EXPECT_FALSE(server.IsListening());
+
+    const QString portText = QString::number(port);
+    const std::map<int, QString>& panels = peers.StatusTexts;
+    EXPECT_TRUE(
+        TPeerServerFixture::WaitFor([&] { return panels.count(4) && panels.at(4) == " Voices: not listening"; }));
+    int notices = 0;
+    for (const auto& [title, text] : peers.Messages().Snapshot()) {
+        if (title != "Voice Interface")
+            continue;
+        ++notices;
+        EXPECT_TRUE(text.startsWith("Voice Interface could not listen on port " + portText + " of 127.0.0.1"))
+            << text.toStdString();
+    }
+    EXPECT_EQ(notices, 1);
+    const QByteArray log = ReadAll(peers.FolderFile("Logfile/LogFile.txt"));
+    EXPECT_TRUE(log.contains(("Voice Interface could not listen on 127.0.0.1:" + portText).toLatin1()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("[E]"));
+
+    taken.close();
+    peers.Blackboard().ApplySettings();
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.IsListening(); }));
+    EXPECT_FALSE(server.ListenFailed());
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 0"; }));
+    TPeerClient peer;
+    EXPECT_TRUE(peer.ConnectAndLogin(port, 100));
+
+    // Switched off, it shows the normal panel with no clients.
+    auto off = peers.Parameter().Interface(kVoice);
+    off.Activated = false;
+    peers.Parameter().SetInterface(kVoice, off);
+    peers.Blackboard().ApplySettings();
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return panels.at(4) == " Voices: 0"; }));
+}
 
 // Restarts and stops while peers log in, talk and get broadcasts: the server thread alone frees
 // its clients, so nothing is used after it was freed (AddressSanitizer watches) and every stop

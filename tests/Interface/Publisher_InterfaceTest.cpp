@@ -178,6 +178,41 @@ TEST_F(Publisher_InterfaceTest, ConfiguredLogoOutsideTheLogoFolderIsNeverSent) {
     EXPECT_EQ(logo->Payload, QByteArray("GIF89a the logo"));
 }
 
+// Logos named through symbolic links: one that stays in the images folder is sent; one that
+// leads out of it is never read, whatever size the peer names, and counts as missing.
+TEST_F(Publisher_InterfaceTest, LogoLinkOutOfTheImagesFolderIsNeverRead) {
+    const QString images = FPeers.FolderFile("Template/Layout/Images/");
+    WriteFile(FPeers.FolderFile("secret.txt"), "secret, not for peers");
+    WriteFile(images + "real.gif", "GIF89a inside");
+    ASSERT_TRUE(QFile::link(FPeers.FolderFile("secret.txt"), images + "out.gif"));
+    ASSERT_TRUE(QFile::link("real.gif", images + "alias.gif"));
+    struct Case {
+        const char* name;
+        QByteArray sent; // empty: nothing sent
+    };
+    const Case cases[] = {{"alias.gif", "GIF89a inside"}, {"out.gif", {}}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FPeers.Config().SetLogoFileName(c.name);
+        EXPECT_EQ(FPeers.Config().GetLogoFileSize(), c.sent.size());
+        auto peer = LoggedInPeer();
+        Settle(*peer);
+        for (const char* size : {"0", "21"}) // 21: the outside file's size
+            peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", size}}));
+        std::vector<QByteArray> logos;
+        for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+            if (frame.Command == 50)
+                logos.push_back(frame.Payload);
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(logos.empty());
+            EXPECT_EQ(Notices(QString("Logo file %1 not found.").arg(images + c.name)), 1);
+        } else {
+            EXPECT_EQ(logos, std::vector<QByteArray>(2, c.sent));
+        }
+    }
+}
+
 TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {
     Start();
     FPeers.Config().SetLogoFileName("absent.gif");
@@ -206,16 +241,19 @@ TEST_F(Publisher_InterfaceTest, EventDataSendsItAndTheLogoToEveryPeer) {
     }
 }
 
-TEST_F(Publisher_InterfaceTest, NewConnectionSendsEventDataAgainToThePeersLoggedIn) {
+// A connection takes its slot when its login is accepted: then the others get event data again.
+TEST_F(Publisher_InterfaceTest, NewPeerSendsEventDataAgainToThePeersLoggedIn) {
     Start();
     FPeers.Blackboard().UpdateEventData(0);
     auto first = LoggedInPeer();
     Settle(*first);
     TPeerClient second;
     ASSERT_TRUE(second.Connect(Port()));
+    EXPECT_TRUE(second.Collect(2 * Server().PeriodMs()).empty()); // not logged in: nothing
+    EXPECT_TRUE(Texts(Settle(*first), "EVENT_DATA").empty());
+    second.Login(50);
     const auto again = first->WaitText("EVENT_DATA");
     EXPECT_TRUE(again.has_value());
-    EXPECT_TRUE(second.Collect(2 * Server().PeriodMs()).empty()); // not logged in: nothing
 }
 
 TEST_F(Publisher_InterfaceTest, LanguageChangeSendsConfigUpdate) {
@@ -234,7 +272,7 @@ TEST_F(Publisher_InterfaceTest, TenPeersAtOnceAndTheEleventhWaits) {
     std::vector<std::unique_ptr<TPeerClient>> peers;
     for (int i = 0; i < 10; ++i)
         peers.push_back(LoggedInPeer());
-    EXPECT_EQ(Server().ClientCount(), 10);
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == 10; }));
     TPeerClient eleventh;
     ASSERT_TRUE(eleventh.Connect(Port()));
     eleventh.Login(50);

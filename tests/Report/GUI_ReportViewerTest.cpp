@@ -25,6 +25,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -624,3 +625,39 @@ TEST_F(ReportViewerTest, LayoutFinishesAloneWhenThePoolHasNoThreadFree) {
     ASSERT_TRUE(again.LoadFile(file));
     EXPECT_EQ(again.PageCount(), pages);
 }
+
+namespace {
+
+// The print header shows the logo of the images folder. A logo whose link leads out of the
+// program folder is never read: its pixels do not reach the page. One whose link stays inside
+// is shown.
+TEST_F(ReportViewerTest, PrintHeaderLogoLinkedOutOfTheProgramFolderIsNeverRead) {
+    QTemporaryDir outside;
+    QImage green(129, 49, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(outside.filePath("green.png"), "PNG"));
+    ASSERT_TRUE(green.save(FFolder.File("Template/Layout/Images/green.png"), "PNG"));
+    const QString logo = FFolder.File("Template/Layout/Images/logo.gif");
+    struct Case {
+        const char* name;
+        QString target;
+        bool shown;
+    };
+    const Case cases[] = {{"link out", outside.filePath("green.png"), false}, {"link inside", "green.png", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(logo);
+        ASSERT_TRUE(QFile::link(c.target, logo));
+        TGUI_ReportViewer viewer;
+        ASSERT_TRUE(viewer.LoadFile(WriteReport(FFolder, 5)));
+        const std::vector<QImage> pages = PageImages(viewer);
+        ASSERT_FALSE(pages.empty());
+        int greenPixels = 0;
+        for (int y = 0; y < pages[0].height() / 3; ++y)
+            for (int x = 0; x < pages[0].width(); ++x)
+                greenPixels += pages[0].pixelColor(x, y) == QColor(0, 255, 0);
+        EXPECT_EQ(greenPixels > 1000, c.shown) << greenPixels;
+    }
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "ConfinedFile.h"
+
+#include "FileUtils.h"
+#include "Platform_ProgramFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+    if (file.isOpen())
+        file.close();
+    if (!IsNameInsideFolder(name))
+        return false;
+    const QString root = QFileInfo(TProgramFolder::MapSeparators(folder)).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    const QString path = root + '/' + TProgramFolder::MapSeparators(name);
+    // Not blocking: a link to a pipe must not stall the caller; it is refused below.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    char target[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+    // The kernel names the file the descriptor holds, every link resolved.
+    const QString opened = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+    const QString prefix = root.endsWith('/') ? root : root + '/';
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !opened.startsWith(prefix) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    // Reads block as usual from here on.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return true;
+}
+
+std::optional<QByteArray> ReadFileInsideFolder(const QString& folder, const QString& name, qint64 maxBytes) {
+    QFile file;
+    if (!OpenFileInsideFolder(folder, name, file))
+        return std::nullopt;
+    return maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+}
+
+qint64 FileSizeInsideFolder(const QString& folder, const QString& name) {
+    QFile file;
+    return OpenFileInsideFolder(folder, name, file) ? file.size() : 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Opening files whose names come from settings or from outside, confined to their folder: the
+// name must stay inside (IsNameInsideFolder) and so must the file actually opened, every
+// symbolic link resolved. The check is made on the open file, so a link swapped after it cannot
+// bring in another file: read from the file given back. Threads: any.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+class QFile;
+
+// Opens name, taken relative to folder, for reading when it is a regular file whose resolved
+// path lies inside the folder's own resolved path; false otherwise, with the file closed.
+bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file);
+// The bytes of such a file, at most maxBytes of them (all when negative); nothing when it cannot
+// be opened as above.
+std::optional<QByteArray> ReadFileInsideFolder(const QString& folder, const QString& name, qint64 maxBytes = -1);
+// The size of such a file; 0 when it cannot be opened as above.
+qint64 FileSizeInsideFolder(const QString& folder, const QString& name);

@@ -13,6 +13,7 @@
 #include "Flow_Participants.h"
 #include "GUI_Dialog.h"
 #include "GUI_Participants.h"
+#include "GUI_RaceDlg.h"
 #include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
 #include "KVX_Group.h"
@@ -598,6 +599,11 @@ TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayPartici
 TEST(Flow_UserAdministrationTest, RemovingARaceDayPersonTakesHimOffEveryListBeforeHeIsFreed) {
     TGuiRunningProgram program;
     ASSERT_NE(App, nullptr);
+    // A heat that the race window starts by itself would lock the race day on a slow machine.
+    auto* race = program.Main().findChild<TGUI_RaceDlg*>();
+    ASSERT_NE(race, nullptr);
+    race->AutoStartTimer->Stop();
+    ASSERT_FALSE(TAdmin_RaceDay::Locked());
     App->OpenUserAdministration();
     TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
     flow.Ask = [](const QString&, quint8, quint16) { return quint8(0); }; // OK

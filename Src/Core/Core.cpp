@@ -162,6 +162,9 @@ bool TCore::Initialize() {
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFailed), {error});
         for (const QString& file : update.UnreadableUpdates())
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFileUnreadable), {file});
+        if (FMainLog)
+            for (const QString& note : update.Notes())
+                FMainLog->Error("Language update: " + note);
     }
     if (FMainLog)
         for (const QString& warning : FUpdateWarnings)

@@ -50,6 +50,11 @@ void TApp_ShutdownSignals::Handler(int signal) {
     errno = saved;
 }
 
+void TApp_ShutdownSignals::Poll() {
+    if (FInstalled)
+        ReadSignals();
+}
+
 void TApp_ShutdownSignals::ReadSignals() {
     char numbers[16];
     ssize_t n = 0;

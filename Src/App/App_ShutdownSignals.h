@@ -22,6 +22,9 @@ public:
     // False when the handlers could not be installed (another instance holds them, or no socket
     // pair could be made): the signals then keep what they did before.
     bool Installed() const { return FInstalled; }
+    // Runs the callback for the signals that arrived and were not yet handled, without waiting
+    // for the event loop: for work (the start) that does not return to it for a while.
+    void Poll();
 
 private:
     static void Handler(int signal);

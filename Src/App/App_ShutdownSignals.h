@@ -14,6 +14,11 @@ class QSocketNotifier;
 
 class TApp_ShutdownSignals {
 public:
+    // Installs the handlers before anything else of the program runs (first thing in main, no
+    // application object needed): a signal that arrives before the first instance exists waits
+    // for it, instead of ending the process. The first instance takes the handlers over.
+    static void CatchEarly();
+
     explicit TApp_ShutdownSignals(std::function<void(int signal)> onSignal);
     ~TApp_ShutdownSignals();
     TApp_ShutdownSignals(const TApp_ShutdownSignals&) = delete;

@@ -13,6 +13,7 @@
 #include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "GUI_UserAdministration.h"
+#include "KVX_TransponderNumber.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
@@ -375,7 +376,8 @@ TFlow_UserAdministration::TValues TFlow_UserAdministration::ReadEdits(const TKVX
     v.IssueDate = FromEdit(f->dedtIssueDate);
     v.Validity = quint16(f->sedtValidity->value());
     v.Exhibitor = f->edtExhibitor->text();
-    v.Transponder = f->edtTransponder->text().trimmed();
+    // Stored as the decoders send it: "01001" is transponder 1001.
+    v.Transponder = TKVX_TransponderNumber::Normalized(f->edtTransponder->text());
     if (v.Transponder.isEmpty())
         v.Transponder = QStringLiteral("0");
     v.Frequency = ParseLapTimeText(TFlow_FrequencySettings::NormalizeFrequencyText(f->edtFrequency->text()));
@@ -529,15 +531,17 @@ bool TFlow_UserAdministration::SaveExisting() {
 
 TKVX_User* TFlow_UserAdministration::TransponderOwner(const QString& transponder, quint32 userKey) {
     const TCore_MasterData* master = Master();
-    // "0" stands for "no transponder"; many persons have none.
-    if (!master || transponder.isEmpty() || transponder == QStringLiteral("0"))
+    // "0" stands for "no transponder"; many persons have none. Compared as numbers, as a passing
+    // is: "01001" is the transponder 1001 of whoever has it, also in a row stored as "001001".
+    const QString number = TKVX_TransponderNumber::Normalized(transponder);
+    if (!master || number.isEmpty() || number == QStringLiteral("0"))
         return nullptr;
     for (const TKVX_UserAdds* entry : *master->UserAdds()) {
         if (!entry || entry->UserKey == userKey)
             continue;
         for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
                                     &entry->Transponder4, &entry->TempTransponder})
-            if (slot->trimmed() == transponder)
+            if (TKVX_TransponderNumber::Normalized(*slot) == number)
                 return entry->User() ? entry->User() : master->Users()->FindByKey(entry->UserKey);
     }
     return nullptr;
@@ -547,6 +551,15 @@ bool TFlow_UserAdministration::Acceptable(const TValues& values, quint32 userKey
     // A nameless person would be a blank node in the tree and a blank driver in the race grid.
     if (values.LastName.trimmed().isEmpty() && values.FirstName.trimmed().isEmpty()) {
         Tell(TextId::kPersonWithoutName);
+        return false;
+    }
+    // A number no decoder sends would never count a lap.
+    if (!TKVX_TransponderNumber::Valid(values.Transponder)) {
+        QString format = TGUI_BaseFormDlg::LanguageText(TextId::kTransponderTooLong);
+        if (format == TCore_LanguageManager::MissingText(TextId::kTransponderTooLong))
+            format = QStringLiteral("Transponder %s is not a number a decoder sends: a transponder number has at most "
+                                    "10 digits; nothing was saved.");
+        Message(SafeFormat(format, {values.Transponder}), MessageKind::kError, MessageButton::kOk);
         return false;
     }
     // Passings of a shared transponder would go to whichever person is found first.

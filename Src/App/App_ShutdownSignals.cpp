@@ -10,24 +10,45 @@
 namespace {
 // [0] is written by the handler, [1] read by the notifier; -1 while no instance holds them.
 int gSignalFd[2] = {-1, -1};
-} // namespace
+// Caught before any instance exists (CatchEarly): the pair and the handlers wait for the first
+// instance, which takes them over with the actions they replaced.
+bool gCaughtEarly = false;
+struct sigaction gEarlyOldTerm {};
+struct sigaction gEarlyOldInt {};
 
-TApp_ShutdownSignals::TApp_ShutdownSignals(std::function<void(int signal)> onSignal) : FOnSignal(std::move(onSignal)) {
-    if (gSignalFd[0] != -1)
-        return;
+bool InstallHandlers(void (*handler)(int), struct sigaction* oldTerm, struct sigaction* oldInt) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
-        return;
+        return false;
     gSignalFd[0] = fds[0];
     gSignalFd[1] = fds[1];
-    FNotifier = std::make_unique<QSocketNotifier>(gSignalFd[1], QSocketNotifier::Read);
-    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { ReadSignals(); });
     struct sigaction action {};
-    action.sa_handler = &TApp_ShutdownSignals::Handler;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &FOldTerm);
-    ::sigaction(SIGINT, &action, &FOldInt);
+    ::sigaction(SIGTERM, &action, oldTerm);
+    ::sigaction(SIGINT, &action, oldInt);
+    return true;
+}
+} // namespace
+
+void TApp_ShutdownSignals::CatchEarly() {
+    if (gSignalFd[0] != -1)
+        return;
+    gCaughtEarly = InstallHandlers(&TApp_ShutdownSignals::Handler, &gEarlyOldTerm, &gEarlyOldInt);
+}
+
+TApp_ShutdownSignals::TApp_ShutdownSignals(std::function<void(int signal)> onSignal) : FOnSignal(std::move(onSignal)) {
+    if (gCaughtEarly) {
+        // What arrived meanwhile waits in the pair for Poll or the notifier.
+        gCaughtEarly = false;
+        FOldTerm = gEarlyOldTerm;
+        FOldInt = gEarlyOldInt;
+    } else if (gSignalFd[0] != -1 || !InstallHandlers(&TApp_ShutdownSignals::Handler, &FOldTerm, &FOldInt)) {
+        return;
+    }
+    FNotifier = std::make_unique<QSocketNotifier>(gSignalFd[1], QSocketNotifier::Read);
+    QObject::connect(FNotifier.get(), &QSocketNotifier::activated, FNotifier.get(), [this] { ReadSignals(); });
     FInstalled = true;
 }
 
@@ -48,6 +69,11 @@ void TApp_ShutdownSignals::Handler(int signal) {
     // Non-blocking: with the pair full, a signal already waits to be read and this one adds nothing.
     [[maybe_unused]] const ssize_t written = ::write(gSignalFd[0], &number, 1);
     errno = saved;
+}
+
+void TApp_ShutdownSignals::Poll() {
+    if (FInstalled)
+        ReadSignals();
 }
 
 void TApp_ShutdownSignals::ReadSignals() {

@@ -14,6 +14,11 @@ class QSocketNotifier;
 
 class TApp_ShutdownSignals {
 public:
+    // Installs the handlers before anything else of the program runs (first thing in main, no
+    // application object needed): a signal that arrives before the first instance exists waits
+    // for it, instead of ending the process. The first instance takes the handlers over.
+    static void CatchEarly();
+
     explicit TApp_ShutdownSignals(std::function<void(int signal)> onSignal);
     ~TApp_ShutdownSignals();
     TApp_ShutdownSignals(const TApp_ShutdownSignals&) = delete;
@@ -22,6 +27,9 @@ public:
     // False when the handlers could not be installed (another instance holds them, or no socket
     // pair could be made): the signals then keep what they did before.
     bool Installed() const { return FInstalled; }
+    // Runs the callback for the signals that arrived and were not yet handled, without waiting
+    // for the event loop: for work (the start) that does not return to it for a while.
+    void Poll();
 
 private:
     static void Handler(int signal);

@@ -1,6 +1,7 @@
 #include "GUI_Dialog.h"
 
 #include "Core.h"
+#include "Core_Logfile.h"
 #include "Core_System.h"
 #include "Core_TextIds.h"
 #include "GUI_BaseForm.h"
@@ -17,6 +18,13 @@ namespace {
 std::function<void(int)>& HelpHandler() {
     static std::function<void(int)> handler;
     return handler;
+}
+
+bool gShuttingDown = false;
+
+void LogUnanswered(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Info(QStringLiteral("Message closed by the shutdown: ") + text);
 }
 
 struct TButtonDef {
@@ -50,6 +58,7 @@ void TGUI_MessageDlg::SetHelpHandler(std::function<void(int)> handler) {
 
 void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quint16 buttonMask) {
     FHelpId = helpId;
+    FKind = kind;
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     int title = TextId::kMessageTitleWarning;
     switch (kind) {
@@ -140,7 +149,54 @@ void TGUI_MessageDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
+bool TGUI_MessageDlg::OnlyInforms() const {
+    if (FKind == MessageKind::kConfirmation)
+        return false;
+    bool ok = false;
+    for (const QPushButton* button : FButtons) {
+        const int code = button->property(kCodeProperty).toInt();
+        if (code == 0)
+            ok = true;
+        else if (code != kHelpCode)
+            return false;
+    }
+    return ok;
+}
+
+int TGUI_MessageDlg::BeginShutdown() {
+    gShuttingDown = true;
+    int closed = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<TGUI_MessageDlg*>(window);
+        if (!box || box->FClosed || !box->isVisible() || !box->OnlyInforms())
+            continue;
+        LogUnanswered(box->FText ? box->FText->text() : QString());
+        // As a click on OK: the code after the box's exec() runs once this call has returned to
+        // the box's event loop.
+        box->FResult = 0;
+        box->FClosed = true;
+        box->done(0);
+        ++closed;
+    }
+    return closed;
+}
+
+void TGUI_MessageDlg::EndShutdown() {
+    gShuttingDown = false;
+}
+
+bool TGUI_MessageDlg::ShuttingDown() {
+    return gShuttingDown;
+}
+
 quint8 TGUI_MessageDlg::Execute() {
+    // Nobody is left to read it: the answer is the one OK would give.
+    if (gShuttingDown && OnlyInforms()) {
+        LogUnanswered(FText ? FText->text() : QString());
+        FResult = 0;
+        FClosed = true;
+        return FResult;
+    }
     exec();
     return FResult;
 }

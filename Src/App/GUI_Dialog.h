@@ -1,7 +1,8 @@
 #pragma once
 // The program's message box: an icon and a title by kind, a text, a row of buttons chosen by
 // a bit mask, and an optional help button that opens a help topic and leaves the box open.
-// Only a button closes the box (not Escape, not the close box). Threads: window thread only.
+// Only a button closes the box (not Escape, not the close box), or a shutdown of the program a
+// box that only informs. Threads: window thread only.
 
 #include <QDialog>
 #include <QList>
@@ -50,6 +51,17 @@ public:
     // Replaces the core's help system for the help button (tests); empty restores it.
     static void SetHelpHandler(std::function<void(int)> handler);
 
+    // A box that only informs: a warning, information or error whose one answer is OK (a help
+    // button aside). A box that asks a question does not.
+    bool OnlyInforms() const;
+    // The program is ending (SIGTERM, logout): every open box that only informs is closed as if
+    // OK were clicked, and such a box shown from now on returns OK at once; its text goes to the
+    // main log either way. Boxes that ask stay for their answer. The number of boxes closed.
+    static int BeginShutdown();
+    // Boxes show again (the window that began the shutdown is gone).
+    static void EndShutdown();
+    static bool ShuttingDown();
+
     void reject() override {}
 
 protected:
@@ -63,6 +75,7 @@ private:
     bool FClosed = false;
     quint8 FResult = 0;
     int FHelpId = 0;
+    quint8 FKind = MessageKind::kWarning;
 };
 
 // Shows the box modally and returns the result code of the button pressed. A mask without any

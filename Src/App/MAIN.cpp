@@ -460,6 +460,10 @@ void TMainDlg::AttachRaceWindows(TCore_RaceManager& raceManager) {
 }
 
 void TMainDlg::FormCreate() {
+    // The handlers come before any thread or device: a TERM from here on ends the program
+    // through its own shutdown, never by the signal, whatever stage the start has reached.
+    FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) { ShutdownSignal(); });
+    FStarting = true;
     pnlMessage->hide();
     InstallSystemPrinters();
     FSplash = new TGUI_SplashScreenDlg(this, FOptions.SplashPauseMs);
@@ -468,13 +472,20 @@ void TMainDlg::FormCreate() {
         FCore = std::make_unique<TCore>(FSplash);
         FCore->SetWindowHooks(this);
         FCore->SetInstanceWaitMs(FOptions.InstanceWaitMs);
+        // The start runs without the event loop: a signal is looked for between its stages.
+        FCore->SetStopCheck([this] { return StopRequested(); });
         bool started = FCore->Initialize();
-        if (started) {
+        if (started && !StopRequested()) {
             FApp = std::make_unique<TApp>(this, FSplash);
             FApp->Start();
             started = !FApp->StartFailed();
         }
-        if (!started) {
+        if (StopRequested()) {
+            // Every stage that ran has finished; the close saves what a normal end saves.
+            FStartStopped = true;
+            FSplash->Finish();
+            TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
+        } else if (!started) {
             FSplash->Finish();
             TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
         } else {
@@ -482,22 +493,40 @@ void TMainDlg::FormCreate() {
             FClockTimer->Start();
             FSplash->Finish();
             FStartCompleted = true;
-            FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) {
-                if (!FDestroying)
-                    CloseForShutdown();
-            });
         }
     } catch (const std::exception& e) {
         StartFailed(QString::fromLocal8Bit(e.what()));
     } catch (...) {
         StartFailed(QStringLiteral("unknown exception"));
     }
+    FStarting = false;
     qApp->installEventFilter(this);
+}
+
+bool TMainDlg::StopRequested() {
+    if (FShutdownSignals)
+        FShutdownSignals->Poll();
+    return FStopRequested;
+}
+
+void TMainDlg::ShutdownSignal() {
+    if (FDestroying)
+        return;
+    // Whatever waits for an OK lets the shutdown through.
+    TGUI_MessageDlg::BeginShutdown();
+    if (FStarting) {
+        FStopRequested = true; // the start ends at its next stage
+        return;
+    }
+    CloseForShutdown();
 }
 
 void TMainDlg::CloseForShutdown() {
     if (Core)
         Core->SetQuietShutdown(true);
+    TGUI_MessageDlg::BeginShutdown();
+    for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("InformationBox")))
+        box->close();
     close();
     if (!isVisible() || FShutdownRetry)
         return;
@@ -660,4 +689,5 @@ void TMainDlg::FormDestroy() {
         FCore.reset();
     }
     FShutdownSignals.reset();
+    TGUI_MessageDlg::EndShutdown();
 }

@@ -47,9 +47,13 @@ public:
     // Every step of FormCreate finished without failure.
     bool StartCompleted() const { return FStartCompleted; }
     // The program's exit code once the window is closed: not 0 after a refused or failed start.
-    int ExitCode() const { return FStartCompleted ? 0 : 1; }
-    // Ends the program as File > Exit does, asking nothing (SIGTERM, SIGINT): a close that a
-    // window refuses while its dialog runs is tried again until it goes through.
+    // A start that a shutdown signal stopped ends with 0, as the end of a started program does.
+    int ExitCode() const { return FStartCompleted || FStartStopped ? 0 : 1; }
+    // A shutdown signal (SIGTERM, SIGINT) stopped the start between two of its stages.
+    bool StartStopped() const { return FStartStopped; }
+    // Ends the program as File > Exit does, asking nothing (SIGTERM, SIGINT): boxes that only
+    // inform are closed, and a close that a window refuses while its dialog runs is tried again
+    // until it goes through.
     void CloseForShutdown();
     // The window menu's MDI commands.
     void TileWindows(Qt::Orientation orientation);
@@ -102,6 +106,9 @@ private:
     void ShowPrintMenuExecute();
     bool HeatRunning() const;
     void SubWindowActivated(QMdiSubWindow* window);
+    void ShutdownSignal();
+    // Handles a signal that arrived during the start; true once one asked to end.
+    bool StopRequested();
 
     TOptions FOptions;
     QMdiArea* FMdiArea = nullptr;
@@ -115,6 +122,9 @@ private:
     std::unique_ptr<TTimer> FClockTimer;
     QDateTime FDayStamp;
     bool FStartCompleted = false;
+    bool FStarting = false;      // inside FormCreate
+    bool FStopRequested = false; // a signal arrived during the start
+    bool FStartStopped = false;
     std::unique_ptr<TApp_ShutdownSignals> FShutdownSignals;
     QTimer* FShutdownRetry = nullptr;
     bool FDestroying = false;

@@ -62,9 +62,19 @@ void TCore::Step() {
         FSplash->Step();
 }
 
+bool TCore::StopHere() {
+    if (FStartStopped || !FStopCheck || !FStopCheck())
+        return FStartStopped;
+    FStartStopped = true;
+    if (FMainLog)
+        FMainLog->Info("The start was stopped by a shutdown request.");
+    return true;
+}
+
 bool TCore::Initialize() {
     FStarted = true;
     FCompleted = false;
+    FStartStopped = false;
     FCurrentSection = nullptr;
 
     // Stage 2: system information.
@@ -99,6 +109,9 @@ bool TCore::Initialize() {
         return false;
     }
 
+    if (StopHere())
+        return false;
+
     // Stage 5: logs.
     FLogManager = std::make_unique<TCore_LogManager>();
     Step(); // 4
@@ -115,6 +128,9 @@ bool TCore::Initialize() {
     Step(); // 7
     FRaceConfig->LoadFromFile(TProgramFolder::File("Config/Race/RaceConfig.ini"), FMainLog);
     Step(); // 8
+
+    if (StopHere())
+        return false;
 
     // Stage 8: database engine.
     Text("Starting Database Engine");
@@ -140,6 +156,9 @@ bool TCore::Initialize() {
         return false;
     }
 
+    if (StopHere())
+        return false;
+
     // Stage 10: ini-file updater (lives only during its stage).
     FUpdateWarnings.clear();
     {
@@ -152,6 +171,9 @@ bool TCore::Initialize() {
                 FMainLog->Info("Ini-file update: " + note);
     }
 
+    if (StopHere())
+        return false;
+
     // Stage 11: language-file updater; a changed language file reloads the language.
     {
         TCore_LanguageUpdate update(FSplash);
@@ -162,6 +184,9 @@ bool TCore::Initialize() {
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFailed), {error});
         for (const QString& file : update.UnreadableUpdates())
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFileUnreadable), {file});
+        if (FMainLog)
+            for (const QString& note : update.Notes())
+                FMainLog->Error("Language update: " + note);
     }
     if (FMainLog)
         for (const QString& warning : FUpdateWarnings)
@@ -191,6 +216,9 @@ bool TCore::Initialize() {
 
     // Stage 15: nothing to create: every print and preview lays out a document of its own.
 
+    if (StopHere())
+        return false;
+
     // Stage 16: form setup, image library, notifications.
     if (FHooks)
         FFormSetup = FHooks->CreateFormSetup(FLanguage.get());
@@ -206,6 +234,9 @@ bool TCore::Initialize() {
     // What the updaters could not do reaches the race director once notifications can show.
     for (const QString& warning : FUpdateWarnings)
         FSystemMessage->Add(TSystemMessage::kError, FLanguage->GetText(TextId::kUpdateTitle), warning);
+
+    if (StopHere())
+        return false;
 
     // Stage 17: the decoder of the first active configuration; passings may arrive from here on.
     // The start runs on the manager's control thread: its result reaches panel 0 when known.
@@ -234,6 +265,9 @@ bool TCore::Initialize() {
     });
     Step(); // 13
 
+    if (StopHere())
+        return false;
+
     // Stage 19: running order, style sheets, report configurations, help, footer fields, overview.
     FRaceController = std::make_unique<TCore_RaceController>();
     FStyleSheetManager = std::make_unique<TCore_StyleSheetManager>();
@@ -251,6 +285,8 @@ bool TCore::Initialize() {
         FOverview = FHooks->CreateOverview();
     }
 
+    if (StopHere())
+        return false;
     FCompleted = true;
     return true;
 }

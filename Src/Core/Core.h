@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "Core_WindowHooks.h"
@@ -88,6 +89,10 @@ public:
     void SetWindowHooks(TCore_WindowHooks* hooks) { FHooks = hooks; }
     TCore_WindowHooks* WindowHooks() const { return FHooks; }
     void SetInstanceWaitMs(int ms) { FInstanceWaitMs = ms; }
+    // Asked between the start-up stages: true stops the start there (Initialize returns false,
+    // StartStopped() says why); every stage that ran has finished, none runs half.
+    void SetStopCheck(std::function<bool()> check) { FStopCheck = std::move(check); }
+    bool StartStopped() const { return FStartStopped; }
 
     // Services (one getter and one setter each):
     TCore_System* System() const { return FSystem.get(); }
@@ -164,11 +169,15 @@ public:
 private:
     void Text(const QString& text);
     void Step();
+    // True when the stop check asks the start to end here (logged).
+    bool StopHere();
 
     bool FStarted = false;
     bool FCompleted = false;
     bool FQuietShutdown = false;
     int FInstanceWaitMs = 30000;
+    std::function<bool()> FStopCheck;
+    bool FStartStopped = false;
     TCore_StartupProgress* FSplash = nullptr; // not owned
     TCore_WindowHooks* FHooks = nullptr;      // not owned
     TApp_Config* FAppConfig = nullptr;        // not owned

@@ -80,6 +80,13 @@ int TCore_LanguageDocument::FindSection(const QString& section) const {
     return -1;
 }
 
+QStringList TCore_LanguageDocument::SectionNames() const {
+    QStringList names;
+    for (size_t s = 1; s < FSections.size(); ++s)
+        names << FSections[s].Name;
+    return names;
+}
+
 int TCore_LanguageDocument::AddSection(const QString& section, bool atTop) {
     const QString name = OneLine(section).trimmed();
     TSection created{name, "[" + name + "]", {}};

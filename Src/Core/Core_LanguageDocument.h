@@ -29,6 +29,8 @@ public:
 
     // The value as it stands after the first "=", or the default when there is no such line.
     QString Value(const QString& section, const QString& name, const QString& defaultValue = {}) const;
+    // The names of the sections, in file order (a repeated name as often as it stands).
+    QStringList SectionNames() const;
     // Replaces the first line of that name, or adds one at the end of the section; a new section
     // is added at the end of the file, or at its top when atTop is set.
     void SetValue(const QString& section, const QString& name, const QString& value, bool atTop = false);

@@ -71,10 +71,14 @@ bool TCore_LanguageUpdate::Run() {
     bool changed = false;
     std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
     std::vector<bool> loaded(FUpdateFiles.size());
+    std::vector<std::vector<int>> items(FUpdateFiles.size());
+    FNotes.clear();
     for (int u = 0; u < FUpdateFiles.size(); ++u) {
         loaded[u] = updates[u].Load(FUpdateFolder + FUpdateFiles[u]);
         if (!loaded[u])
             FUnreadable << FUpdateFolder + FUpdateFiles[u];
+        else
+            items[u] = ItemNumbers(updates[u], &FNotes);
     }
     if (FNewest < 0)
         return false;
@@ -96,7 +100,7 @@ bool TCore_LanguageUpdate::Run() {
             if (FSplash)
                 FSplash->SetActionText(
                     QString("Processing Language Update >> %1").arg(FUpdateNumbers[u], 3, 10, QChar('0')));
-            ApplyUpdate(language, updates[u], LanguageName(name));
+            ApplyUpdate(language, updates[u], items[u], LanguageName(name));
             level = FUpdateNumbers[u];
         }
         if (level == start)
@@ -118,10 +122,43 @@ bool TCore_LanguageUpdate::Run() {
     return changed;
 }
 
+std::vector<int> TCore_LanguageUpdate::ItemNumbers(const TCore_LanguageDocument& update, QStringList* notes) {
+    // The items are the "TextItem-n" sections the file holds; "Count" only bounds them. The loop
+    // follows the sections, so a Count of two billion costs no more than the items that exist.
+    static const QLatin1String prefix("TextItem-");
+    std::vector<int> numbers;
+    for (const QString& name : update.SectionNames()) {
+        if (!name.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        bool ok = false;
+        const int n = name.mid(prefix.size()).toInt(&ok);
+        // Only the spelling the item is looked up by: "TextItem-7", not "TextItem-07" or "TextItem-+7".
+        if (ok && n >= 1 && name.mid(prefix.size()) == QString::number(n))
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+
+    const QString countText = update.Value("Metadata", "Count", "0").trimmed();
+    bool ok = countText.isEmpty(); // an empty count is a missing one: no items
+    const qlonglong count = ok ? 0 : countText.toLongLong(&ok);
+    const qlonglong held = numbers.empty() ? 0 : numbers.back();
+    if (!ok || count < 0 || count > held) {
+        // A count the file does not back up is skipped: the items it holds still apply.
+        if (notes)
+            *notes << QString("%1: Count \"%2\" does not match the %3 text items it holds; the items it holds are "
+                              "applied")
+                          .arg(update.FileName(), countText.left(40))
+                          .arg(numbers.size());
+        return numbers;
+    }
+    numbers.erase(std::upper_bound(numbers.begin(), numbers.end(), count), numbers.end());
+    return numbers;
+}
+
 void TCore_LanguageUpdate::ApplyUpdate(TCore_LanguageDocument& language, const TCore_LanguageDocument& update,
-                                       const QString& languageName) {
-    const int count = ToInt(update.Value("Metadata", "Count", "0"), 0);
-    for (int i = 1; i <= count; ++i)
+                                       const std::vector<int>& items, const QString& languageName) {
+    for (int i : items)
         ApplyItem(language, update, QString("TextItem-%1").arg(i), languageName);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TCore_StartupProgress;
 class TCore_LanguageDocument;
@@ -32,12 +33,20 @@ public:
     // before such an update (their level as it was, when its number could not be read).
     QStringList UnreadableUpdates() const { return FUnreadable; }
 
+    // What the last run skipped in an update file (a Count the file does not back up), for the log.
+    QStringList Notes() const { return FNotes; }
+
+    // The numbers of the update's text items, ascending: its "TextItem-n" sections up to its
+    // "Metadata"/"Count"; every one it holds when the count is no number, negative or above them
+    // (noted). Costs what the file holds, whatever the count says.
+    static std::vector<int> ItemNumbers(const TCore_LanguageDocument& update, QStringList* notes = nullptr);
+
     // The language name of a file name: the part after the first "_" and before the next ".".
     static QString LanguageName(const QString& fileName);
 
 private:
     void ApplyUpdate(TCore_LanguageDocument& language, const TCore_LanguageDocument& update,
-                     const QString& languageName);
+                     const std::vector<int>& items, const QString& languageName);
     void ApplyItem(TCore_LanguageDocument& language, const TCore_LanguageDocument& update, const QString& item,
                    const QString& languageName);
 
@@ -51,4 +60,5 @@ private:
     QStringList FUnreadableUpdates; // paths of update files whose number could not be read
     QStringList FErrors;
     QStringList FUnreadable; // of the last run
+    QStringList FNotes;      // of the last run
 };

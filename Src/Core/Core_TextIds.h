@@ -476,6 +476,7 @@ constexpr int kPersonNotRemoved = 30802;
 constexpr int kPersonSaveWithoutPerson = 32120;
 constexpr int kPersonWithoutName = 32121;
 constexpr int kTransponderTaken = 32122;
+constexpr int kTransponderTooLong = 33080;
 
 // Participants
 constexpr int kPanelPersons = 2202;

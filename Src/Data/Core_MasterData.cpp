@@ -19,6 +19,7 @@
 #include "KVX_SectionList.h"
 #include "KVX_T_SchemeList.h"
 #include "KVX_TransponderList.h"
+#include "KVX_TransponderNumber.h"
 #include "KVX_TransponderSetList.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
@@ -109,7 +110,7 @@ bool TCore_MasterData::ResolveParticipantName(TKVX_User* user, const QString& tr
     if (!user)
         return false;
     for (TKVX_UserAdds* entry : *FUserAdds) {
-        if (entry && entry->Transponder1 == transponder) {
+        if (entry && TKVX_TransponderNumber::Same(entry->Transponder1, transponder)) {
             if (const TKVX_User* person = entry->User()) {
                 user->LastName = person->LastName;
                 user->FirstName = person->FirstName;

@@ -61,7 +61,7 @@ public:
     std::unique_ptr<TKVX_UserAddsList> CreateParticipantList(const TKVX_Section* section) const;
     // The first entry of the person, or nullptr.
     TKVX_UserAdds* FindUserAddsByUserKey(quint32 userKey) const;
-    // The first entry whose transponder 1 is the text gives its person's last and first name
+    // The first entry whose transponder 1 is the text's number gives its person's last and first name
     // to user (true); otherwise user's last name becomes the trimmed text (false).
     bool ResolveParticipantName(TKVX_User* user, const QString& transponder) const;
     // Gives the entry its person (by the entry's person key) and that person's club.

@@ -108,11 +108,14 @@ void TIniFile::TData::Load() {
         return;
     }
     const QByteArray bytes = file.readAll();
-    utf8 = bytes.startsWith("\xEF\xBB\xBF");
-    // Only the first mark is the file's: any further one is text of the first line, kept so a
-    // save writes the same bytes (QString::fromUtf8 would drop one more each time).
+    // Marks at the start are marks, however many an editor left there: all of them go, so the
+    // first line is read as what it is, and a save writes the one mark that keeps the file UTF-8.
+    qsizetype start = 0;
+    while (QByteArrayView(bytes).sliced(start).startsWith("\xEF\xBB\xBF"))
+        start += 3;
+    utf8 = start > 0;
     const QString text =
-        utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(bytes.mid(3))
+        utf8 ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom).decode(bytes.mid(start))
              : TCodePage::Decode(bytes);
     // CR LF, LF and a lone CR all end a line, so a value never holds a line break that a save
     // would have to turn into something else.

@@ -2,6 +2,7 @@
 
 #include "BaseObject.h"
 #include "KVX_DbValue.h"
+#include "KVX_TransponderNumber.h"
 
 #include <limits>
 #include <memory>
@@ -12,14 +13,16 @@ constexpr qint64 kMaxU32 = std::numeric_limits<quint32>::max();
 } // namespace
 
 TKVX_UserAdds* TKVX_UserAddsList::FindByTransponder(const QString& text) const {
-    if (text.isEmpty())
+    // Compared as numbers: a typed "01001" is the transponder that sends "1001".
+    const QString number = TKVX_TransponderNumber::Normalized(text);
+    if (number.isEmpty())
         return nullptr;
     for (TKVX_UserAdds* entry : FItems) {
         if (!entry)
             continue;
         for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
                                     &entry->Transponder4, &entry->TempTransponder}) {
-            if (*slot == text) {
+            if (TKVX_TransponderNumber::Normalized(*slot) == number) {
                 entry->SetActiveTransponder(text);
                 return entry;
             }

@@ -12,7 +12,8 @@
 class TKVX_UserAddsList : public TBaseList<TKVX_UserAdds, TListOwnership::RefersToItems> {
 public:
     // The first entry, in list order, that carries the text in transponder 1, 2, 3, 4 or the
-    // temporary transponder (compared in that order, exactly). It becomes the entry's active
+    // temporary transponder (compared in that order, as numbers: "01001" is "1001"; a text that
+    // is no number exactly, without surrounding blanks). It becomes the entry's active
     // transponder. An empty text matches nothing, and an empty slot never matches.
     TKVX_UserAdds* FindByTransponder(const QString& text) const;
 

@@ -547,6 +547,48 @@ TEST(Flow_UserAdministrationTest, ANamelessPersonOrATransponderOfAnotherPersonIs
     }
 }
 
+TEST(Flow_UserAdministrationTest, TransponderIsComparedAndStoredAsTheNumberTheDecodersSend) {
+    struct Case {
+        const char* Typed;
+        const char* Stored; // nullptr: refused
+        const char* Says;   // in the refusal
+        const char* Named;  // in the refusal
+    };
+    const std::string sixty(60, '7');
+    const Case cases[] = {
+        {"01001", nullptr, "already belongs", "Adler Eva"},
+        {"0000001001", nullptr, "already belongs", "Adler Eva"},
+        {"42", nullptr, "already belongs", "Alt Otto"}, // his row was stored as "0042"
+        {sixty.c_str(), nullptr, "at most 10 digits", sixty.c_str()},
+        {"12345678901", nullptr, "at most 10 digits", "12345678901"},
+        {"4294967295", "4294967295", nullptr, nullptr},
+        {"0004711", "4711", nullptr, nullptr},
+        {"000", "0", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TPersons fx([](TAdminFixture& db) { db.StorePerson("Alt", "Otto", "0042"); });
+        fx.flow.NewClick();
+        fx.Form()->edtName->setText("Neu");
+        fx.Form()->edtTransponder->setText(c.Typed);
+        const qint64 users = fx.Db().RowCount("users");
+        fx.asked.clear();
+        EXPECT_EQ(fx.flow.SaveClick(), c.Stored != nullptr);
+        if (c.Stored) {
+            EXPECT_TRUE(fx.asked.empty());
+            const qint64 key = fx.Count("SELECT key FROM users WHERE last_name = 'Neu'");
+            EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE user_id = ?", {key}).toString(),
+                      c.Stored);
+            continue;
+        }
+        ASSERT_EQ(fx.asked.size(), 1u);
+        EXPECT_EQ(fx.asked[0].Kind, MessageKind::kError);
+        EXPECT_TRUE(fx.asked[0].Text.contains(c.Says)) << fx.asked[0].Text.toStdString();
+        EXPECT_TRUE(fx.asked[0].Text.contains(c.Named)) << fx.asked[0].Text.toStdString();
+        EXPECT_EQ(fx.Db().RowCount("users"), users);
+    }
+}
+
 namespace {
 // A new person with his entry, stored through the person administration of the running program.
 TKVX_UserAdds* AddThroughTheWindow(TFlow_UserAdministration& flow, const QString& last, const QString& first,

@@ -54,3 +54,24 @@ TEST(App_ShutdownSignalsTest, TermAndIntReachTheCallbackFromTheEventLoopAndTheOl
     std::signal(SIGTERM, oldTerm);
     std::signal(SIGINT, oldInt);
 }
+
+TEST(App_ShutdownSignalsTest, SignalCaughtBeforeTheFirstInstanceWaitsForItAndTheOldHandlersReturnAfterIt) {
+    const THandler oldTerm = std::signal(SIGTERM, &OldHandler);
+    const int oldCalls = gOldHandlerCalls;
+    TApp_ShutdownSignals::CatchEarly();
+    std::raise(SIGTERM); // no instance yet: the process goes on
+    EXPECT_NE(Current(SIGTERM), &OldHandler);
+    {
+        std::vector<int> received;
+        TApp_ShutdownSignals handlers([&](int signal) { received.push_back(signal); });
+        ASSERT_TRUE(handlers.Installed());
+        handlers.Poll(); // the start looks without an event loop
+        EXPECT_EQ(received, std::vector<int>{SIGTERM});
+        std::raise(SIGINT);
+        ASSERT_TRUE(WaitFor([&] { return received.size() == 2; }));
+        EXPECT_EQ(received.back(), SIGINT);
+    }
+    EXPECT_EQ(gOldHandlerCalls, oldCalls);
+    EXPECT_EQ(Current(SIGTERM), &OldHandler);
+    std::signal(SIGTERM, oldTerm);
+}

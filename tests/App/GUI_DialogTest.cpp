@@ -142,3 +142,61 @@ TEST_F(TMessageBoxFixture, ShowMessageDlgReturnsTheCodeOfThePressedButton) {
     });
     EXPECT_EQ(ShowMessageDlg("Remove?", MessageKind::kConfirmation, 0x0003, 0), 1);
 }
+
+TEST_F(TMessageBoxFixture, ShutdownClosesBoxesThatOnlyInformAndLeavesQuestionsOpen) {
+    struct Case {
+        quint8 Kind;
+        quint16 Mask;
+        bool Closed;
+    };
+    const Case cases[] = {
+        {MessageKind::kError, MessageButton::kOk, true},
+        {MessageKind::kWarning, MessageButton::kOk, true},
+        {MessageKind::kInformation, MessageButton::kOk | MessageButton::kHelp, true},
+        {MessageKind::kInformation, 0, true}, // gets its OK
+        {MessageKind::kConfirmation, MessageButton::kOk, false},
+        {MessageKind::kWarning, MessageButton::kOk | MessageButton::kCancel, false},
+        {MessageKind::kError, MessageButton::kYes | MessageButton::kNo, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Kind) << " " << c.Mask);
+        TGUI_MessageDlg box;
+        box.Prepare("Text", c.Kind, 0, c.Mask);
+        EXPECT_EQ(box.OnlyInforms(), c.Closed);
+        int closedByShutdown = -1;
+        bool stillOpen = false;
+        QTimer::singleShot(0, &box, [&] {
+            closedByShutdown = TGUI_MessageDlg::BeginShutdown();
+            stillOpen = box.isVisible() && !box.Closed();
+            if (stillOpen) // a question waits for its answer
+                box.Buttons().last()->click();
+        });
+        const quint8 result = box.Execute();
+        TGUI_MessageDlg::EndShutdown();
+        EXPECT_EQ(closedByShutdown, c.Closed ? 1 : 0);
+        EXPECT_EQ(stillOpen, !c.Closed);
+        if (c.Closed) {
+            EXPECT_EQ(result, 0); // as OK
+        }
+    }
+}
+
+TEST_F(TMessageBoxFixture, DuringAShutdownABoxThatOnlyInformsIsNotShown) {
+    TGUI_MessageDlg::BeginShutdown();
+    bool shown = false;
+    QTimer opened;
+    opened.setInterval(10);
+    QObject::connect(&opened, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget())) {
+            shown = true;
+            box->Buttons().first()->click();
+        }
+    });
+    opened.start();
+    EXPECT_EQ(ShowMessageDlg("The report could not be written.", MessageKind::kError, MessageButton::kOk, 0), 0);
+    EXPECT_FALSE(shown);
+    // A question is still asked.
+    EXPECT_EQ(ShowMessageDlg("Remove?", MessageKind::kConfirmation, MessageButton::kOk | MessageButton::kCancel, 0), 0);
+    EXPECT_TRUE(shown);
+    TGUI_MessageDlg::EndShutdown();
+}

@@ -538,6 +538,125 @@ TEST(MAINTest, TermSignalEndsTheProgramAsFileExitDoesWithoutAQuestion) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+namespace {
+// A main window that receives SIGTERM in the middle of its start, while no event loop runs: when
+// the core creates the form setup (before the decoder starts) or attaches the race windows (the
+// decoder running).
+class TSignalledMainDlg : public TMainDlg {
+public:
+    enum TWhen { kFormSetup, kRaceWindows };
+    TSignalledMainDlg(TOptions options, TWhen when) : TMainDlg(std::move(options)), FWhen(when) {}
+    TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) override {
+        Raise(kFormSetup);
+        return TMainDlg::CreateFormSetup(language);
+    }
+    void AttachRaceWindows(TCore_RaceManager& raceManager) override {
+        TMainDlg::AttachRaceWindows(raceManager);
+        Raise(kRaceWindows);
+    }
+    bool Raised = false;
+
+private:
+    void Raise(TWhen when) {
+        if (when != FWhen || Raised)
+            return;
+        Raised = true;
+        std::raise(SIGTERM); // the default action would end the test process here
+    }
+    TWhen FWhen;
+};
+
+QStringList SectionsOf(const QString& file) {
+    return TIniFile(file).ReadSections();
+}
+} // namespace
+
+TEST(MAINTest, TermDuringTheStartEndsItCleanlyWithExitCodeZero) {
+    struct Case {
+        const char* What;
+        TSignalledMainDlg::TWhen When;
+        bool DecoderCreated;
+    };
+    const Case cases[] = {{"before the decoder", TSignalledMainDlg::kFormSetup, false},
+                          {"decoder running", TSignalledMainDlg::kRaceWindows, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTempProgramFolder folder;
+        const QString parameter = folder.File("Config/parameter.ini");
+        const QString race = folder.File("Config/Race/RaceConfig.ini");
+        const QStringList parameterSections = SectionsOf(parameter);
+        const QStringList raceSections = SectionsOf(race);
+        std::vector<QString> errors;
+        auto main = std::make_unique<TSignalledMainDlg>(TestOptions(&errors), c.When);
+        main->FormCreate();
+        ASSERT_TRUE(main->Raised);
+        EXPECT_FALSE(main->StartCompleted());
+        EXPECT_TRUE(main->StartStopped());
+        EXPECT_EQ(main->ExitCode(), 0);
+        ASSERT_NE(Core, nullptr);
+        EXPECT_TRUE(Core->StartStopped());
+        EXPECT_EQ(Core->DecoderManager() != nullptr, c.DecoderCreated);
+        EXPECT_EQ(App, nullptr); // no peer server started
+        main->show();
+        ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 5000)); // the close was posted
+        main.reset();
+        EXPECT_EQ(Core, nullptr); // every service, the decoder's thread with it, has ended
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        // What was written on the way out is whole.
+        EXPECT_EQ(SectionsOf(parameter), parameterSections);
+        EXPECT_EQ(SectionsOf(race), raceSections);
+        struct sigaction now {};
+        sigaction(SIGTERM, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
+}
+
+TEST(MAINTest, TermWhileABoxOnlyInformsClosesItAndEndsTheProgram) {
+    TTempProgramFolder folder;
+    std::vector<QString> errors;
+    auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+    main->FormCreate();
+    ASSERT_TRUE(main->StartCompleted());
+    main->show();
+    // A failure told while the director is away; the code after the box goes on and tells of the
+    // next one.
+    int answer = -1;
+    int next = -1;
+    QTimer::singleShot(0, main.get(), [&] {
+        answer = ShowMessageDlg("The report could not be written.", MessageKind::kError, MessageButton::kOk, 0);
+        next = ShowMessageDlg("The lap list could not be printed.", MessageKind::kWarning, MessageButton::kOk, 0);
+    });
+    QElapsedTimer sinceTerm;
+    QTimer term;
+    term.setInterval(20);
+    QObject::connect(&term, &QTimer::timeout, [&] {
+        if (!qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget()))
+            return;
+        term.stop();
+        sinceTerm.start();
+        std::raise(SIGTERM);
+    });
+    term.start();
+    // Should a box stay, it is answered after 10 s so the test fails instead of hanging.
+    bool answeredByTest = false;
+    QTimer guard; // repeats: a box shown after the first one is answered too
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget())) {
+            answeredByTest = true;
+            box->Buttons().first()->click();
+        }
+    });
+    guard.start(10000);
+    ASSERT_TRUE(WaitUntil([&] { return next >= 0 && !main->isVisible(); }, 15000));
+    EXPECT_FALSE(answeredByTest);
+    EXPECT_LT(sinceTerm.elapsed(), 5000);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(next, 0);
+    EXPECT_TRUE(Core->QuietShutdown());
+    main.reset();
+    EXPECT_FALSE(TGUI_MessageDlg::ShuttingDown()); // boxes show again for whatever comes next
+}
+
 TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {
     TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
     main.resize(1000, 700);

@@ -9,6 +9,7 @@
 #include "TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -187,6 +188,52 @@ TEST_F(TLanguageUpdateTest, UnreadableUpdateKeepsTheLevelAndIsAppliedOnceItCanBe
     TCore_LanguageDocument file;
     ASSERT_TRUE(file.Load(english));
     EXPECT_EQ(file.Value("Metadata", "Version"), "4");
+}
+
+TEST_F(TLanguageUpdateTest, ItemsFollowTheSectionsTheFileHoldsWhateverItsCountSays) {
+    struct Case {
+        const char* Count; // nullptr: no Count line
+        QStringList Applied;
+        bool Noted;
+    };
+    const Case cases[] = {
+        {"2000000000", {"0x21", "0x22", "0x23"}, true},
+        {"1000000", {"0x21", "0x22", "0x23"}, true},
+        {"-5", {"0x21", "0x22", "0x23"}, true},
+        {"many", {"0x21", "0x22", "0x23"}, true},
+        {"2", {"0x21", "0x22"}, false},
+        {"3", {"0x21", "0x22", "0x23"}, false},
+        {"0", {}, false},
+        {nullptr, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Count ? c.Count : "none");
+        WriteFile(Language("Language_English.lng"), Lines({"[Main]", ""}));
+        QStringList lines = {"[Metadata]", "Update=1"};
+        if (c.Count)
+            lines << QString("Count=%1").arg(c.Count);
+        // Items 1 to 3 out of order, and sections that only look like items.
+        lines << "" << "[TextItem-3]" << "Section=Main" << "Key=0x23" << "Component=TXT_C" << "English=c";
+        lines << "[TextItem-1]" << "Section=Main" << "Key=0x21" << "Component=TXT_A" << "English=a";
+        lines << "[textitem-2]" << "Section=Main" << "Key=0x22" << "Component=TXT_B" << "English=b";
+        lines << "[TextItem-04]" << "Section=Main" << "Key=0x24" << "Component=TXT_D" << "English=d";
+        lines << "[TextItem-x]" << "Section=Main" << "Key=0x25" << "Component=TXT_E" << "English=e";
+        WriteFile(Folder.File("Update/Language/u.ini"), Lines(lines));
+        QElapsedTimer watch;
+        watch.start();
+        TCore_LanguageUpdate update;
+        EXPECT_TRUE(update.Run()); // the level moves on whatever was applied
+        EXPECT_LT(watch.elapsed(), 2000);
+        EXPECT_EQ(update.Notes().size(), c.Noted ? 1 : 0);
+        TCore_LanguageDocument file;
+        ASSERT_TRUE(file.Load(Language("Language_English.lng")));
+        QStringList applied;
+        for (int id = 0x21; id <= 0x25; ++id)
+            if (!file.FindEntries(id).empty())
+                applied << QString("0x%1").arg(id, 0, 16);
+        EXPECT_EQ(applied, c.Applied);
+        EXPECT_EQ(file.Value("Metadata", "Version"), "1");
+    }
 }
 
 TEST_F(TLanguageUpdateTest, NoUpdateFilesMeansNothingToDo) {

@@ -138,6 +138,9 @@ TEST(Core_MasterDataTest, ResolveParticipantNameTakesPersonOfFirstEntryWithTrans
     TKVX_User user;
     EXPECT_TRUE(data.ResolveParticipantName(&user, "777"));
     EXPECT_EQ(user.FullName(), "Rossi Vale");
+    TKVX_User zeros;
+    EXPECT_TRUE(data.ResolveParticipantName(&zeros, "000777")); // the same number
+    EXPECT_EQ(zeros.FullName(), "Rossi Vale");
     EXPECT_EQ(data.FindUserAddsByUserKey(5), entry);
     EXPECT_EQ(data.FindUserAddsByUserKey(6), nullptr);
 }

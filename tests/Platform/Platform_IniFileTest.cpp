@@ -106,29 +106,24 @@ TEST_F(IniFileTest, FileWithUtf8MarkStaysUtf8) {
     EXPECT_EQ(Get(), QByteArray("\xef\xbb\xbf[A]\r\nk=\xc3\xa4\r\nj=\xe2\x82\xac\r\n"));
 }
 
-TEST_F(IniFileTest, RepeatedUtf8MarksKeepTheirMeaningThroughLoadAndSave) {
-    struct Case {
-        int Marks;
-        bool SectionS; // "[S]" after the marks is a section header
-    };
-    const Case cases[] = {{1, true}, {2, false}, {3, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Marks);
+TEST_F(IniFileTest, AnyNumberOfLeadingUtf8MarksAreMarksAndTheFirstSectionIsRead) {
+    for (int marks = 1; marks <= 3; ++marks) {
+        SCOPED_TRACE(marks);
         QByteArray bytes;
-        for (int i = 0; i < c.Marks; ++i)
+        for (int i = 0; i < marks; ++i)
             bytes += "\xef\xbb\xbf";
-        bytes += "[S]\r\nk=1\r\n[T]\r\nt=1\r\n";
+        bytes += "[General]\r\nRaceTime=1234\r\nName=\xc3\xa4\r\n[T]\r\nt=1\r\n";
         Put(bytes);
         for (int round = 0; round < 3; ++round) {
             TIniFile ini(Path());
-            EXPECT_EQ(ini.SectionExists("S"), c.SectionS) << "round " << round;
-            EXPECT_EQ(ini.ReadString("S", "k", "none"), c.SectionS ? "1" : "none") << "round " << round;
-            ini.WriteInteger("T", "t", round + 2);
+            EXPECT_EQ(ini.ReadInteger("General", "RaceTime", 0), 1234 + round) << "round " << round;
+            EXPECT_EQ(ini.ReadString("General", "Name", ""), QString::fromUtf8("\xc3\xa4")) << "round " << round;
+            EXPECT_EQ(ini.ReadSections(), QStringList({"General", "T"})) << "round " << round;
+            ini.WriteInteger("General", "RaceTime", 1234 + round + 1);
             ASSERT_TRUE(ini.UpdateFile());
         }
-        QByteArray expected = bytes;
-        expected.replace("t=1", "t=4");
-        EXPECT_EQ(Get(), expected);
+        // One mark keeps the file UTF-8; the section is written once, where it was.
+        EXPECT_EQ(Get(), QByteArray("\xef\xbb\xbf[General]\r\nRaceTime=1237\r\nName=\xc3\xa4\r\n[T]\r\nt=1\r\n"));
     }
 }
 

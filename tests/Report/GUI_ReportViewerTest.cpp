@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -661,3 +662,63 @@ TEST_F(ReportViewerTest, PrintHeaderLogoLinkedOutOfTheProgramFolderIsNeverRead) 
 }
 
 } // namespace
+
+TEST_F(ReportViewerTest, OverlongWordBreaksInsideItsCellAndThePageKeepsItsScale) {
+    // 300 characters without a space, as a track name or a driver's name may be typed.
+    const QString word = QString("Modellrennstrecke").repeated(18).left(300);
+    struct Case {
+        const char* Field;
+        std::function<void(TReport_HeatInput&)> Put;
+    };
+    const Case cases[] = {
+        {"track name", [&](TReport_HeatInput& in) { in.Page.TrackName = word; }},
+        {"driver name", [&](TReport_HeatInput& in) { in.Members[2].FullName = word; }},
+    };
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    TGUI_ReportViewer plain;
+    ASSERT_TRUE(plain.LoadFile(reports.CreateOnlineReport(FixtureHeat(6, 8), 0)));
+    const double plainScale = plain.BodyScale();
+    ASSERT_GT(plainScale, 0.99);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Field);
+        TReport_HeatInput heat = FixtureHeat(6, 8);
+        c.Put(heat);
+        const QString report = reports.CreateOnlineReport(heat, 0);
+        ASSERT_NE(report, "-");
+
+        TGUI_ReportViewer viewer;
+        // The page header names the track as the core's does: a label cell and a value cell.
+        viewer.SetHeaderSource([&] {
+            return "<html><body><table width=\"100%\"><tr><td width=\"100\">Track</td><td>" + word +
+                   "</td></tr></table><br></body></html>";
+        });
+        ASSERT_TRUE(viewer.LoadFile(report));
+        EXPECT_EQ(viewer.BodyScale(), plainScale); // the same page without the long word
+
+        // Nothing is painted past the printable width, neither by the header nor by the body.
+        const std::vector<QImage> pages = PageImages(viewer);
+        ASSERT_FALSE(pages.empty());
+        const int edge = int(2 * (viewer.PaperSize().width() - viewer.PageSetup().MarginRightCm / 2.54 * 96)) + 4;
+        for (size_t p = 0; p < pages.size(); ++p) {
+            int inked = 0;
+            for (int y = 0; y < pages[p].height(); ++y)
+                for (int x = edge; x < pages[p].width(); ++x)
+                    inked += qGray(pages[p].pixel(x, y)) < 200;
+            EXPECT_EQ(inked, 0) << "page " << p + 1;
+        }
+
+        // The word is printed whole, over as many lines as it needs.
+        const QString pdf = FFolder.Path() + "overlong.pdf";
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(300);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+        }
+        QString text = PdfPages(pdf).join(QString());
+        text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")));
+        EXPECT_GE(text.count(word), 2); // in the page header and in the report
+    }
+}

@@ -171,7 +171,8 @@ std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now
     FResetPending = false;
     FBaseAtReset = false;
     FKnown = true;
-    FOffset = -now;
+    // The device restarted its clock as the reset reached it, not when its answer came in.
+    FOffset = FResetMarked && now - FResetSteady <= kLateMs ? -FResetSteady : -now;
     FLast = 0;
     return decided;
 }

@@ -55,8 +55,8 @@ public:
     // A reset of the device's clock was sent at steady time now. False when one was begun within
     // the reset wait before (the same heat start marks it once).
     bool BeginReset(qint64 now);
-    // The device confirmed the reset at steady time now: its clock reads 0 then. Held times are
-    // decided as bad frames (returned).
+    // The device confirmed at steady time now the reset begun shortly before: its clock read 0 at
+    // the reset (at now when none was begun). Held times are decided as bad frames (returned).
     std::vector<TDecision> ResetConfirmed(qint64 now);
     // The device refused the reset and keeps its clock; the base at the reset when known (true).
     bool ResetRefused(qint64& base);

@@ -173,6 +173,8 @@ constexpr int kDecoderReportedError = 21033;
 constexpr int kDecoderClockWentBack = 30200;
 constexpr int kDecoderTakesNoData = 30201;
 constexpr int kDecoderRecordsDropped = 32020;
+constexpr int kDecoderBadTimeIgnored = 33000;
+constexpr int kDecoderClockNotReset = 33001;
 
 // Interfaces
 constexpr int kPublisherLogoTooLarge = 21016;

@@ -23,6 +23,9 @@ void TKVX_Lap::Clear() {
     LTime = 0;
     ManualLap = false;
     StaleTime = false;
+    HoldId = 0;
+    Recount = false;
+    RowKey = 0;
 }
 
 TDbColumns TKVX_Lap::Columns() const {
@@ -48,8 +51,17 @@ TDbColumns TKVX_Lap::Columns() const {
 
 quint32 TKVX_Lap::Insert() {
     TdmFFClient* client = Client();
-    FStored = client && client->Connected() && client->InsertRow(kTable, Columns()).has_value();
+    const std::optional<qint64> key =
+        client && client->Connected() ? client->InsertRow(kTable, Columns()) : std::optional<qint64>();
+    FStored = key.has_value();
+    RowKey = key.value_or(0);
     return 0;
+}
+
+bool TKVX_Lap::Rewrite() {
+    TdmFFClient* client = Client();
+    FStored = RowKey > 0 && client && client->Connected() && client->UpdateRow(kTable, RowKey, Columns());
+    return FStored;
 }
 
 bool TKVX_Lap::Update() {
@@ -79,5 +91,8 @@ std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
     lap->LTime = LTime;
     lap->ManualLap = ManualLap;
     lap->StaleTime = StaleTime;
+    lap->HoldId = HoldId;
+    lap->Recount = Recount;
+    lap->RowKey = RowKey;
     return lap;
 }

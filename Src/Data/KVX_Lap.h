@@ -50,6 +50,14 @@ public:
     // time far behind the device's clock): stored uncounted, never anyone's start or reference.
     // Not a column.
     bool StaleTime = false;
+    // A doubtful time held by its decoder under this id; a later Recount with the same id counts
+    // it. Not a column.
+    quint32 HoldId = 0;
+    bool Recount = false;
+    // The row the last Insert wrote (0: none); Rewrite updates it.
+    qint64 RowKey = 0;
+    // Writes the fields into the row RowKey names; true when the row was updated.
+    bool Rewrite();
 
 private:
     TDbColumns Columns() const;

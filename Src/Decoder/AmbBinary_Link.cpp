@@ -83,6 +83,8 @@ void TAmbBinary_Link::ClearBuffer() {
 void TAmbBinary_Link::HandOver(std::vector<TDecoderPassing>& passings) {
     for (const TDecoderPassing& passing : passings)
         FDecoder.HandOverPassing(passing);
+    // A time record may have counted held passings.
+    FDecoder.HandOverRecounts();
 }
 
 void TAmbBinary_Link::OnRecord(TDataRecord& r) {
@@ -106,6 +108,7 @@ void TAmbBinary_Link::OnRecord(TDataRecord& r) {
         break;
     case TDataRecord::kTime:
         FDecoder.SetTimeBase(r.FieldByType(0x01).AsInt64() / 1000);
+        FDecoder.NoteDeviceTime(r.FieldByType(0x01).AsInt64() / 1000);
         break;
     case TDataRecord::kError:
         FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitle,

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace {
 struct TCrc16Table {
@@ -92,9 +93,9 @@ void TBase_Decoder::ResetState() {
     {
         QMutexLocker lock(&FTimeLock);
         FTimeBase = 0;
+        FBaseFixed = false;
         FTimeBaseTaken = TClock::Current().Now();
         ForgetDeviceTimes();
-        FResetPending = false;
         FVerdicts.clear();
     }
     FLastHeard = TClock::Current().SteadyMs();
@@ -127,153 +128,158 @@ bool TBase_Decoder::Reconnect() {
     }
 }
 
-qint64 TBase_Decoder::Relate(qint64 t, quint8 state, bool& wentBack, bool& stale) {
+qint64 TBase_Decoder::PassingTime(qint64 t) const {
+    return t - FTimeBase;
+}
+
+TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
+    TRelation r;
     const qint64 now = TClock::Current().SteadyMs();
-    wentBack = false;
-    stale = false;
-    if (FResetPending) {
-        const qint64 sinceReset = now - FResetSteady;
-        if (t <= sinceReset + kResetSlackMs) {
-            // The first time on the new clock: it counts from zero since the reset.
-            FResetPending = false;
-            FTimeBase = 0;
-            FTimeBaseTaken = TClock::Current().Now();
-            ForgetDeviceTimes();
-        } else if (sinceReset <= kResetWaitMs) {
-            stale = true;
-            return 0;
-        } else {
-            // Old-clock times long after the reset: the device kept its clock and its base.
-            FResetPending = false;
-        }
-    }
-    qint64 anchorTime = t;
-    qint64 anchorSteady = now;
-    if (FHaveLast) {
-        const qint64 elapsed = now - FLastSteady;
-        const bool behind = t < FLastDeviceTime - kClockBackMs;
+    const qint64 baseBefore = FTimeBase;
+    if (HasDeviceClock()) {
         if (FClockSuspect && FOnline) {
-            // The device was away and has announced itself again: one time that does not go on
-            // from its old clock is enough.
-            wentBack = behind || t - FLastDeviceTime < elapsed - kClockSlackMs;
-        } else if (behind) {
-            // One such time may be a bad frame; a restart shows as a run of times on one new clock.
-            if (FHaveCandidate && qAbs((t - FCandidateTime) - (now - FCandidateSteady)) <= kClockSlackMs) {
-                ++FCandidateRun;
-            } else {
-                FHaveCandidate = true;
-                FCandidateTime = t;
-                FCandidateSteady = now;
-                FCandidateRun = 1;
-            }
-            if (FCandidateRun < kRestartRun) {
-                stale = true;
-                return 0;
-            }
-            wentBack = true;
-            anchorTime = FCandidateTime;
-            anchorSteady = FCandidateSteady;
+            // The device was away and has announced itself again.
+            FClockSuspect = false;
+            FClock.MarkSuspect();
         }
-        if (!behind)
-            FHaveCandidate = false;
+        r.Clock = FClock.Offer(t, now);
+    } else {
+        r.Clock.Fits = true;
     }
-    FClockSuspect = false;
-    if (wentBack) {
-        FHaveCandidate = false;
-        if (state == 0 || state == 4) {
-            FTimeShift = FLastRelative + qMax<qint64>(0, anchorSteady - FLastSteady);
-            FTimeBase = anchorTime;
-            FShifted = true;
-        } else {
-            // No heat runs: the next time seen takes a fresh base.
-            FTimeBase = 0;
-            FShifted = false;
-            FTimeShift = 0;
-        }
+    const TDecoder_Clock::TResult& c = r.Clock;
+    if (c.Changed) {
+        FTimeBase += c.Shift;
+        FBaseFixed = true;
         FTimeBaseTaken = TClock::Current().Now();
     }
-    const qint64 relative = FShifted ? t - FTimeBase + FTimeShift : t - FTimeBase;
-    if (state == 3 || state == 5) {
-        if (FTimeBase == 0) {
-            FTimeBaseTaken = TClock::Current().Now();
-            FTimeBase = t;
-        }
+    if (c.SetBase) {
+        FTimeBase = c.Base;
+        // A clock that starts at the reset needs no fixing: 0 is its base, as after a confirmed reset.
+        FBaseFixed = !c.ResetTook;
+        FTimeBaseTaken = TClock::Current().Now();
     }
-    FHaveLast = true;
-    FLastDeviceTime = t;
-    FLastSteady = now;
-    FLastRelative = FShifted ? t - FTimeBase + FTimeShift : t - FTimeBase;
-    return relative;
+    const quint32 generation = FClockGeneration->load();
+    for (const TDecoder_Clock::TDecision& d : c.Decided) {
+        const qint64 relative = d.Time - ((d.NewClock || !c.Changed) ? FTimeBase : baseBefore);
+        if (d.Counts && relative > 0 && relative <= qint64(kMaxRelative))
+            FRecounts.push_back({d.HoldId, quint32(relative), generation});
+        else
+            FHeldPassings.erase(d.HoldId);
+    }
+    if (c.BeforeReset || c.Doubtful) {
+        r.Stale = true;
+        r.HoldId = c.HoldId;
+        return r;
+    }
+    if (!FBaseFixed && FTimeBase < 0) {
+        r.Negative = true;
+    } else {
+        const qint64 relative = PassingTime(t);
+        if (relative > 0)
+            r.Result = relative <= qint64(kMaxRelative) ? quint32(relative) : 0;
+        else
+            r.NotAfter = true;
+    }
+    if ((state == 3 || state == 5) && !FBaseFixed && FTimeBase == 0) {
+        FTimeBaseTaken = TClock::Current().Now();
+        FTimeBase = t;
+    }
+    return r;
 }
 
 quint32 TBase_Decoder::RelativeTime(qint64 t) {
     const quint8 state = FHost.HeatState();
-    bool wentBack = false;
-    bool stale = false;
-    bool negative = false;
-    bool notAfter = false;
-    quint32 result = 0;
+    TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        const qint64 base = FTimeBase;
-        const bool shifted = FShifted;
-        const qint64 relative = Relate(t, state, wentBack, stale);
-        // Base and shift as they were before this time was seen, unless the clock went back.
-        const qint64 useBase = wentBack ? FTimeBase : base;
-        if (stale) {
-            result = 0;
-        } else if (!wentBack && !shifted && useBase < 0) {
-            negative = true;
-        } else if (relative > 0) {
-            result = relative <= qint64(kMaxRelative) ? quint32(relative) : 0;
-        } else {
-            notAfter = true;
-        }
-        FVerdicts.push_back({result, stale, FClockGeneration->load()});
+        r = Relate(t, state);
+        FVerdicts.push_back({r.Result, r.Stale, r.HoldId, FClockGeneration->load()});
         while (FVerdicts.size() > kMaxVerdicts)
             FVerdicts.pop_front();
     }
-    if (stale) {
-        LogData(QByteArray("stale device time ") + QByteArray::number(t), 0, TDecoderHost::lkInfo);
-        return 0;
-    }
-    if (negative)
+    Report(t, r);
+    if (r.Negative)
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
-    if (notAfter && state == 0) {
+    if (r.NotAfter && state == 0) {
         // Posted for every such passing; one open notice is enough.
         const QString text = FHost.Text(TextId::kDecoderTimeNotAfterBase);
         if (!FHost.NoticeOpen(kTitle, text))
             Notify(TDecoderHost::nkWarning, kTitle, text, 0);
     }
-    if (wentBack)
-        ReportClockWentBack();
-    return result;
+    return r.Stale ? 0 : r.Result;
 }
 
 void TBase_Decoder::NoteDeviceTime(qint64 t) {
     const quint8 state = FHost.HeatState();
-    bool wentBack = false;
-    bool stale = false;
+    TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        Relate(t, state, wentBack, stale);
+        r = Relate(t, state);
     }
-    if (wentBack)
+    Report(t, r);
+}
+
+void TBase_Decoder::Report(qint64 t, const TRelation& r) {
+    const TDecoder_Clock::TResult& c = r.Clock;
+    const QString time = QString::number(t);
+    if (c.BeforeReset)
+        LogLine(
+            QStringLiteral("device time %1 lies before the clock reset of the heat start: stored uncounted").arg(time));
+    if (c.Doubtful)
+        LogLine(QStringLiteral("device time %1 does not fit the device's clock: stored uncounted until its next times "
+                               "tell")
+                    .arg(time));
+    bool badTime = false;
+    for (const TDecoder_Clock::TDecision& d : c.Decided) {
+        if (d.Counts) {
+            LogLine(QStringLiteral("held device time %1 counts: %2")
+                        .arg(d.Time)
+                        .arg(d.NewClock ? QStringLiteral("the first on the device's new clock")
+                                        : QStringLiteral("it arrived late on the device's clock")));
+        } else {
+            badTime = true;
+            LogLine(QStringLiteral("held device time %1 fits no clock of the device (a bad frame): stays uncounted")
+                        .arg(d.Time));
+        }
+    }
+    if (c.ResetTook)
+        LogLine(QStringLiteral("device time %1 is the first on the clock that the heat start reset").arg(time));
+    if (c.Changed) {
+        LogLine(
+            QStringLiteral("device time %1 goes on from a new clock of the device%2: the heat's times go on through "
+                           "the PC's clock")
+                .arg(time, c.Outage ? QStringLiteral(" after it was away") : QString()));
         ReportClockWentBack();
+    }
+    if (c.ResetIgnored) {
+        LogLine(QStringLiteral("the device kept its clock through the reset of the heat start: the heat's times are "
+                               "taken from its clock"));
+        Notify(TDecoderHost::nkWarning, kTitle,
+               SafeFormat(FHost.Text(TextId::kDecoderClockNotReset), {GetDecoderName()}), 0);
+    }
+    if (badTime) {
+        const QString text = SafeFormat(FHost.Text(TextId::kDecoderBadTimeIgnored), {GetDecoderName()});
+        if (!FHost.NoticeOpen(kTitle, text))
+            Notify(TDecoderHost::nkWarning, kTitle, text, 0);
+    }
+}
+
+void TBase_Decoder::LogLine(const QString& text) {
+    FHost.Log(GetDecoderName() + QStringLiteral(": ") + text);
+    LogData(text.toUtf8(), 0, TDecoderHost::lkInfo);
 }
 
 void TBase_Decoder::BeginClockReset() {
     if (!ResetsDeviceClock())
         return;
     QMutexLocker lock(&FTimeLock);
-    FResetPending = true;
-    FResetSteady = TClock::Current().SteadyMs();
-    FClockGeneration->fetch_add(1);
+    if (FClock.BeginReset(TClock::Current().SteadyMs()))
+        FClockGeneration->fetch_add(1);
 }
 
 bool TBase_Decoder::ClockResetPending() const {
     QMutexLocker lock(&FTimeLock);
-    return FResetPending;
+    return FClock.ResetPending();
 }
 
 void TBase_Decoder::ReportClockWentBack() {
@@ -282,28 +288,48 @@ void TBase_Decoder::ReportClockWentBack() {
 }
 
 void TBase_Decoder::ForgetDeviceTimes() {
-    FShifted = false;
-    FTimeShift = 0;
-    FHaveLast = false;
+    FClock.Forget();
     FClockSuspect = false;
-    FHaveCandidate = false;
-    FCandidateRun = 0;
+    FRecounts.clear();
+    FHeldPassings.clear();
 }
 
 void TBase_Decoder::SetTimeBase(qint64 t) {
     QMutexLocker lock(&FTimeLock);
-    if (FTimeBase == 0) {
+    if (!FBaseFixed && FTimeBase == 0) {
         FTimeBaseTaken = TClock::Current().Now();
         FTimeBase = t;
     }
 }
 
 void TBase_Decoder::DropTimeBase() {
-    QMutexLocker lock(&FTimeLock);
-    FResetPending = false;
-    FTimeBase = 0;
-    FTimeBaseTaken = TClock::Current().Now();
-    ForgetDeviceTimes();
+    std::vector<TDecoder_Clock::TDecision> dropped;
+    {
+        QMutexLocker lock(&FTimeLock);
+        FTimeBase = 0;
+        FBaseFixed = false;
+        FTimeBaseTaken = TClock::Current().Now();
+        if (HasDeviceClock())
+            dropped = FClock.ResetConfirmed(TClock::Current().SteadyMs());
+        for (const TDecoder_Clock::TDecision& d : dropped)
+            FHeldPassings.erase(d.HoldId);
+    }
+    for (const TDecoder_Clock::TDecision& d : dropped)
+        LogLine(QStringLiteral("held device time %1 is of the clock before the reset: stays uncounted").arg(d.Time));
+}
+
+void TBase_Decoder::KeepClockAtReset() {
+    {
+        QMutexLocker lock(&FTimeLock);
+        qint64 base = 0;
+        if (FClock.ResetRefused(base)) {
+            FTimeBase = base;
+            FBaseFixed = true;
+            FTimeBaseTaken = TClock::Current().Now();
+        }
+    }
+    LogLine(QStringLiteral("the device refused the clock reset of the heat start: the heat's times are taken from its "
+                           "clock"));
 }
 
 qint64 TBase_Decoder::TimeBase() const {
@@ -410,16 +436,62 @@ void TBase_Decoder::HandOverPassing(const TDecoderPassing& passing) {
             if (it->Time != p.Time)
                 continue;
             p.Stale = p.Stale || it->Stale;
+            p.HoldId = it->HoldId;
             generation = it->Generation;
             FVerdicts.erase(FVerdicts.begin(), it + 1);
             break;
         }
+        if (p.HoldId != 0) {
+            FHeldPassings[p.HoldId] = p;
+            while (FHeldPassings.size() > size_t(2 * TDecoder_Clock::kMaxHeld))
+                FHeldPassings.erase(FHeldPassings.begin());
+        }
     }
+    // Held passings counted by the times before this one go first: one of them may be this car's.
+    if (p.HoldId == 0)
+        HandOverRecounts();
+    Deliver(p, generation);
+    if (p.HoldId != 0)
+        HandOverRecounts();
+}
+
+void TBase_Decoder::HandOverRecounts() {
+    std::vector<std::pair<TDecoderPassing, quint32>> ready;
+    {
+        QMutexLocker lock(&FTimeLock);
+        for (auto it = FRecounts.begin(); it != FRecounts.end();) {
+            const auto held = FHeldPassings.find(it->HoldId);
+            if (held != FHeldPassings.end()) {
+                TDecoderPassing p = held->second;
+                p.Time = it->Time;
+                p.Stale = false;
+                p.Recount = true;
+                ready.emplace_back(p, it->Generation);
+                FHeldPassings.erase(held);
+                it = FRecounts.erase(it);
+                continue;
+            }
+            const quint32 id = it->HoldId;
+            const bool coming =
+                std::any_of(FVerdicts.begin(), FVerdicts.end(), [id](const TVerdict& v) { return v.HoldId == id; });
+            // A status time, or a passing long gone: nothing to hand over.
+            it = coming ? it + 1 : FRecounts.erase(it);
+        }
+    }
+    for (const auto& [p, generation] : ready)
+        Deliver(p, generation);
+}
+
+void TBase_Decoder::Deliver(const TDecoderPassing& passing, quint32 generation) {
     // A clock reset that began before the window thread takes the passing (the heat start runs
     // there) makes a time of the old clock stale, however early it was taken.
-    FHandOver.Run([host = &FHost, p, generation, clock = FClockGeneration]() mutable {
-        if (generation != clock->load())
+    FHandOver.Run([host = &FHost, p = passing, generation, clock = FClockGeneration]() mutable {
+        if (generation != clock->load()) {
+            // A count decided on the clock before the reset: the row stays as it was stored.
+            if (p.Recount)
+                return;
             p.Stale = true;
+        }
         host->ProcessPassing(p);
     });
 }

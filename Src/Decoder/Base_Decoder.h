@@ -8,6 +8,7 @@
 // atomic or guarded by FTimeLock. The manager runs Connect, InitDecoder, ResetDecoderTime, Reconnect
 // and Disconnect on its control thread, one at a time; they may also be called on the window thread.
 
+#include "Decoder_Clock.h"
 #include "Decoder_HandOver.h"
 #include "Decoder_Host.h"
 
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -28,19 +30,8 @@ public:
     static constexpr int kStatusValueCapacity = 100;
     static constexpr qint64 kSilenceMs = 20000;
     static constexpr int kWatchdogPeriodMs = 5000;
-    // A device time this far below the last one: the device's clock may have started again.
-    static constexpr qint64 kClockBackMs = 5000;
-    // After the device was offline: its clock restarted when it gained this much less than the PC.
-    // Also how far device times may stray from the PC's elapsed time and still run on one clock.
-    static constexpr qint64 kClockSlackMs = 2000;
-    // Times far behind the device's clock that must follow each other on one new clock before a
-    // restart of a device that stayed online is believed; the ones before are stale.
-    static constexpr int kRestartRun = 3;
-    // After a clock reset was sent: a time the new clock cannot have reached yet (more than the
-    // time since the reset plus this) is from the old clock.
-    static constexpr qint64 kResetSlackMs = 1000;
-    // Old-clock times still arriving this long after the reset: the device kept its clock.
-    static constexpr qint64 kResetWaitMs = 3000;
+    // After a clock reset was sent: old-clock times this long after it mean the device kept it.
+    static constexpr qint64 kResetWaitMs = TDecoder_Clock::kResetWaitMs;
     // Notice titles as the decoder side signs them.
     static const QString kTitle;        // "Decoder Manager"
     static const QString kTitleManager; // "DecoderManager"
@@ -59,26 +50,30 @@ public:
 
     void ResetState();
     bool Reconnect();
-    // The passing time of a device time. A time that is not on the clock the heat's times are on
-    // is stale: from before a clock reset that was sent, or far behind the device's clock without
-    // the device's own evidence of a restart. A stale time gives 0, moves no reference, and the
-    // passing it is handed over with is marked Stale. A restart the device gives evidence of (it
-    // was offline, or a run of times goes on from the new clock) takes a new base: while a heat
-    // runs the heat's times go on from the last passing by the time that really passed, and the
-    // director is told.
+    // The passing time of a device time. Device times are related to the PC's steady clock
+    // (TDecoder_Clock): a time that fits the device's clock counts at once. One that does not is
+    // doubtful: 0, stale and held, changing no base; the device's next times tell whether it was
+    // a bad frame (it stays uncounted) or the first time on a new clock, and then every held
+    // passing is handed over again with its time (Recount) and the heat's times go on through the
+    // steady clock. A time of a moment before a clock reset began is stale for good.
     quint32 RelativeTime(qint64 t);
-    // A device time from a status record: takes part in noticing a restart, makes no passing.
+    // A device time from a status record: takes part in judging the clock, makes no passing.
     void NoteDeviceTime(qint64 t);
     void SetTimeBase(qint64 t);
     // The device confirmed that its clock starts from zero again: the old base no longer fits.
     void DropTimeBase();
+    // The device refused the clock reset and keeps its clock: the heat takes its base from that
+    // clock at the moment of the reset.
+    void KeepClockAtReset();
     // A reset of the device's clock is about to be sent (the heat start calls it before the heat
-    // runs): passings timed before it, or on the old clock until the new clock shows, are stale.
-    // Nothing for a device whose clock is not reset. Any thread.
+    // runs, and the device class again as it sends it: one heat start marks one reset). Nothing
+    // for a device whose clock is not reset. Any thread.
     void BeginClockReset();
     // ResetDecoderTime restarts the device's own clock.
     virtual bool ResetsDeviceClock() const { return false; }
     bool ClockResetPending() const;
+    // The device keeps a clock of its own; the PC-clock decoders have none to judge.
+    virtual bool HasDeviceClock() const { return true; }
     qint64 TimeBase() const;
     QDateTime TimeBaseTaken() const;
 
@@ -119,8 +114,12 @@ public:
     TDecoderHost& Host() const { return FHost; }
 
     // Hands the passing to the race logic on the window thread and waits until it was taken. A
-    // passing whose time was stale, or was timed before a clock reset began, arrives Stale.
+    // passing whose time was stale, or was timed before a clock reset began, arrives Stale. Held
+    // passings that the device's later times count are handed over again before it.
     void HandOverPassing(const TDecoderPassing& passing);
+    // Hands over the held passings counted since (a status time may decide them). Not under a
+    // lock the window thread takes.
+    void HandOverRecounts();
     // Going offline makes the device's clock suspect until its next time was checked.
     void SetOnline(bool online);
     void SetSynchronised(bool synchronised) { FSynchronised = synchronised; }
@@ -176,31 +175,30 @@ private:
     mutable QMutex FTimeLock;
     qint64 FTimeBase = 0;
     QDateTime FTimeBaseTaken;
-    // A base taken after the clock went back carries on from the heat's last time: added to t - base.
-    bool FShifted = false;
-    qint64 FTimeShift = 0;
-    // The last device time seen, its passing time and the steady time it arrived at.
-    bool FHaveLast = false;
-    qint64 FLastDeviceTime = 0;
-    qint64 FLastRelative = 0;
-    qint64 FLastSteady = 0;
+    // The device went offline while online: its clock may have changed when it is back.
     bool FClockSuspect = false;
-    // A clock reset was sent and no time on the new clock was seen yet.
-    bool FResetPending = false;
-    qint64 FResetSteady = 0;
-    // The first of a run of times far behind the device's clock, and the length of the run.
-    bool FHaveCandidate = false;
-    qint64 FCandidateTime = 0;
-    qint64 FCandidateSteady = 0;
-    int FCandidateRun = 0;
+    // The base was set from the device's clock (a clock change or a judged reset): any value is
+    // a base then, 0 and negative ones too.
+    bool FBaseFixed = false;
+    TDecoder_Clock FClock;
     // What RelativeTime found for each time, in order, until its passing is handed over.
     struct TVerdict {
         quint32 Time = 0;
         bool Stale = false;
+        quint32 HoldId = 0;
         quint32 Generation = 0;
     };
     std::deque<TVerdict> FVerdicts;
     static constexpr size_t kMaxVerdicts = 64;
+    // Doubtful passings as handed over, by hold id; and the held times counted since, with their
+    // passing times, waiting to be handed over again.
+    std::map<quint32, TDecoderPassing> FHeldPassings;
+    struct TRecount {
+        quint32 HoldId = 0;
+        quint32 Time = 0;
+        quint32 Generation = 0;
+    };
+    std::deque<TRecount> FRecounts;
     // Counts the clock resets begun; shared with passings still on their way to the window thread.
     std::shared_ptr<std::atomic<quint32>> FClockGeneration = std::make_shared<std::atomic<quint32>>(0);
     std::atomic<bool> FOnline{false};
@@ -208,10 +206,22 @@ private:
     std::mutex FRestLock;
     std::condition_variable FRestWake; // Stop and Abort end a Rest
 
-    void ForgetDeviceTimes(); // under FTimeLock
+    // What one device time came to; filled under FTimeLock, reported outside it.
+    struct TRelation {
+        quint32 Result = 0;
+        bool Stale = false;
+        quint32 HoldId = 0;
+        bool Negative = false;
+        bool NotAfter = false;
+        TDecoder_Clock::TResult Clock;
+    };
+    // Relates t and queues the held passings it counted; under FTimeLock.
+    TRelation Relate(qint64 t, quint8 state);
+    qint64 PassingTime(qint64 t) const; // under FTimeLock
+    void Report(qint64 t, const TRelation& relation);
     void ReportClockWentBack();
-    // Checks t against a pending reset and the last device time, and takes a new base when the
-    // device restarted; under FTimeLock. Returns the passing time before clamping, whether a
-    // restart was believed and whether t is stale.
-    qint64 Relate(qint64 t, quint8 state, bool& wentBack, bool& stale);
+    void ReportBadTime();
+    void LogLine(const QString& text);
+    void Deliver(const TDecoderPassing& passing, quint32 generation);
+    void ForgetDeviceTimes(); // under FTimeLock
 };

@@ -28,6 +28,8 @@ public:
     bool InitDecoder() override;
     // These devices send only when a tag passes: silence is no sign of a missing device.
     bool SilenceMeansOffline() const override { return false; }
+    // Timed by the PC: there is no device clock to judge.
+    bool HasDeviceClock() const override { return false; }
     // The PC time of now becomes the time base when none is taken yet.
     bool ResetDecoderTime() override;
     // Says goodbye where the device has a goodbye and closes the port.

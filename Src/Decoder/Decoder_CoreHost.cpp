@@ -73,6 +73,8 @@ void TDecoder_CoreHost::ProcessPassing(const TDecoderPassing& passing) {
     lap->StrengthNr = passing.Strength;
     lap->BatteryLoop = passing.BatteryLoop;
     lap->StaleTime = passing.Stale;
+    lap->HoldId = passing.HoldId;
+    lap->Recount = passing.Recount;
     Core->RaceManager()->ProcessPassing(std::move(lap));
 }
 

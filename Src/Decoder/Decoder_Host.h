@@ -21,6 +21,11 @@ struct TDecoderPassing {
     // Timed on a clock the heat's times are not on (see TBase_Decoder::RelativeTime): stored as a
     // passing, never counted, never a reference.
     bool Stale = false;
+    // A doubtful time held under this id (with Stale); the device's later times may count it.
+    quint32 HoldId = 0;
+    // Counts the passing handed over before under HoldId, with Time on the heat's clock: its row
+    // is counted and rewritten, no new row.
+    bool Recount = false;
 };
 
 // A communication log: lines of received ("[<]", kind 2) or sent ("[>]", kind 3) bytes, written

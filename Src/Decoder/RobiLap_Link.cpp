@@ -68,10 +68,12 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
             FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"),
                             0);
     } else if (code == TRobiLap_Protocol::kAnswerResetTime) {
-        if (flag != 0)
+        if (flag != 0) {
+            // The device keeps its clock: the heat's times are taken from it, none is dropped.
+            FDecoder.KeepClockAtReset();
             FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
                             QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
-        else {
+        } else {
             // Only now does the device count from zero: a passing sent before this answer still
             // carries a time of the old clock and was taken on the old base.
             FDecoder.DropTimeBase();

@@ -621,7 +621,18 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
         lap.LTime = Ms(FUncountedTime);
         lap.LTimeAbs = Ms(FUncountedSinceStart);
     }
-    lap.Insert();
+    // A held passing that its decoder now counts: its uncounted row becomes the counted one.
+    auto held = FPassings.end();
+    if (lap.Recount && lap.HoldId != 0)
+        held = std::find_if(FPassings.begin(), FPassings.end(), [&](const std::unique_ptr<TKVX_Lap>& p) {
+            return p->HoldId == lap.HoldId && p->StaleTime && p->RowKey > 0;
+        });
+    if (held != FPassings.end()) {
+        lap.RowKey = (*held)->RowKey;
+        lap.Rewrite();
+    } else {
+        lap.Insert();
+    }
     if (!lap.Stored()) {
         lap.LapNr = lapNr;
         lap.LTime = lapTime;
@@ -629,8 +640,14 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
         lap.ValidLap = valid;
         return false;
     }
-    FPassings.push_back(lap.Clone());
-    FSortList.push_back(FPassings.back().get());
+    if (held != FPassings.end()) {
+        TKVX_Lap* old = held->get();
+        *held = lap.Clone();
+        std::replace(FSortList.begin(), FSortList.end(), old, held->get());
+    } else {
+        FPassings.push_back(lap.Clone());
+        FSortList.push_back(FPassings.back().get());
+    }
     if (counted)
         ++FValidLapCount;
     if (!lap.ManualLap)

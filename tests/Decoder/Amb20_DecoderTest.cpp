@@ -81,7 +81,7 @@ TEST_F(Amb20Test, CountsPassingsLiveStaysOnlineWhileQuietAndRestartsAReplugged) 
     EXPECT_FALSE(decoder->Online());
 
     host.State = 5;
-    sim.Send("noise" + TSim::Passing("01", 12 * 3600000, 3) + TSim::Passing("02", 12 * 3600000 + 1230, 12));
+    sim.Send("noise" + TSim::Passing("01", 12 * 3600000, 3) + TSim::Passing("02", 12 * 3600000 + 930, 12));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_TRUE(decoder->Online());
     const auto p = host.Passings();
@@ -90,7 +90,7 @@ TEST_F(Amb20Test, CountsPassingsLiveStaysOnlineWhileQuietAndRestartsAReplugged) 
     EXPECT_EQ(p[0].Time, 43200000u); // twelve hours, the base taken from it
     EXPECT_EQ(p[0].Hits, 3);
     EXPECT_EQ(p[1].TxNr, "02");
-    EXPECT_EQ(p[1].Time, 1230u);
+    EXPECT_EQ(p[1].Time, 930u);
     EXPECT_EQ(p[1].Hits, 12);
 
     // A broken record makes no passing.

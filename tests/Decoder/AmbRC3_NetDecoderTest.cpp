@@ -78,8 +78,9 @@ TEST_F(AmbRC3NetTest, PassingsCountLiveWithTheirFields) {
     sim.ClockUs = 1000000000LL;
     StartOnline();
     host.State = 0;
+    clock.Advance(12500); // the passings come as the device's clock reads them
     // Two records in one chunk, escapes inside; the first has bit 0 of its flags field set.
-    sim.Send(TSim::Passing(1, 0x8E8F, 1012345678LL, 142, 17, 1) + TSim::Passing(2, 4711, 1075000999LL, 60, 3, 0));
+    sim.Send(TSim::Passing(1, 0x8E8F, 1012345678LL, 142, 17, 1) + TSim::Passing(2, 4711, 1012975999LL, 60, 3, 0));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     const auto p = host.Passings();
     EXPECT_EQ(p[0].Source, 3);
@@ -90,7 +91,7 @@ TEST_F(AmbRC3NetTest, PassingsCountLiveWithTheirFields) {
     EXPECT_EQ(p[0].Strength, 142);
     EXPECT_EQ(p[0].BatteryLoop, 0);
     EXPECT_EQ(p[1].TxNr, "4711");
-    EXPECT_EQ(p[1].Time, 75000u);
+    EXPECT_EQ(p[1].Time, 12975u);
     EXPECT_EQ(p[1].BatteryLoop, 2);
     // Absent hits and transponder read 0.
     sim.Send(TSim::Record(0x0001, {TSim::IntField(0x01, 3, 4), TSim::IntField(0x04, 1080000000, 8)}));

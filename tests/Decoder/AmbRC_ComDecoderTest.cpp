@@ -88,7 +88,7 @@ TEST_F(AmbRCComTest, EveryRecordOfAReceiveIsHandledWithDecimalTimes) {
     StartOnline();
     host.State = 5;
     // Three records in one write; "1.001" through floating point used to give 1000 ms.
-    sim.Send(TSim::Passing(1, "100001", "1.001", 3, 90, 1) + TSim::Passing(2, "100002", "2.5", 4, 91) +
+    sim.Send(TSim::Passing(1, "100001", "1.001", 3, 90, 1) + TSim::Passing(2, "100002", "1.5", 4, 91) +
              TSim::Status(17));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     const auto p = host.Passings();
@@ -99,7 +99,7 @@ TEST_F(AmbRCComTest, EveryRecordOfAReceiveIsHandledWithDecimalTimes) {
     EXPECT_EQ(p[0].Hits, 3);
     EXPECT_EQ(p[0].Strength, 90);
     EXPECT_EQ(p[0].BatteryLoop, 1);
-    EXPECT_EQ(p[1].Time, 1499u);
+    EXPECT_EQ(p[1].Time, 499u);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->StatusValues().empty(); }));
     EXPECT_EQ(decoder->StatusValues().back(), 17);
 }

@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -101,7 +104,7 @@ TEST_F(BaseDecoderTest, RelativeTimeFollowsTheBaseAndTheHeatState) {
     for (const Case& c : cases) {
         host.CloseNotices();
         const int before = host.Notices().size();
-        decoder.DropTimeBase();
+        decoder.ResetState();
         decoder.SetTimeBase(c.Base);
         host.State = c.State;
         EXPECT_EQ(decoder.RelativeTime(c.T), c.Result) << c.Name;
@@ -120,6 +123,7 @@ TEST_F(BaseDecoderTest, RelativeTimeFollowsTheBaseAndTheHeatState) {
 TEST_F(BaseDecoderTest, TwoPassingsWithoutHeatTheFirstSetsTheBase) {
     host.State = 5;
     EXPECT_EQ(decoder.RelativeTime(10000), 10000u);
+    clock.Advance(2500);
     EXPECT_EQ(decoder.RelativeTime(12500), 2500u);
 }
 
@@ -128,7 +132,9 @@ TEST_F(BaseDecoderTest, DeviceClockResetDropsTheOldBase) {
     decoder.RelativeTime(900000); // base taken while no heat runs
     host.State = 0;
     decoder.DropTimeBase(); // the heat start reset the device clock to 0
+    clock.Advance(1500);
     EXPECT_EQ(decoder.RelativeTime(1500), 1500u);
+    clock.Advance(30000);
     EXPECT_EQ(decoder.RelativeTime(31500), 31500u);
     EXPECT_EQ(host.CountNotices("T11019"), 0);
 }
@@ -237,23 +243,25 @@ TEST_F(BaseDecoderTest, DeviceThatWasOfflineMayRestartItsClock) {
     struct Case {
         const char* Name;
         quint8 State;
-        qint64 Last; // the last device time seen (no base: the clock was reset)
+        qint64 Last; // the last device time seen
         bool Offline;
         qint64 GapMs; // real time until the next device time
         qint64 T;     // the next device time
         quint32 Result;
-        quint32 After; // the passing 10 s of device time later
+        quint32 After; // the passing 10 s later, 10 s of device time on
         int Notices;
     };
     const Case cases[] = {
         {"offline, clock restarted", 0, 3000, true, 20000, 2000, 23000, 33000, 1},
         {"offline, clock ran on", 0, 3000, true, 20000, 23000, 23000, 33000, 0},
         {"offline, restarted far below while time is over", 4, 30000, true, 45000, 1000, 75000, 85000, 1},
-        {"online all along", 0, 3000, false, 20000, 2000, 2000, 12000, 0},
-        {"a few seconds back is no restart", 0, 30000, false, 100, 26000, 26000, 36000, 0},
+        // Online all along: the time is doubtful, and the next one, going on from it, shows the
+        // restart; the heat's times go on through the PC's clock.
+        {"online all along, clock restarted", 0, 3000, false, 20000, 2000, 0, 33000, 1},
+        // Four seconds back: a bad frame, told by the next time that fits the old clock.
+        {"a few seconds back", 0, 30000, false, 100, 26000, 0, 36000, 0},
     };
-    // Still offline (not announced again): a lone time far behind is stale, as from any device.
-    decoder.DropTimeBase();
+    // Still offline (not announced again): a lone time far behind is doubtful, as from any device.
     decoder.SetOnline(true);
     host.State = 0;
     decoder.RelativeTime(30000);
@@ -262,7 +270,7 @@ TEST_F(BaseDecoderTest, DeviceThatWasOfflineMayRestartItsClock) {
     EXPECT_EQ(decoder.RelativeTime(1000), 0u);
     EXPECT_EQ(decoder.RelativeTime(76000), 76000u);
     for (const Case& c : cases) {
-        decoder.DropTimeBase();
+        decoder.ResetState();
         decoder.SetOnline(true);
         host.State = c.State;
         const int before = host.CountNotices("T30200 Robi/Lap: 1.0");
@@ -272,44 +280,52 @@ TEST_F(BaseDecoderTest, DeviceThatWasOfflineMayRestartItsClock) {
         clock.Advance(c.GapMs);
         decoder.SetOnline(true); // it announced itself again
         EXPECT_EQ(decoder.RelativeTime(c.T), c.Result) << c.Name;
-        // The times after it go on from the new base.
+        clock.Advance(10000);
         EXPECT_EQ(decoder.RelativeTime(c.T + 10000), c.After) << c.Name;
         EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0") - before, c.Notices) << c.Name;
     }
 }
 
-// One time far behind the device's clock, from a device that stayed online: a bad frame, not a
-// restart. It is stale and every later time keeps its value.
-TEST_F(BaseDecoderTest, LoneTimeFarBehindIsStaleAndChangesNothing) {
+// One time far off the device's clock, from a device that stayed online: a bad frame, not a
+// restart. It is stale, every later time keeps its value, and the director is told once.
+TEST_F(BaseDecoderTest, LoneTimeOffTheClockIsStaleAndChangesNothing) {
     struct Case {
         const char* Name;
         quint8 State;
+        qint64 Odd;
         bool Status; // the odd time came in a status record
     };
     const Case cases[] = {
-        {"mid-heat", 0, false},
-        {"time over", 4, false},
-        {"no heat", 5, false},
-        {"status time", 0, true},
+        {"behind mid-heat", 0, 5000, false},
+        {"behind, time over", 4, 5000, false},
+        {"behind, no heat", 5, 5000, false},
+        {"behind, status time", 0, 5000, true},
+        {"30 s ahead", 0, 191000, false},
+        {"1 h ahead", 0, 3761000, false},
+        {"2 s ahead, status time", 0, 163000, true},
     };
     for (const Case& c : cases) {
-        decoder.DropTimeBase();
+        decoder.ResetState();
         decoder.SetOnline(true);
+        const int before = host.CountNotices("T33000 Robi/Lap: 1.0");
+        host.CloseNotices();
         host.State = 5;
         decoder.RelativeTime(100000); // the base
         host.State = c.State;
+        clock.Advance(60000);
         EXPECT_EQ(decoder.RelativeTime(160000), 60000u) << c.Name;
         clock.Advance(1000);
         if (c.Status) {
-            decoder.NoteDeviceTime(5000);
+            decoder.NoteDeviceTime(c.Odd);
         } else {
-            EXPECT_EQ(decoder.RelativeTime(5000), 0u) << c.Name;
+            EXPECT_EQ(decoder.RelativeTime(c.Odd), 0u) << c.Name;
         }
         clock.Advance(8000);
         EXPECT_EQ(decoder.RelativeTime(169070), 69070u) << c.Name;
         clock.Advance(9000);
         EXPECT_EQ(decoder.RelativeTime(178000), 78000u) << c.Name;
         EXPECT_EQ(decoder.TimeBase(), 100000) << c.Name;
+        EXPECT_EQ(host.CountNotices("T33000 Robi/Lap: 1.0") - before, 1) << c.Name;
     }
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
     EXPECT_EQ(host.CountNotices("T11019"), 0);
@@ -321,8 +337,9 @@ TEST_F(BaseDecoderTest, LoneStaleTimeReachesTheWindowThreadMarked) {
     host.State = 0;
     TDecoderPassing p;
     p.TxNr = "1";
-    for (qint64 t : {160000, 5000, 169070}) {
-        clock.Advance(1000);
+    clock.Advance(59000);
+    for (qint64 t : {160000, 5000, 161000}) {
+        clock.Advance(500);
         p.Time = decoder.RelativeTime(t);
         decoder.Deliver(p);
     }
@@ -330,36 +347,57 @@ TEST_F(BaseDecoderTest, LoneStaleTimeReachesTheWindowThreadMarked) {
     ASSERT_EQ(passings.size(), 3u);
     EXPECT_FALSE(passings[0].Stale);
     EXPECT_TRUE(passings[1].Stale);
+    EXPECT_NE(passings[1].HoldId, 0u);
     EXPECT_FALSE(passings[2].Stale);
+    EXPECT_FALSE(passings[2].Recount);
 }
 
-// A device that restarted without going offline: its times go on from one new clock. Believed at
-// the third such time; the ones before are stale, the heat's times go on from the first of them.
-TEST_F(BaseDecoderTest, RunOfTimesOnANewClockIsARestart) {
+// A device that restarted without going offline: the first time on the new clock is doubtful and
+// stored uncounted; the second, going on from it, shows the restart. The first is then handed over
+// again, counted, before the second; the heat's times go on through the PC's clock.
+TEST_F(BaseDecoderTest, RestartWhileOnlineCountsTheFirstTimeOnTheNewClock) {
     decoder.SetOnline(true);
     host.State = 5;
     decoder.RelativeTime(100000);
     host.State = 0;
-    EXPECT_EQ(decoder.RelativeTime(130000), 30000u);
+    clock.Advance(30000);
+    TDecoderPassing p;
+    p.TxNr = "7";
+    p.Time = decoder.RelativeTime(130000);
+    decoder.Deliver(p);
     clock.Advance(45000);
-    EXPECT_EQ(decoder.RelativeTime(2000), 0u); // restart or bad frame: not yet known
-    clock.Advance(3000);
-    EXPECT_EQ(decoder.RelativeTime(5000), 0u);
+    p.TxNr = "8";
+    p.Time = decoder.RelativeTime(2000); // restart or bad frame: not yet known
+    decoder.Deliver(p);
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
-    clock.Advance(4000);
-    // 30 s, then 45 s of real time to the restart, then 7 s on the new clock.
-    EXPECT_EQ(decoder.RelativeTime(9000), 30000u + 45000u + 7000u);
+    clock.Advance(3000);
+    p.TxNr = "9";
+    // 30 s, then 45 s of real time to the restart, then 3 s on the new clock.
+    p.Time = decoder.RelativeTime(5000);
+    EXPECT_EQ(p.Time, 30000u + 45000u + 3000u);
+    decoder.Deliver(p);
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 1);
+    const auto passings = host.Passings();
+    ASSERT_EQ(passings.size(), 4u);
+    EXPECT_TRUE(passings[1].Stale);
+    EXPECT_EQ(passings[2].TxNr, "8");
+    EXPECT_TRUE(passings[2].Recount);
+    EXPECT_FALSE(passings[2].Stale);
+    EXPECT_EQ(passings[2].HoldId, passings[1].HoldId);
+    EXPECT_EQ(passings[2].Time, 75000u);
+    EXPECT_EQ(passings[3].TxNr, "9");
+    EXPECT_FALSE(passings[3].Recount);
     clock.Advance(10000);
-    EXPECT_EQ(decoder.RelativeTime(19000), 92000u);
+    EXPECT_EQ(decoder.RelativeTime(15000), 88000u);
 }
 
-// Two odd times that are not on one clock make no run.
+// Odd times that are not on one clock make no restart; each stays uncounted.
 TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
     decoder.SetOnline(true);
     host.State = 5;
     decoder.RelativeTime(100000);
     host.State = 0;
+    clock.Advance(30000);
     EXPECT_EQ(decoder.RelativeTime(130000), 30000u);
     for (qint64 t : {2000, 90000, 7000, 55555}) {
         clock.Advance(500);
@@ -370,43 +408,118 @@ TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
 }
 
-// A clock reset was sent (heat start): what the device sends before the new clock shows carries
-// old-clock times. Those are stale; the first time the new clock can have reached ends it.
-TEST_F(BaseDecoderTest, ClockResetMakesOldClockTimesStaleUntilTheNewClockShows) {
+// A passing that arrives late (a busy thread) but lies between the device's times is no fault.
+TEST_F(BaseDecoderTest, LatePassingBetweenTheClocksTimesCounts) {
+    decoder.SetOnline(true);
+    host.State = 5;
+    decoder.RelativeTime(100000);
+    host.State = 0;
+    clock.Advance(20000);
+    EXPECT_EQ(decoder.RelativeTime(120000), 20000u);
+    clock.Advance(12000);
+    TDecoderPassing p;
+    p.TxNr = "3";
+    p.Time = decoder.RelativeTime(121000); // timed 11 s before it arrived
+    decoder.Deliver(p);
+    p.TxNr = "4";
+    p.Time = decoder.RelativeTime(131900);
+    decoder.Deliver(p);
+    const auto passings = host.Passings();
+    ASSERT_EQ(passings.size(), 3u);
+    EXPECT_TRUE(passings[0].Stale);
+    EXPECT_TRUE(passings[1].Recount);
+    EXPECT_EQ(passings[1].Time, 21000u);
+    EXPECT_EQ(passings[2].Time, 31900u);
+    EXPECT_EQ(host.CountNotices("T33000 Robi/Lap: 1.0") + host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+}
+
+// A clock reset was sent (heat start). A time of the old clock whose moment lies before the reset
+// is stale; one after it counts from the reset; the new clock's times count from its zero. A
+// device that keeps its old clock has its times counted from the reset and the director told.
+TEST_F(BaseDecoderTest, ClockResetJudgesTimesByTheirMoment) {
     struct Case {
         const char* Name;
-        qint64 OldAfterMs; // real time after the reset when an old-clock time arrives
-        bool OldStale;     // that time is stale
-        quint32 OldResult; // its passing time
-        qint64 NewAfterMs; // real time after the reset when the new-clock time 1500 arrives
+        qint64 Moment;  // of the old-clock time, after the reset
+        qint64 Arrival; // after the reset
+        bool Stale;
+        quint32 Result;
+        qint64 NewTime; // the next time, at 2 s after the reset
         quint32 NewResult;
+        bool Kept; // the device kept its clock
     };
     const Case cases[] = {
-        {"old time in flight", 200, true, 0, 2000, 1500},
-        {"old time at the edge of the wait", 3000, true, 0, 3500, 1500},
-        // The device kept its clock: its times go on from the old base.
-        {"old times long after the reset", 3001, false, 60000 + 3001, 3500, 0},
+        {"before the start, in flight", -300, 200, true, 0, 1960, 1960, false},
+        {"after the start, not reset yet", 20, 200, false, 20, 1960, 1960, false},
+        {"the device kept its clock", 1000, 1000, false, 1000, 60000 + 3500, 3500, true},
     };
     for (const Case& c : cases) {
-        TResettingDecoder d(host);
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
         d.Config = &config;
-        host.State = 5;
+        h.State = 5;
         d.RelativeTime(900000);
-        host.State = 0;
+        clock.Advance(60000);
+        h.State = 0;
         d.BeginClockReset();
         EXPECT_TRUE(d.ClockResetPending()) << c.Name;
-        clock.Advance(c.OldAfterMs);
+        clock.Advance(c.Arrival);
         TDecoderPassing p;
-        p.Time = d.RelativeTime(900000 + 60000 + c.OldAfterMs);
-        const int before = host.PassingCount();
+        p.Time = d.RelativeTime(960000 + c.Moment);
         d.Deliver(p);
-        EXPECT_EQ(host.Passings()[size_t(before)].Stale, c.OldStale) << c.Name;
-        EXPECT_EQ(p.Time, c.OldResult) << c.Name;
-        clock.Advance(c.NewAfterMs - c.OldAfterMs);
-        const quint32 next = d.RelativeTime(1500);
+        EXPECT_EQ(h.Passings().back().Stale, c.Stale) << c.Name;
+        EXPECT_EQ(p.Time, c.Result) << c.Name;
+        clock.Advance(c.Kept ? 3500 - c.Arrival : 2000 - c.Arrival);
+        const quint32 next = d.RelativeTime(c.Kept ? 960000 + 3500 : c.NewTime);
         EXPECT_EQ(next, c.NewResult) << c.Name;
         EXPECT_FALSE(d.ClockResetPending()) << c.Name;
+        EXPECT_EQ(h.CountNotices("T33001 Robi/Lap: 1.0"), c.Kept ? 1 : 0) << c.Name;
     }
+}
+
+// The device answered the reset with a refusal: its clock stays, the heat counts from the reset.
+TEST_F(BaseDecoderTest, RefusedResetCountsFromTheResetOnTheKeptClock) {
+    struct Case {
+        const char* Name;
+        bool KnownBefore; // a time was seen before the heat start
+    };
+    for (const Case& c : {Case{"clock known", true}, Case{"no time seen before", false}}) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        h.State = 5;
+        if (c.KnownBefore)
+            d.RelativeTime(500000);
+        clock.Advance(10000);
+        h.State = 0;
+        d.BeginClockReset();
+        clock.Advance(50);
+        d.KeepClockAtReset();
+        EXPECT_FALSE(d.ClockResetPending()) << c.Name;
+        clock.Advance(1150);
+        EXPECT_EQ(d.RelativeTime(511200), 1200u) << c.Name;
+        clock.Advance(17000);
+        EXPECT_EQ(d.RelativeTime(528200), 18200u) << c.Name;
+    }
+}
+
+// The heat start and the device class both mark the reset: one reset, no passing made stale by
+// the second mark.
+TEST_F(BaseDecoderTest, OneHeatStartMarksOneReset) {
+    TResettingDecoder d(host);
+    d.Config = &config;
+    host.State = 5;
+    d.RelativeTime(500000);
+    clock.Advance(10000);
+    host.State = 0;
+    d.BeginClockReset();
+    clock.Advance(2000);
+    TDecoderPassing p;
+    p.Time = d.RelativeTime(1950);
+    d.BeginClockReset(); // the class, late
+    d.Deliver(p);
+    ASSERT_EQ(host.PassingCount(), 1);
+    EXPECT_FALSE(host.Passings()[0].Stale);
+    EXPECT_EQ(host.Passings()[0].Time, 1950u);
 }
 
 // The heat start begins the reset on the window thread; a passing timed on the old clock before
@@ -436,8 +549,175 @@ TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
     host.State = 5;
     decoder.RelativeTime(900000);
     host.State = 0;
+    clock.Advance(60000);
     EXPECT_EQ(decoder.RelativeTime(960000), 60000u);
     decoder.DropTimeBase(); // the device confirmed that it counts from zero
+    clock.Advance(1500);
     EXPECT_EQ(decoder.RelativeTime(1500), 1500u);
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
+}
+
+namespace {
+
+enum class TFault { None, Ahead, Behind, ResetRefused, ResetIgnored, Restart, Outage };
+
+struct THeatCase {
+    const char* Name;
+    TFault Fault;
+    qint64 AtMs;        // heat time of the fault
+    qint64 Amount;      // ahead or behind: ms; outage: ms the device is away
+    qint64 ClockAfter;  // restart or outage: the device's clock when it goes on
+    const char* Notice; // the clock notice expected, nullptr for none
+};
+
+struct TSent {
+    int Car = 0;
+    qint64 Moment = 0; // steady time the car passed
+    bool Bad = false;  // sent with a time off the device's clock
+};
+
+// A heat of 12 cars on a device with its own clock (reset at the start like a RobiLap), whose
+// clock misbehaves once as the case says. Returns what was sent, in the order it was sent.
+std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Decoder& d,
+                           const std::function<void(const TDecoderPassing&)>& deliver, const THeatCase& c,
+                           qint64& heatStart) {
+    const qint64 s0 = clock.SteadyMs();
+    const qint64 r = s0 + 10000; // "Start heat"
+    heatStart = r;
+    const qint64 end = r + 120000;
+    const bool resetTakes = c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored;
+    const qint64 deviceZero = r + 40; // the device restarts its clock 40 ms after the command
+    const qint64 fault = r + c.AtMs;
+    const auto deviceTime = [&](qint64 m) -> qint64 {
+        if ((c.Fault == TFault::Restart || c.Fault == TFault::Outage) && m >= fault)
+            return m - (c.Fault == TFault::Outage ? fault + c.Amount : fault) + c.ClockAfter;
+        if (resetTakes && m >= deviceZero)
+            return m - deviceZero;
+        return m - s0 + 700000;
+    };
+    std::vector<TSent> passes;
+    for (int car = 0; car < 12; ++car) {
+        passes.push_back({car, s0 + 1000 + 300 * car}); // warm-up lap before the heat
+        for (qint64 m = r + 3000 + 400 * car; m < end; m += 17000 + 300 * car)
+            passes.push_back({car, m});
+    }
+    passes.push_back({0, r - 30}); // just before the start, arriving after it
+    std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
+    bool faultSent = false;
+    bool answered = false;
+    bool started = false;
+    std::vector<TSent> sent;
+    qint64 lastArrival = s0;
+    int k = 0;
+    for (TSent& p : passes) {
+        if (c.Fault == TFault::Outage && p.Moment >= fault && p.Moment < fault + c.Amount)
+            continue; // the device is gone: nothing reaches the program
+        const qint64 arrival = std::max(lastArrival, p.Moment + 10 + (k++ * 37) % 50);
+        if (!started && arrival >= r) {
+            clock.Advance(r - clock.SteadyMs());
+            host.State = 0;
+            d.BeginClockReset(); // the heat start
+            d.BeginClockReset(); // and the device class as it sends the reset
+            started = true;
+        }
+        if (started && !answered && arrival >= r + 60) {
+            clock.Advance(r + 60 - clock.SteadyMs());
+            if (c.Fault == TFault::ResetRefused)
+                d.KeepClockAtReset();
+            else if (c.Fault != TFault::ResetIgnored)
+                d.DropTimeBase();
+            answered = true;
+        }
+        clock.Advance(arrival - clock.SteadyMs());
+        lastArrival = arrival;
+        qint64 t = deviceTime(p.Moment);
+        if (!faultSent && p.Car == 4 && p.Moment >= fault && (c.Fault == TFault::Ahead || c.Fault == TFault::Behind)) {
+            t += c.Fault == TFault::Ahead ? c.Amount : -c.Amount;
+            p.Bad = true;
+            faultSent = true;
+        }
+        TDecoderPassing passing;
+        passing.Source = 2;
+        passing.TxNr = QString::number(100 + p.Car);
+        passing.SeqNr = quint32(sent.size() + 1);
+        passing.Time = d.RelativeTime(t);
+        deliver(passing);
+        sent.push_back(p);
+    }
+    return sent;
+}
+
+} // namespace
+
+// Each case sends a heat of 12 cars; afterwards every passing sent has one row, every counted
+// time is the heat time of its moment, every lap is the real gap between two passings of the car,
+// and only a bad frame or a passing before the start stays uncounted.
+TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
+    const THeatCase cases[] = {
+        {"a clean heat", TFault::None, 0, 0, 0, nullptr},
+        {"one time 30 s ahead", TFault::Ahead, 50000, 30000, 0, "T33000 Robi/Lap: 1.0"},
+        {"one time 1 h ahead", TFault::Ahead, 50000, 3600000, 0, "T33000 Robi/Lap: 1.0"},
+        {"one time 20 s behind", TFault::Behind, 50000, 20000, 0, "T33000 Robi/Lap: 1.0"},
+        {"reset refused", TFault::ResetRefused, 0, 0, 0, nullptr},
+        {"reset ignored", TFault::ResetIgnored, 0, 0, 0, "T33001 Robi/Lap: 1.0"},
+        {"restart while online", TFault::Restart, 50000, 0, 0, "T30200 Robi/Lap: 1.0"},
+        {"gone 10 s, back at 0", TFault::Outage, 50000, 10000, 0, "T30200 Robi/Lap: 1.0"},
+        {"gone 30 s, back at 20 s", TFault::Outage, 50000, 30000, 20000, "T30200 Robi/Lap: 1.0"},
+        {"gone 60 s, back at 45 s", TFault::Outage, 50000, 60000, 45000, "T30200 Robi/Lap: 1.0"},
+    };
+    const QStringList clockNotices = {"T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0", "T30200 Robi/Lap: 1.0"};
+    for (const THeatCase& c : cases) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        d.SetOnline(true);
+        h.State = 5;
+        qint64 r = 0;
+        const std::vector<TSent> sent = RunHeat(
+            clock, h, d, [&](const TDecoderPassing& p) { d.Deliver(p); }, c, r);
+        const auto passings = h.Passings();
+        // Rows in the order they were written, and the heat time each one was counted with.
+        std::vector<TDecoderPassing> rows;
+        std::vector<std::optional<qint64>> counted;
+        for (const TDecoderPassing& p : passings) {
+            if (!p.Recount) {
+                rows.push_back(p);
+                counted.push_back(p.Stale ? std::nullopt : std::optional<qint64>(p.Time));
+                continue;
+            }
+            auto held = std::find_if(rows.begin(), rows.end(),
+                                     [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
+            ASSERT_NE(held, rows.end()) << c.Name << ": a count of a passing never stored";
+            ASSERT_FALSE(counted[size_t(held - rows.begin())]) << c.Name << ": counted twice";
+            counted[size_t(held - rows.begin())] = p.Time;
+        }
+        ASSERT_EQ(rows.size(), sent.size()) << c.Name;
+        std::map<int, std::pair<qint64, qint64>> last; // car: moment and heat time of its last counted passing
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const TSent& s = sent[i];
+            const bool inHeat = s.Moment >= r;
+            if (s.Moment < r - 1000)
+                continue; // a warm-up lap while no heat runs: the race counts none
+            EXPECT_EQ(counted[i].has_value(), inHeat && !s.Bad)
+                << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+            if (!inHeat || !counted[i])
+                continue;
+            EXPECT_NEAR(double(*counted[i]), double(s.Moment - r), 100.0)
+                << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+            const auto before = last.find(s.Car);
+            if (before != last.end()) {
+                const qint64 lap = *counted[i] - before->second.second;
+                const qint64 real = s.Moment - before->second.first;
+                // Exact on one clock; through the PC's clock across a change of it.
+                const bool spans = (c.Fault == TFault::Restart || c.Fault == TFault::Outage) &&
+                                   before->second.first < r + c.AtMs && s.Moment >= r + c.AtMs;
+                EXPECT_NEAR(double(lap), double(real), spans ? double(TDecoder_Clock::kAheadMs) : 0.0)
+                    << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+            }
+            last[s.Car] = {s.Moment, *counted[i]};
+        }
+        for (const QString& notice : clockNotices)
+            EXPECT_EQ(h.CountNotices(notice) > 0, c.Notice && notice == c.Notice)
+                << c.Name << ": " << notice.toStdString();
+    }
 }

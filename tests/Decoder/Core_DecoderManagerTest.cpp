@@ -336,10 +336,10 @@ TEST_F(DecoderManagerTest, StartsAnAmbRC3OnTcpAndShowsItsState) {
     EXPECT_EQ(manager->CurrentInterface(), 2);
     ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16531 : Online"); }));
     EXPECT_TRUE(WaitUntil([&] { return device.TimeRequests == 2; })); // the start and its clock reset each ask
-    device.Send(TAmbBinarySimulator::Passing(1, 4711, device.ClockUs + 2500000, 90, 4));
+    device.Send(TAmbBinarySimulator::Passing(1, 4711, device.ClockUs + 500000, 90, 4));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     EXPECT_EQ(host.Passings()[0].TxNr, "4711");
-    EXPECT_EQ(host.Passings()[0].Time, 2500u);
+    EXPECT_EQ(host.Passings()[0].Time, 500u);
 }
 
 // A GiroZ or Kyosho IC-Tag device on its port that sends nothing at the start (no car on the

@@ -64,8 +64,12 @@ TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
     ASSERT_TRUE(WaitUntil([&] { return decoder.TimeBase() == 700000; }));
     race.Start(); // resets the device clock through the hook
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
-    sim.Send(TRobiLapSimulator::Passing(1001, 2000, 5, 90) + TRobiLapSimulator::Passing(1002, 2500, 4, 80) +
-             TRobiLapSimulator::Passing(1001, 32000, 5, 90));
+    // The passings come as the device's clock reads them.
+    race.Clock().Advance(2300);
+    sim.Send(TRobiLapSimulator::Passing(1001, 2000, 5, 90) + TRobiLapSimulator::Passing(1002, 2500, 4, 80));
+    ASSERT_TRUE(WaitUntil([&] { return host.Passed.size() == 3; }));
+    race.Clock().Advance(29700);
+    sim.Send(TRobiLapSimulator::Passing(1001, 32000, 5, 90));
     ASSERT_TRUE(WaitUntil([&] { return host.Passed.size() == 4; }));
     // Counted from the clock reset, not read as 0 against the base of the old clock.
     const quint32 times[] = {700000, 2000, 2500, 32000};
@@ -92,10 +96,12 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     quint32 deviceMs = 1000;
     int sent = 0;
     const auto sendRound = [&] {
+        // Sent as the device's clock reads the last of them.
+        race.Clock().Advance(1200);
         QByteArray bytes;
         for (quint32 tx : {1001u, 1002u, 1003u}) {
             bytes += TRobiLapSimulator::Passing(tx, deviceMs, 5, 90);
-            deviceMs += 1500;
+            deviceMs += 400;
             ++sent;
         }
         sim.Send(bytes);

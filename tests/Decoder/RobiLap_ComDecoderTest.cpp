@@ -79,7 +79,7 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     EXPECT_EQ(Events().back(), true);
 
     host.State = 5;
-    sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 103250, 2, 3));
+    sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 100750, 2, 3));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     const auto p = host.Passings();
     EXPECT_EQ(p[0].Source, 2);
@@ -89,7 +89,7 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     EXPECT_EQ(p[0].Hits, 7);
     EXPECT_EQ(p[0].Strength, 88);
     EXPECT_EQ(p[1].SeqNr, 2u);
-    EXPECT_EQ(p[1].Time, 3250u);
+    EXPECT_EQ(p[1].Time, 750u);
 }
 
 TEST_F(RobiLapComTest, PassingWithWrongCrcIsDroppedWithoutCounting) {
@@ -195,7 +195,11 @@ TEST_F(RobiLapComTest, HeatStartResetsTheDeviceClockAndLaterPassingsCountFromIt)
     host.State = 0;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
-    sim.Send(TRobiLapSimulator::Passing(1, 1500, 1, 1) + TRobiLapSimulator::Passing(1, 31500, 1, 1));
+    clock.Advance(1500);
+    sim.Send(TRobiLapSimulator::Passing(1, 1500, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    clock.Advance(30000);
+    sim.Send(TRobiLapSimulator::Passing(1, 31500, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     EXPECT_EQ(host.Passings()[1].Time, 1500u);
     EXPECT_EQ(host.Passings()[2].Time, 31500u);
@@ -320,33 +324,44 @@ TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
     sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1)); // takes the base while no heat runs
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     host.State = 0;
+    clock.Advance(60000);
     sim.AnswerReset = false;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
-    // Still on the line from the old clock: stale, it counts into no heat.
-    sim.Send(TRobiLapSimulator::Passing(1, 960000, 1, 1));
+    // Still on the line from the old clock, timed before the start: stale, it counts into no heat.
+    sim.Send(TRobiLapSimulator::Passing(1, 959900, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_TRUE(host.Passings()[1].Stale);
     EXPECT_EQ(host.Passings()[1].Time, 0u);
-    sim.Send(TRobiLapSimulator::Answer(0x82, 0) + TRobiLapSimulator::Passing(1, 1500, 1, 1));
+    clock.Advance(700);
+    sim.Send(TRobiLapSimulator::Answer(0x82, 0));
+    clock.Advance(800);
+    sim.Send(TRobiLapSimulator::Passing(1, 800, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
-    EXPECT_EQ(host.Passings()[2].Time, 1500u);
+    EXPECT_EQ(host.Passings()[2].Time, 800u);
 }
 
-TEST_F(RobiLapComTest, RefusedResetKeepsTheBase) {
+// The device refuses the reset and keeps its clock: the notice, then every passing counts, timed
+// from the heat start on that clock.
+TEST_F(RobiLapComTest, RefusedResetCountsFromTheStartOnTheKeptClock) {
     StartOnline();
     host.State = 5;
     sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    clock.Advance(10000);
     host.State = 0;
     sim.ResetFlag = 1;
+    const qint64 start = clock.SteadyMs();
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("Could not Reset Time of Decoder for Groupstart !") == 1; }));
-    // Old-clock times after the wait for the new clock: the device kept its clock.
-    clock.Advance(TBase_Decoder::kResetWaitMs + 1);
-    sim.Send(TRobiLapSimulator::Passing(1, 930000, 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
-    EXPECT_EQ(host.Passings()[1].Time, 30000u);
+    for (qint64 ms : {300, 2900, 9070}) {
+        clock.Advance(start + ms - clock.SteadyMs());
+        const int before = host.PassingCount();
+        sim.Send(TRobiLapSimulator::Passing(1, quint32(910000 + ms), 1, 1));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + 1; }));
+        EXPECT_FALSE(host.Passings().back().Stale) << ms;
+        EXPECT_EQ(host.Passings().back().Time, quint32(ms)) << ms;
+    }
 }
 
 TEST_F(RobiLapComTest, DisconnectForgetsAnOpenStatusRequest) {
@@ -367,6 +382,7 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     host.State = 0;
+    clock.Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);
@@ -379,7 +395,10 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     // The device counts from zero again: 3 s after its restart the car passes.
-    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1) + TRobiLapSimulator::Passing(7, 33000, 1, 1));
+    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    clock.Advance(30000);
+    sim.Send(TRobiLapSimulator::Passing(7, 33000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
     EXPECT_EQ(host.Passings()[2].Time, 30000u + 21001u); // the real time between the two passings
     EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);

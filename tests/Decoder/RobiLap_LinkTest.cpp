@@ -9,6 +9,14 @@
 
 namespace {
 
+// The framing is under test here, with times as the frames carry them; how device times are judged
+// against the device's clock is the decoder base's (its own tests).
+class TFramingRobiLap : public TRobiLap_ComDecoder {
+public:
+    using TRobiLap_ComDecoder::TRobiLap_ComDecoder;
+    bool HasDeviceClock() const override { return false; }
+};
+
 // The receive path of a synchronised RobiLap decoder, fed straight from the test. It is identified
 // and has seen a passing at device time 1000, which becomes the time base: a passing at device time
 // t is handed over with the time t - 1000.
@@ -16,7 +24,7 @@ struct RobiLapLinkTest : ::testing::Test {
     TFakeClock clock;
     TClockScope scope{clock};
     TFakeDecoderHost host;
-    TRobiLap_ComDecoder decoder{host};
+    TFramingRobiLap decoder{host};
     std::mt19937 random{20261213};
 
     RobiLapLinkTest() {

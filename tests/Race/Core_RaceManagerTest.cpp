@@ -69,6 +69,42 @@ TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001'"), 5);
 }
 
+// A doubtful passing is stored uncounted at once; when its decoder counts it later, that row
+// becomes the counted lap (no second row), and the laps after it go on from it.
+TEST(Core_RaceManagerTest, HeldPassingCountedLaterRewritesItsRow) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    const auto pass = [&](const QString& tx, quint32 time, bool stale, quint32 holdId, bool recount) {
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = tx;
+        lap->LTime = time;
+        lap->StaleTime = stale;
+        lap->HoldId = holdId;
+        lap->Recount = recount;
+        race.Manager().ProcessPassing(std::move(lap));
+    };
+    race.PassAt("1001", 2000);
+    race.PassAt("1001", 20000);
+    pass("1001", 0, true, 7, false); // held: its time is not known yet
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0 AND l_time = 0"), 1);
+    pass("1001", 38500, false, 7, true); // the decoder counts it
+    race.PassAt("1001", 56000);
+    pass("1001", 70000, false, 99, true); // nothing held under that id: a row of its own
+
+    TCore_RaceResults* results = race.Results("1001");
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Laps, 4u);
+    EXPECT_EQ(results->LastLap.Value(), 14000u);
+    EXPECT_EQ(results->TotalTime.Value(), 68000u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001'"), 5);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0 AND l_time = 0"), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE lap_nr = 2 AND valid_lap = 1 AND l_time = 18500 AND "
+                         "l_time_abs = 36500"),
+              1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE lap_nr = 3 AND valid_lap = 1 AND l_time = 17500"), 1);
+}
+
 // Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
 TEST(Core_RaceManagerTest, IndividualStartCountsLapsWithTheMinimumLapTime) {
     struct Case {

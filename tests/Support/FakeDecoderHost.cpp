@@ -7,7 +7,7 @@ void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
 }
 
 QString TFakeDecoderHost::Text(int id) const {
-    if (id == 11033 || id == 21028 || id == 21020 || id == 30200 || id == 30201)
+    if (id == 11033 || id == 21028 || id == 21020 || id == 30200 || id == 30201 || id == 33000 || id == 33001)
         return QStringLiteral("T%1 %s").arg(id);
     if (id == 32020)
         return QStringLiteral("T%1 %s %s/%s").arg(id);

@@ -1,0 +1,96 @@
+#pragma once
+// The clock of one timing device, related to the PC's steady clock. While the device runs on one
+// clock, device time minus steady time at arrival stays the same within a slack: a time whose
+// moment lies after its arrival, or far before it, or below the device's last time, does not fit.
+// Such a time is doubtful and held until the device's next times tell: when they fit the old clock
+// it was a bad frame (or, lying between the old clock's times, a late one); when they go on from
+// it, the device changed its clock there. A clock reset at the heat start is judged the same way:
+// a time of the new clock, or of the old one (a device that refused or ignored the reset).
+// Pure logic: steady times come in as arguments. Threads: none; the owner guards it.
+
+#include <QtGlobal>
+#include <vector>
+
+class TDecoder_Clock {
+public:
+    // How far a time may lie after its arrival on the clock: serial and thread delay, and the
+    // drift of a device's clock against the PC's over a race day.
+    static constexpr qint64 kAheadMs = 1000;
+    // How late a time may arrive (a busy thread, a full receive buffer) and still fit the clock.
+    static constexpr qint64 kLateMs = 8000;
+    // How far below the device's last time a passing may lie (passings of several cars reported
+    // a little out of order).
+    static constexpr qint64 kBackMs = 1000;
+    // After a reset was sent: times of the old clock this long after it mean the device kept it.
+    static constexpr qint64 kResetWaitMs = 3000;
+    static constexpr int kMaxHeld = 32;
+
+    // A held time decided by later times.
+    struct TDecision {
+        quint32 HoldId = 0;
+        qint64 Time = 0;       // the device time
+        bool Counts = false;   // on a clock of the device after all; else it was a bad frame
+        bool NewClock = false; // counts on the clock just taken (false: on the old one, arrived late)
+    };
+
+    struct TResult {
+        bool Fits = false;     // counts on the device's clock (see Base)
+        bool Doubtful = false; // held under HoldId
+        quint32 HoldId = 0;
+        bool BeforeReset = false; // the old clock's time of a moment before the reset: never counts
+        bool Changed = false;     // the device changed its clock: the heat's base moves by Shift
+        qint64 Shift = 0;
+        bool Outage = false;  // the change was taken at once, the device having been away
+        bool SetBase = false; // the heat's base is Base from now on (a reset was judged)
+        qint64 Base = 0;
+        bool ResetTook = false;    // the first time of the clock that the reset started
+        bool ResetIgnored = false; // the device kept its clock through the reset
+        std::vector<TDecision> Decided;
+    };
+
+    // Relates a device time that arrived at steady time now.
+    TResult Offer(qint64 t, qint64 now);
+    // The device was away: its next time may take a new clock at once.
+    void MarkSuspect() { FSuspect = true; }
+    // A reset of the device's clock was sent at steady time now. False when one was begun within
+    // the reset wait before (the same heat start marks it once).
+    bool BeginReset(qint64 now);
+    // The device confirmed at steady time now the reset begun shortly before: its clock read 0 at
+    // the reset (at now when none was begun). Held times are decided as bad frames (returned).
+    std::vector<TDecision> ResetConfirmed(qint64 now);
+    // The device refused the reset and keeps its clock; the base at the reset when known (true).
+    bool ResetRefused(qint64& base);
+    // Forgets the device's clock (a new connection, a new start).
+    void Forget();
+
+    bool ResetPending() const { return FResetPending; }
+    qint64 ResetSteady() const { return FResetSteady; }
+    bool Known() const { return FKnown; }
+    // Device time minus steady time on the current clock.
+    qint64 Offset() const { return FOffset; }
+    int HeldCount() const { return int(FHeld.size()); }
+
+private:
+    struct THeld {
+        quint32 Id = 0;
+        qint64 Time = 0;
+        qint64 Arrival = 0;
+    };
+    static bool FitsClock(qint64 t, qint64 now, qint64 offset, qint64 last);
+    void Take(qint64 t, qint64 now);
+    void DecideHeld(TResult& result, qint64 confirming);
+    quint32 Hold(qint64 t, qint64 now, TResult& result);
+    void DropHeld(std::vector<TDecision>& decided);
+
+    bool FKnown = false;
+    qint64 FOffset = 0;
+    qint64 FLast = 0; // the last device time on the clock
+    bool FSuspect = false;
+    bool FResetPending = false;
+    bool FResetMarked = false; // FResetSteady holds the last reset begun
+    qint64 FResetSteady = 0;
+    // The reset was refused before any time was known: the first time takes its base at the reset.
+    bool FBaseAtReset = false;
+    std::vector<THeld> FHeld;
+    quint32 FNextHoldId = 1;
+};

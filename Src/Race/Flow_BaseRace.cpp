@@ -651,7 +651,9 @@ void TFlow_BaseRace::OnClockTick() {
 }
 
 void TFlow_BaseRace::OnTimeUp() {
-    EnableFinishButton();
+    // The finish itself ends the heat's time: its button stays off until the next heat.
+    if (!FFinishing)
+        EnableFinishButton();
 }
 
 void TFlow_BaseRace::RemovePendingParticipants() {

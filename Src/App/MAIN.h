@@ -100,6 +100,7 @@ private:
     void ShowPrintMenuExecute();
     bool HeatRunning() const;
     void SubWindowActivated(QMdiSubWindow* window);
+    void RefreshTitle();
 
     TOptions FOptions;
     QMdiArea* FMdiArea = nullptr;

@@ -269,6 +269,9 @@ void TFlow_BaseRace::RunDisabled(const std::function<void()>& dialog) {
     dialog();
     if (FForm)
         FForm->setEnabled(true);
+    // An exit that came while the dialog ran goes ahead now; a finish issues its own close.
+    if (FDialogs == 1 && !FFinishing && ClosePending())
+        IssuePendingClose();
 }
 
 void TFlow_BaseRace::ShowStartButton() {

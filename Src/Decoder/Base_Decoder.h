@@ -41,9 +41,8 @@ public:
     static constexpr qint64 kResetSlackMs = 1000;
     // Old-clock times still arriving this long after the reset: the device kept its clock.
     static constexpr qint64 kResetWaitMs = 3000;
-    // Notice titles as the decoder side signs them.
-    static const QString kTitle;        // "Decoder Manager"
-    static const QString kTitleManager; // "DecoderManager"
+    // The caption of every notice of the decoders and their manager: "Decoder Manager".
+    static const QString kTitle;
 
     explicit TBase_Decoder(TDecoderHost& host);
     ~TBase_Decoder() override;
@@ -114,6 +113,9 @@ public:
     bool Connected() const { return FConnected; }
     bool Synchronised() const { return FSynchronised; }
     bool ReportOffline() const { return FReportOffline; }
+    // A failed start was told already: the silence after it makes no offline notice of its own
+    // until the device has been heard.
+    void SkipOfflineNotice() { FReportOffline = false; }
     qint64 LastHeardMs() const { return FLastHeard; }
     TDecoderCommLog* CommLog() const { return FCommLog; }
     TDecoderHost& Host() const { return FHost; }

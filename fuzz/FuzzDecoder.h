@@ -22,6 +22,7 @@ public:
     QString Text(int id) const override { return QStringLiteral("T%1 %s").arg(id); }
     void Notify(int kind, const QString& title, const QString& text, int durationMs) override;
     bool NoticeOpen(const QString& title, const QString& text) const override;
+    void Withdraw(const QString&, const QString&) override {}
     TDecoderCommLog* CreateCommLog(const QString&) override { return nullptr; }
     void ProcessPassing(const TDecoderPassing& passing) override { Passings.push_back(passing); }
 

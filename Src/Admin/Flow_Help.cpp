@@ -53,6 +53,9 @@ void TFlow_Help::Init() {
 
 void TFlow_Help::Show() {
     TGUI_ChildWindow::Show(FForm, false);
+    // The window opens on a page: the first topic's (the introduction), until one is clicked.
+    if (FPage.isEmpty() && FForm->tvHelpMenu->topLevelItemCount() > 0)
+        ShowTopic(TopicOf(FForm->tvHelpMenu->topLevelItem(0)));
 }
 
 void TFlow_Help::UpdateTexts() {

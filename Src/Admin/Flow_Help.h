@@ -20,6 +20,7 @@ public:
     ~TFlow_Help() override;
 
     void Init();
+    // Shows the window, on the first topic's page when none was shown yet.
     void Show();
     // Clears the tree and fills it again in the language in use (collapsed).
     void UpdateTexts() override;
@@ -37,7 +38,7 @@ public:
     TGUI_HelpDlg* Form() const { return FForm; }
     // True once the window asked to be closed (its close message is then on its way).
     bool Closed() const { return FClosed; }
-    // The page last shown (empty before the first click).
+    // The page last shown (empty before the window was first shown).
     QString CurrentPage() const { return FPage; }
 
 private:

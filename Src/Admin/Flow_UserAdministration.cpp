@@ -3,6 +3,7 @@
 #include "Admin_RaceDay.h"
 #include "App_WindowMessage.h"
 #include "Core.h"
+#include "Core_FormSetup.h"
 #include "Core_LanguageManager.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
@@ -71,9 +72,14 @@ void LogError(const QString& text) {
 
 TFlow_UserAdministration::TFlow_UserAdministration() : FForm(new TGUI_UserAdministrationDlg()) {
     Window = FForm;
+    // A language change names the tree's root anew (UpdateTexts).
+    if (TCore_FormSetup* setup = TCore_FormSetup::Current())
+        setup->RegisterFlow(this);
 }
 
 TFlow_UserAdministration::~TFlow_UserAdministration() {
+    if (TCore_FormSetup* setup = TCore_FormSetup::Current())
+        setup->UnregisterFlow(this);
     FRecords.clear();
     TGUI_ChildWindow::Free(FForm);
 }

@@ -254,7 +254,21 @@ void TMainDlg::TileWindows(Qt::Orientation orientation) {
     }
 }
 
+void TMainDlg::RefreshTitle() {
+    // The area names a maximised window in this title ("Quendra - [Lap view]") but leaves the
+    // name behind when that window closes while maximised: the title names open windows only.
+    const QString base = QStringLiteral("Quendra");
+    for (QMdiSubWindow* w : FMdiArea->subWindowList())
+        if (w->isVisible() && w->isMaximized() && !w->windowTitle().isEmpty() &&
+            windowTitle() == QMdiSubWindow::tr("%1 - [%2]").arg(base, w->windowTitle()))
+            return;
+    if (windowTitle() != base)
+        setWindowTitle(base);
+}
+
 void TMainDlg::SubWindowActivated(QMdiSubWindow* window) {
+    // After the area's own title change for the window.
+    QTimer::singleShot(0, this, [this] { RefreshTitle(); });
     // A window waiting for one of its dialogs is disabled: activating it (a click on it) brings
     // that dialog back to the front instead of leaving it behind a window that takes no input.
     if (!window || !window->widget() || window->widget()->isEnabled())
@@ -635,9 +649,11 @@ void TMainDlg::showEvent(QShowEvent* event) {
 void TMainDlg::closeEvent(QCloseEvent* event) {
     FMdiArea->closeAllSubWindows();
     if (!FMdiArea->subWindowList().isEmpty()) {
-        // A race window that is finishing its heat closes after it, and the program with it.
-        if (FApp && FApp->RaceFlow() && FApp->RaceFlow()->ClosePending())
-            FApp->RaceFlow()->CloseAfterFinish(true);
+        // A race window that is finishing its heat, or waiting for one of its dialogs (the lap
+        // view), closes after it, and the program with it.
+        if (TFlow_QualyRace* race = FApp ? FApp->RaceFlow() : nullptr;
+            race && (race->ClosePending() || race->DialogOpen()))
+            race->CloseAfterFinish(true);
         event->ignore();
         return;
     }

@@ -109,6 +109,7 @@ private:
     void ShutdownSignal();
     // Handles a signal that arrived during the start; true once one asked to end.
     bool StopRequested();
+    void RefreshTitle();
 
     TOptions FOptions;
     QMdiArea* FMdiArea = nullptr;

@@ -446,7 +446,9 @@ QString TCore::PrintHtmlFooter(int pageNumber) const {
     if (FFooterManager)
         for (int i = 0; i < FFooterManager->Count(); ++i)
             html += FFooterManager->Item(i)->CellHtml();
-    html += "<td class=\"footer\" width=\"10%\" align=\"right\"><b>#RIGHT#</b></td></tr></table></body></html>";
+    // The page number keeps its line, however much of it the fields take.
+    html += "<td class=\"footer\" width=\"10%\" align=\"right\" style=\"white-space: nowrap\"><b>#RIGHT#</b></td>"
+            "</tr></table></body></html>";
     html.replace("#LEFT#", QLocale::system().toString(TClock::Current().Now().date(), QLocale::ShortFormat));
     const QString page = FLanguage ? FLanguage->Format(TextId::kPrintPageNumber, {pageNumber})
                                    : QStringLiteral("Page %1").arg(pageNumber);

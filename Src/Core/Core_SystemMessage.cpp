@@ -83,6 +83,17 @@ int TCore_SystemMessage::AddTimedText(quint8 kind, const QString& title, int tex
     return AddTimed(kind, title, LookUp(textId), durationMs);
 }
 
+int TCore_SystemMessage::Withdraw(const QString& title, const QString& text) {
+    QMutexLocker lock(&FQueueMutex);
+    int withdrawn = 0;
+    for (const auto& m : FQueue)
+        if (!m->IsWithdrawn() && m->Title() == title && m->Text() == text) {
+            m->Withdraw();
+            ++withdrawn;
+        }
+    return withdrawn;
+}
+
 void TCore_SystemMessage::Process() {
     if (FInProcess)
         return;
@@ -100,11 +111,11 @@ void TCore_SystemMessage::Process() {
             items.push_back(m.get());
     }
     for (TSystemMessage* m : items)
-        if (!m->IsClosed() && !m->IsShown())
+        if (!m->IsClosed() && !m->IsShown() && !m->IsWithdrawn())
             m->Show(FPanelFactory);
     const qint64 now = TClock::Current().SteadyMs();
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if ((*it)->Expiry() != 0 && (*it)->Expiry() < now)
+        if ((*it)->IsWithdrawn() || ((*it)->Expiry() != 0 && (*it)->Expiry() < now))
             (*it)->Close();
     std::vector<std::unique_ptr<TSystemMessage>> closed;
     {
@@ -130,6 +141,7 @@ std::vector<std::pair<QString, QString>> TCore_SystemMessage::Snapshot() const {
     QMutexLocker lock(&FQueueMutex);
     std::vector<std::pair<QString, QString>> out;
     for (const auto& m : FQueue)
-        out.emplace_back(m->Title(), m->Text());
+        if (!m->IsWithdrawn())
+            out.emplace_back(m->Title(), m->Text());
     return out;
 }

@@ -37,12 +37,15 @@ public:
     int AddText(quint8 kind, const QString& title, int textId);
     int AddTimed(quint8 kind, const QString& title, const QString& text, qint64 durationMs);
     int AddTimedText(quint8 kind, const QString& title, int textId, qint64 durationMs);
+    // Withdraws the notifications of this title and text that are not closed yet: the next pass
+    // closes those shown and drops those not shown yet. The number withdrawn.
+    int Withdraw(const QString& title, const QString& text);
 
     // One show-and-expire pass (window thread).
     void Process();
 
     int Count() const;
-    // Titles and texts in queue order, for a look at what is queued.
+    // Titles and texts in queue order, for a look at what is queued; withdrawn ones are left out.
     std::vector<std::pair<QString, QString>> Snapshot() const;
 
 private:

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
     void Show(const TPanelFactory& factory);
     // Slides the panel out and waits for the end of the movement, processing events meanwhile.
     void Close();
+    // What the notice told is over: the next pass closes it, or never shows it. Any thread.
+    void Withdraw() { FWithdrawn = true; }
+    bool IsWithdrawn() const { return FWithdrawn; }
 
     quint8 Kind() const { return FKind; }
     const QString& Title() const { return FTitle; }
@@ -52,6 +56,7 @@ private:
     bool FClosing = false;
     qint64 FExpiry = 0;
     bool FShown = false;
+    std::atomic<bool> FWithdrawn{false};
     quint8 FKind = kInformation;
     std::unique_ptr<TPanel> FPanel;
 };

@@ -6,8 +6,11 @@
 // FreeAll, DeleteByKey and FreeAndDelete free items in both kinds: only the items' owner calls
 // them. Look-ups by index return nullptr at or beyond the count (and for a negative index);
 // FindByKey returns the first item in list order. Name-sorted lists override Sort with
-// SortByText, a stable case-sensitive ordinal sort (equal texts keep their order).
+// SortByText, a stable sort in the order of the program's language, as the tables sort (equal
+// texts keep their order).
 // Threads: window thread only.
+
+#include "Core_NameOrder.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -108,8 +111,9 @@ public:
     QChar Delimiter = ';';
 
 protected:
-    // Stable sort by a text of each item, compared case-sensitively by code unit; null entries
-    // go last. Each item's text is taken once.
+    // Stable sort by a text of each item in the order of the program's language ("Öztürk"
+    // beside "Oz…", upper case first among texts equal but for case); null entries go last.
+    // Each item's text is taken once.
     template <class TextOf> void SortByText(TextOf textOf) {
         if (FItems.size() < 2)
             return;
@@ -117,10 +121,11 @@ protected:
         keyed.reserve(FItems.size());
         for (T* item : FItems)
             keyed.emplace_back(item ? QString(textOf(*item)) : QString(), item);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const TCore_NameOrder order = TCore_NameOrder::Current();
+        std::stable_sort(keyed.begin(), keyed.end(), [&order](const auto& a, const auto& b) {
             if (!a.second || !b.second)
                 return a.second && !b.second;
-            return QString::compare(a.first, b.first, Qt::CaseSensitive) < 0;
+            return order.Less(a.first, b.first);
         });
         for (size_t i = 0; i < keyed.size(); ++i)
             FItems[i] = keyed[i].second;

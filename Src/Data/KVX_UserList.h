@@ -7,7 +7,7 @@
 
 class TKVX_UserList : public TBaseList<TKVX_User, TListOwnership::RefersToItems> {
 public:
-    // Stable, case-sensitive order of the full names.
+    // Stable order of the full names, as the program's language sorts them.
     void Sort() override;
     // Every person becomes absent now.
     void ResetAllStates();

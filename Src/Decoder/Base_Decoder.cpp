@@ -28,7 +28,6 @@ constexpr quint32 kMaxRelative = 0xFFFFFFFFu;
 } // namespace
 
 const QString TBase_Decoder::kTitle = QStringLiteral("Decoder Manager");
-const QString TBase_Decoder::kTitleManager = QStringLiteral("DecoderManager");
 
 TBase_Decoder::TBase_Decoder(TDecoderHost& host) : FHost(host) {}
 

@@ -32,9 +32,8 @@ public:
     static constexpr int kWatchdogPeriodMs = 5000;
     // After a clock reset was sent: old-clock times this long after it mean the device kept it.
     static constexpr qint64 kResetWaitMs = TDecoder_Clock::kResetWaitMs;
-    // Notice titles as the decoder side signs them.
-    static const QString kTitle;        // "Decoder Manager"
-    static const QString kTitleManager; // "DecoderManager"
+    // The caption of every notice of the decoders and their manager: "Decoder Manager".
+    static const QString kTitle;
 
     explicit TBase_Decoder(TDecoderHost& host);
     ~TBase_Decoder() override;
@@ -109,6 +108,9 @@ public:
     bool Connected() const { return FConnected; }
     bool Synchronised() const { return FSynchronised; }
     bool ReportOffline() const { return FReportOffline; }
+    // A failed start was told already: the silence after it makes no offline notice of its own
+    // until the device has been heard.
+    void SkipOfflineNotice() { FReportOffline = false; }
     qint64 LastHeardMs() const { return FLastHeard; }
     TDecoderCommLog* CommLog() const { return FCommLog; }
     TDecoderHost& Host() const { return FHost; }

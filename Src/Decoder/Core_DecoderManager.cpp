@@ -201,6 +201,9 @@ void TCore_DecoderManager::DoStart() {
     } else if (!started) {
         FCurrentType = TDecoder::kNoDecoderType;
         FCurrentInterface = TDecoder::kNoInterface;
+        // One notice for one failure: the device that never answered is not also reported
+        // offline by the watchdog.
+        FDecoder->SkipOfflineNotice();
         FailText(SafeFormat(FHost.Text(TextId::kDecoderInitFailed), {FDecoder->GetDecoderName()}));
     } else {
         FCurrentType = type;
@@ -236,12 +239,15 @@ void TCore_DecoderManager::DoRestart() {
 }
 
 void TCore_DecoderManager::DecoderStatusChanged(TBase_Decoder* sender, bool online) {
-    Q_UNUSED(sender);
     QString name;
     {
         QMutexLocker lock(&FNameLock);
         name = FDecoderName;
     }
+    // Back online: the notice that the decoder went offline is over.
+    if (online && sender)
+        FHost.Withdraw(TBase_Decoder::kTitle,
+                       SafeFormat(FHost.Text(TextId::kDecoderOffline), {sender->GetDecoderName()}));
     if (name.isEmpty())
         name = QStringLiteral("Undefined");
     SetStatusText(
@@ -263,5 +269,5 @@ void TCore_DecoderManager::Fail(int textId) {
 }
 
 void TCore_DecoderManager::FailText(const QString& text) {
-    FHost.Notify(TDecoderHost::nkError, TBase_Decoder::kTitleManager, text, 10000);
+    FHost.Notify(TDecoderHost::nkError, TBase_Decoder::kTitle, text, 10000);
 }

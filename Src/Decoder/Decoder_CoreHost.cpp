@@ -54,6 +54,11 @@ bool TDecoder_CoreHost::NoticeOpen(const QString& title, const QString& text) co
     return false;
 }
 
+void TDecoder_CoreHost::Withdraw(const QString& title, const QString& text) {
+    if (Core && Core->SystemMessage())
+        Core->SystemMessage()->Withdraw(title, text);
+}
+
 TDecoderCommLog* TDecoder_CoreHost::CreateCommLog(const QString& folder) {
     TCore_Logfile* log = (Core && Core->LogManager()) ? Core->LogManager()->CreateLog(folder, false, 1) : nullptr;
     QMutexLocker lock(&FLock);

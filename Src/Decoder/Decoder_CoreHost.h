@@ -20,6 +20,7 @@ public:
     QString Text(int id) const override;
     void Notify(int kind, const QString& title, const QString& text, int durationMs) override;
     bool NoticeOpen(const QString& title, const QString& text) const override;
+    void Withdraw(const QString& title, const QString& text) override;
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
     void Log(const QString& text) override;

@@ -2,7 +2,7 @@
 // What a decoder needs from the rest of the program: the heat state, language texts,
 // notifications, its communication log and the race manager's passing entry. The core wiring
 // implements it on the core's services; tests give a fake. Threads: HeatState, Text, Notify,
-// NoticeOpen and CreateCommLog may be called from any thread; ProcessPassing runs on the window
+// NoticeOpen, Withdraw and CreateCommLog may be called from any thread; ProcessPassing runs on the window
 // thread only (decoders reach it through TPassingHandOver).
 
 #include <QByteArray>
@@ -50,6 +50,9 @@ public:
     virtual void Notify(int kind, const QString& title, const QString& text, int durationMs) = 0;
     // Whether a notification with this title and text is posted and not yet closed.
     virtual bool NoticeOpen(const QString& title, const QString& text) const = 0;
+    // Takes back the notifications with this title and text that are not closed yet: what they
+    // told is over. Any thread.
+    virtual void Withdraw(const QString& title, const QString& text) = 0;
     // A new log file in the folder (relative to the program folder, ending in "\"); owned by the
     // host, alive until the host ends.
     virtual TDecoderCommLog* CreateCommLog(const QString& folder) = 0;

@@ -65,13 +65,13 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
         FStatusAnswered = true;
         FAnswerDeadline = 0;
         if (flag != 0)
-            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager, QStringLiteral("Status Flag <> 0 !"),
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitle, QStringLiteral("Status Flag <> 0 !"),
                             0);
     } else if (code == TRobiLap_Protocol::kAnswerResetTime) {
         if (flag != 0) {
             // The device keeps its clock: the heat's times are taken from it, none is dropped.
             FDecoder.KeepClockAtReset();
-            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitleManager,
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitle,
                             QStringLiteral("Could not Reset Time of Decoder for Groupstart !"), 0);
         } else {
             // Only now does the device count from zero: a passing sent before this answer still
@@ -151,7 +151,7 @@ bool TRobiLap_Link::Tick(qint64 now) {
     const qint64 deadline = FAnswerDeadline;
     if (deadline != 0 && now >= deadline && !FStatusAnswered) {
         FAnswerDeadline = 0;
-        FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitleManager,
+        FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitle,
                         FDecoder.Host().Text(TextId::kDecoderStatusTimeout), 5000);
     }
     if (now - FLastStatusTurn <= kStatusPeriodMs)

@@ -269,6 +269,9 @@ void TFlow_BaseRace::RunDisabled(const std::function<void()>& dialog) {
     dialog();
     if (FForm)
         FForm->setEnabled(true);
+    // An exit that came while the dialog ran goes ahead now; a finish issues its own close.
+    if (FDialogs == 1 && !FFinishing && ClosePending())
+        IssuePendingClose();
 }
 
 void TFlow_BaseRace::ShowStartButton() {
@@ -652,7 +655,9 @@ void TFlow_BaseRace::OnClockTick() {
 }
 
 void TFlow_BaseRace::OnTimeUp() {
-    EnableFinishButton();
+    // The finish itself ends the heat's time: its button stays off until the next heat.
+    if (!FFinishing)
+        EnableFinishButton();
 }
 
 void TFlow_BaseRace::RemovePendingParticipants(bool keepLaps) {

@@ -116,7 +116,8 @@ public:
     // window, its message and its print wizard.
     bool Finishing() const { return FFinishing; }
     // A close that arrived during the finish: the window closes once the finish is done, and the
-    // program too when asked (File > Exit). No print wizard is offered then.
+    // program too when asked (File > Exit). No print wizard is offered then. A program close that
+    // arrives while a dialog of the window runs goes ahead once the dialog has returned.
     void CloseAfterFinish(bool program);
     bool ClosePending() const { return FPendingClose != kNoClose; }
 

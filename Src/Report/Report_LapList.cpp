@@ -32,12 +32,13 @@ bool TReport_LapList::Build(const TReport_LapListInput& input) {
     QString grid;
     grid.reserve(qsizetype(FRows) * FCols * 140 + 512);
     AppendLine(QStringLiteral("<table width=\"100%\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"), grid);
-    AppendLine(QStringLiteral("<tr>"), grid);
+    // The header row: a printout that continues the grid on a new page repeats it there.
+    AppendLine(QStringLiteral("<thead><tr>"), grid);
     for (int c = 0; c < FCols; ++c) {
         AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"6%\" align=\"right\"># Nr.&nbsp;</td>"), grid);
         AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"10%\" align=\"right\">&nbsp;</td>"), grid);
     }
-    AppendLine(QStringLiteral("</tr>"), grid);
+    AppendLine(QStringLiteral("</tr></thead>"), grid);
     for (int i = 1; i <= FRows; ++i) {
         const QString cls = i == FRows ? QStringLiteral("tabledata3") : QStringLiteral("tabledata%1").arg(i % 2 + 1);
         const QString numberCell =

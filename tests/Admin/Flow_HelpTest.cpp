@@ -135,6 +135,19 @@ TEST(Flow_HelpTest, MenuEntryOpensOneHelpWindowWithTheTopicTreeAndCloseFreesIt) 
     EXPECT_EQ(App->HelpFlow(), nullptr);
 }
 
+TEST(Flow_HelpTest, WindowOpensOnTheFirstTopicsPage) {
+    TGuiRunningProgram program(WriteHelp);
+    TFlow_Help* flow = OpenHelp(program);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_TRUE(flow->Form()->FlashPlayer->toPlainText().contains("Top English"));
+    EXPECT_EQ(flow->CurrentPage(), program.Folder().File("Help/English/top.htm"));
+    EXPECT_EQ(flow->Form()->tvHelpMenu->currentItem(), flow->Form()->tvHelpMenu->topLevelItem(0));
+    // Opened again, the window keeps the page it shows.
+    Click(flow, "child.htm");
+    EXPECT_EQ(OpenHelp(program), flow);
+    EXPECT_TRUE(flow->Form()->FlashPlayer->toPlainText().contains("Child English"));
+}
+
 TEST(Flow_HelpTest, ClickShowsThePageOfTheLanguageInUseAndFallsBackToTheOtherFolder) {
     TGuiRunningProgram program(WriteHelp);
     TFlow_Help* flow = OpenHelp(program);
@@ -184,9 +197,10 @@ TEST(Flow_HelpTest, MessageBoxHelpButtonOpensItsTopicAndTheBoxStaysOpen) {
     TGuiRunningProgram program(WriteHelp);
     struct Case {
         int HelpId;
-        const char* Page; // empty: the window opens without a page
+        const char* Page;
     };
-    const Case cases[] = {{99, ""}, {22, "Help/English/child.htm"}};
+    // An unknown topic leaves the window on its first topic.
+    const Case cases[] = {{99, "Help/English/top.htm"}, {22, "Help/English/child.htm"}};
     for (const Case& c : cases) {
         bool stayedOpen = false;
         QString page = "not opened";
@@ -204,8 +218,8 @@ TEST(Flow_HelpTest, MessageBoxHelpButtonOpensItsTopicAndTheBoxStaysOpen) {
                                  c.HelpId),
                   0);
         EXPECT_TRUE(stayedOpen) << c.HelpId;
-        EXPECT_EQ(page, *c.Page ? program.Folder().File(c.Page) : QString()) << c.HelpId;
-        if (App->HelpFlow() && *c.Page) {
+        EXPECT_EQ(page, program.Folder().File(c.Page)) << c.HelpId;
+        if (App->HelpFlow() && c.HelpId != 99) {
             QTreeWidgetItem* current = App->HelpFlow()->Form()->tvHelpMenu->currentItem();
             ASSERT_NE(current, nullptr);
             EXPECT_EQ(TFlow_Help::TopicOf(current)->HelpIndex, c.HelpId);

@@ -6,6 +6,7 @@
 #include "Admin_RaceDay.h"
 #include "App.h"
 #include "Core.h"
+#include "Core_Language.h"
 #include "Core_MasterData.h"
 #include "Core_RaceManager.h"
 #include "Core_TextIds.h"
@@ -175,6 +176,35 @@ TEST(Flow_UserAdministrationTest, GridIsSortedByLastNameAndFollowsTheTree) {
     EXPECT_EQ(fx.flow.CurrentUser()->LastName, "Adler");
     EXPECT_TRUE(fx.Form()->tvClubs->currentIndex().data().toString().startsWith("Adler "));
     EXPECT_EQ(fx.Form()->edtLocation->text(), "Bonn");
+}
+
+TEST(Flow_UserAdministrationTest, TreeListsThePersonsInTheGridsOrder) {
+    TPersons fx([](TAdminFixture& a) {
+        a.StorePerson("Zimmermann", "Eva", "4004");
+        a.StorePerson("Öztürk", "Can", "5005");
+        a.StorePerson("adams", "Bo", "6006");
+    });
+    const QStringList order = {"adams", "Adler", "Müller", "Öztürk", "Schmüller", "Zimmermann"};
+    const QStandardItem* root = fx.Form()->TreeModel->item(0);
+    ASSERT_EQ(root->rowCount(), order.size());
+    for (int row = 0; row < order.size(); ++row) {
+        EXPECT_TRUE(root->child(row)->text().startsWith(order[row] + " ")) << root->child(row)->text().toStdString();
+        EXPECT_EQ(fx.flow.RecordPerson(row)->LastName, order[row]);
+    }
+}
+
+TEST(Flow_UserAdministrationTest, TreeRootIsNamedInTheLanguageChosenWhileTheWindowIsOpen) {
+    TGuiRunningProgram program;
+    program.Action("actUserAdministration")->trigger();
+    ASSERT_NE(App->UserAdministrationFlow(), nullptr);
+    const QStandardItemModel* tree = App->UserAdministrationFlow()->Form()->TreeModel;
+    const QString english = tree->item(0)->text();
+    ASSERT_EQ(english, Core->Language()->GetText(TextId::kPersonsRoot));
+    ASSERT_TRUE(Core->Language()->Select(1, false)); // German
+    EXPECT_EQ(tree->item(0)->text(), Core->Language()->GetText(TextId::kPersonsRoot));
+    EXPECT_NE(tree->item(0)->text(), english);
+    ASSERT_TRUE(Core->Language()->Select(2, false));
+    EXPECT_EQ(tree->item(0)->text(), english);
 }
 
 TEST(Flow_UserAdministrationTest, SearchComparesOnlyAToZWithoutCaseAndMovesOnWithF3) {

@@ -121,6 +121,28 @@ TEST(Core_SystemMessageTest, ClosedByItsButtonIsFreedAtTheNextPass) {
     EXPECT_EQ(log.back(), "free stays");
 }
 
+TEST(Core_SystemMessageTest, WithdrawnNotificationsCloseAtTheNextPassOrAreNeverShown) {
+    std::vector<QString> log;
+    TCore_SystemMessage queue(
+        [&](const TSystemMessage& m) { return std::make_unique<TFakePanel>(1, &log, m.Title() + " " + m.Text()); });
+    queue.Add(TSystemMessage::kError, "Decoder", "offline");
+    queue.Add(TSystemMessage::kError, "Decoder", "other");
+    queue.Add(TSystemMessage::kError, "Peer", "offline");
+    queue.Process();
+    queue.Add(TSystemMessage::kError, "Decoder", "offline"); // posted, not shown yet
+    EXPECT_EQ(queue.Withdraw("Decoder", "offline"), 2);
+    EXPECT_EQ(queue.Snapshot(), (std::vector<std::pair<QString, QString>>{{"Decoder", "other"}, {"Peer", "offline"}}));
+    log.clear();
+    queue.Process();
+    EXPECT_EQ(log, (std::vector<QString>{"out Decoder offline", "free Decoder offline"}));
+    EXPECT_EQ(queue.Count(), 2);
+    // Posted again after the withdrawal, it shows as a new notice.
+    queue.Add(TSystemMessage::kError, "Decoder", "offline");
+    queue.Process();
+    EXPECT_EQ(log.back(), "in Decoder offline");
+    EXPECT_EQ(queue.Count(), 3);
+}
+
 TEST(Core_SystemMessageTest, PostingDuringASlideOutNeverWaitsAndShowsAtTheNextPass) {
     TFakeClock clock;
     TClockScope scope(clock);

@@ -39,7 +39,7 @@ QStringList Names(const TOwning& list) {
 }
 } // namespace
 
-TEST(BaseListTest, SortedAddOrdersByCaseSensitiveNameKeepingEqualOrder) {
+TEST(BaseListTest, SortedAddOrdersByNameAsTheLanguageSortsKeepingEqualOrder) {
     struct Case {
         QStringList added;
         QStringList sorted;
@@ -47,7 +47,9 @@ TEST(BaseListTest, SortedAddOrdersByCaseSensitiveNameKeepingEqualOrder) {
     const Case cases[] = {
         {{"b"}, {"b"}},
         {{"b", "a", "c"}, {"a", "b", "c"}},
-        {{"mayer", "Zeller"}, {"Zeller", "mayer"}},
+        {{"Zeller", "mayer"}, {"mayer", "Zeller"}},
+        {{"Zimmermann", "Öztürk", "Oz"}, {"Oz", "Öztürk", "Zimmermann"}},
+        {{"smith", "Smith"}, {"Smith", "smith"}},
         {{"Smith Tom", "Smith Anna"}, {"Smith Anna", "Smith Tom"}},
         {{"x", "a", "x", "a"}, {"a", "a", "x", "x"}},
     };

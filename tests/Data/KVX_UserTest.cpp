@@ -124,8 +124,9 @@ TEST_F(KVX_UserTest, RowWithBadKeyIsSkipped) {
     list.FreeAll();
 }
 
-TEST_F(KVX_UserTest, LoadSortsByCaseSensitiveFullName) {
-    for (auto [last, first] : {std::pair{"mayer", "Tom"}, {"Smith", "Zoe"}, {"Zeller", "Al"}, {"Smith", "Anna"}}) {
+TEST_F(KVX_UserTest, LoadSortsByFullNameAsTheLanguageSorts) {
+    for (auto [last, first] : {std::pair{"mayer", "Tom"}, {"Smith", "Zoe"}, {"Zeller", "Al"}, {"Smith", "Anna"},
+                               {"Öztürk", "Can"}, {"Zimmermann", "Eva"}}) {
         std::unique_ptr<TKVX_User> user(NewUser(last, first));
         user->Insert();
     }
@@ -134,7 +135,7 @@ TEST_F(KVX_UserTest, LoadSortsByCaseSensitiveFullName) {
     QStringList names;
     for (const TKVX_User* user : list)
         names << user->FullName();
-    EXPECT_EQ(names, QStringList({"Smith Anna", "Smith Zoe", "Zeller Al", "mayer Tom"}));
+    EXPECT_EQ(names, QStringList({"mayer Tom", "Öztürk Can", "Smith Anna", "Smith Zoe", "Zeller Al", "Zimmermann Eva"}));
     list.FreeAll();
 }
 

@@ -1,5 +1,6 @@
 #include "Core_DecoderManager.h"
 #include "AmbBinarySimulator.h"
+#include "AmbRCSimulator.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
 #include "KyoshoIcTagSimulator.h"
@@ -43,7 +44,7 @@ struct DecoderManagerTest : ::testing::Test {
     QStringList ManagerNotices() const {
         QStringList texts;
         for (const TFakeNotice& n : host.Notices()) {
-            EXPECT_EQ(n.Title, "DecoderManager");
+            EXPECT_EQ(n.Title, "Decoder Manager");
             EXPECT_EQ(n.DurationMs, 10000);
             texts << n.Text;
         }
@@ -367,4 +368,55 @@ TEST_F(DecoderManagerTest, QuietPcClockDeviceIsNoFailedStart) {
         ASSERT_NE(manager->Decoder(), nullptr) << c.Name;
         EXPECT_NE(manager->Decoder()->TimeBase(), 0) << c.Name;
     }
+}
+
+// A decoder that went offline and is heard again: the offline notice is taken back, each time.
+TEST_F(DecoderManagerTest, OfflineNoticeIsTakenBackWhenTheDecoderIsOnlineAgain) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TAmbBinarySimulator device;
+    const quint16 port = device.ListenTcp();
+    ASSERT_NE(port, 0);
+    WriteIni(QStringLiteral("[AMBrc3]\r\nActive=1\r\nDecoderType=3\r\nInterfaceType=2\r\nAddress=127.0.0.1\r\n"
+                            "Port=%1\r\nWatchDog=1\r\n")
+                 .arg(port));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16531 : Online"); }));
+    const QString offline = "T21028 T16531";
+    for (int silence = 1; silence <= 2; ++silence) {
+        clock.Advance(20001);
+        clock.Advance(5001); // the next watchdog turn
+        ASSERT_TRUE(WaitUntil([&] { return host.CountNotices(offline) == silence; })) << silence;
+        EXPECT_TRUE(host.NoticeOpen(TBase_Decoder::kTitle, offline)) << silence;
+        device.Send(TAmbBinarySimulator::Status(3));
+        EXPECT_TRUE(WaitUntil([&] { return !host.NoticeOpen(TBase_Decoder::kTitle, offline); })) << silence;
+        ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); })) << silence;
+    }
+}
+
+// An AMBrc that never tells its identification fails its start: one notice says so, and the
+// silence that follows adds no offline notice.
+TEST_F(DecoderManagerTest, FailedStartIsToldOnceAndNotAgainAsOffline) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TAmbRCSimulator device;
+    device.Identify = false;
+    WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=0\r\nComPort=%1\r\n"
+                            "BaudRate=9600\r\nWatchDog=1\r\n")
+                 .arg(device.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_NE(manager->Decoder(), nullptr);
+    ASSERT_TRUE(manager->Decoder()->isRunning()); // it asks the device again every 6 s
+    clock.Advance(25002);
+    WaitUntil([] { return false; }, 300);
+    QStringList texts;
+    for (const TFakeNotice& n : host.Notices()) {
+        EXPECT_EQ(n.Title, TBase_Decoder::kTitle);
+        texts << n.Text;
+    }
+    EXPECT_EQ(texts, QStringList({"T11033 T16530"}));
 }

@@ -158,7 +158,7 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     clock.Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));
     const TFakeNotice notice = host.Notices().last();
-    EXPECT_EQ(notice.Title, "DecoderManager");
+    EXPECT_EQ(notice.Title, "Decoder Manager");
     EXPECT_EQ(notice.DurationMs, 5000);
     EXPECT_EQ(notice.Kind, TDecoderHost::nkError);
 }

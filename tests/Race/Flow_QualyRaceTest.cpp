@@ -23,6 +23,7 @@
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
 #include "KVX_HeatData.h"
+#include "KVX_Lap.h"
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
@@ -40,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1058,4 +1060,127 @@ TEST(Flow_QualyRaceTest, RaceWindowStaysMaximisedThroughTheLapViewAndAFinish) {
     QApplication::processEvents();
     EXPECT_TRUE(filled());
     EXPECT_EQ(area->currentSubWindow(), frame.data());
+}
+
+TEST(Flow_QualyRaceTest, FinishButtonStaysOffThroughTheWholeFinish) {
+    struct Case {
+        const char* Name;
+        qint64 FinishAt; // the heat runs 60 s
+    };
+    const Case cases[] = {{"heat running", 30000}, {"heat time over", 65000}};
+    for (const Case& c : cases) {
+        TRaceWindow w;
+        w.InstallReportWriter(true);
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        w.Fx.AdvanceTo(c.FinishAt);
+        QPushButton* button = w.Form().btnRaceDone;
+        ASSERT_TRUE(button->isEnabled()) << c.Name;
+        QStringList enabledDuring;
+        QList<QImage> drawnDuring;
+        w.Manager().Hooks().CreateProgress = [&](QObject*) {
+            return std::make_unique<TStepProgress>([&](int step) {
+                if (button->isEnabled())
+                    enabledDuring << QString("step %1").arg(step);
+                drawnDuring << button->grab().toImage();
+            });
+        };
+        w.Flow->Ui().PrintWizard = [&](const QString&) {
+            if (button->isEnabled())
+                enabledDuring << "print wizard";
+            drawnDuring << button->grab().toImage();
+        };
+        button->click();
+
+        EXPECT_TRUE(enabledDuring.isEmpty()) << c.Name << ": " << enabledDuring.join(", ").toStdString();
+        // Drawn as the idle, disabled button after the finish is drawn, at every step.
+        ASSERT_FALSE(button->isEnabled()) << c.Name;
+        const QImage idle = button->grab().toImage();
+        ASSERT_GE(drawnDuring.size(), 2) << c.Name;
+        for (const QImage& drawn : drawnDuring)
+            EXPECT_TRUE(drawn == idle) << c.Name;
+    }
+}
+
+namespace {
+// The running program with its race window open on a heat that runs, and one provisional
+// driver focused in the grid; the heat's questions are answered by answer and recorded.
+struct TRunningRace {
+    explicit TRunningRace(bool answer) : Answer(answer) {
+        Program.Action("actQualyRace")->trigger();
+        Flow = App ? App->RaceFlow() : nullptr;
+        if (!Flow)
+            return;
+        Flow->Ui().Confirm = [this](const QString& question) {
+            Questions << question;
+            return Answer;
+        };
+        TGuiRunningProgram::Settle(1300); // the heat starts by itself a second after the window opens
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = "4711";
+        lap->LTime = 1000;
+        Core->RaceManager()->ProcessPassing(std::move(lap));
+        TGuiRunningProgram::Settle();
+        Flow->Form()->cxRaceTable->setCurrentIndex(Flow->Form()->Model->index(0, TGUI_RaceGridModel::kDriver));
+    }
+    TGuiRunningProgram Program;
+    TFlow_QualyRace* Flow = nullptr;
+    QStringList Questions;
+    bool Answer;
+};
+} // namespace
+
+TEST(Flow_QualyRaceTest, MainWindowTitleNamesTheMaximisedLapViewOnlyWhileItIsOpen) {
+    TRunningRace race(true);
+    ASSERT_NE(race.Flow, nullptr);
+    ASSERT_NE(race.Flow->SelectedEntry(), nullptr);
+    TMainDlg& main = race.Program.Main();
+    const QString before = main.windowTitle();
+    ASSERT_TRUE(before.startsWith("Quendra")) << before.toStdString();
+    const QString caption = TGUI_RaceLapsDlg::LanguageText(TextId::kLapListCaption);
+    QString during;
+    QTimer::singleShot(0, [&] {
+        TGUI_RaceLapsDlg* laps = nullptr;
+        for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
+            if (auto* form = qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()))
+                laps = form;
+        ASSERT_NE(laps, nullptr);
+        laps->parentWidget()->showMaximized(); // the frame's maximise button
+        TGuiRunningProgram::Settle();
+        during = main.windowTitle();
+        laps->btnClose->click();
+    });
+    race.Flow->ShowLaps();
+    TGuiRunningProgram::Settle();
+    EXPECT_TRUE(during.contains(caption)) << during.toStdString();
+    EXPECT_EQ(main.windowTitle(), before);
+}
+
+TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQuestion) {
+    struct Case {
+        const char* Name;
+        bool Abandon; // the answer to "abandon the running heat?"
+    };
+    const Case cases[] = {{"heat abandoned", true}, {"heat kept", false}};
+    for (const Case& c : cases) {
+        TRunningRace race(c.Abandon);
+        ASSERT_NE(race.Flow, nullptr) << c.Name;
+        ASSERT_NE(race.Flow->SelectedEntry(), nullptr) << c.Name;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            for (QMdiSubWindow* sub : race.Program.Main().MdiArea()->subWindowList())
+                seen = seen || qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()) != nullptr;
+            race.Program.Action("actClose")->trigger();
+        });
+        race.Flow->ShowLaps();
+        TGuiRunningProgram::Settle(200);
+
+        EXPECT_TRUE(seen) << c.Name;
+        EXPECT_EQ(race.Questions.size(), 1) << c.Name;
+        EXPECT_EQ(race.Program.Main().isVisible(), !c.Abandon) << c.Name;
+        EXPECT_EQ(App->RaceFlow() == nullptr, c.Abandon) << c.Name;
+        for (QMdiSubWindow* sub : race.Program.Main().MdiArea()->subWindowList())
+            EXPECT_EQ(qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()), nullptr) << c.Name << ": the lap view stays";
+    }
 }

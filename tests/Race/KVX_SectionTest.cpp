@@ -72,7 +72,7 @@ TEST(KVX_SectionListTest, SortedAddOrdersByName) {
     QStringList names;
     for (const TKVX_Section* s : sections)
         names << s->Name;
-    EXPECT_EQ(names, QStringList({"Z", "a", "b"}));
+    EXPECT_EQ(names, QStringList({"a", "b", "Z"}));
 }
 
 } // namespace

@@ -221,9 +221,14 @@ TReport_HeatInput LongHeat() {
     return in;
 }
 
-TEST_F(ReportViewerTest, EveryPageOfALapGridStartsWithItsHeaderAndNoHeaderEndsAPage) {
-    const QStringList pages = PrintLongHeat(FFolder, LongHeat());
-    ASSERT_GE(pages.size(), 4);
+struct TGridPages {
+    int PagesWithRows = 0;
+    int Rows = 0;
+};
+
+// Checks that every page's rows of a lap grid (a lap number, then a time) follow a grid header
+// ("# Nr.") and that no page ends with a header; how many pages hold rows, and how many rows.
+TGridPages ExpectEveryPageOfGridRowsUnderItsHeader(const QStringList& pages) {
     const QRegularExpression gridRow(R"(^\s*\d+\s+\(?\d[\d:]*\.\d{3}\)?\s)");
     int pagesWithRows = 0;
     int rowsSeen = 0;
@@ -250,8 +255,46 @@ TEST_F(ReportViewerTest, EveryPageOfALapGridStartsWithItsHeaderAndNoHeaderEndsAP
             EXPECT_GT(lastRow, lastHeader) << "the page ends with a grid header";
         }
     }
-    EXPECT_GE(pagesWithRows, 3);
-    EXPECT_GE(rowsSeen, 3 * 60); // every row of the three grids, the repeated headers aside
+    return {pagesWithRows, rowsSeen};
+}
+
+TEST_F(ReportViewerTest, EveryPageOfALapGridStartsWithItsHeaderAndNoHeaderEndsAPage) {
+    const QStringList pages = PrintLongHeat(FFolder, LongHeat());
+    ASSERT_GE(pages.size(), 4);
+    const TGridPages seen = ExpectEveryPageOfGridRowsUnderItsHeader(pages);
+    EXPECT_GE(seen.PagesWithRows, 3);
+    EXPECT_GE(seen.Rows, 3 * 60); // every row of the three grids, the repeated headers aside
+}
+
+TEST_F(ReportViewerTest, LapListGridRepeatsItsHeaderOnEveryPage) {
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    reports.SetLapListSize(150, 2);
+    TReport_LapListInput laps;
+    laps.Transponder = "4711";
+    laps.FullName = "Meier Hans";
+    for (int i = 0; i < 300; ++i)
+        laps.LapTimes.append(quint32(20000 + i * 7));
+    const QString report = reports.CreateLapListReport(laps);
+    ASSERT_NE(report, "-");
+
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(report));
+    const QString pdf = FFolder.Path() + "laplist.pdf";
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+    }
+    QStringList pages = PdfPages(pdf);
+    for (QString& page : pages)
+        page.replace(QChar(0xA0), QChar(' '));
+    ASSERT_GE(pages.size(), 3);
+    const TGridPages seen = ExpectEveryPageOfGridRowsUnderItsHeader(pages);
+    EXPECT_GE(seen.PagesWithRows, 3);
+    EXPECT_EQ(seen.Rows, 150);
 }
 
 TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) {
@@ -369,6 +412,36 @@ TEST_F(ReportViewerTest, RowsJoinedByASpanningCellAreNotCutApart) {
         }
     }
     EXPECT_EQ(pairsSeen, 150);
+}
+
+TEST_F(ReportViewerTest, PageNumberStaysOnOneLineWhenTheFooterFieldsFillTheLine) {
+    // Fields of 100 % together, with texts long enough to take all of it.
+    struct Case {
+        QList<int> widths;
+    };
+    const Case cases[] = {{{60, 40}}, {{100}}, {{30, 30, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.widths.size());
+        auto footers = std::make_unique<TReport_FooterManager>();
+        for (int width : c.widths) {
+            TReport_Footer* field = footers->Add();
+            field->FieldName = "Spring Cup of the Hochrhein model car club, run on the outdoor track";
+            field->FieldWidth = quint16(width);
+        }
+        FCore.SetFooterManager(std::move(footers));
+        TGUI_ReportViewer viewer;
+        ASSERT_TRUE(viewer.LoadFile(WriteReport(FFolder, 150)));
+        const QString pdf = FFolder.Path() + "footer.pdf";
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+            ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
+        }
+        const QStringList pages = PdfPages(pdf);
+        ASSERT_GE(pages.size(), 2);
+        for (int p = 0; p < pages.size(); ++p)
+            EXPECT_TRUE(pages[p].contains(QString("Page %1").arg(p + 1))) << pages[p].right(400).toStdString();
+    }
 }
 
 TEST_F(ReportViewerTest, LandscapePaperAndMarginsChangeThePagination) {

@@ -28,6 +28,13 @@ bool TFakeDecoderHost::NoticeOpen(const QString& title, const QString& text) con
     return false;
 }
 
+void TFakeDecoderHost::Withdraw(const QString& title, const QString& text) {
+    QMutexLocker lock(&FLock);
+    for (TFakeNotice& n : FNotices)
+        if (n.Title == title && n.Text == text)
+            n.Open = false;
+}
+
 TDecoderCommLog* TFakeDecoderHost::CreateCommLog(const QString& folder) {
     QMutexLocker lock(&FLock);
     FLogs.push_back(std::make_unique<TFakeCommLog>(folder));

@@ -35,6 +35,8 @@ public:
     QString Text(int id) const override;
     void Notify(int kind, const QString& title, const QString& text, int durationMs) override;
     bool NoticeOpen(const QString& title, const QString& text) const override;
+    // Closes the open notices of this title and text.
+    void Withdraw(const QString& title, const QString& text) override;
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
     void Log(const QString& text) override;

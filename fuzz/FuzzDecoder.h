@@ -6,7 +6,11 @@
 #include "Base_Decoder.h"
 #include "Decoder.h"
 #include "Decoder_Host.h"
+#include "FuzzSupport.h"
+#include "Platform_FakeClock.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <vector>
 
@@ -31,3 +35,20 @@ public:
     bool InitDecoder() override { return true; }
     bool ResetDecoderTime() override { return true; }
 };
+
+// What one serial decoder of class TReceiver (its receive path made public) hands over for the
+// stream's pieces. One decoder serves the process, as its port thread is dear to start: each stream
+// begins as after a lost port, and the clock moves on past every tag's dead time.
+template <class TReceiver> const std::vector<TDecoderPassing>& ReceivedPassings(const QList<QByteArray>& pieces) {
+    FuzzSupport::Application();
+    static TFakeClock clock;
+    TClockScope scope{clock};
+    clock.Advance(10000);
+    static TFuzzDecoder host;
+    static TReceiver* decoder = new TReceiver(host);
+    host.Passings.clear();
+    decoder->OnTransportLost();
+    for (const QByteArray& piece : pieces)
+        decoder->DoRxChar(piece);
+    return host.Passings;
+}

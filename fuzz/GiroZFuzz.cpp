@@ -10,7 +10,6 @@
 #include "FuzzSupport.h"
 #include "GiroZ_ComDecoder.h"
 #include "GiroZ_Protocol.h"
-#include "Platform_FakeClock.h"
 
 #include <cmath>
 
@@ -42,8 +41,7 @@ TRecords Feed(const uint8_t* stream, int n, int chunk) {
     return handler;
 }
 
-// The decoder's receive path. One for the process, as its port thread is dear to start; each
-// stream begins as after a lost port, and the clock moves on past every tag's dead time.
+// The decoder's receive path.
 struct TGiroZReceiver : TGiroZ_ComDecoder {
     using TGiroZ_ComDecoder::DoRxChar;
     using TGiroZ_ComDecoder::OnTransportLost;
@@ -89,18 +87,8 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     }
     const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
 
-    FuzzSupport::Application();
-    static TFakeClock clock;
-    TClockScope scope{clock};
-    clock.Advance(10000);
-    static TFuzzDecoder host;
-    static TGiroZReceiver* decoder = new TGiroZReceiver(host);
-    host.Passings.clear();
-    decoder->OnTransportLost();
-    for (const QByteArray& piece : pieces)
-        decoder->DoRxChar(piece);
     QList<int> handedOver;
-    for (const TDecoderPassing& p : host.Passings)
+    for (const TDecoderPassing& p : ReceivedPassings<TGiroZReceiver>(pieces))
         handedOver.append(p.TxNr.toInt());
     FUZZ_CHECK(handedOver == tags);
 

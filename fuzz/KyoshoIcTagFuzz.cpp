@@ -11,7 +11,6 @@
 #include "FuzzSupport.h"
 #include "KyoshoIcTag_ComDecoder.h"
 #include "KyoshoIcTag_Protocol.h"
-#include "Platform_FakeClock.h"
 
 #include <QList>
 #include <set>
@@ -41,8 +40,7 @@ TTags Feed(const uint8_t* stream, int n, int chunk) {
     return handler;
 }
 
-// The decoder's receive path. One for the process, as its port thread is dear to start; each
-// stream begins as after a lost port, and the clock moves on past every tag's dead time.
+// The decoder's receive path.
 struct TKyoshoReceiver : TKyoshoIcTag_ComDecoder {
     using TKyoshoIcTag_ComDecoder::DoRxChar;
     using TKyoshoIcTag_ComDecoder::OnTransportLost;
@@ -75,21 +73,11 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     stream += char(TKyoshoIcTag_Protocol::kAlive);
     const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
 
-    FuzzSupport::Application();
-    static TFakeClock clock;
-    TClockScope scope{clock};
-    clock.Advance(10000);
-    static TFuzzDecoder host;
-    static TKyoshoReceiver* decoder = new TKyoshoReceiver(host);
-    host.Passings.clear();
-    decoder->OnTransportLost();
-    for (const QByteArray& piece : pieces)
-        decoder->DoRxChar(piece);
     QStringList expected;
     for (quint32 tag : tags)
         expected << TKyoshoIcTag_Protocol::TagText(tag);
     QStringList handedOver;
-    for (const TDecoderPassing& p : host.Passings)
+    for (const TDecoderPassing& p : ReceivedPassings<TKyoshoReceiver>(pieces))
         handedOver << p.TxNr;
     FUZZ_CHECK(handedOver == expected);
 

@@ -71,7 +71,7 @@ public:
     ~TSwitchedOnBoard() override { Terminate(); }
 
 protected:
-    TSettings Settings() const override { return {true, "127.0.0.1", 0, 1}; }
+    TSettings Settings() const override { return {true, "127.0.0.1", 0, 1, "Board Interface"}; }
 };
 
 TEST(Board_InterfaceTest, SwitchedOnBoardServesGridClockLapsAndRatingScheme) {

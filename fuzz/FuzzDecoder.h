@@ -28,7 +28,12 @@ public:
     bool NoticeOpen(const QString& title, const QString& text) const override;
     void Withdraw(const QString&, const QString&) override {}
     TDecoderCommLog* CreateCommLog(const QString&) override { return nullptr; }
-    void ProcessPassing(const TDecoderPassing& passing) override { Passings.push_back(passing); }
+    // A held passing that the device's next times count comes again as a recount: the targets
+    // see every passing once, as it arrived.
+    void ProcessPassing(const TDecoderPassing& passing) override {
+        if (!passing.Recount)
+            Passings.push_back(passing);
+    }
 
     bool Connect() override { return true; }
     bool Disconnect() override { return true; }

@@ -695,6 +695,10 @@ std::vector<TGUI_ReportViewer::TSpan> TGUI_ReportViewer::TableRows(const QTextTa
             row = {row.Top - padding, row.Bottom + padding};
         rows.push_back(row);
     }
+    // A row reaches down to the next one: the borders and spacing between them go with the row
+    // above, so no page starts with a strip of it.
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+        rows[r].Bottom = std::max(rows[r].Bottom, rows[r + 1].Top);
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -392,8 +393,16 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
-    sim.Send(TRobiLapSimulator::Identification(4711));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // The device sends its identification now and then: one that the reopened port took before
+    // the decoder was ready is followed by the next.
+    QElapsedTimer sent;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!sent.isValid() || sent.elapsed() > 500) {
+            sim.Send(TRobiLapSimulator::Identification(4711));
+            sent.start();
+        }
+        return decoder->Online();
+    }));
     // The device counts from zero again: 3 s after its restart the car passes.
     sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));

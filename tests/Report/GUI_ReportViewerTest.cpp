@@ -33,6 +33,14 @@
 
 namespace {
 
+// Prints every page of the viewer into an A4 PDF at 300 dpi, the paper's full size as the page.
+bool PrintA4(TGUI_ReportViewer& viewer, const QString& pdf) {
+    QPdfWriter writer(pdf);
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    return viewer.Print(writer, 1, 9999, {});
+}
+
 // Writes html as Reports/name below the folder; the file's name.
 QString WritePage(const TTempProgramFolder& folder, const QString& name, const QString& html) {
     QDir().mkpath(folder.Path() + "Reports");
@@ -91,13 +99,8 @@ TEST_F(ReportViewerTest, EveryPdfPageCarriesHeaderFooterAndItsShareOfTheRows) {
 
     const QString pdf = FFolder.Path() + "out.pdf";
     int pages = 0;
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
-        pages = viewer.PageCount();
-    }
+    ASSERT_TRUE(PrintA4(viewer, pdf));
+    pages = viewer.PageCount();
     EXPECT_EQ(viewer.BodyScale(), 1.0); // a page that fits is printed at its size
     const QStringList texts = PdfPages(pdf);
     ASSERT_GE(pages, 3);
@@ -164,12 +167,7 @@ TEST_F(ReportViewerTest, WideHeatReportOfTwentyFiveDriversLosesNoLapTimeOnA4) {
     TGUI_ReportViewer viewer;
     ASSERT_TRUE(viewer.LoadFile(report));
     const QString pdf = FFolder.Path() + "wide.pdf";
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
-    }
+    ASSERT_TRUE(PrintA4(viewer, pdf));
     EXPECT_LT(viewer.BodyScale(), 1.0); // the case needs the scaling: the grids are wider than the page
     EXPECT_GT(viewer.BodyScale(), 0.5);
 
@@ -204,13 +202,8 @@ QStringList PrintLongHeat(const TTempProgramFolder& folder, const TReport_HeatIn
     if (!viewer.LoadFile(report))
         return {};
     const QString pdf = folder.Path() + "long.pdf";
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        if (!viewer.Print(writer, 1, 9999, {}))
-            return {};
-    }
+    if (!PrintA4(viewer, pdf))
+        return {};
     return PdfPages(pdf);
 }
 
@@ -282,15 +275,8 @@ TEST_F(ReportViewerTest, LapListGridRepeatsItsHeaderOnEveryPage) {
     TGUI_ReportViewer viewer;
     ASSERT_TRUE(viewer.LoadFile(report));
     const QString pdf = FFolder.Path() + "laplist.pdf";
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
-    }
-    QStringList pages = PdfPages(pdf);
-    for (QString& page : pages)
-        page.replace(QChar(0xA0), QChar(' '));
+    ASSERT_TRUE(PrintA4(viewer, pdf));
+    const QStringList pages = PdfPages(pdf);
     ASSERT_GE(pages.size(), 3);
     const TGridPages seen = ExpectEveryPageOfGridRowsUnderItsHeader(pages);
     EXPECT_GE(seen.PagesWithRows, 3);
@@ -784,12 +770,7 @@ TEST_F(ReportViewerTest, OverlongWordBreaksInsideItsCellAndThePageKeepsItsScale)
 
         // The word is printed whole, over as many lines as it needs.
         const QString pdf = FFolder.Path() + "overlong.pdf";
-        {
-            QPdfWriter writer(pdf);
-            writer.setResolution(300);
-            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-            ASSERT_TRUE(viewer.Print(writer, 1, 9999, {}));
-        }
+        ASSERT_TRUE(PrintA4(viewer, pdf));
         QString text = PdfPages(pdf).join(QString());
         text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")));
         EXPECT_GE(text.count(word), 2); // in the page header and in the report

@@ -153,8 +153,9 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
     }
     if (c.SetBase) {
         FTimeBase = c.Base;
-        // A clock that starts at the reset needs no fixing: 0 is its base, as after a confirmed reset.
-        FBaseFixed = !c.ResetTook;
+        // A clock that starts at the heat's zero needs no fixing: 0 is its base, as after a
+        // confirmed reset.
+        FBaseFixed = !c.ResetTook || c.Base != 0;
         FTimeBaseTaken = TClock::Current().Now();
     }
     const quint32 generation = FClockGeneration->load();
@@ -268,6 +269,14 @@ void TBase_Decoder::LogLine(const QString& text) {
     LogData(text.toUtf8(), 0, TDecoderHost::lkInfo);
 }
 
+void TBase_Decoder::MarkHeatStart() {
+    if (!ResetsDeviceClock())
+        return;
+    QMutexLocker lock(&FTimeLock);
+    FClock.MarkHeatStart(TClock::Current().SteadyMs());
+    FClockGeneration->fetch_add(1);
+}
+
 void TBase_Decoder::BeginClockReset() {
     if (!ResetsDeviceClock())
         return;
@@ -305,11 +314,12 @@ void TBase_Decoder::DropTimeBase() {
     std::vector<TDecoder_Clock::TDecision> dropped;
     {
         QMutexLocker lock(&FTimeLock);
-        FTimeBase = 0;
-        FBaseFixed = false;
-        FTimeBaseTaken = TClock::Current().Now();
+        qint64 base = 0;
         if (HasDeviceClock())
-            dropped = FClock.ResetConfirmed(TClock::Current().SteadyMs());
+            dropped = FClock.ResetConfirmed(TClock::Current().SteadyMs(), base);
+        FTimeBase = base;
+        FBaseFixed = base != 0;
+        FTimeBaseTaken = TClock::Current().Now();
         for (const TDecoder_Clock::TDecision& d : dropped)
             FHeldPassings.erase(d.HoldId);
     }

@@ -59,14 +59,18 @@ public:
     // A device time from a status record: takes part in judging the clock, makes no passing.
     void NoteDeviceTime(qint64 t);
     void SetTimeBase(qint64 t);
-    // The device confirmed that its clock starts from zero again: the old base no longer fits.
+    // The device confirmed that its clock starts from zero again: the old base no longer fits; the
+    // heat's times go on from its zero through the PC's clock.
     void DropTimeBase();
     // The device refused the clock reset and keeps its clock: the heat takes its base from that
     // clock at the moment of the reset.
     void KeepClockAtReset();
-    // A reset of the device's clock is about to be sent (the heat start calls it before the heat
-    // runs, and the device class again as it sends it: one heat start marks one reset). Nothing
-    // for a device whose clock is not reset. Any thread.
+    // A heat starts now: its zero, and a reset of the device's clock to follow. Nothing for a
+    // device whose clock is not reset. Any thread.
+    void MarkHeatStart();
+    // The device class sends a reset of the device's clock now. After a heat start it only tells
+    // where the device's clock may start again: the heat's zero stays (the decoder's own start may
+    // send one seconds after the heat started). Without a heat start it is the zero too.
     void BeginClockReset();
     // ResetDecoderTime restarts the device's own clock.
     virtual bool ResetsDeviceClock() const { return false; }

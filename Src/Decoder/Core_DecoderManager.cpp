@@ -96,7 +96,7 @@ void TCore_DecoderManager::ResetDecoderTime() {
         // device's old clock meanwhile must not count into it.
         QMutexLocker lock(&FDecoderLock);
         if (FDecoder && FDecoder->Connected())
-            FDecoder->BeginClockReset();
+            FDecoder->MarkHeatStart();
     }
     Post(TRequest::ResetTime);
 }

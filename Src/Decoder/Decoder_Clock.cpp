@@ -56,7 +56,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     if (FResetPending) {
         const qint64 since = now - FResetSteady;
         const bool oldClock = FKnown && FitsClock(t, now, FOffset, FLast);
-        const bool beforeReset = oldClock && t - FOffset < FResetSteady;
+        const bool beforeReset = oldClock && t - FOffset < FZeroSteady;
         // The new clock counts from about the reset on.
         const bool newClock = t >= since - kLateMs && t <= since + kAheadMs;
         if (newClock && !beforeReset) {
@@ -64,14 +64,16 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             FResetPending = false;
             FBaseAtReset = false;
             FKnown = false;
+            FRestarted = true;
             Take(t, now);
             result.Fits = result.SetBase = result.ResetTook = true;
-            result.Base = 0;
+            result.Base = FZeroSteady - FResetSteady;
             return result;
         }
         if (oldClock || !FKnown) {
             // A time of the old clock (or of one never seen before the reset): the device has
-            // not restarted its clock yet, or keeps it.
+            // not restarted its clock yet, or keeps it. A clock that started after the heat's
+            // zero has its base already.
             if (beforeReset) {
                 Take(t, now);
                 result.BeforeReset = true;
@@ -82,11 +84,16 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             else
                 DropHeld(result.Decided);
             Take(t, now);
-            result.Fits = result.SetBase = true;
-            result.Base = FResetSteady + FOffset;
-            if (since > kResetWaitMs) {
+            result.Fits = true;
+            if (!FRestarted) {
+                result.SetBase = true;
+                result.Base = FZeroSteady + FOffset;
+            }
+            // Only a reset the device was sent can be ignored; a device that started its clock
+            // again after the heat's start ignored only a later one.
+            if (FResetSent && since > kResetWaitMs) {
                 FResetPending = false;
-                result.ResetIgnored = true;
+                result.ResetIgnored = !FRestarted;
             }
             return result;
         }
@@ -97,7 +104,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         result.Fits = true;
         if (std::exchange(FBaseAtReset, false)) {
             result.SetBase = true;
-            result.Base = FResetSteady + FOffset;
+            result.Base = FZeroSteady + FOffset;
         }
         return result;
     }
@@ -155,32 +162,54 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     return result;
 }
 
+void TDecoder_Clock::MarkHeatStart(qint64 now) {
+    FHeatMarked = true;
+    FRestarted = false;
+    FResetMarked = true;
+    FResetPending = true;
+    FResetSent = false;
+    FZeroSteady = FResetSteady = now;
+    FBaseAtReset = false;
+}
+
 bool TDecoder_Clock::BeginReset(qint64 now) {
+    if (FHeatMarked) {
+        // The heat's zero stays: passings since it were counted from it.
+        FResetPending = true;
+        FResetSent = true;
+        FResetSteady = now;
+        return false;
+    }
     if (FResetMarked && now - FResetSteady <= kResetWaitMs)
         return false;
     FResetMarked = true;
     FResetPending = true;
-    FResetSteady = now;
+    FResetSent = true;
+    FRestarted = false;
+    FZeroSteady = FResetSteady = now;
     FBaseAtReset = false;
     return true;
 }
 
-std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now) {
+std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base) {
     std::vector<TDecision> decided;
     DropHeld(decided);
     FResetPending = false;
     FBaseAtReset = false;
     FKnown = true;
     // The device restarted its clock as the reset reached it, not when its answer came in.
-    FOffset = FResetMarked && now - FResetSteady <= kLateMs ? -FResetSteady : -now;
+    const qint64 restart = FResetMarked && now - FResetSteady <= kLateMs ? FResetSteady : now;
+    FOffset = -restart;
     FLast = 0;
+    FRestarted = true;
+    base = FResetMarked ? FZeroSteady - restart : 0;
     return decided;
 }
 
 bool TDecoder_Clock::ResetRefused(qint64& base) {
     FResetPending = false;
     if (FKnown) {
-        base = FResetSteady + FOffset;
+        base = FZeroSteady + FOffset;
         return true;
     }
     FBaseAtReset = true;
@@ -194,5 +223,7 @@ void TDecoder_Clock::Forget() {
     FSuspect = false;
     FResetPending = false;
     FBaseAtReset = false;
+    FHeatMarked = false;
+    FRestarted = false;
     FHeld.clear();
 }

@@ -5,7 +5,9 @@
 // Such a time is doubtful and held until the device's next times tell: when they fit the old clock
 // it was a bad frame (or, lying between the old clock's times, a late one); when they go on from
 // it, the device changed its clock there. A clock reset at the heat start is judged the same way:
-// a time of the new clock, or of the old one (a device that refused or ignored the reset).
+// a time of the new clock, or of the old one (a device that refused or ignored the reset). The
+// heat's zero is the steady moment of its start; a reset sent later only tells where the device's
+// clock may start again, and the times of either clock are counted from that zero.
 // Pure logic: steady times come in as arguments. Threads: none; the owner guards it.
 
 #include <QtGlobal>
@@ -41,7 +43,8 @@ public:
         bool Changed = false;     // the device changed its clock: the heat's base moves by Shift
         qint64 Shift = 0;
         bool Outage = false;  // the change was taken at once, the device having been away
-        bool SetBase = false; // the heat's base is Base from now on (a reset was judged)
+        bool SetBase = false; // the heat's base is Base from now on (a reset was judged): the device
+                              // time of the heat's zero on the clock (negative for a later restart)
         qint64 Base = 0;
         bool ResetTook = false;    // the first time of the clock that the reset started
         bool ResetIgnored = false; // the device kept its clock through the reset
@@ -52,13 +55,18 @@ public:
     TResult Offer(qint64 t, qint64 now);
     // The device was away: its next time may take a new clock at once.
     void MarkSuspect() { FSuspect = true; }
-    // A reset of the device's clock was sent at steady time now. False when one was begun within
-    // the reset wait before (the same heat start marks it once).
+    // A heat starts at steady time now: its zero, and a reset of the device's clock to follow.
+    void MarkHeatStart(qint64 now);
+    // A reset of the device's clock was sent at steady time now. After a heat start was marked it
+    // only says where the device's clock may start again (false). Without one it is the zero as
+    // well (true), unless one was begun within the reset wait before.
     bool BeginReset(qint64 now);
-    // The device confirmed at steady time now the reset begun shortly before: its clock read 0 at
-    // the reset (at now when none was begun). Held times are decided as bad frames (returned).
-    std::vector<TDecision> ResetConfirmed(qint64 now);
-    // The device refused the reset and keeps its clock; the base at the reset when known (true).
+    // The device confirmed at steady time now the reset sent shortly before: its clock read 0 at
+    // the reset (at now when none was sent). Held times are decided as bad frames (returned);
+    // base is the device time of the heat's zero on the new clock.
+    std::vector<TDecision> ResetConfirmed(qint64 now, qint64& base);
+    // The device refused the reset and keeps its clock; the base at the heat's zero when known
+    // (true).
     bool ResetRefused(qint64& base);
     // Forgets the device's clock (a new connection, a new start).
     void Forget();
@@ -87,8 +95,14 @@ private:
     qint64 FLast = 0; // the last device time on the clock
     bool FSuspect = false;
     bool FResetPending = false;
-    bool FResetMarked = false; // FResetSteady holds the last reset begun
-    qint64 FResetSteady = 0;
+    bool FResetMarked = false; // FZeroSteady and FResetSteady are set
+    bool FResetSent = false;   // a reset was sent since the heat's zero, at FResetSteady
+    qint64 FResetSteady = 0;   // where the device's clock starts again after the reset
+    // A heat start marked the zero; resets sent after it keep it.
+    bool FHeatMarked = false;
+    qint64 FZeroSteady = 0;
+    // The device's clock started again after the heat's zero; its base was given then.
+    bool FRestarted = false;
     // The reset was refused before any time was known: the first time takes its base at the reset.
     bool FBaseAtReset = false;
     std::vector<THeld> FHeld;

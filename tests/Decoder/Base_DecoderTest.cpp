@@ -502,8 +502,8 @@ TEST_F(BaseDecoderTest, RefusedResetCountsFromTheResetOnTheKeptClock) {
     }
 }
 
-// The heat start and the device class both mark the reset: one reset, no passing made stale by
-// the second mark.
+// The heat start marks the reset and the device class sends it: one reset, no passing made stale
+// by the sending.
 TEST_F(BaseDecoderTest, OneHeatStartMarksOneReset) {
     TResettingDecoder d(host);
     d.Config = &config;
@@ -511,7 +511,7 @@ TEST_F(BaseDecoderTest, OneHeatStartMarksOneReset) {
     d.RelativeTime(500000);
     clock.Advance(10000);
     host.State = 0;
-    d.BeginClockReset();
+    d.MarkHeatStart();
     clock.Advance(2000);
     TDecoderPassing p;
     p.Time = d.RelativeTime(1950);
@@ -520,6 +520,40 @@ TEST_F(BaseDecoderTest, OneHeatStartMarksOneReset) {
     ASSERT_EQ(host.PassingCount(), 1);
     EXPECT_FALSE(host.Passings()[0].Stale);
     EXPECT_EQ(host.Passings()[0].Time, 1950u);
+}
+
+// A clock that started again after the heat's start has its base: a second reset sent later (the
+// queued one of the heat start after the decoder's own) moves no lap, whether the device follows it
+// or not, and tells of no kept clock.
+TEST_F(BaseDecoderTest, SecondResetAfterTheClockStartedAgainShiftsNoLap) {
+    for (const bool follows : {true, false}) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        h.State = 5;
+        d.RelativeTime(500000);
+        clock.Advance(10000);
+        const qint64 r = clock.SteadyMs();
+        h.State = 0;
+        d.MarkHeatStart();
+        clock.Advance(1000);
+        d.BeginClockReset(); // the device's clock starts again here
+        clock.Advance(500);
+        EXPECT_EQ(d.RelativeTime(500), 1500u) << follows; // car A
+        clock.Advance(1500);
+        d.BeginClockReset();
+        const qint64 second = clock.SteadyMs();
+        const auto deviceTime = [&] { return clock.SteadyMs() - (follows ? second : r + 1000); };
+        clock.Advance(500);
+        EXPECT_EQ(d.RelativeTime(deviceTime()), 3500u) << follows; // car B
+        clock.Advance(15000);
+        EXPECT_EQ(d.RelativeTime(deviceTime()), 18500u) << follows; // car A, a lap of 17 s
+        clock.Advance(2000);
+        EXPECT_EQ(d.RelativeTime(deviceTime()), 20500u) << follows; // car B, a lap of 17 s
+        EXPECT_FALSE(d.ClockResetPending()) << follows;
+        EXPECT_EQ(h.CountNotices("T33001 Robi/Lap: 1.0"), 0) << follows;
+        EXPECT_EQ(h.CountNotices("T33000 Robi/Lap: 1.0"), 0) << follows;
+    }
 }
 
 // The heat start begins the reset on the window thread; a passing timed on the old clock before
@@ -559,7 +593,9 @@ TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
 
 namespace {
 
-enum class TFault { None, Ahead, Behind, ResetRefused, ResetIgnored, Restart, Outage };
+// LateReset: the device class sends the reset AtMs after the heat start (an AMB 20 still in the
+// wait of its own start), and the device's clock starts again there; LateResetKept: it does not.
+enum class TFault { None, Ahead, Behind, ResetRefused, ResetIgnored, Restart, Outage, LateReset, LateResetKept };
 
 struct THeatCase {
     const char* Name;
@@ -585,8 +621,11 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     const qint64 r = s0 + 10000; // "Start heat"
     heatStart = r;
     const qint64 end = r + 120000;
-    const bool resetTakes = c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored;
-    const qint64 deviceZero = r + 40; // the device restarts its clock 40 ms after the command
+    const bool resetTakes = c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored &&
+                            c.Fault != TFault::LateResetKept;
+    const bool late = c.Fault == TFault::LateReset || c.Fault == TFault::LateResetKept;
+    const qint64 resetSent = late ? r + c.AtMs : r;
+    const qint64 deviceZero = resetSent + 40; // the device restarts its clock 40 ms after the command
     const qint64 fault = r + c.AtMs;
     const auto deviceTime = [&](qint64 m) -> qint64 {
         if ((c.Fault == TFault::Restart || c.Fault == TFault::Outage) && m >= fault)
@@ -604,8 +643,9 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     passes.push_back({0, r - 30}); // just before the start, arriving after it
     std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
     bool faultSent = false;
-    bool answered = false;
+    bool answered = late; // a device that answers the reset answers it at once
     bool started = false;
+    bool resetDone = false;
     std::vector<TSent> sent;
     qint64 lastArrival = s0;
     int k = 0;
@@ -616,9 +656,13 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
         if (!started && arrival >= r) {
             clock.Advance(r - clock.SteadyMs());
             host.State = 0;
-            d.BeginClockReset(); // the heat start
-            d.BeginClockReset(); // and the device class as it sends the reset
+            d.MarkHeatStart();
             started = true;
+        }
+        if (started && !resetDone && arrival >= resetSent) {
+            clock.Advance(resetSent - clock.SteadyMs());
+            d.BeginClockReset(); // the device class as it sends the reset
+            resetDone = true;
         }
         if (started && !answered && arrival >= r + 60) {
             clock.Advance(r + 60 - clock.SteadyMs());
@@ -664,6 +708,8 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
         {"gone 10 s, back at 0", TFault::Outage, 50000, 10000, 0, "T30200 Robi/Lap: 1.0"},
         {"gone 30 s, back at 20 s", TFault::Outage, 50000, 30000, 20000, "T30200 Robi/Lap: 1.0"},
         {"gone 60 s, back at 45 s", TFault::Outage, 50000, 60000, 45000, "T30200 Robi/Lap: 1.0"},
+        {"reset sent 4.8 s after the start", TFault::LateReset, 4800, 0, 0, nullptr},
+        {"reset sent 4.8 s after the start, clock kept", TFault::LateResetKept, 4800, 0, 0, "T33001 Robi/Lap: 1.0"},
     };
     const QStringList clockNotices = {"T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0", "T30200 Robi/Lap: 1.0"};
     for (const THeatCase& c : cases) {
@@ -709,7 +755,8 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
                 const qint64 lap = *counted[i] - before->second.second;
                 const qint64 real = s.Moment - before->second.first;
                 // Exact on one clock; through the PC's clock across a change of it.
-                const bool spans = (c.Fault == TFault::Restart || c.Fault == TFault::Outage) &&
+                const bool spans = (c.Fault == TFault::Restart || c.Fault == TFault::Outage ||
+                                    c.Fault == TFault::LateReset) &&
                                    before->second.first < r + c.AtMs && s.Moment >= r + c.AtMs;
                 EXPECT_NEAR(double(lap), double(real), spans ? double(TDecoder_Clock::kAheadMs) : 0.0)
                     << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";

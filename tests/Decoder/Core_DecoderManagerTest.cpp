@@ -1,4 +1,5 @@
 #include "Core_DecoderManager.h"
+#include "Amb20Simulator.h"
 #include "AmbBinarySimulator.h"
 #include "AmbRCSimulator.h"
 #include "FakeDecoderHost.h"
@@ -341,6 +342,41 @@ TEST_F(DecoderManagerTest, StartsAnAmbRC3OnTcpAndShowsItsState) {
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     EXPECT_EQ(host.Passings()[0].TxNr, "4711");
     EXPECT_EQ(host.Passings()[0].Time, 500u);
+}
+
+// The heat starts while an AMB 20 still waits out its start (its clock not restarted by the reset
+// that follows): the passings before and after that reset are timed from the heat's start alike.
+TEST_F(DecoderManagerTest, HeatStartedWhileAnAmb20StartsIsTimedFromTheHeatsStart) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TAmb20Simulator device;
+    WriteIni(QStringLiteral("[AMB20]\r\nActive=1\r\nDecoderType=0\r\nInterfaceType=0\r\nComPort=%1\r\n")
+                 .arg(device.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(WaitUntil([&] { return device.StartCommands == 1; }));
+    const qint64 dayMs = 10 * 3600000; // the device's time of day at the heat's start
+    host.State = 0;
+    manager->ResetDecoderTime();
+    const qint64 start = clock.SteadyMs();
+    const auto at = [&](qint64 heatMs) { clock.Advance(start + heatMs - clock.SteadyMs()); };
+    at(2000);
+    device.Send(TAmb20Simulator::Passing("01", dayMs + 2000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    at(3500); // the decoder's own start sends its reset now
+    ASSERT_TRUE(manager->WaitIdle());
+    at(3600);
+    device.Send(TAmb20Simulator::Passing("02", dayMs + 3600, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    at(19000);
+    device.Send(TAmb20Simulator::Passing("01", dayMs + 19000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    const auto passings = host.Passings();
+    const QList<quint32> expected = {2000, 3600, 19000};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(passings[i].Stale) << i;
+        EXPECT_EQ(passings[i].Time, expected[i]) << i;
+    }
 }
 
 // A GiroZ or Kyosho IC-Tag device on its port that sends nothing at the start (no car on the

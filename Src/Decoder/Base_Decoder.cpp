@@ -111,16 +111,18 @@ bool TBase_Decoder::Reconnect() {
         if (!SettingsChanged())
             return true;
         ResetState();
-        if (!Disconnect()) {
-            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderDisconnectFailed), 10000);
+        // A failure is told once: the silence after it makes no offline notice of its own.
+        const auto fail = [this](int textId) {
+            SkipOfflineNotice();
+            Notify(TDecoderHost::nkError, kTitle, FHost.Text(textId), 10000);
             return true;
-        }
-        if (!Connect()) {
-            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderSerialOpenFailed), 10000);
-            return true;
-        }
+        };
+        if (!Disconnect())
+            return fail(TextId::kDecoderDisconnectFailed);
+        if (!Connect())
+            return fail(TextId::kDecoderSerialOpenFailed);
         if (!InitDecoder())
-            Notify(TDecoderHost::nkError, kTitle, FHost.Text(TextId::kDecoderNoActive), 10000);
+            return fail(TextId::kDecoderNoActive);
         return true;
     } catch (...) {
         return false;

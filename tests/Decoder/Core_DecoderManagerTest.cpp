@@ -456,3 +456,30 @@ TEST_F(DecoderManagerTest, FailedStartIsToldOnceAndNotAgainAsOffline) {
     }
     EXPECT_EQ(texts, QStringList({"T11033 T16530"}));
 }
+
+// A restart with port settings that cannot be opened is told once, and not again as the silence
+// of a decoder gone offline.
+TEST_F(DecoderManagerTest, FailedReconnectIsToldOnceAndNotAgainAsOffline) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TAmbRCSimulator device;
+    WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=0\r\nComPort=%1\r\n"
+                            "BaudRate=9600\r\nWatchDog=1\r\n")
+                 .arg(device.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_NE(manager->Decoder(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); }));
+    manager->DecoderList().FirstActive()->SetComDevice(device.PortPath() + QStringLiteral("-gone"));
+    manager->RestartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    for (int i = 0; i < 6; ++i) {
+        clock.Advance(5001);
+        WaitUntil([] { return false; }, 60);
+    }
+    QStringList texts;
+    for (const TFakeNotice& n : host.Notices())
+        texts << n.Text;
+    EXPECT_EQ(texts, QStringList({"T11017"}));
+}

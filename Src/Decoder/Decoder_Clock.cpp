@@ -162,14 +162,18 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     return result;
 }
 
-void TDecoder_Clock::MarkHeatStart(qint64 now) {
-    FHeatMarked = true;
-    FRestarted = false;
+void TDecoder_Clock::SetZero(qint64 now, bool sent) {
     FResetMarked = true;
     FResetPending = true;
-    FResetSent = false;
+    FResetSent = sent;
+    FRestarted = false;
     FZeroSteady = FResetSteady = now;
     FBaseAtReset = false;
+}
+
+void TDecoder_Clock::MarkHeatStart(qint64 now) {
+    FHeatMarked = true;
+    SetZero(now, false);
 }
 
 bool TDecoder_Clock::BeginReset(qint64 now) {
@@ -182,12 +186,7 @@ bool TDecoder_Clock::BeginReset(qint64 now) {
     }
     if (FResetMarked && now - FResetSteady <= kResetWaitMs)
         return false;
-    FResetMarked = true;
-    FResetPending = true;
-    FResetSent = true;
-    FRestarted = false;
-    FZeroSteady = FResetSteady = now;
-    FBaseAtReset = false;
+    SetZero(now, true);
     return true;
 }
 

@@ -89,6 +89,8 @@ private:
     void DecideHeld(TResult& result, qint64 confirming);
     quint32 Hold(qint64 t, qint64 now, TResult& result);
     void DropHeld(std::vector<TDecision>& decided);
+    // The heat's zero at now, a reset to follow (sent: already on its way).
+    void SetZero(qint64 now, bool sent);
 
     bool FKnown = false;
     qint64 FOffset = 0;

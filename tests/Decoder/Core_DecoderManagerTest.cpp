@@ -432,54 +432,45 @@ TEST_F(DecoderManagerTest, OfflineNoticeIsTakenBackWhenTheDecoderIsOnlineAgain) 
     }
 }
 
-// An AMBrc that never tells its identification fails its start: one notice says so, and the
-// silence that follows adds no offline notice.
-TEST_F(DecoderManagerTest, FailedStartIsToldOnceAndNotAgainAsOffline) {
-    TFakeClock clock;
-    TClockScope scope{clock};
-    TAmbRCSimulator device;
-    device.Identify = false;
-    WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=0\r\nComPort=%1\r\n"
-                            "BaudRate=9600\r\nWatchDog=1\r\n")
-                 .arg(device.PortPath()));
-    auto manager = MakeManager();
-    manager->StartDecoder();
-    ASSERT_TRUE(manager->WaitIdle());
-    ASSERT_NE(manager->Decoder(), nullptr);
-    ASSERT_TRUE(manager->Decoder()->isRunning()); // it asks the device again every 6 s
-    clock.Advance(25002);
-    WaitUntil([] { return false; }, 300);
-    QStringList texts;
-    for (const TFakeNotice& n : host.Notices()) {
-        EXPECT_EQ(n.Title, TBase_Decoder::kTitle);
-        texts << n.Text;
+// A start that the device never answers, or a restart with port settings that cannot be opened, is
+// told once: the silence that follows adds no offline notice.
+TEST_F(DecoderManagerTest, FailedStartOrReconnectIsToldOnceAndNotAgainAsOffline) {
+    struct Case {
+        const char* Name;
+        bool Reconnect;
+        const char* Notice;
+    };
+    for (const Case& c : {Case{"start", false, "T11033 T16530"}, Case{"reconnect", true, "T11017"}}) {
+        TFakeClock clock;
+        TClockScope scope{clock};
+        TAmbRCSimulator device;
+        device.Identify = c.Reconnect;
+        host.CloseNotices();
+        const int before = host.Notices().size();
+        WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=0\r\nComPort=%1\r\n"
+                                "BaudRate=9600\r\nWatchDog=1\r\n")
+                     .arg(device.PortPath()));
+        auto manager = MakeManager();
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        ASSERT_NE(manager->Decoder(), nullptr) << c.Name;
+        if (c.Reconnect) {
+            ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); }));
+            manager->DecoderList().FirstActive()->SetComDevice(device.PortPath() + QStringLiteral("-gone"));
+            manager->RestartDecoder();
+            ASSERT_TRUE(manager->WaitIdle());
+        } else {
+            ASSERT_TRUE(manager->Decoder()->isRunning()); // it asks the device again every 6 s
+        }
+        for (int i = 0; i < 6; ++i) {
+            clock.Advance(5001);
+            WaitUntil([] { return false; }, 60);
+        }
+        QStringList texts;
+        for (const TFakeNotice& n : host.Notices().mid(before)) {
+            EXPECT_EQ(n.Title, TBase_Decoder::kTitle);
+            texts << n.Text;
+        }
+        EXPECT_EQ(texts, QStringList({c.Notice})) << c.Name;
     }
-    EXPECT_EQ(texts, QStringList({"T11033 T16530"}));
-}
-
-// A restart with port settings that cannot be opened is told once, and not again as the silence
-// of a decoder gone offline.
-TEST_F(DecoderManagerTest, FailedReconnectIsToldOnceAndNotAgainAsOffline) {
-    TFakeClock clock;
-    TClockScope scope{clock};
-    TAmbRCSimulator device;
-    WriteIni(QStringLiteral("[AMBrc]\r\nActive=1\r\nDecoderType=1\r\nInterfaceType=0\r\nComPort=%1\r\n"
-                            "BaudRate=9600\r\nWatchDog=1\r\n")
-                 .arg(device.PortPath()));
-    auto manager = MakeManager();
-    manager->StartDecoder();
-    ASSERT_TRUE(manager->WaitIdle());
-    ASSERT_NE(manager->Decoder(), nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Online(); }));
-    manager->DecoderList().FirstActive()->SetComDevice(device.PortPath() + QStringLiteral("-gone"));
-    manager->RestartDecoder();
-    ASSERT_TRUE(manager->WaitIdle());
-    for (int i = 0; i < 6; ++i) {
-        clock.Advance(5001);
-        WaitUntil([] { return false; }, 60);
-    }
-    QStringList texts;
-    for (const TFakeNotice& n : host.Notices())
-        texts << n.Text;
-    EXPECT_EQ(texts, QStringList({"T11017"}));
 }

@@ -93,9 +93,10 @@ void TCore_DecoderManager::RestartDecoder() {
 void TCore_DecoderManager::ResetDecoderTime() {
     {
         // At once, not when the request runs: the heat runs from now on, and a passing timed on the
-        // device's old clock meanwhile must not count into it.
+        // device's old clock meanwhile must not count into it. Also while the device is away: its
+        // times count from this moment when it is back.
         QMutexLocker lock(&FDecoderLock);
-        if (FDecoder && FDecoder->Connected())
+        if (FDecoder)
             FDecoder->MarkHeatStart();
     }
     Post(TRequest::ResetTime);

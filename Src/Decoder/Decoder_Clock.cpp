@@ -57,8 +57,9 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         const qint64 since = now - FResetSteady;
         const bool oldClock = FKnown && FitsClock(t, now, FOffset, FLast);
         const bool beforeReset = oldClock && t - FOffset < FZeroSteady;
-        // The new clock counts from about the reset on.
-        const bool newClock = t >= since - kLateMs && t <= since + kAheadMs;
+        // The new clock counts from about the reset on; a device back from an outage that no reset
+        // reached started a clock of its own.
+        const bool newClock = t >= since - kLateMs && t <= since + kAheadMs && (FResetSent || !suspect);
         if (newClock && !beforeReset) {
             DropHeld(result.Decided);
             FResetPending = false;
@@ -95,6 +96,20 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
                 FResetPending = false;
                 result.ResetIgnored = !FRestarted;
             }
+            return result;
+        }
+        if (suspect) {
+            // Back after an outage on a new clock before the heat had a base: the heat counts from
+            // its zero on that clock.
+            DropHeld(result.Decided);
+            FResetPending = false;
+            FRestarted = true;
+            result.Changed = result.Outage = true;
+            result.Shift = (t - now) - FOffset;
+            FOffset = t - now;
+            FLast = t;
+            result.Fits = result.SetBase = true;
+            result.Base = FZeroSteady + FOffset;
             return result;
         }
         // Fits neither clock: doubtful, as any other time.

@@ -556,6 +556,61 @@ TEST_F(BaseDecoderTest, SecondResetAfterTheClockStartedAgainShiftsNoLap) {
     }
 }
 
+// The heat starts while the device is away (no reset can reach it) or before it was ever heard:
+// once it is back, its passings count from the heat's start, on the clock it kept or on one it
+// started while away.
+TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
+    struct Case {
+        const char* Name;
+        bool HeardBefore;
+        qint64 RestartAt; // heat time the device started its clock again; < 0: kept
+        qint64 BackAt;    // heat time the device is back
+        const char* Notice;
+    };
+    const Case cases[] = {
+        {"clock kept", true, -1, 20000, nullptr},
+        {"clock restarted 15 s after the start", true, 15000, 20000, "T30200 Robi/Lap: 1.0"},
+        {"clock restarted 2 s after the start", true, 2000, 5000, "T30200 Robi/Lap: 1.0"},
+        {"first heard 10 s after the start", false, -1, 10000, nullptr},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        const qint64 s0 = clock.SteadyMs();
+        const qint64 r = s0 + 20000;
+        const auto deviceTime = [&](qint64 m) {
+            return c.RestartAt >= 0 && m >= r + c.RestartAt ? m - r - c.RestartAt : m - s0 + 700000;
+        };
+        h.State = 5;
+        if (c.HeardBefore) {
+            d.SetOnline(true);
+            clock.Advance(1000);
+            d.RelativeTime(deviceTime(clock.SteadyMs()));
+            clock.Advance(4000);
+            d.SetOnline(false); // the port was lost
+        }
+        clock.Advance(r - clock.SteadyMs());
+        h.State = 0;
+        d.MarkHeatStart(); // no reset can be sent
+        clock.Advance(c.BackAt);
+        d.SetOnline(true);
+        std::map<int, qint64> last;
+        for (qint64 m = r + c.BackAt + 500; m < r + c.BackAt + 40000; m += 4250) {
+            const int car = int((m - r) / 4250) % 3;
+            clock.Advance(m + 20 - clock.SteadyMs());
+            const quint32 time = d.RelativeTime(deviceTime(m));
+            EXPECT_NEAR(double(time), double(m - r), 100.0) << c.Name << ": car " << car << " at " << m - r;
+            if (last.count(car))
+                EXPECT_EQ(qint64(time) - last[car], 12750) << c.Name << ": car " << car << " at " << m - r;
+            last[car] = time;
+        }
+        for (const char* notice : {"T30200 Robi/Lap: 1.0", "T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0"})
+            EXPECT_EQ(h.CountNotices(notice), c.Notice && QByteArray(notice) == c.Notice ? 1 : 0)
+                << c.Name << ": " << notice;
+    }
+}
+
 // The heat start begins the reset on the window thread; a passing timed on the old clock before
 // that and taken by the window thread after it is stale as well.
 TEST_F(BaseDecoderTest, PassingTimedBeforeTheResetBeganArrivesStale) {

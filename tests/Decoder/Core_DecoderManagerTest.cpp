@@ -379,6 +379,54 @@ TEST_F(DecoderManagerTest, HeatStartedWhileAnAmb20StartsIsTimedFromTheHeatsStart
     }
 }
 
+// The heat starts while the device's port is gone, so no reset reaches it: when it is back with the
+// clock it kept, its passings count from the heat's start.
+TEST_F(DecoderManagerTest, HeatStartedWhileTheDeviceIsUnpluggedIsTimedFromTheHeatsStart) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    const qint64 deviceZero = clock.SteadyMs(); // the start reset the device's clock
+    const auto online = [&] {
+        QElapsedTimer sent;
+        return WaitUntil([&] {
+            if (!sent.isValid() || sent.elapsed() > 500) {
+                sim.Send(TRobiLapSimulator::Identification(3));
+                sent.start();
+            }
+            return manager->Decoder()->Online();
+        });
+    };
+    ASSERT_TRUE(online());
+    host.State = 5;
+    clock.Advance(5000);
+    sim.Send(TRobiLapSimulator::Passing(7, quint32(clock.SteadyMs() - deviceZero), 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !manager->Decoder()->Connected(); }));
+    clock.Advance(60000);
+    const qint64 heatStart = clock.SteadyMs();
+    host.State = 0;
+    manager->ResetDecoderTime();
+    ASSERT_TRUE(manager->WaitIdle());
+    clock.Advance(10000);
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Connected(); }));
+    ASSERT_TRUE(online());
+    for (const qint64 heatMs : {12000, 29000}) {
+        clock.Advance(heatStart + heatMs - clock.SteadyMs());
+        const int count = host.PassingCount();
+        sim.Send(TRobiLapSimulator::Passing(7, quint32(clock.SteadyMs() - deviceZero), 1, 1));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
+        EXPECT_FALSE(host.Passings().back().Stale) << heatMs;
+        EXPECT_EQ(host.Passings().back().Time, quint32(heatMs));
+    }
+}
+
 // A GiroZ or Kyosho IC-Tag device on its port that sends nothing at the start (no car on the
 // track yet) has started: no failure, and the start took its time base.
 TEST_F(DecoderManagerTest, QuietPcClockDeviceIsNoFailedStart) {

@@ -110,8 +110,8 @@ TEST_F(Amb20Test, CountsPassingsLiveStaysOnlineWhileQuietAndRestartsAReplugged) 
 
     // A pulled port is Offline; the device plugged back is started again.
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Connected(); }));
-    EXPECT_FALSE(decoder->Online());
+    // The port reads closed a moment before the loss is handled: wait for both.
+    EXPECT_TRUE(WaitUntil([&] { return !decoder->Connected() && !decoder->Online(); }));
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));

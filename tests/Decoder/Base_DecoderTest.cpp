@@ -601,8 +601,9 @@ TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
             clock.Advance(m + 20 - clock.SteadyMs());
             const quint32 time = d.RelativeTime(deviceTime(m));
             EXPECT_NEAR(double(time), double(m - r), 100.0) << c.Name << ": car " << car << " at " << m - r;
-            if (last.count(car))
+            if (last.count(car)) {
                 EXPECT_EQ(qint64(time) - last[car], 12750) << c.Name << ": car " << car << " at " << m - r;
+            }
             last[car] = time;
         }
         for (const char* notice : {"T30200 Robi/Lap: 1.0", "T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0"})

@@ -26,6 +26,7 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -78,43 +79,39 @@ bool SortLapsByTime(std::vector<TKVX_Lap*>& laps) {
     return true;
 }
 
+quint64 SumBestTimes(std::vector<quint32> times, int n, int variant) {
+    n = std::max(n, 1);
+    const size_t count = std::min(size_t(n), times.size());
+    if (variant == 0 || times.size() <= size_t(n)) {
+        std::partial_sort(times.begin(), times.begin() + qsizetype(count), times.end());
+        return std::accumulate(times.begin(), times.begin() + qsizetype(count), quint64(0));
+    }
+    quint64 best = std::numeric_limits<quint64>::max();
+    for (size_t start = 0; start + count <= times.size(); ++start)
+        best = std::min(best, std::accumulate(times.begin() + qsizetype(start),
+                                              times.begin() + qsizetype(start + count), quint64(0)));
+    return best;
+}
+
 quint32 SumBestLaps(TCore_RaceResults* results, int n, int variant) {
     if (!results)
         return 0;
     const int counted = results->ValidLapCount();
     if (counted == 0 || (variant != 0 && variant != 1))
         return 0;
-    n = std::max(n, 1);
     // Consecutive laps are consecutive in passing order, whatever an earlier sum left behind.
     if (variant == 1)
         results->ResetSortList();
     std::vector<TKVX_Lap*>& laps = results->SortList();
     if (!SortLapsCountedFirst(laps))
         return 0;
+    if (variant == 0 && !SortLapsByTime(laps))
+        return 0;
     const int available = std::min<int>(counted, int(laps.size()));
-    if (variant == 0) {
-        if (!SortLapsByTime(laps))
-            return 0;
-        qint64 sum = 0;
-        for (int i = 0; i < std::min(n, available); ++i)
-            sum += laps[size_t(i)]->LTime;
-        return Clamp32(sum);
-    }
-    if (available <= n) {
-        qint64 sum = 0;
-        for (int i = 0; i < available; ++i)
-            sum += laps[size_t(i)]->LTime;
-        return Clamp32(sum);
-    }
-    qint64 best = -1;
-    for (int start = 0; start + n <= available; ++start) {
-        qint64 sum = 0;
-        for (int i = start; i < start + n; ++i)
-            sum += laps[size_t(i)]->LTime;
-        if (best < 0 || sum < best)
-            best = sum;
-    }
-    return Clamp32(best);
+    std::vector<quint32> times;
+    for (int i = 0; i < available; ++i)
+        times.push_back(laps[size_t(i)]->LTime);
+    return Clamp32(qint64(SumBestTimes(std::move(times), n, variant)));
 }
 
 bool AddPilotToGroup(TKVX_Group* group, TKVX_UserAdds* entry, int raceKind) {

@@ -52,6 +52,9 @@ template <class T, class SecondFirst> void BubbleSort(std::vector<T>& items, Sec
 bool SortLapsCountedFirst(std::vector<TKVX_Lap*>& laps);
 // Orders the counted laps at the front by lap time, ascending; equal times keep their order.
 bool SortLapsByTime(std::vector<TKVX_Lap*>& laps);
+// Variant 0: the sum of the n smallest times; otherwise the smallest sum of n consecutive times;
+// all of them when there are no more than n. n below 1 counts as 1.
+quint64 SumBestTimes(std::vector<quint32> times, int n, int variant);
 // Variant 0: the sum of the n best counted laps; variant 1: the smallest sum of n consecutive
 // counted laps (all of them when there are no more than n). n below 1 counts as 1; only laps
 // that exist and counted are summed. Other variants and no counted lap give 0. Reorders the

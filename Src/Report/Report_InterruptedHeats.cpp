@@ -6,6 +6,7 @@
 #include "KVX_H_Scheme.h"
 #include "Platform_Format.h"
 #include "Race_ReportManager.h"
+#include "Race_Utils.h"
 #include "SystemMessage.h"
 
 #include <QFileInfo>
@@ -35,37 +36,6 @@ struct TDriver {
     quint64 TotalMs = 0;
 };
 
-// Sum of the best n lap times: the n fastest (variant 0) or the fastest n in a row (variant 1);
-// all of them when there are no more than n.
-quint64 BestNSum(const QList<TReport_HeatLap>& laps, int n, int variant) {
-    QList<quint32> times;
-    for (const TReport_HeatLap& lap : laps)
-        times.append(lap.TimeMs);
-    if (n <= 0 || times.isEmpty())
-        return 0;
-    if (times.size() <= n) {
-        quint64 sum = 0;
-        for (quint32 t : times)
-            sum += t;
-        return sum;
-    }
-    if (variant == 1) {
-        quint64 best = std::numeric_limits<quint64>::max();
-        for (qsizetype start = 0; start + n <= times.size(); ++start) {
-            quint64 sum = 0;
-            for (qsizetype i = start; i < start + n; ++i)
-                sum += times[i];
-            best = std::min(best, sum);
-        }
-        return best;
-    }
-    std::sort(times.begin(), times.end());
-    quint64 sum = 0;
-    for (int i = 0; i < n; ++i)
-        sum += times[i];
-    return sum;
-}
-
 quint32 Clamp32(quint64 value) {
     return quint32(std::min<quint64>(value, std::numeric_limits<quint32>::max()));
 }
@@ -82,7 +52,10 @@ void Summarize(TDriver& d, const TKVX_H_Scheme& scheme) {
     r.TotalMs = Clamp32(d.TotalMs);
     r.AverageMs = r.Laps ? Clamp32(d.TotalMs / r.Laps) : 0;
     const int n = std::max<int>(scheme.BestN, 1);
-    r.BestNMs = Clamp32(BestNSum(r.LapList, n, scheme.BestNVariant));
+    std::vector<quint32> times;
+    for (const TReport_HeatLap& lap : r.LapList)
+        times.push_back(lap.TimeMs);
+    r.BestNMs = Clamp32(SumBestTimes(std::move(times), n, scheme.BestNVariant == 1 ? 1 : 0));
     const quint32 divisor = r.Laps > quint32(n) ? quint32(n) : r.Laps;
     r.BestNAverageMs = divisor ? r.BestNMs / divisor : 0;
 }

@@ -38,6 +38,12 @@ struct BaseDecoderTest : ::testing::Test {
     TDecoder config;
     TTestDecoder decoder{host};
     BaseDecoderTest() { decoder.Config = &config; }
+    // The device was heard at deviceMs while no heat ran, so its clock is known; then the heat runs.
+    void HeardBeforeTheHeat(qint64 deviceMs) {
+        host.State = 5;
+        decoder.RelativeTime(deviceMs);
+        host.State = 0;
+    }
 };
 
 } // namespace
@@ -332,9 +338,7 @@ TEST_F(BaseDecoderTest, LoneTimeOffTheClockIsStaleAndChangesNothing) {
 }
 
 TEST_F(BaseDecoderTest, LoneStaleTimeReachesTheWindowThreadMarked) {
-    host.State = 5;
-    decoder.RelativeTime(100000);
-    host.State = 0;
+    HeardBeforeTheHeat(100000);
     TDecoderPassing p;
     p.TxNr = "1";
     clock.Advance(59000);
@@ -357,9 +361,7 @@ TEST_F(BaseDecoderTest, LoneStaleTimeReachesTheWindowThreadMarked) {
 // again, counted, before the second; the heat's times go on through the PC's clock.
 TEST_F(BaseDecoderTest, RestartWhileOnlineCountsTheFirstTimeOnTheNewClock) {
     decoder.SetOnline(true);
-    host.State = 5;
-    decoder.RelativeTime(100000);
-    host.State = 0;
+    HeardBeforeTheHeat(100000);
     clock.Advance(30000);
     TDecoderPassing p;
     p.TxNr = "7";
@@ -394,9 +396,7 @@ TEST_F(BaseDecoderTest, RestartWhileOnlineCountsTheFirstTimeOnTheNewClock) {
 // Odd times that are not on one clock make no restart; each stays uncounted.
 TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
     decoder.SetOnline(true);
-    host.State = 5;
-    decoder.RelativeTime(100000);
-    host.State = 0;
+    HeardBeforeTheHeat(100000);
     clock.Advance(30000);
     EXPECT_EQ(decoder.RelativeTime(130000), 30000u);
     for (qint64 t : {2000, 90000, 7000, 55555}) {
@@ -411,9 +411,7 @@ TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
 // A passing that arrives late (a busy thread) but lies between the device's times is no fault.
 TEST_F(BaseDecoderTest, LatePassingBetweenTheClocksTimesCounts) {
     decoder.SetOnline(true);
-    host.State = 5;
-    decoder.RelativeTime(100000);
-    host.State = 0;
+    HeardBeforeTheHeat(100000);
     clock.Advance(20000);
     EXPECT_EQ(decoder.RelativeTime(120000), 20000u);
     clock.Advance(12000);
@@ -636,9 +634,7 @@ TEST_F(BaseDecoderTest, PassingTimedBeforeTheResetBeganArrivesStale) {
 }
 
 TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
-    host.State = 5;
-    decoder.RelativeTime(900000);
-    host.State = 0;
+    HeardBeforeTheHeat(900000);
     clock.Advance(60000);
     EXPECT_EQ(decoder.RelativeTime(960000), 60000u);
     decoder.DropTimeBase(); // the device confirmed that it counts from zero
@@ -677,8 +673,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     const qint64 r = s0 + 10000; // "Start heat"
     heatStart = r;
     const qint64 end = r + 120000;
-    const bool resetTakes = c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored &&
-                            c.Fault != TFault::LateResetKept;
+    const bool resetTakes =
+        c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored && c.Fault != TFault::LateResetKept;
     const bool late = c.Fault == TFault::LateReset || c.Fault == TFault::LateResetKept;
     const qint64 resetSent = late ? r + c.AtMs : r;
     const qint64 deviceZero = resetSent + 40; // the device restarts its clock 40 ms after the command
@@ -811,9 +807,9 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
                 const qint64 lap = *counted[i] - before->second.second;
                 const qint64 real = s.Moment - before->second.first;
                 // Exact on one clock; through the PC's clock across a change of it.
-                const bool spans = (c.Fault == TFault::Restart || c.Fault == TFault::Outage ||
-                                    c.Fault == TFault::LateReset) &&
-                                   before->second.first < r + c.AtMs && s.Moment >= r + c.AtMs;
+                const bool spans =
+                    (c.Fault == TFault::Restart || c.Fault == TFault::Outage || c.Fault == TFault::LateReset) &&
+                    before->second.first < r + c.AtMs && s.Moment >= r + c.AtMs;
                 EXPECT_NEAR(double(lap), double(real), spans ? double(TDecoder_Clock::kAheadMs) : 0.0)
                     << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
             }

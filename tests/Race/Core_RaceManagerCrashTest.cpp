@@ -3,6 +3,7 @@
 
 #include "Core_TextIds.h"
 #include "DatabaseFixture.h"
+#include "InterruptedHeatTexts.h"
 #include "Race_ReportManager.h"
 #include "Report_ConfigManager.h"
 #include "Report_InterruptedHeats.h"
@@ -163,21 +164,6 @@ void AddDrivers(const QString& file) {
     QSqlDatabase::removeDatabase(name);
 }
 
-QString StartTexts(int id) {
-    switch (id) {
-    case TextId::kGroup:
-        return "Group";
-    case TextId::kInterruptedHeat:
-        return "Interrupted heat";
-    case TextId::kInterruptedHeatReported:
-        return "reported %d %s";
-    case TextId::kInterruptedHeatNotReported:
-        return "kept %d";
-    default:
-        return QStringLiteral("T%1").arg(id);
-    }
-}
-
 // The lap cells of a heat page's lap grids (a time, bold when marked, in brackets when manual).
 qsizetype LapCells(const QString& html) {
     static const QRegularExpression cell(R"(width="56" align="right">(<b>)?\(?[0-9])");
@@ -199,7 +185,7 @@ TEST(Core_RaceManagerCrashTest, KilledHeatIsReportedAtTheNextStartAndItsRowsGoOn
     TDatabaseFixture db(folder.Path());
     TReport_ConfigManager templates;
     templates.LoadAll();
-    TRace_ReportManager reports(&templates, StartTexts);
+    TRace_ReportManager reports(&templates, InterruptedHeatTexts);
     const qint64 counted =
         db.Scalar("SELECT count(*) FROM laps WHERE group_id = ? AND valid_lap = 1", {run.Group}).toLongLong();
     const qint64 rows = db.RowCount("laps");
@@ -217,19 +203,19 @@ TEST(Core_RaceManagerCrashTest, KilledHeatIsReportedAtTheNextStartAndItsRowsGoOn
         QFile blocker(folder.File("Reports"));
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(TReport_InterruptedHeats::ReportAll(StartTexts, {}, writer, notice), 0);
+    EXPECT_EQ(TReport_InterruptedHeats::ReportAll(InterruptedHeatTexts, {}, writer, notice), 0);
     EXPECT_EQ(notices, QStringList{QString("kept %1").arg(counted)});
     EXPECT_EQ(db.RowCount("laps"), rows);
 
     // The next start writes the page of every counted lap and only then removes the rows.
     ASSERT_TRUE(QFile::remove(folder.File("Reports")));
     notices.clear();
-    EXPECT_EQ(TReport_InterruptedHeats::ReportAll(StartTexts, {}, writer, notice), 1);
+    EXPECT_EQ(TReport_InterruptedHeats::ReportAll(InterruptedHeatTexts, {}, writer, notice), 1);
     EXPECT_EQ(rowsAtWrite, rows);
     EXPECT_EQ(db.RowCount("laps"), 0);
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices.first().section(' ', 1, 1).toLongLong(), counted);
-    const QString file = notices.first().section(' ', 2);
+    const QString file = notices.first().section(' ', 3); // "reported <laps> in <file>"
     EXPECT_TRUE(file.startsWith(folder.Path() + "Reports/")) << file.toStdString();
     QFile page(file);
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 #include "Core_TextIds.h"
 #include "DatabaseFixture.h"
 #include "FlashFiler_DataModule.h"
+#include "InterruptedHeatTexts.h"
 #include "SystemMessage.h"
 
 #include <QDir>
@@ -9,21 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString Text(int id) {
-    switch (id) {
-    case TextId::kGroup:
-        return "Group";
-    case TextId::kInterruptedHeat:
-        return "Interrupted heat";
-    case TextId::kInterruptedHeatReported:
-        return "reported %d in %s";
-    case TextId::kInterruptedHeatNotReported:
-        return "kept %d";
-    default:
-        return QStringLiteral("T%1").arg(id);
-    }
-}
 
 constexpr quint32 kProvisional = 2000000001u;
 
@@ -71,7 +57,7 @@ protected:
 TEST_F(Report_InterruptedHeatsTest, EveryHeatIsReadFromItsStoredRowsAndItsDriversAreNamed) {
     TReport_PageInfo page;
     page.EventName = "Quendra";
-    const auto heats = TReport_InterruptedHeats::Read(Text, page);
+    const auto heats = TReport_InterruptedHeats::Read(InterruptedHeatTexts, page);
     ASSERT_TRUE(heats.has_value());
     ASSERT_EQ(heats->size(), 2u);
 
@@ -122,7 +108,7 @@ TEST_F(Report_InterruptedHeatsTest, EveryHeatIsReadFromItsStoredRowsAndItsDriver
 }
 
 TEST_F(Report_InterruptedHeatsTest, RemovingAHeatTakesOnlyTheRowsThatWereRead) {
-    const auto heats = TReport_InterruptedHeats::Read(Text, {});
+    const auto heats = TReport_InterruptedHeats::Read(InterruptedHeatTexts, {});
     ASSERT_TRUE(heats.has_value());
     ASSERT_EQ(heats->size(), 2u);
     Lap(7, 40, "1001", true, 22000, 61000); // counted after the read: not on the page
@@ -160,10 +146,11 @@ TEST_F(Report_InterruptedHeatsTest, RowsStayUntilThePageExistsAndTheDirectorIsTo
             page.open(QIODevice::WriteOnly);
             return file;
         };
-        const int pages = TReport_InterruptedHeats::ReportAll(Text, {}, writer, [&](quint8 kind, const QString& text) {
-            EXPECT_EQ(kind, c.Pages ? TSystemMessage::kWarning : TSystemMessage::kError) << c.Name;
-            notices << text;
-        });
+        const int pages = TReport_InterruptedHeats::ReportAll(
+            InterruptedHeatTexts, {}, writer, [&](quint8 kind, const QString& text) {
+                EXPECT_EQ(kind, c.Pages ? TSystemMessage::kWarning : TSystemMessage::kError) << c.Name;
+                notices << text;
+            });
         EXPECT_EQ(pages, c.Pages) << c.Name;
         EXPECT_EQ(notices, c.Notices) << c.Name;
         EXPECT_EQ(Count("SELECT count(*) FROM laps"), c.LapsLeft) << c.Name;

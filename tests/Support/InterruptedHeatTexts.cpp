@@ -1,0 +1,18 @@
+#include "InterruptedHeatTexts.h"
+
+#include "Core_TextIds.h"
+
+QString InterruptedHeatTexts(int id) {
+    switch (id) {
+    case TextId::kGroup:
+        return "Group";
+    case TextId::kInterruptedHeat:
+        return "Interrupted heat";
+    case TextId::kInterruptedHeatReported:
+        return "reported %d in %s";
+    case TextId::kInterruptedHeatNotReported:
+        return "kept %d";
+    default:
+        return QStringLiteral("T%1").arg(id);
+    }
+}

@@ -37,6 +37,11 @@ struct DecoderManagerTest : ::testing::Test {
             .arg(port)
             .arg(baud);
     }
+    QString AmbRC3TcpSection(quint16 port) {
+        return QStringLiteral("[AMBrc3]\r\nActive=1\r\nDecoderType=3\r\nInterfaceType=2\r\nAddress=127.0.0.1\r\n"
+                              "Port=%1\r\n")
+            .arg(port);
+    }
     std::unique_ptr<TCore_DecoderManager> MakeManager() {
         auto manager = std::make_unique<TCore_DecoderManager>(host);
         manager->OnStatusText = [this](const QString& text) { statusTexts << text; };
@@ -327,9 +332,7 @@ TEST_F(DecoderManagerTest, StartsAnAmbRC3OnTcpAndShowsItsState) {
     TAmbBinarySimulator device;
     const quint16 port = device.ListenTcp();
     ASSERT_NE(port, 0);
-    WriteIni(QStringLiteral("[AMBrc3]\r\nActive=1\r\nDecoderType=3\r\nInterfaceType=2\r\nAddress=127.0.0.1\r\n"
-                            "Port=%1\r\n")
-                 .arg(port));
+    WriteIni(AmbRC3TcpSection(port));
     auto manager = MakeManager();
     manager->StartDecoder();
     ASSERT_TRUE(manager->WaitIdle());
@@ -461,9 +464,7 @@ TEST_F(DecoderManagerTest, OfflineNoticeIsTakenBackWhenTheDecoderIsOnlineAgain) 
     TAmbBinarySimulator device;
     const quint16 port = device.ListenTcp();
     ASSERT_NE(port, 0);
-    WriteIni(QStringLiteral("[AMBrc3]\r\nActive=1\r\nDecoderType=3\r\nInterfaceType=2\r\nAddress=127.0.0.1\r\n"
-                            "Port=%1\r\nWatchDog=1\r\n")
-                 .arg(port));
+    WriteIni(AmbRC3TcpSection(port) + QStringLiteral("WatchDog=1\r\n"));
     auto manager = MakeManager();
     manager->StartDecoder();
     ASSERT_TRUE(manager->WaitIdle());

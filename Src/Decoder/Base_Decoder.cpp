@@ -144,8 +144,6 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
             FClock.MarkSuspect();
         }
         r.Clock = FClock.Offer(t, now);
-    } else {
-        r.Clock.Fits = true;
     }
     const TDecoder_Clock::TResult& c = r.Clock;
     if (c.Changed) {
@@ -182,10 +180,8 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
         else
             r.NotAfter = true;
     }
-    if ((state == 3 || state == 5) && !FBaseFixed && FTimeBase == 0) {
-        FTimeBaseTaken = TClock::Current().Now();
-        FTimeBase = t;
-    }
+    if (state == 3 || state == 5)
+        TakeBaseIfNone(t);
     return r;
 }
 
@@ -204,9 +200,7 @@ quint32 TBase_Decoder::RelativeTime(qint64 t) {
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
     if (r.NotAfter && state == 0) {
         // Posted for every such passing; one open notice is enough.
-        const QString text = FHost.Text(TextId::kDecoderTimeNotAfterBase);
-        if (!FHost.NoticeOpen(kTitle, text))
-            Notify(TDecoderHost::nkWarning, kTitle, text, 0);
+        NotifyOnce(TDecoderHost::nkWarning, FHost.Text(TextId::kDecoderTimeNotAfterBase));
     }
     return r.Stale ? 0 : r.Result;
 }
@@ -259,11 +253,8 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r) {
         Notify(TDecoderHost::nkWarning, kTitle,
                SafeFormat(FHost.Text(TextId::kDecoderClockNotReset), {GetDecoderName()}), 0);
     }
-    if (badTime) {
-        const QString text = SafeFormat(FHost.Text(TextId::kDecoderBadTimeIgnored), {GetDecoderName()});
-        if (!FHost.NoticeOpen(kTitle, text))
-            Notify(TDecoderHost::nkWarning, kTitle, text, 0);
-    }
+    if (badTime)
+        NotifyOnce(TDecoderHost::nkWarning, SafeFormat(FHost.Text(TextId::kDecoderBadTimeIgnored), {GetDecoderName()}));
 }
 
 void TBase_Decoder::LogLine(const QString& text) {
@@ -304,12 +295,16 @@ void TBase_Decoder::ForgetDeviceTimes() {
     FHeldPassings.clear();
 }
 
-void TBase_Decoder::SetTimeBase(qint64 t) {
-    QMutexLocker lock(&FTimeLock);
+void TBase_Decoder::TakeBaseIfNone(qint64 t) {
     if (!FBaseFixed && FTimeBase == 0) {
         FTimeBaseTaken = TClock::Current().Now();
         FTimeBase = t;
     }
+}
+
+void TBase_Decoder::SetTimeBase(qint64 t) {
+    QMutexLocker lock(&FTimeLock);
+    TakeBaseIfNone(t);
 }
 
 void TBase_Decoder::DropTimeBase() {
@@ -411,7 +406,7 @@ void TBase_Decoder::CheckWatchdog() {
     SetOnline(false);
     DoStatusChange();
     if (FReportOffline.exchange(false))
-        Notify(TDecoderHost::nkError, kTitle, SafeFormat(FHost.Text(TextId::kDecoderOffline), {GetDecoderName()}), 0);
+        Notify(TDecoderHost::nkError, kTitle, OfflineText(), 0);
 }
 
 void TBase_Decoder::DoStatusChange() {
@@ -516,4 +511,13 @@ void TBase_Decoder::LogData(const QByteArray& bytes, int mode, int kind) {
 
 void TBase_Decoder::Notify(int kind, const QString& title, const QString& text, int durationMs) {
     FHost.Notify(kind, title, text, durationMs);
+}
+
+void TBase_Decoder::NotifyOnce(int kind, const QString& text) {
+    if (!FHost.NoticeOpen(kTitle, text))
+        Notify(kind, kTitle, text, 0);
+}
+
+QString TBase_Decoder::OfflineText() const {
+    return SafeFormat(FHost.Text(TextId::kDecoderOffline), {GetDecoderName()});
 }

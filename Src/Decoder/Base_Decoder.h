@@ -30,8 +30,6 @@ public:
     static constexpr int kStatusValueCapacity = 100;
     static constexpr qint64 kSilenceMs = 20000;
     static constexpr int kWatchdogPeriodMs = 5000;
-    // After a clock reset was sent: old-clock times this long after it mean the device kept it.
-    static constexpr qint64 kResetWaitMs = TDecoder_Clock::kResetWaitMs;
     // The caption of every notice of the decoders and their manager: "Decoder Manager".
     static const QString kTitle;
 
@@ -130,6 +128,8 @@ public:
     void SetOnline(bool online);
     void SetSynchronised(bool synchronised) { FSynchronised = synchronised; }
     void Notify(int kind, const QString& title, const QString& text, int durationMs);
+    // The notice that the device went offline (withdrawn once it is back).
+    QString OfflineText() const;
 
     TDecoder* Config = nullptr; // not owned
     std::function<void(TBase_Decoder* sender, bool online)> OnStatusChange;
@@ -228,6 +228,10 @@ private:
     void ReportClockWentBack();
     void ReportBadTime();
     void LogLine(const QString& text);
+    // A notice without a time limit, unless the same one is still open.
+    void NotifyOnce(int kind, const QString& text);
+    // Takes t as the base while none was taken or fixed; under FTimeLock.
+    void TakeBaseIfNone(qint64 t);
     void Deliver(const TDecoderPassing& passing, quint32 generation);
     void ForgetDeviceTimes(); // under FTimeLock
 };

@@ -247,8 +247,7 @@ void TCore_DecoderManager::DecoderStatusChanged(TBase_Decoder* sender, bool onli
     }
     // Back online: the notice that the decoder went offline is over.
     if (online && sender)
-        FHost.Withdraw(TBase_Decoder::kTitle,
-                       SafeFormat(FHost.Text(TextId::kDecoderOffline), {sender->GetDecoderName()}));
+        FHost.Withdraw(TBase_Decoder::kTitle, sender->OfflineText());
     if (name.isEmpty())
         name = QStringLiteral("Undefined");
     SetStatusText(

@@ -67,7 +67,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             FKnown = false;
             FRestarted = true;
             Take(t, now);
-            result.Fits = result.SetBase = result.ResetTook = true;
+            result.SetBase = result.ResetTook = true;
             result.Base = FZeroSteady - FResetSteady;
             return result;
         }
@@ -85,7 +85,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             else
                 DropHeld(result.Decided);
             Take(t, now);
-            result.Fits = true;
             if (!FRestarted) {
                 result.SetBase = true;
                 result.Base = FZeroSteady + FOffset;
@@ -108,7 +107,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             result.Shift = (t - now) - FOffset;
             FOffset = t - now;
             FLast = t;
-            result.Fits = result.SetBase = true;
+            result.SetBase = true;
             result.Base = FZeroSteady + FOffset;
             return result;
         }
@@ -116,7 +115,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     }
     if (!FKnown) {
         Take(t, now);
-        result.Fits = true;
         if (std::exchange(FBaseAtReset, false)) {
             result.SetBase = true;
             result.Base = FZeroSteady + FOffset;
@@ -127,7 +125,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         if (!FHeld.empty())
             DecideHeld(result, t);
         Take(t, now);
-        result.Fits = true;
         return result;
     }
     // Goes on from a held time: the device changed its clock there.
@@ -160,7 +157,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         result.Shift = offset - FOffset;
         FOffset = offset;
         FLast = std::max(last, t);
-        result.Fits = true;
         return result;
     }
     if (suspect) {
@@ -170,7 +166,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         result.Shift = (t - now) - FOffset;
         FOffset = t - now;
         FLast = t;
-        result.Fits = true;
         return result;
     }
     Hold(t, now, result);

@@ -36,7 +36,6 @@ public:
     };
 
     struct TResult {
-        bool Fits = false;     // counts on the device's clock (see Base)
         bool Doubtful = false; // held under HoldId
         quint32 HoldId = 0;
         bool BeforeReset = false; // the old clock's time of a moment before the reset: never counts
@@ -72,11 +71,6 @@ public:
     void Forget();
 
     bool ResetPending() const { return FResetPending; }
-    qint64 ResetSteady() const { return FResetSteady; }
-    bool Known() const { return FKnown; }
-    // Device time minus steady time on the current clock.
-    qint64 Offset() const { return FOffset; }
-    int HeldCount() const { return int(FHeld.size()); }
 
 private:
     struct THeld {

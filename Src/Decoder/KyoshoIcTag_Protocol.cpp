@@ -7,8 +7,9 @@ QString TKyoshoIcTag_Protocol::TagText(quint32 tag) {
 namespace {
 enum class TVerdict { Yes, No, Wait };
 
-// Whether an alive byte or a whole record of a length a record can have starts at pos; its length.
-TVerdict UnitAt(const TByteBuffer& buffer, int pos, int& length) {
+// Whether a unit starts at pos: an alive byte, or a record start with a length a record can have;
+// its length.
+TVerdict StartAt(const TByteBuffer& buffer, int pos, int& length) {
     if (pos >= buffer.Count())
         return TVerdict::Wait;
     const quint8 b = buffer.PeekByte(pos);
@@ -18,11 +19,18 @@ TVerdict UnitAt(const TByteBuffer& buffer, int pos, int& length) {
     }
     if (b != TKyoshoIcTag_Protocol::kRecordStart)
         return TVerdict::No;
-    if (pos + 2 > buffer.Count())
+    if (pos + 1 >= buffer.Count())
         return TVerdict::Wait;
     length = buffer.PeekByte(pos + 1);
-    if (length < TKyoshoIcTag_Protocol::kMinRecord || length > TKyoshoIcTag_Protocol::kMaxRecord)
-        return TVerdict::No;
+    return length >= TKyoshoIcTag_Protocol::kMinRecord && length <= TKyoshoIcTag_Protocol::kMaxRecord ? TVerdict::Yes
+                                                                                                      : TVerdict::No;
+}
+
+// Whether a whole unit stands at pos; its length.
+TVerdict UnitAt(const TByteBuffer& buffer, int pos, int& length) {
+    const TVerdict start = StartAt(buffer, pos, length);
+    if (start != TVerdict::Yes)
+        return start;
     return pos + length <= buffer.Count() ? TVerdict::Yes : TVerdict::Wait;
 }
 
@@ -33,22 +41,6 @@ TVerdict AliveAt(const TByteBuffer& buffer, int pos) {
     return buffer.PeekByte(pos) == TKyoshoIcTag_Protocol::kAlive ? TVerdict::Yes : TVerdict::No;
 }
 
-// Whether a unit starts at pos; a record start needs a length byte a record can have.
-TVerdict StartAt(const TByteBuffer& buffer, int pos) {
-    if (pos >= buffer.Count())
-        return TVerdict::Wait;
-    const quint8 b = buffer.PeekByte(pos);
-    if (b == TKyoshoIcTag_Protocol::kAlive)
-        return TVerdict::Yes;
-    if (b != TKyoshoIcTag_Protocol::kRecordStart)
-        return TVerdict::No;
-    if (pos + 1 >= buffer.Count())
-        return TVerdict::Wait;
-    const int length = buffer.PeekByte(pos + 1);
-    return length >= TKyoshoIcTag_Protocol::kMinRecord && length <= TKyoshoIcTag_Protocol::kMaxRecord ? TVerdict::Yes
-                                                                                                      : TVerdict::No;
-}
-
 // Whether the whole record of the given length at the front is overrun by a record that starts
 // inside it and reaches past its end, and that record is the one to take: nothing starts where
 // the front record ends, and the overrunning one is whole. Sets start to where it begins.
@@ -57,21 +49,23 @@ TVerdict Overrun(const TByteBuffer& buffer, int length, int& start) {
     for (int p = 2; p < length && first < 0; ++p) {
         if (buffer.PeekByte(p) != TKyoshoIcTag_Protocol::kRecordStart)
             continue;
-        if (p + 1 >= buffer.Count())
+        int inner = 0;
+        const TVerdict v = StartAt(buffer, p, inner);
+        if (v == TVerdict::Wait)
             return TVerdict::Wait;
-        const int inner = buffer.PeekByte(p + 1);
-        if (inner >= TKyoshoIcTag_Protocol::kMinRecord && inner <= TKyoshoIcTag_Protocol::kMaxRecord &&
-            p + inner > length)
+        if (v == TVerdict::Yes && p + inner > length)
             first = p;
     }
     if (first < 0)
         return TVerdict::No;
     // A tag number may hold such bytes: the unit right behind the record tells it is one.
-    const TVerdict behind = StartAt(buffer, length);
+    int behindLength = 0;
+    const TVerdict behind = StartAt(buffer, length, behindLength);
     if (behind != TVerdict::No)
         return behind == TVerdict::Yes ? TVerdict::No : TVerdict::Wait;
     start = first;
-    return first + buffer.PeekByte(first + 1) <= buffer.Count() ? TVerdict::Yes : TVerdict::Wait;
+    int overrunLength = 0;
+    return UnitAt(buffer, first, overrunLength);
 }
 
 // Whether count units follow one another directly from pos on.

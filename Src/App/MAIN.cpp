@@ -527,8 +527,8 @@ void TMainDlg::ShutdownSignal() {
     if (FDestroying)
         return;
     // Whatever waits for an OK lets the shutdown through.
-    TGUI_MessageDlg::BeginShutdown();
     if (FStarting) {
+        TGUI_MessageDlg::BeginShutdown();
         FStopRequested = true; // the start ends at its next stage
         return;
     }

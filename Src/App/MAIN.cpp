@@ -494,12 +494,11 @@ void TMainDlg::FormCreate() {
             FApp->Start();
             started = !FApp->StartFailed();
         }
-        if (StopRequested()) {
+        const bool stopped = StopRequested();
+        if (stopped || !started) {
             // Every stage that ran has finished; the close saves what a normal end saves.
-            FStartStopped = true;
-            FSplash->Finish();
-            TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
-        } else if (!started) {
+            if (stopped)
+                FStartStopped = true;
             FSplash->Finish();
             TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
         } else {

@@ -100,15 +100,24 @@ bool IsHelpPage(const QString& name) {
     QFile file;
     return OpenFileInsideFolder(TProgramFolder::File("Help/"), name, file);
 }
+
+// The topic's page in the language's folder, in the program folder.
+QString PageFile(const TKVX_Help& topic, int languageNumber) {
+    return TProgramFolder::File("Help/" + topic.GetFileName(languageNumber));
+}
 } // namespace
 
-QString TFlow_Help::PagePath(const TKVX_Help& topic, int languageNumber) {
-    const QString path = TProgramFolder::File("Help/" + topic.GetFileName(languageNumber));
+std::optional<QString> TFlow_Help::ReadablePage(const TKVX_Help& topic, int languageNumber) {
     if (IsHelpPage(topic.GetFileName(languageNumber)))
-        return path;
+        return PageFile(topic, languageNumber);
     const int other = languageNumber == TKVX_Help::kGermanLanguage ? 2 : TKVX_Help::kGermanLanguage;
-    const QString fallback = TProgramFolder::File("Help/" + topic.GetFileName(other));
-    return IsHelpPage(topic.GetFileName(other)) ? fallback : path;
+    if (IsHelpPage(topic.GetFileName(other)))
+        return PageFile(topic, other);
+    return std::nullopt;
+}
+
+QString TFlow_Help::PagePath(const TKVX_Help& topic, int languageNumber) {
+    return ReadablePage(topic, languageNumber).value_or(PageFile(topic, languageNumber));
 }
 
 void TFlow_Help::TopicClick() {
@@ -117,9 +126,10 @@ void TFlow_Help::TopicClick() {
     const TKVX_Help* topic = TopicOf(FForm->tvHelpMenu->currentItem());
     if (!topic)
         return;
-    FPage = PagePath(*topic, LanguageInUse());
-    const QString helpFolder = TProgramFolder::File("Help/");
-    if (FPage.startsWith(helpFolder) && IsHelpPage(FPage.mid(helpFolder.size()))) {
+    const int language = LanguageInUse();
+    const std::optional<QString> page = ReadablePage(*topic, language);
+    FPage = page.value_or(PageFile(*topic, language));
+    if (page) {
         FForm->FlashPlayer->setSource(QUrl::fromLocalFile(FPage));
     } else {
         FForm->FlashPlayer->clearHistory();

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QTreeWidgetItem;
 
@@ -42,6 +43,9 @@ public:
     QString CurrentPage() const { return FPage; }
 
 private:
+    // The page PagePath names when it can be read from the help folder; nothing when neither
+    // language has it.
+    static std::optional<QString> ReadablePage(const TKVX_Help& topic, int languageNumber);
     void AddChildTopics(QTreeWidgetItem* parent, const TCore_HelpManager::TNode& node);
     QTreeWidgetItem* MakeItem(const TKVX_Help* topic) const;
     QTreeWidgetItem* FindItem(QTreeWidgetItem* item, const TKVX_Help* topic) const;

@@ -52,6 +52,13 @@ void ToEdit(QDateEdit* edit, const QDateTime& value) {
     edit->setDate(value.isValid() ? value.date() : TGUI_UserAdministrationDlg::NoDate());
 }
 
+// The text in the language in use; a language file of an older level lacks it: then the English
+// one.
+QString TextOrEnglish(int id, const QString& english) {
+    const QString text = TGUI_BaseFormDlg::LanguageText(id);
+    return text == TCore_LanguageManager::MissingText(id) ? english : text;
+}
+
 // The last entry of the person in the master-data list, as the tree takes it.
 TKVX_UserAdds* LastEntryOf(quint32 userKey) {
     TCore_MasterData* master = Master();
@@ -561,20 +568,18 @@ bool TFlow_UserAdministration::Acceptable(const TValues& values, quint32 userKey
     }
     // A number no decoder sends would never count a lap.
     if (!TKVX_TransponderNumber::Valid(values.Transponder)) {
-        QString format = TGUI_BaseFormDlg::LanguageText(TextId::kTransponderTooLong);
-        if (format == TCore_LanguageManager::MissingText(TextId::kTransponderTooLong))
-            format = QStringLiteral("Transponder %s is not a number a decoder sends: a transponder number has at most "
-                                    "10 digits; nothing was saved.");
+        const QString format = TextOrEnglish(
+            TextId::kTransponderTooLong, QStringLiteral("Transponder %s is not a number a decoder sends: a transponder "
+                                                        "number has at most 10 digits; nothing was saved."));
         Message(SafeFormat(format, {values.Transponder}), MessageKind::kError, MessageButton::kOk);
         return false;
     }
     // Passings of a shared transponder would go to whichever person is found first.
     if (const TKVX_User* owner = TransponderOwner(values.Transponder, userKey)) {
-        QString format = TGUI_BaseFormDlg::LanguageText(TextId::kTransponderTaken);
-        // A language file of an older level lacks the text: the other person is still named.
-        if (format == TCore_LanguageManager::MissingText(TextId::kTransponderTaken))
-            format = QStringLiteral("Transponder %s already belongs to %s. A transponder can belong to one person "
-                                    "only; nothing was saved.");
+        // Without the text in the language, the other person is still named.
+        const QString format = TextOrEnglish(
+            TextId::kTransponderTaken, QStringLiteral("Transponder %s already belongs to %s. A transponder can belong "
+                                                      "to one person only; nothing was saved."));
         Message(SafeFormat(format, {values.Transponder, owner->FullName().trimmed()}), MessageKind::kError,
                 MessageButton::kOk);
         return false;

@@ -121,7 +121,13 @@ int TGUI_AdminGrid::KeyCode(const QKeyEvent* event) {
 }
 
 void TGUI_AdminGrid::HookKeys(QTableView* view, std::function<bool(QKeyEvent*)> onKey) {
-    if (view)
+    if (!view)
+        return;
+    // A table of CreateTable already has a filter that fits its rows: that one takes the keys too.
+    auto* grid = view->findChild<TGUI_AdminGrid*>(QString(), Qt::FindDirectChildrenOnly);
+    if (grid && !grid->FOnKey)
+        grid->FOnKey = std::move(onKey);
+    else
         view->installEventFilter(new TGUI_AdminGrid(view, std::move(onKey)));
 }
 

@@ -170,15 +170,19 @@ int TGUI_MessageDlg::BeginShutdown() {
         auto* box = qobject_cast<TGUI_MessageDlg*>(window);
         if (!box || box->FClosed || !box->isVisible() || !box->OnlyInforms())
             continue;
-        LogUnanswered(box->FText ? box->FText->text() : QString());
         // As a click on OK: the code after the box's exec() runs once this call has returned to
         // the box's event loop.
-        box->FResult = 0;
-        box->FClosed = true;
+        box->AnswerForShutdown();
         box->done(0);
         ++closed;
     }
     return closed;
+}
+
+void TGUI_MessageDlg::AnswerForShutdown() {
+    LogUnanswered(FText ? FText->text() : QString());
+    FResult = 0;
+    FClosed = true;
 }
 
 void TGUI_MessageDlg::EndShutdown() {
@@ -192,9 +196,7 @@ bool TGUI_MessageDlg::ShuttingDown() {
 quint8 TGUI_MessageDlg::Execute() {
     // Nobody is left to read it: the answer is the one OK would give.
     if (gShuttingDown && OnlyInforms()) {
-        LogUnanswered(FText ? FText->text() : QString());
-        FResult = 0;
-        FClosed = true;
+        AnswerForShutdown();
         return FResult;
     }
     exec();

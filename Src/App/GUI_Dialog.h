@@ -68,6 +68,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The shutdown's answer for a box that only informs: its text to the main log, OK as result.
+    void AnswerForShutdown();
+
     QWidget* FPanel;
     QLabel* FText = nullptr;
     QLabel* FIcon = nullptr;

@@ -494,12 +494,11 @@ void TMainDlg::FormCreate() {
             FApp->Start();
             started = !FApp->StartFailed();
         }
-        if (StopRequested()) {
+        const bool stopped = StopRequested();
+        if (stopped || !started) {
             // Every stage that ran has finished; the close saves what a normal end saves.
-            FStartStopped = true;
-            FSplash->Finish();
-            TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
-        } else if (!started) {
+            if (stopped)
+                FStartStopped = true;
             FSplash->Finish();
             TApp_WindowMessage::Post(this, WM_CLOSE_APPLICATION);
         } else {
@@ -527,8 +526,8 @@ void TMainDlg::ShutdownSignal() {
     if (FDestroying)
         return;
     // Whatever waits for an OK lets the shutdown through.
-    TGUI_MessageDlg::BeginShutdown();
     if (FStarting) {
+        TGUI_MessageDlg::BeginShutdown();
         FStopRequested = true; // the start ends at its next stage
         return;
     }

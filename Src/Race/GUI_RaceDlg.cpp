@@ -314,6 +314,13 @@ int TGUI_RaceDlg::GridTextWidth(const QString& text) {
     return width;
 }
 
+int TGUI_RaceDlg::ValuesWidth(int column, int firstRow, int lastRow) {
+    int widest = 0;
+    for (int r = firstRow; r <= lastRow; ++r)
+        widest = std::max(widest, GridTextWidth(Model->CellText(r, column)));
+    return widest > 0 ? widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1 : 0;
+}
+
 void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
@@ -321,11 +328,8 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
     for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
         if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress)
             continue;
-        int widest = 0;
-        for (int r = topLeft.row(); r <= bottomRight.row(); ++r)
-            widest = std::max(widest, GridTextWidth(Model->CellText(r, c)));
-        const int needed = widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
-        if (widest > 0 && needed > columns->sectionSize(c))
+        const int needed = ValuesWidth(c, topLeft.row(), bottomRight.row());
+        if (needed > 0 && needed > columns->sectionSize(c))
             columns->resizeSection(c, needed);
     }
 }
@@ -333,10 +337,7 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
 void TGUI_RaceDlg::FitNameColumns() {
     QHeaderView* columns = cxRaceTable->horizontalHeader();
     for (int c : {int(TGUI_RaceGridModel::kDriver), int(TGUI_RaceGridModel::kClub)}) {
-        int widest = 0;
-        for (int r = 0; r < Model->rowCount(); ++r)
-            widest = std::max(widest, GridTextWidth(Model->CellText(r, c)));
-        const int width = std::max(FitWidth(c), widest > 0 ? widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1 : 0);
+        const int width = std::max(FitWidth(c), ValuesWidth(c, 0, Model->rowCount() - 1));
         if (width != columns->sectionSize(c))
             columns->resizeSection(c, width);
     }

@@ -110,6 +110,9 @@ private:
     QAction* MakeAction(const char* name, int textId, bool visible);
     void AutoStartActionTimer();
     void TimeInfoResize();
+    // The width the column needs for the texts of the rows firstRow to lastRow, margins included;
+    // 0 when they are all empty.
+    int ValuesWidth(int column, int firstRow, int lastRow);
     // Widens the columns of the changed cells whose text does not fit.
     void WidenForValues(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     // Narrows or widens the name columns to the names the rows hold now (a heat with fewer

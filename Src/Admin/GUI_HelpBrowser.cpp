@@ -3,7 +3,6 @@
 #include "ConfinedFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QDir>
 #include <QImage>
 #include <QTextDocument>
 #include <QUrl>
@@ -14,15 +13,10 @@ TGUI_HelpBrowser::TGUI_HelpBrowser(QWidget* parent)
 QVariant TGUI_HelpBrowser::loadResource(int type, const QUrl& name) {
     if (!name.isLocalFile() && !name.scheme().isEmpty())
         return QTextBrowser::loadResource(type, name);
-    const QString local = name.isLocalFile() ? name.toLocalFile() : name.path();
-    const QString relative = QDir(FFolder).relativeFilePath(QDir::cleanPath(local));
-    if (const std::optional<QByteArray> bytes = ReadFileInsideFolder(FFolder, relative))
+    if (const std::optional<QByteArray> bytes = ReadUrlInsideFolder(FFolder, name))
         return *bytes;
     // Something valid, so the document does not go and read the file itself.
-    if (type == QTextDocument::ImageResource) {
-        QImage none(1, 1, QImage::Format_ARGB32);
-        none.fill(Qt::transparent);
-        return none;
-    }
+    if (type == QTextDocument::ImageResource)
+        return NoImage();
     return QByteArray();
 }

@@ -3,8 +3,11 @@
 #include "FileUtils.h"
 #include "Platform_ProgramFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,6 +43,11 @@ bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& fil
     return true;
 }
 
+bool OpenFileInItsFolder(const QString& path, QFile& file) {
+    const QFileInfo named(path);
+    return OpenFileInsideFolder(named.path(), named.fileName(), file);
+}
+
 std::optional<QByteArray> ReadFileInsideFolder(const QString& folder, const QString& name, qint64 maxBytes) {
     QFile file;
     if (!OpenFileInsideFolder(folder, name, file))
@@ -50,4 +58,15 @@ std::optional<QByteArray> ReadFileInsideFolder(const QString& folder, const QStr
 qint64 FileSizeInsideFolder(const QString& folder, const QString& name) {
     QFile file;
     return OpenFileInsideFolder(folder, name, file) ? file.size() : 0;
+}
+
+std::optional<QByteArray> ReadUrlInsideFolder(const QString& folder, const QUrl& url) {
+    const QString local = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    return ReadFileInsideFolder(folder, QDir(folder).relativeFilePath(local));
+}
+
+QImage NoImage() {
+    QImage none(1, 1, QImage::Format_ARGB32);
+    none.fill(Qt::transparent);
+    return none;
 }

@@ -9,12 +9,21 @@
 #include <optional>
 
 class QFile;
+class QImage;
+class QUrl;
 
 // Opens name, taken relative to folder, for reading when it is a regular file whose resolved
 // path lies inside the folder's own resolved path; false otherwise, with the file closed.
 bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file);
+// The same for a full path, confined to the folder it is named in.
+bool OpenFileInItsFolder(const QString& path, QFile& file);
 // The bytes of such a file, at most maxBytes of them (all when negative); nothing when it cannot
 // be opened as above.
 std::optional<QByteArray> ReadFileInsideFolder(const QString& folder, const QString& name, qint64 maxBytes = -1);
 // The size of such a file; 0 when it cannot be opened as above.
 qint64 FileSizeInsideFolder(const QString& folder, const QString& name);
+// The bytes of the local file url names (a file URL or one without scheme), read as above with
+// its path taken relative to folder.
+std::optional<QByteArray> ReadUrlInsideFolder(const QString& folder, const QUrl& url);
+// A 1x1 transparent image: stands in for one that cannot be read.
+QImage NoImage();

@@ -63,8 +63,8 @@ void TCore::Step() {
 }
 
 bool TCore::StopHere() {
-    if (FStartStopped || !FStopCheck || !FStopCheck())
-        return FStartStopped;
+    if (!FStopCheck || !FStopCheck())
+        return false;
     FStartStopped = true;
     if (FMainLog)
         FMainLog->Info("The start was stopped by a shutdown request.");

@@ -27,9 +27,8 @@ bool TCore_LanguageDocument::Load(const QString& fileName) {
     FSections.assign(1, TSection{});
     FModified = false;
     // Read, and later written, only when the file, links resolved, lies in its own folder.
-    const QFileInfo named(fileName);
     QFile file;
-    if (!OpenFileInsideFolder(named.path(), named.fileName(), file))
+    if (!OpenFileInItsFolder(fileName, file))
         return false;
     const QString content = TCodePage::Decode(file.readAll());
     ForEachLanguageLine(content, [this](QStringView view) {
@@ -64,7 +63,7 @@ bool TCore_LanguageDocument::Save() {
     // A save writes through a link: one that leads out of the folder is not written to.
     const QFileInfo named(FFileName);
     QFile check;
-    if ((named.exists() || named.isSymLink()) && !OpenFileInsideFolder(named.path(), named.fileName(), check))
+    if ((named.exists() || named.isSymLink()) && !OpenFileInItsFolder(FFileName, check))
         return false;
     check.close();
     if (!SaveFileWhole(FFileName, TCodePage::Encode(text)))

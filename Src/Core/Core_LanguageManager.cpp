@@ -4,7 +4,6 @@
 #include "Platform_CodePage.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 TCore_LanguageManager::TCore_LanguageManager() : FIndex(size_t(kSlotCount), -1) {}
 
@@ -72,9 +71,8 @@ int TCore_LanguageManager::ParseTextId(const QString& field) {
 bool TCore_LanguageManager::LoadFromFile(const QString& path) {
     Clear();
     // Read only when the file, links resolved, lies in the folder it is named in.
-    const QFileInfo named(path);
     QFile file;
-    if (!OpenFileInsideFolder(named.path(), named.fileName(), file)) {
+    if (!OpenFileInItsFolder(path, file)) {
         if (FNotices.Log)
             FNotices.Log(
                 QStringLiteral("TCore_LanguageManager.LoadFromFile() - Language file \"%1\" not found").arg(path));

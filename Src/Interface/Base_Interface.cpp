@@ -198,7 +198,6 @@ void TBase_Interface::TakeWaiting() {
 }
 
 void TBase_Interface::ServeWaiting() {
-    TakeWaiting();
     for (size_t i = 0; i < FWaiting.size();) {
         TBase_Client& client = *FWaiting[i];
         try {

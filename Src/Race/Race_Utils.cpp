@@ -28,11 +28,11 @@
 #include <limits>
 #include <numeric>
 
-namespace {
-
 quint32 Clamp32(qint64 value) {
     return quint32(std::clamp<qint64>(value, 0, std::numeric_limits<quint32>::max()));
 }
+
+namespace {
 
 QString Text(int id) {
     return Core && Core->Language() ? Core->Language()->GetText(id) : QString();

@@ -24,6 +24,9 @@ class TKVX_UserAdds;
 constexpr int kTreeItemRecordRole = 0x0100 + 1; // Qt::UserRole + 1
 constexpr int kTreeItemImageRole = 0x0100 + 2;
 
+// The value clamped to the range of quint32: negative ones give 0.
+quint32 Clamp32(qint64 value);
+
 // Laps and total time of a heat's run (its kept result, else its live results); 0 without results.
 quint32 HeatLaps(const TKVX_Heat* heat);
 quint32 HeatTotalTime(const TKVX_Heat* heat);

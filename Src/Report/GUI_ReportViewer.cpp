@@ -8,7 +8,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -185,14 +184,11 @@ void AddCheckedImages(QTextDocument& doc, const QString& html, const QUrl& base)
         const QUrl url = base.resolved(QUrl(src));
         if (!url.isLocalFile() && !url.scheme().isEmpty())
             continue;
-        const QString local = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
         QImage image;
-        if (const std::optional<QByteArray> bytes = ReadFileInsideFolder(root, QDir(root).relativeFilePath(local)))
+        if (const std::optional<QByteArray> bytes = ReadUrlInsideFolder(root, url))
             image.loadFromData(*bytes);
-        if (image.isNull()) {
-            image = QImage(1, 1, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-        }
+        if (image.isNull())
+            image = NoImage();
         doc.addResource(QTextDocument::ImageResource, url, image);
     }
 }

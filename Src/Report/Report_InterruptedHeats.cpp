@@ -33,29 +33,27 @@ struct TDriver {
     bool Named = false;  // named by his person
     QString Transponder;
     TReport_HeatDriver Row;
-    quint64 TotalMs = 0;
 };
-
-quint32 Clamp32(quint64 value) {
-    return quint32(std::min<quint64>(value, std::numeric_limits<quint32>::max()));
-}
 
 // The values of the result table from the driver's counted laps.
 void Summarize(TDriver& d, const TKVX_H_Scheme& scheme) {
     TReport_HeatDriver& r = d.Row;
     r.Laps = quint32(r.LapList.size());
     quint32 best = 0;
-    for (const TReport_HeatLap& lap : r.LapList)
+    quint64 total = 0;
+    for (const TReport_HeatLap& lap : r.LapList) {
         if (best == 0 || (lap.TimeMs > 0 && lap.TimeMs < best))
             best = lap.TimeMs;
+        total += lap.TimeMs;
+    }
     r.BestMs = best;
-    r.TotalMs = Clamp32(d.TotalMs);
-    r.AverageMs = r.Laps ? Clamp32(d.TotalMs / r.Laps) : 0;
+    r.TotalMs = Clamp32(qint64(total));
+    r.AverageMs = r.Laps ? Clamp32(qint64(total / r.Laps)) : 0;
     const int n = std::max<int>(scheme.BestN, 1);
     std::vector<quint32> times;
     for (const TReport_HeatLap& lap : r.LapList)
         times.push_back(lap.TimeMs);
-    r.BestNMs = Clamp32(SumBestTimes(std::move(times), n, scheme.BestNVariant == 1 ? 1 : 0));
+    r.BestNMs = Clamp32(qint64(SumBestTimes(std::move(times), n, scheme.BestNVariant == 1 ? 1 : 0)));
     const quint32 divisor = r.Laps > quint32(n) ? quint32(n) : r.Laps;
     r.BestNAverageMs = divisor ? r.BestNMs / divisor : 0;
 }
@@ -179,9 +177,7 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, TReport_Inte
                                    d.Transponder = transponder;
                                if (!row.value(2).toBool())
                                    return;
-                               const quint32 lapTime = U32(row.value(3));
-                               d.Row.LapList.append({lapTime, row.value(5).toBool(), false});
-                               d.TotalMs += lapTime;
+                               d.Row.LapList.append({U32(row.value(3)), row.value(5).toBool(), false});
                            });
 
     // A driver whose person is not in the rows is named by his transponder.
@@ -302,8 +298,7 @@ int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const T
 
 int TReport_InterruptedHeats::ReportAllFromCore(const TNotice& notice) {
     std::unique_ptr<TRace_ReportManager> manager = TRace_ReportManager::CreateFromCore();
-    TReport_PageInfo page = TRace_ReportManager::CorePageInfo();
-    page.HeatElapsedSeconds = 0;
+    const TReport_PageInfo page = TRace_ReportManager::CorePageInfo();
     return ReportAll(
         TRace_ReportManager::CoreTexts(), page,
         [&manager](const TReport_HeatInput& input) { return manager->CreateOnlineReport(input, 0); }, notice);

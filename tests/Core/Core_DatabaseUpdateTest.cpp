@@ -199,14 +199,15 @@ TEST_F(TDatabaseUpdateTest, FailedStepLeavesNoFieldAndNoLevelRowAndRunsAgainNext
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 1);
 }
 
-TEST_F(TDatabaseUpdateTest, ReadOnlyDatabaseFailsAndStaysAsItWas) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
+TEST_F(TDatabaseUpdateTest, UnwritableDatabaseFailsAndStaysAsItWas) {
+    // A folder where the journal must go: no write reaches the file, for root too.
     ASSERT_TRUE(OldLevel::CreateDatabase(File()));
-    QFile(File()).setPermissions(QFile::ReadOwner);
-    QFile(Folder.File("Database")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray before = ReadAll(File());
+    ASSERT_TRUE(QDir().mkpath(File() + "-journal"));
     EXPECT_FALSE(Update());
-    QFile(Folder.File("Database")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(Error.isEmpty());
+    ASSERT_TRUE(QDir(File() + "-journal").removeRecursively());
+    EXPECT_EQ(ReadAll(File()), before);
     TSqlFile db(File());
     EXPECT_FALSE(db.Columns("users").contains("issue_date"));
 }

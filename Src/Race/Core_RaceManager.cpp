@@ -31,6 +31,7 @@
 
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <optional>
 
 namespace {
 
@@ -50,6 +51,13 @@ TdmFFClient* Client() {
 bool RunSql(const QString& sql, const QVariantList& values) {
     TdmFFClient* client = Client();
     return client && client->ExecSql(sql, values);
+}
+
+void LogError(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
+    else
+        qWarning("%s", qPrintable(text));
 }
 
 } // namespace
@@ -81,6 +89,25 @@ TCore_RaceManager::~TCore_RaceManager() {
         timer->Stop();
     FHeldPassings.clear();
     FSectionManager->Clear();
+}
+
+void TCore_RaceManager::StoreRun(const TKVX_Group& group, const QDateTime& start) {
+    FRunKey = 0;
+    TdmFFClient* client = Client();
+    if (!client || !client->Connected())
+        return;
+    const std::optional<qint64> key =
+        client->InsertRow(QStringLiteral("heat_run"), {{QStringLiteral("group_id"), group.Key},
+                                                       {QStringLiteral("g_nr"), group.Number},
+                                                       {QStringLiteral("g_type"), group.RaceKind},
+                                                       {QStringLiteral("first_lap"), FRunStartKey},
+                                                       {QStringLiteral("starttime"), start.toString(Qt::ISODateWithMs)},
+                                                       {QStringLiteral("finished"), 0}});
+    if (key)
+        FRunKey = *key;
+    else
+        LogError(QStringLiteral("The start of the heat could not be stored; a page of its laps written at a later "
+                                "start may not tell it from an earlier run of its group."));
 }
 
 void TCore_RaceManager::Init() {
@@ -214,9 +241,11 @@ void TCore_RaceManager::StartRace() {
         if (heat && heat->HeatData()) {
             heat->HeatData()->StartTime = TClock::Current().Now();
             heat->HeatData()->SetModes(FStartMode, FHeatDataEndMode);
-            // Stored now, so the page of a heat that a crash cuts off shows when it started.
+            // Stored now, so the heat's row shows when it started also before its finish.
             heat->HeatData()->Update();
         }
+        if (group)
+            StoreRun(*group, heat && heat->HeatData() ? heat->HeatData()->StartTime : TClock::Current().Now());
     }
     FClockTimer->Start();
     FRefreshTimer->Start();
@@ -445,6 +474,10 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
     } inFinish(FInFinish);
     FFinishing = true;
     FKeepHeatRows = false;
+    // From here on a page written later from the run's kept laps tells that it was finished.
+    if (FRunKey != 0 &&
+        !RunSql(QStringLiteral("UPDATE heat_run SET finished = 1 WHERE key = ?;"), {QVariant::fromValue(FRunKey)}))
+        LogError(QStringLiteral("The end of the heat could not be stored with its run."));
     QString reportFile = QStringLiteral("-");
     FClockStarted = false;
     FFirstPassingTime = 0;

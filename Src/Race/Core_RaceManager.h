@@ -177,6 +177,9 @@ public:
     // Laps rows of the current run of the heat lie above this key; what lies below belongs to
     // earlier runs (kept for a missing report, left by a crash) and is never deleted here.
     quint32 RunStartKey() const { return FRunStartKey; }
+    // The "heat_run" row of the last started run (0: none stored). It holds the run's group, start
+    // and first laps key, and whether it was finished, for a page written later from its kept laps.
+    qint64 RunKey() const { return FRunKey; }
 
     // Settings of the race configuration (defaults without one).
     static quint32 OffTimeMs();
@@ -190,6 +193,7 @@ public:
 
 private:
     TKVX_Group* CurrentGroupOfKind(int raceKind) const;
+    void StoreRun(const TKVX_Group& group, const QDateTime& start);
     void TickClock();
     void TickAfterTime();
     void CheckIdle();
@@ -228,5 +232,6 @@ private:
     bool FInFinish = false;
     bool FKeepHeatRows = false;
     quint32 FRunStartKey = 0;
+    qint64 FRunKey = 0;
     std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;
 };

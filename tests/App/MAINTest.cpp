@@ -91,9 +91,8 @@ TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
     EXPECT_TRUE(main->PrintMenuPanel()->isVisible());
 }
 
-// What a killed run leaves is reported by the next start before the master data empties the
-// pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
-TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
+namespace {
+void StartWritesThePageOfAHeatLeftInTheDatabase(bool earlierLevel) {
     TTempProgramFolder folder;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "left-heat");
@@ -108,6 +107,10 @@ TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoad
               "INSERT INTO laps (group_id, pilot_id, h_nr, tx_nr, valid_lap, l_time, l_time_abs) VALUES "
               "(5, 9, 1, '1001', 0, 0, 0), (5, 9, 1, '1001', 1, 20000, 20000), (5, 9, 1, '1001', 1, 19000, 39000)"})
             ASSERT_TRUE(q.exec(sql)) << sql;
+        if (earlierLevel) {
+            for (const char* sql : {"DROP TABLE heat_run", "DELETE FROM db_update WHERE version > 1"})
+                ASSERT_TRUE(q.exec(sql)) << sql;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("left-heat");
@@ -130,6 +133,19 @@ TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoad
     for (const auto& [title, text] : Core->SystemMessage()->Snapshot())
         told = told || text.contains(page);
     EXPECT_TRUE(told);
+    EXPECT_EQ(Core->Client()->RowCount("heat_run"), 0);
+}
+} // namespace
+
+// What a killed run leaves is reported by the next start before the master data empties the
+// pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
+// So it is too on a database of the level before the heat runs were stored, whose rows an
+// earlier version left: the start brings it to the current level first.
+TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
+    for (const bool earlierLevel : {false, true}) {
+        SCOPED_TRACE(earlierLevel ? "a database of the level before" : "a database of this level");
+        StartWritesThePageOfAHeatLeftInTheDatabase(earlierLevel);
+    }
 }
 
 TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {

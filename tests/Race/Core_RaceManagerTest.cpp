@@ -8,6 +8,7 @@
 #include "Core_RaceResults.h"
 #include "Data_Interface.h"
 #include "Decoder_CoreHost.h"
+#include "InterruptedHeatTexts.h"
 #include "KVX_G_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
@@ -21,6 +22,7 @@
 #include "RaceFixture.h"
 #include "Race_QualyRaceManager.h"
 #include "Report_Heat.h"
+#include "Report_InterruptedHeats.h"
 #include "Report_RaceData.h"
 
 #include <QCoreApplication>
@@ -851,6 +853,105 @@ TEST(Core_RaceManagerTest, ReportShowsOnlyTheLapsOfTheHeatsOwnRun) {
     race.FinishHeat();
     EXPECT_EQ(lapsInReport["Driver 1001 First"], 4);
     EXPECT_EQ(lapsInReport["Driver 1002 First"], 1);
+}
+
+// Two runs of heat 1 of one group that reached no page: the first finished but its report
+// failed; the second did the same, was cut off, or was reported. At the next start every run
+// without a page is a page of its own: its start, its three members with the laps that run
+// counted, its time from its counted laps (not from the passing that came long after the first
+// run's time was over), and the notice tells a finished run from one cut off.
+TEST(Core_RaceManagerTest, EveryRunOfAHeatWithoutAPageIsItsOwnPageAtTheNextStart) {
+    enum TEnd { kReportFails, kCutOff, kReported };
+    struct Case {
+        const char* Name;
+        TEnd SecondRun;
+        QStringList Notices; // without the file name
+    };
+    const Case cases[] = {
+        {"two failed reports", kReportFails, {"unreported 4", "unreported 3"}},
+        {"a failed report, then cut off", kCutOff, {"unreported 4", "reported 3"}},
+        {"a failed report, then reported", kReported, {"unreported 4"}},
+    };
+    const QStringList drivers = {"1001", "1002", "1003"};
+    using TPassings = std::vector<std::pair<QString, qint64>>;
+    const TPassings runs[] = {
+        {{"1001", 1000},
+         {"1002", 1500},
+         {"1001", 21000},
+         {"1002", 22500},
+         {"1001", 41000},
+         {"1001", 66000},
+         {"1001", 250000}},
+        {{"1001", 1000}, {"1003", 2000}, {"1003", 25000}, {"1001", 30000}, {"1003", 48000}},
+    };
+    const QDateTime starts[] = {QDateTime(QDate(2026, 5, 2), QTime(10, 0)),
+                                QDateTime(QDate(2026, 5, 2), QTime(10, 20))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRaceFixture race(drivers);
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(race.Db().Client().ExecSql(
+                "INSERT INTO users (key, last_name, first_name) VALUES (?, ?, 'First')", {i, drivers[i - 1]}));
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(race.Db().Client().ExecSql(
+                "INSERT INTO user_adds (key, user_id, transponder_id1) VALUES (?, ?, ?)", {i, i, drivers[i - 1]}));
+        QString reportFile = "-";
+        race.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section*, TKVX_Group*, quint8) { return reportFile; };
+        std::vector<std::map<QString, quint32>> counted(2);
+        std::vector<qint64> heatSeconds(2);
+        for (size_t run = 0; run < 2; ++run) {
+            race.Clock().SetNow(starts[run]);
+            race.Prepare(60);
+            race.Start();
+            for (const auto& [transponder, at] : runs[run])
+                race.PassAt(transponder, at);
+            for (const QString& tx : drivers) {
+                counted[run][tx] = race.Results(tx)->Laps;
+                heatSeconds[run] = std::max<qint64>(heatSeconds[run], race.Results(tx)->TotalTime.Value() / 1000);
+            }
+            if (run == 1 && c.SecondRun == kCutOff)
+                break;
+            if (run == 1 && c.SecondRun == kReported) {
+                reportFile = race.Db().Folder().File("Reports/heat.html");
+                QDir().mkpath(race.Db().Folder().File("Reports"));
+                QFile file(reportFile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            race.FinishHeat();
+        }
+        ASSERT_EQ(counted[0]["1001"], 3u);
+        ASSERT_GT(race.Count("SELECT max(l_time_abs) FROM laps WHERE valid_lap = 0") / 1000, heatSeconds[0] + 60);
+
+        std::vector<TReport_HeatInput> pages;
+        QStringList notices;
+        const int written = TReport_InterruptedHeats::ReportAll(
+            InterruptedHeatTexts, {},
+            [&](const TReport_HeatInput& page) {
+                pages.push_back(page);
+                const QString name = race.Db().Folder().File(QString("Reports/page%1.html").arg(pages.size()));
+                QDir().mkpath(race.Db().Folder().File("Reports"));
+                QFile file(name);
+                return file.open(QIODevice::WriteOnly) ? name : QString("-");
+            },
+            [&](quint8, const QString& text) { notices << text.section(" in ", 0, 0); });
+        EXPECT_EQ(notices, c.Notices);
+        ASSERT_EQ(written, int(c.Notices.size()));
+        for (size_t run = 0; run < pages.size(); ++run) {
+            const TReport_HeatInput& page = pages[run];
+            EXPECT_EQ(page.GroupTitleText, "Group 1 - Interrupted heat") << run;
+            EXPECT_EQ(page.Page.HeatStart, starts[run]) << run;
+            EXPECT_EQ(page.Page.HeatElapsedSeconds, heatSeconds[run]) << run;
+            ASSERT_EQ(page.Members.size(), 3) << run;
+            for (int i = 0; i < 3; ++i) {
+                const TReport_HeatDriver& driver = page.Members[i];
+                EXPECT_EQ(driver.FullName, drivers[i] + " First") << run;
+                EXPECT_EQ(driver.CarNumber, i + 1) << run;
+                EXPECT_EQ(driver.Laps, counted[run][drivers[i]]) << run << " " << drivers[i].toStdString();
+            }
+        }
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+        EXPECT_EQ(race.Count("SELECT count(*) FROM heat_run"), 0);
+    }
 }
 
 TEST(Core_RaceManagerTest, LateJoinerOfACommonStartGetsNoNegativeRemainingTime) {

@@ -5,7 +5,7 @@
 // arrive), broadcast what changed on the blackboard, serve every client. A connection holds a
 // slot only once it has logged in, so connections that send nothing keep no peer out; they are
 // dropped when their login time ends. While every slot is taken, as many logins wait for one as
-// the server has slots; a login beyond them is refused as "server full" at once.
+// the server has slots, each for 30 s at most; any other login is refused as "server full".
 // Threads: the operations under "window thread" are called there and only post a request to the
 // server thread, where requests run one after the other in the order posted; Terminate also
 // joins the thread. The server thread alone touches the listener, the clients and the

@@ -251,7 +251,7 @@ TEST_F(Base_InterfaceTest, SecondPeerWaitsForTheOnlySlot) {
     second.Login(100);
     EXPECT_FALSE(second.ReadFrame(5 * Server().PeriodMs()).has_value());
     EXPECT_EQ(Server().ClientCount(), 1);
-    // A login that waits for a slot is past its login time: it waits as long as it takes.
+    // A login that waits for a slot is past its login time: it waits for one up to 30 s.
     FPeers.Clock().Advance(10000);
     EXPECT_FALSE(second.WaitClosed(3 * Server().PeriodMs()));
     first->SendFrame(4);

@@ -13,7 +13,9 @@ class QImage;
 class QUrl;
 
 // Opens name, taken relative to folder, for reading when it is a regular file whose resolved
-// path lies inside the folder's own resolved path; false otherwise, with the file closed.
+// path lies inside the folder's own resolved path and, when the folder is named inside the
+// program folder, inside the program folder's resolved path; false otherwise, with the file
+// closed.
 bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file);
 // The same for a full path, confined to the folder it is named in.
 bool OpenFileInItsFolder(const QString& path, QFile& file);

@@ -1,6 +1,6 @@
 // Kyosho IC-Tag stream: cut at the chunk sizes the input's first byte picks, the parser reads the
 // same tags and alive bytes as for the whole stream at once, every tag comes from a record start
-// with a length a record can have, at most a record and what confirms it wait in the buffer, and
+// with a length a record can have, at most an unfinished record waits in the buffer, and
 // the tag text is eight hexadecimal digits. Then a clean stream drawn from the input (alive bytes
 // and records of distinct tags, any lengths and fill bytes, cut anywhere, the alive byte the
 // device sends next at its end): the decoder hands over every tag in order, and so does the
@@ -31,11 +31,9 @@ struct TTags : TKyoshoIcTag_RecordHandler {
 
 TTags Feed(const uint8_t* stream, int n, int chunk) {
     TTags handler;
-    bool inStep = false;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
-        TKyoshoIcTag_Protocol::Parse(buffer, handler, inStep);
-        // At most a record and the two units that confirm it wait.
-        FUZZ_CHECK(buffer.Count() < 3 * TKyoshoIcTag_Protocol::kMaxRecord);
+        TKyoshoIcTag_Protocol::Parse(buffer, handler);
+        FUZZ_CHECK(buffer.Count() < TKyoshoIcTag_Protocol::kMaxRecord);
     });
     return handler;
 }
@@ -82,11 +80,10 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     FUZZ_CHECK(handedOver == expected);
 
     TTags parsed;
-    bool inStep = false;
     TByteBuffer buffer;
     for (const QByteArray& piece : pieces) {
         buffer.Append(piece);
-        TKyoshoIcTag_Protocol::Parse(buffer, parsed, inStep);
+        TKyoshoIcTag_Protocol::Parse(buffer, parsed);
     }
     FUZZ_CHECK(parsed.Tags == tags);
     FUZZ_CHECK(buffer.Count() == 0);

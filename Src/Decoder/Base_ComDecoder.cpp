@@ -122,13 +122,7 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
         FPort->close();
     } else {
         FPort = new QSerialPort(FPortContext);
-        QObject::connect(FPort, &QSerialPort::readyRead, FPortContext, [this] {
-            if (!FPort)
-                return;
-            const QByteArray bytes = FPort->readAll();
-            if (!bytes.isEmpty())
-                DoRxChar(bytes);
-        });
+        QObject::connect(FPort, &QSerialPort::readyRead, FPortContext, [this] { ReadPort(); });
         QObject::connect(FPort, &QSerialPort::errorOccurred, FPortContext, [this](QSerialPort::SerialPortError error) {
             if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                 error == QSerialPort::WriteError)
@@ -155,6 +149,24 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
     FPort->clearError();
     FOpen = true;
     return true;
+}
+
+void TBase_ComDecoder::ReadPort() {
+    if (!FPort)
+        return;
+    const QByteArray bytes = FPort->readAll();
+    if (!bytes.isEmpty())
+        DoRxChar(bytes);
+}
+
+void TBase_ComDecoder::TakeBuffered() {
+    RunOnPort([this] {
+        if (FPort && FOpen) {
+            FPort->waitForReadyRead(0);
+            ReadPort();
+        }
+        return true;
+    });
 }
 
 void TBase_ComDecoder::PortFailed() {

@@ -26,6 +26,8 @@ public:
 
     bool Connect() override;
     bool SettingsChanged() const override;
+    // Reads what the port holds now, on the port thread, after what it already took.
+    void TakeBuffered() override;
 
     // Queues bytes for the port; false when it is not open.
     bool SendBytes(const QByteArray& bytes);
@@ -70,6 +72,7 @@ private:
     TLineSettings WantedSettings() const;
     bool OpenPort(const TLineSettings& settings); // port thread
     void PortFailed();                            // port thread
+    void ReadPort();                              // port thread
     bool RunOnPort(const std::function<bool()>& work);
     void SetLines(bool on);
 

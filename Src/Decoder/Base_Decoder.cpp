@@ -83,6 +83,14 @@ void TBase_Decoder::SetOnline(bool online) {
     FOnline = online;
 }
 
+void TBase_Decoder::SetConnected(bool connected) {
+    if (FConnected.exchange(connected) || !connected)
+        return;
+    QMutexLocker lock(&FTimeLock);
+    FClockSuspect = false;
+    FClock.MarkSuspect();
+}
+
 QString TBase_Decoder::CommLogFolder() const {
     return QStringLiteral("Logfile\\") + MakeFileName(GetDecoderName()) + QStringLiteral("\\");
 }
@@ -403,7 +411,10 @@ void TBase_Decoder::CheckWatchdog() {
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
         return;
-    SetOnline(false);
+    TakeBuffered();
+    if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
+        return;
+    MarkSilent();
     DoStatusChange();
     if (FReportOffline.exchange(false))
         Notify(TDecoderHost::nkError, kTitle, OfflineText(), 0);

@@ -130,11 +130,14 @@ bool TRobiLap_Link::SendResetTime() {
     return FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdResetTime));
 }
 
-void TRobiLap_Link::MarkOffline() {
+void TRobiLap_Link::MarkOffline(bool portLost) {
     FIdentified = false;
     FAnswerDeadline = 0;
     if (FDecoder.Online()) {
-        FDecoder.SetOnline(false);
+        if (portLost)
+            FDecoder.SetOnline(false);
+        else
+            FDecoder.MarkSilent();
         FDecoder.DoStatusChange();
     }
 }
@@ -160,8 +163,13 @@ bool TRobiLap_Link::Tick(qint64 now) {
     if (!FDecoder.Online())
         return true;
     if (now - FLastHeartbeat > kHeartbeatMs) {
-        MarkOffline();
-        return false;
+        // The frames that came meanwhile may still wait in a buffer (the program itself may not
+        // have run).
+        FDecoder.TakeBuffered();
+        if (now - FLastHeartbeat > kHeartbeatMs) {
+            MarkOffline(false);
+            return false;
+        }
     }
     const quint8 state = FDecoder.Host().HeatState();
     if (state == 3 || state == 5)

@@ -48,9 +48,9 @@ public:
     bool Probe(const TWait& wait, int timeoutMs);
     bool SendStatusRequest();
     bool SendResetTime();
-    // The decoder went offline (silence or a lost transport): the next identification frame
-    // brings it back.
-    void MarkOffline();
+    // The decoder went offline (a lost transport, or silence with the port open, which keeps the
+    // device's clock): the next identification frame brings it back.
+    void MarkOffline(bool portLost = true);
     // No status answer is awaited any more (the transport was closed).
     void CancelAnswer();
     void StartTicking(qint64 now);

@@ -413,3 +413,76 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);
     EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
 }
+
+// Every passing the device sends is one row with its device's time, however the line brings it:
+// held back and then delivered at once (the program meanwhile calls the silent device away), or
+// reported out of order behind a later passing.
+TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem) {
+    struct Case {
+        const char* Name;
+        qint64 HoldFromMs; // heat time the line starts holding
+        qint64 HoldMs;
+        qint64 BehindMs; // car 2 reported after a passing this much later
+    };
+    const Case cases[] = {
+        {"line held 10 s", 9000, 10000, 0},
+        {"line held 30 s", 9000, 30000, 0},
+        {"reported 2 s out of order", 0, 0, 2000},
+    };
+    StartOnline();
+    int resets = 0;
+    for (const Case& c : cases) {
+        host.State = 0;
+        const qint64 zero = clock.SteadyMs();
+        ASSERT_TRUE(decoder->ResetDecoderTime()) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == resets + 1 && !decoder->ClockResetPending(); }))
+            << c.Name;
+        ++resets;
+        struct TEvent {
+            qint64 Arrival;
+            int Car; // 0: an identification frame
+            qint64 HeatMs;
+        };
+        std::vector<TEvent> events;
+        const auto arrival = [&](qint64 heatMs) {
+            return heatMs >= c.HoldFromMs && heatMs < c.HoldFromMs + c.HoldMs ? c.HoldFromMs + c.HoldMs : heatMs;
+        };
+        for (qint64 ms = 0; ms < 50000; ms += 3000)
+            events.push_back({arrival(ms), 0, ms});
+        for (qint64 ms = 1000, k = 0; ms < 50000; ms += 1700, ++k) {
+            const int car = int(k % 3) + 1;
+            if (car == 2 && c.BehindMs > 0) {
+                events.push_back({ms + c.BehindMs + 20, 2, ms});
+                events.push_back({ms + c.BehindMs + 10, 4, ms + c.BehindMs});
+            } else {
+                events.push_back({arrival(ms + 20), car, ms});
+            }
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TEvent& a, const TEvent& b) { return a.Arrival < b.Arrival; });
+        const int before = host.PassingCount();
+        std::vector<TEvent> sent;
+        for (const TEvent& e : events) {
+            clock.Advance(zero + e.Arrival - clock.SteadyMs());
+            if (e.Car == 0) {
+                sim.Send(TRobiLapSimulator::Identification(4711));
+                continue;
+            }
+            const int count = host.PassingCount();
+            sim.Send(TRobiLapSimulator::Passing(quint32(e.Car), quint32(e.HeatMs), 1, 1));
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << c.Name << " at " << e.HeatMs;
+            sent.push_back(e);
+        }
+        const std::vector<TDecoderPassing> passings = host.Passings();
+        ASSERT_EQ(passings.size(), size_t(before) + sent.size()) << c.Name;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const TDecoderPassing& p = passings[size_t(before) + i];
+            EXPECT_EQ(p.TxNr, QString::number(sent[i].Car)) << c.Name;
+            EXPECT_FALSE(p.Stale) << c.Name << " at " << sent[i].HeatMs;
+            EXPECT_EQ(p.Time, quint32(sent[i].HeatMs)) << c.Name << " at " << sent[i].HeatMs;
+        }
+        for (const char* notice : {"T30200 T16532", "T33000 T16532"})
+            EXPECT_EQ(host.CountNotices(notice), 0) << c.Name << ": " << notice;
+        clock.Advance(1000);
+    }
+}

@@ -13,7 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+namespace {
+// OpenFileInsideFolder; opened takes the name of the file opened relative to the folder's
+// resolved path.
+bool OpenChecked(const QString& folder, const QString& name, QFile& file, QString* opened) {
     if (file.isOpen())
         file.close();
     if (!IsNameInsideFolder(name))
@@ -31,16 +34,31 @@ bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& fil
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
     // The kernel names the file the descriptor holds, every link resolved.
-    const QString opened = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+    const QString held = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
     const QString prefix = root.endsWith('/') ? root : root + '/';
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !opened.startsWith(prefix) ||
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !held.startsWith(prefix) ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
     // Reads block as usual from here on.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (opened)
+        *opened = held.mid(prefix.size());
     return true;
+}
+} // namespace
+
+bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+    return OpenChecked(folder, name, file, nullptr);
+}
+
+std::optional<QString> CheckedNameInsideFolder(const QString& folder, const QString& name) {
+    QFile file;
+    QString opened;
+    if (!OpenChecked(folder, name, file, &opened))
+        return std::nullopt;
+    return opened;
 }
 
 bool OpenFileInItsFolder(const QString& path, QFile& file) {

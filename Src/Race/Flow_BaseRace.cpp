@@ -551,6 +551,7 @@ void TFlow_BaseRace::EditTransponder() {
         return;
     RunDisabled([this] {
         TFlow_TXSettings dialog(FForm);
+        dialog.OnError = FUi.ShowError;
         dialog.Execute(FSelected);
     });
 }
@@ -640,6 +641,7 @@ void TFlow_BaseRace::GridDblClick() {
     bool created = false;
     RunDisabled([&] {
         TFlow_AssignUser dialog(FForm);
+        dialog.OnError = FUi.ShowError;
         created = dialog.Execute(FSelected);
     });
     if (!created)

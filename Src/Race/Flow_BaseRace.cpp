@@ -647,8 +647,13 @@ void TFlow_BaseRace::GridDblClick() {
     if (!created)
         return;
     ClearGridSelection();
-    if (TCore_RaceManager* manager = Manager())
-        manager->RefreshDisplay(true);
+    TCore_RaceManager* manager = Manager();
+    if (!manager)
+        return;
+    manager->RefreshDisplay(true);
+    // The main window's participant list names the driver as the grid now does.
+    if (manager->Hooks().ParticipantsChanged)
+        manager->Hooks().ParticipantsChanged();
 }
 
 void TFlow_BaseRace::OnClockTick() {

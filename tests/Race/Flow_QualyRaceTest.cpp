@@ -1191,6 +1191,45 @@ TEST(Flow_QualyRaceTest, MainWindowTitleNamesTheMaximisedLapViewOnlyWhileItIsOpe
     EXPECT_EQ(main.windowTitle(), before);
 }
 
+// A driver who joined under his transponder number and is given a person is named by that person
+// in the main window's participant list as in the grid, for the rest of the heat.
+TEST(Flow_QualyRaceTest, AssignedPersonIsNamedInTheParticipantListAsInTheGrid) {
+    TRunningRace race(true);
+    ASSERT_NE(race.Flow, nullptr);
+    ASSERT_NE(race.Flow->SelectedEntry(), nullptr);
+    const QListWidget* list = race.Program.Main().PilotList();
+    const auto shown = [list] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    };
+    const auto grid = [&race] {
+        return race.Flow->Form()->Model->index(0, TGUI_RaceGridModel::kDriver).data(Qt::DisplayRole).toString();
+    };
+    const QString before = grid();
+    ASSERT_TRUE(before.startsWith("4711")) << before.toStdString();
+    ASSERT_TRUE(shown().contains(before)) << shown().join(", ").toStdString();
+    // In the running program the dialog is a window inside the main window.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_AssignUserDlg*>(widget); dialog && dialog->isVisible()) {
+                dialog->edtName->setText("Rossi");
+                dialog->edtPrename->setText("Vale");
+                dialog->btnOk->click();
+                answered = true;
+            }
+    });
+    race.Flow->GridDblClick();
+    TGuiRunningProgram::Settle();
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(App->RaceFlow(), race.Flow);
+    EXPECT_EQ(grid(), "Rossi Vale");
+    EXPECT_TRUE(shown().contains("Rossi Vale")) << shown().join(", ").toStdString();
+    EXPECT_FALSE(shown().contains(before));
+}
+
 TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQuestion) {
     struct Case {
         const char* Name;

@@ -33,9 +33,10 @@ QStringList Bounds(const QString& folder, const QString& root) {
         bounds.append(realProgram); // empty, and so refused, when the program folder is gone
     return bounds;
 }
-} // namespace
 
-bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+// OpenFileInsideFolder; opened takes the name of the file opened relative to the folder's
+// resolved path.
+bool OpenChecked(const QString& folder, const QString& name, QFile& file, QString* opened) {
     if (file.isOpen())
         file.close();
     if (!IsNameInsideFolder(name))
@@ -55,9 +56,9 @@ bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& fil
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
     // The kernel names the file the descriptor holds, every link resolved.
-    const QString opened = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+    const QString held = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
     const bool inside = std::all_of(bounds.begin(), bounds.end(),
-                                    [&](const QString& bound) { return !bound.isEmpty() && opened.startsWith(bound); });
+                                    [&](const QString& bound) { return !bound.isEmpty() && held.startsWith(bound); });
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !inside ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -65,7 +66,22 @@ bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& fil
     }
     // Reads block as usual from here on.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (opened)
+        *opened = held.mid(bounds.front().size());
     return true;
+}
+} // namespace
+
+bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+    return OpenChecked(folder, name, file, nullptr);
+}
+
+std::optional<QString> CheckedNameInsideFolder(const QString& folder, const QString& name) {
+    QFile file;
+    QString opened;
+    if (!OpenChecked(folder, name, file, &opened))
+        return std::nullopt;
+    return opened;
 }
 
 bool OpenFileInItsFolder(const QString& path, QFile& file) {

@@ -186,7 +186,7 @@ bool TCore::Initialize() {
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFileUnreadable), {file});
         if (FMainLog)
             for (const QString& note : update.Notes())
-                FMainLog->Error("Language update: " + note);
+                FMainLog->Info("Language update: " + note);
     }
     if (FMainLog)
         for (const QString& warning : FUpdateWarnings)

@@ -3,9 +3,16 @@
 // at most ten of them (a 32-bit number). Typed numbers and older rows may carry leading zeros;
 // "01001" and "1001" are the same transponder. A text with other characters (a tag text with
 // letters) stands for itself, without surrounding blanks.
-// Threads: any (no state).
+// The rule for giving a number to an entry lives here too, so that every window that stores one
+// refuses the same numbers with the same message.
+// Threads: any (no state); Holder and Refusal on the thread that owns the entries.
 
 #include <QString>
+#include <functional>
+#include <initializer_list>
+
+class TKVX_UserAdds;
+class TKVX_UserAddsList;
 
 class TKVX_TransponderNumber {
 public:
@@ -17,4 +24,23 @@ public:
     static bool Same(const QString& a, const QString& b);
     // A number a decoder can send: digits only, at most kMaxDigits of them once leading zeros go.
     static bool Valid(const QString& text);
+
+    // The first entry of the lists, other than self and the entries of the person userKey (0: no
+    // person), whose person carries the number in any transponder slot, compared as numbers. "0"
+    // and an empty text are no transponder: nobody holds them.
+    static const TKVX_UserAdds* Holder(const QString& number, std::initializer_list<const TKVX_UserAddsList*> entries,
+                                       quint32 userKey, const TKVX_UserAdds* self = nullptr);
+
+    // The text of an id in the language in use.
+    using TTextLookup = std::function<QString(int id)>;
+    // Why the typed number may not become a transponder of the entry self of the person userKey:
+    // empty when it may. Otherwise the message to tell, from the language's texts (their English
+    // wording where the language lacks them): a number no decoder sends, or one that another
+    // person's entry in the lists holds (his passings would go to whichever entry is found first).
+    static QString Refusal(const QString& typed, std::initializer_list<const TKVX_UserAddsList*> entries,
+                           quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text);
+    // The second half of it, for a number a decoder sent (a tag text with letters among them):
+    // the message when another person's entry holds it, else empty.
+    static QString HolderRefusal(const QString& number, std::initializer_list<const TKVX_UserAddsList*> entries,
+                                 quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text);
 };

@@ -165,6 +165,7 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     splitter->setStretchFactor(1, 3);
     SetPlacement(kWindowId, 619, 1007);
     resize(1007, 619);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

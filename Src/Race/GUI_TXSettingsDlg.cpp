@@ -25,6 +25,7 @@ TGUI_TXSettingsDlg::TGUI_TXSettingsDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     grid->addWidget(btnOk, 1, 1);
     grid->addWidget(btnCancel, 1, 2);
     resize(320, 100);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

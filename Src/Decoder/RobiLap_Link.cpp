@@ -186,8 +186,10 @@ void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, 
 
 bool TRobiLap_Link::SendStatusRequest() {
     FStatusAnswered = false;
-    const bool sent = FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus));
+    // The answer time runs from the moment of the request: taken before the request can reach
+    // the device (and its answer come back).
     FAnswerDeadline = TClock::Current().SteadyMs() + FAnswerTimeoutMs;
+    const bool sent = FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus));
     return sent;
 }
 
@@ -216,6 +218,12 @@ void TRobiLap_Link::StartTicking(qint64 now) {
 }
 
 bool TRobiLap_Link::Tick(qint64 now) {
+    const bool offline = Turn(now);
+    FLastTick = now;
+    return offline;
+}
+
+bool TRobiLap_Link::Turn(qint64 now) {
     const qint64 deadline = FAnswerDeadline;
     if (deadline != 0 && now >= deadline && !FStatusAnswered) {
         FAnswerDeadline = 0;

@@ -65,6 +65,8 @@ public:
     bool StatusAnswered() const { return FStatusAnswered; }
     quint32 PassingCounter() const { return FPassingCounter; }
     qint64 LastHeartbeat() const { return FLastHeartbeat; }
+    // The steady time of the last turn that Tick finished.
+    qint64 LastTick() const { return FLastTick; }
     int Buffered() const;
     // Received bytes dropped because they belong to no frame taken, and the frames taken.
     qint64 DroppedBytes() const { return FDroppedBytes; }
@@ -82,6 +84,7 @@ private:
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
     TClockFit FitClock(quint32 timeMs) const override;
     void SetClockReference(qint64 deviceMs);
+    bool Turn(qint64 now); // Tick's work
     // Parses the held bytes and caps them; under FLock. Returns the bytes dropped.
     int ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQuiet);
     // Adds bytes dropped and writes the log line when due; outside FLock.
@@ -108,6 +111,7 @@ private:
     std::atomic<quint32> FFramesSeen{0};
     std::atomic<qint64> FReceivedBytes{0};
     std::atomic<qint64> FDroppedBytes{0};
+    std::atomic<qint64> FLastTick{0};
     QMutex FDropLogLock;
     qint64 FLoggedDropped = 0; // under FDropLogLock
     qint64 FLastDropLogMs = 0; // under FDropLogLock

@@ -45,10 +45,18 @@ struct TDecoderOnLine {
         return WaitUntil([&] { return decoder.Online(); });
     }
 
+    // Sends the device's heartbeat and waits until the decoder took it.
+    bool Heartbeat() {
+        const quint32 frames = decoder.Link().FramesSeen();
+        sim.Send(TRobiLapSimulator::Identification(12));
+        return WaitUntil([&] { return decoder.Link().FramesSeen() == frames + 1; });
+    }
+
     TNotingHost host;
     TRobiLapSimulator sim;
     TDecoder config;
     TRobiLap_ComDecoder decoder;
+    qint64 heardAtMs = 0; // heat time of the last heartbeat
 };
 } // namespace
 
@@ -134,9 +142,15 @@ namespace {
 // Sends a passing at its device time, with the heat's virtual time moved along, and waits until
 // the race logic took it.
 void PassOnLine(TRaceFixture& race, TDecoderOnLine& line, quint32 tx, quint32 deviceMs, qint64 heatMs) {
+    // The device announces itself every few seconds, as it does on the track; each heartbeat is
+    // taken before the clock moves on, so the decoder never finds it silent.
+    for (qint64 at = line.heardAtMs + 5000; at < heatMs; at += 5000) {
+        race.AdvanceTo(at);
+        ASSERT_TRUE(line.Heartbeat());
+    }
     race.AdvanceTo(heatMs);
+    line.heardAtMs = heatMs;
     const size_t before = line.host.Passed.size();
-    // The device announces itself every few seconds, as it does on the track.
     line.sim.Send(TRobiLapSimulator::Identification(12) + TRobiLapSimulator::Passing(tx, deviceMs, 5, 90));
     ASSERT_TRUE(WaitUntil([&] { return line.host.Passed.size() == before + 1; }));
 }

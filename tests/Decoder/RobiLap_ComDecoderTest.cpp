@@ -61,6 +61,21 @@ struct RobiLapComTest : ::testing::Test {
     static void Settle() {
         WaitUntil([] { return false; }, 120);
     }
+    // Waits until the decoder thread finished a turn at the current virtual time, and everything it
+    // sent meanwhile reached the device.
+    void Turned() {
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
+        const QByteArray marker(1, '\xA5'); // no command: the device ignores it
+        ASSERT_TRUE(decoder->SendBytes(marker));
+        ASSERT_TRUE(WaitUntil([&] { return sim.Received().endsWith(marker); })) << Trace();
+        sim.ClearReceived();
+    }
+    // Sends the device's heartbeat and waits until the decoder took it.
+    void Heartbeat(quint16 id = 4711) {
+        const quint32 frames = decoder->Link().FramesSeen();
+        sim.Send(TRobiLapSimulator::Identification(id));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; })) << Trace();
+    }
 };
 
 } // namespace
@@ -141,17 +156,18 @@ TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
     const Case cases[] = {{5, true}, {0, false}, {3, true}, {4, false}, {2, false}};
     for (const Case& c : cases) {
         host.State = c.State;
-        sim.Send(TRobiLapSimulator::Identification(4711)); // heartbeat
-        Settle();
+        Heartbeat();
         const int before = sim.StatusRequests;
         clock.Advance(5990);
-        Settle();
+        Turned();
         EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
         clock.Advance(20);
         if (c.Sends) {
             EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
+            // Answered before the clock moves on.
+            EXPECT_TRUE(WaitUntil([&] { return decoder->Link().StatusAnswered(); })) << int(c.State);
         } else {
-            Settle();
+            Turned();
         }
         EXPECT_EQ(sim.StatusRequests, before + (c.Sends ? 1 : 0)) << int(c.State);
     }
@@ -165,7 +181,7 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })); // the probe of the start was the first
     clock.Advance(399);
-    Settle();
+    Turned();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
     clock.Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));

@@ -44,8 +44,9 @@ public:
     // A 3-byte command frame.
     static QByteArray Command(quint8 command);
 
-    // How far behind a frame found after dropped bytes the frames that confirm it may start.
-    static constexpr int kConfirmReach = 64;
+    // How far behind a frame found after dropped bytes the frames that confirm it may start: room
+    // for the stray bytes of a line that garbles both ends of each frame.
+    static constexpr int kConfirmReach = 96;
 
     // Handles every complete frame at the front of buffer and consumes it; returns their number.
     // inStep tells that the front of the buffer follows a frame taken (or a quiet line); the caller

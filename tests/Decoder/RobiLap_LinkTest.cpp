@@ -205,3 +205,43 @@ TEST_F(RobiLapLinkTest, DroppedBytesAreCountedAndLogged) {
     EXPECT_EQ(decoder.Link().DroppedBytes(), 21);
     EXPECT_TRUE(host.LogLines() == host.ErrorLines());
 }
+
+// Up to 40 random bytes before and after every frame, from a lost transport on (the decoder's
+// clock unknown until a passing is taken): every frame is taken, each passing once, in order.
+TEST_F(RobiLapLinkTest, RandomBytesAroundEveryFrameLoseNoFrame) {
+    decoder.SetSynchronised(false);
+    decoder.Link().ClearBuffer();
+    const quint32 framesBefore = decoder.Link().FramesSeen();
+    QByteArray stream;
+    QStringList expected;
+    int frames = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray frame;
+        switch (i % 4) {
+        case 0:
+            frame = TRobiLapSimulator::Identification(77);
+            break;
+        case 1:
+            frame = TRobiLapSimulator::Answer(0x81, 0);
+            break;
+        case 2:
+            frame = TRobiLapSimulator::LongRecord();
+            break;
+        default: {
+            const quint32 tx = 1000000 + random() % 9000000;
+            const quint32 time = 2000 + quint32(i) * 100;
+            frame = TRobiLapSimulator::Passing(tx, time, 1, 2);
+            expected << Expected(tx, time, 1, 2);
+        }
+        }
+        stream += Noise(int(random() % 41)) + frame + Noise(int(random() % 41));
+        ++frames;
+    }
+    // The device's heartbeats after the last frame confirm it.
+    stream += TRobiLapSimulator::Identification(77) + TRobiLapSimulator::Identification(77);
+    frames += 2;
+    clock.Advance(2000 + 400 * 100);
+    Feed(stream);
+    EXPECT_EQ(Passings(), expected.join(' ').toStdString());
+    EXPECT_EQ(decoder.Link().FramesSeen() - framesBefore, quint32(frames));
+}

@@ -233,7 +233,8 @@ TEST(Decoder_CoreHostTest, DecoderLinesReachTheMainLogAsInformationOrError) {
     race.Start();
     ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
     PassOnLine(race, line, 1001, 2000, 2000);
-    race.AdvanceTo(4000);
+    PassOnLine(race, line, 1001, 12000, 12000);
+    race.AdvanceTo(14000);
     const size_t before = line.host.Passed.size();
     // Two stray bytes, and a time far behind the device's clock.
     line.sim.Send(QByteArray("\x00\x20", 2) + TRobiLapSimulator::Identification(12) +

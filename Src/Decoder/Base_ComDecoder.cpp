@@ -192,7 +192,18 @@ bool TBase_ComDecoder::ReopenIfLost() {
         QMutexLocker lock(&FSettingsLock);
         live = FLive;
     }
-    if (!RunOnPort([this, live] { return OpenPort(live, false); })) {
+    // Decided again on the port thread, in turn with Connect and ClosePort: a port that was opened
+    // or closed on request meanwhile stays as it is.
+    bool tried = false;
+    const bool open = RunOnPort([this, live, &tried] {
+        if (!FLost)
+            return false;
+        tried = true;
+        return OpenPort(live, false);
+    });
+    if (!tried)
+        return false;
+    if (!open) {
         FLost = true;
         return false;
     }

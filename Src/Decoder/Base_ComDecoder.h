@@ -52,7 +52,8 @@ protected:
     // The device class's part of each turn of the base loop, at steady time now; decoder thread.
     virtual void OnTurn(qint64 now) { (void)now; }
     void Delay(int ms) override;
-    // Opens a lost port again, at most once per kReopenPeriodMs; decoder thread.
+    // Opens a lost port again, at most once per kReopenPeriodMs, unless it was opened or closed on
+    // request meanwhile; decoder thread.
     bool ReopenIfLost();
     // A port that could not be opened is treated as lost: the decoder thread keeps trying it.
     void MarkLost() { FLost = true; }

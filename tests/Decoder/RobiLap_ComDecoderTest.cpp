@@ -61,18 +61,40 @@ struct RobiLapComTest : ::testing::Test {
     static void Settle() {
         WaitUntil([] { return false; }, 120);
     }
+    // Waits until the decoder thread finished a turn at the current virtual time, and everything it
+    // sent meanwhile reached the device.
+    void Turned() {
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
+        const QByteArray marker(1, '\xA5'); // no command: the device ignores it
+        ASSERT_TRUE(decoder->SendBytes(marker));
+        ASSERT_TRUE(WaitUntil([&] { return sim.Received().endsWith(marker); })) << Trace();
+        sim.ClearReceived();
+    }
+    // Sends the device's heartbeat and waits until the decoder took it.
+    void Heartbeat(quint16 id = 4711) {
+        const quint32 frames = decoder->Link().FramesSeen();
+        sim.Send(TRobiLapSimulator::Identification(id));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; })) << Trace();
+    }
 };
 
 } // namespace
 
 TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     ASSERT_TRUE(decoder->Connect());
-    sim.Send(TRobiLapSimulator::Passing(1, 1, 1, 1)); // before synchronisation: discarded
-    Settle();
+    // Before the start: held, then taken when the start finds the line quiet; the two stray bytes in
+    // front are dropped and logged.
+    sim.Send(QByteArray("\x07\x55") + TRobiLapSimulator::Passing(1, 99000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 15; }));
+    EXPECT_EQ(host.PassingCount(), 0);
     ASSERT_TRUE(decoder->InitDecoder());
     EXPECT_TRUE(decoder->Synchronised());
     EXPECT_TRUE(decoder->isRunning());
     EXPECT_FALSE(decoder->Online());
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 2);
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 2 received bytes dropped"))
+        << host.ErrorLines()[0].toStdString();
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     EXPECT_EQ(decoder->DecoderID(), 4711u);
@@ -80,17 +102,21 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     EXPECT_EQ(Events().back(), true);
 
     host.State = 5;
+    clock.Advance(1000);
     sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 100750, 2, 3));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     const auto p = host.Passings();
-    EXPECT_EQ(p[0].Source, 2);
+    EXPECT_EQ(p[0].TxNr, "1");
     EXPECT_EQ(p[0].SeqNr, 1u);
-    EXPECT_EQ(p[0].TxNr, "12345");
-    EXPECT_EQ(p[0].Time, 100000u); // the first passing without a heat takes the base
-    EXPECT_EQ(p[0].Hits, 7);
-    EXPECT_EQ(p[0].Strength, 88);
+    EXPECT_EQ(p[0].Time, 99000u); // the first passing without a heat takes the base
+    EXPECT_EQ(p[1].Source, 2);
     EXPECT_EQ(p[1].SeqNr, 2u);
-    EXPECT_EQ(p[1].Time, 750u);
+    EXPECT_EQ(p[1].TxNr, "12345");
+    EXPECT_EQ(p[1].Time, 1000u);
+    EXPECT_EQ(p[1].Hits, 7);
+    EXPECT_EQ(p[1].Strength, 88);
+    EXPECT_EQ(p[2].SeqNr, 3u);
+    EXPECT_EQ(p[2].Time, 1750u);
 }
 
 TEST_F(RobiLapComTest, PassingWithWrongCrcIsDroppedWithoutCounting) {
@@ -130,17 +156,18 @@ TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
     const Case cases[] = {{5, true}, {0, false}, {3, true}, {4, false}, {2, false}};
     for (const Case& c : cases) {
         host.State = c.State;
-        sim.Send(TRobiLapSimulator::Identification(4711)); // heartbeat
-        Settle();
+        Heartbeat();
         const int before = sim.StatusRequests;
         clock.Advance(5990);
-        Settle();
+        Turned();
         EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
         clock.Advance(20);
         if (c.Sends) {
             EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
+            // Answered before the clock moves on.
+            EXPECT_TRUE(WaitUntil([&] { return decoder->Link().StatusAnswered(); })) << int(c.State);
         } else {
-            Settle();
+            Turned();
         }
         EXPECT_EQ(sim.StatusRequests, before + (c.Sends ? 1 : 0)) << int(c.State);
     }
@@ -154,7 +181,7 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })); // the probe of the start was the first
     clock.Advance(399);
-    Settle();
+    Turned();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
     clock.Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));
@@ -485,4 +512,35 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
             EXPECT_EQ(host.CountNotices(notice), 0) << c.Name << ": " << notice;
         clock.Advance(1000);
     }
+}
+
+// The device is plugged back and sends at once: the port is open again within half a second, and
+// every passing it sent from the plug on is handed over: those the line kept until the port was
+// open, and those that came while the link found its step again.
+TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(1, 1000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    sim.Send(TRobiLapSimulator::Passing(9, 1100, 1, 1).left(5)); // cut off by the pull
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 5; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    // The bytes the pull cut off are logged when the device is lost.
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 5 received bytes dropped"));
+
+    ASSERT_TRUE(sim.Plug());
+    sim.Send(TRobiLapSimulator::Passing(2, 1200, 1, 1) + TRobiLapSimulator::Passing(3, 1250, 1, 1));
+    clock.Advance(500);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
+    sim.Send(TRobiLapSimulator::Identification(4711) + TRobiLapSimulator::Passing(4, 1600, 1, 1));
+    sim.Send(TRobiLapSimulator::Passing(5, 1700, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5 && decoder->Online(); })) << Trace();
+    QStringList transponders;
+    for (const TDecoderPassing& p : host.Passings())
+        transponders << p.TxNr;
+    EXPECT_EQ(transponders.join(' '), "1 2 3 4 5");
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
 }

@@ -160,10 +160,9 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
         FTimeBaseTaken = TClock::Current().Now();
     }
     if (c.SetBase) {
+        // The device time of the heat's zero: 0 as well, when the clock started right there.
         FTimeBase = c.Base;
-        // A clock that starts at the heat's zero needs no fixing: 0 is its base, as after a
-        // confirmed reset.
-        FBaseFixed = !c.ResetTook || c.Base != 0;
+        FBaseFixed = true;
         FTimeBaseTaken = TClock::Current().Now();
     }
     const quint32 generation = FClockGeneration->load();
@@ -320,10 +319,11 @@ void TBase_Decoder::DropTimeBase() {
     {
         QMutexLocker lock(&FTimeLock);
         qint64 base = 0;
-        if (HasDeviceClock())
-            dropped = FClock.ResetConfirmed(TClock::Current().SteadyMs(), base);
+        const bool known = HasDeviceClock() && FClock.ResetConfirmed(TClock::Current().SteadyMs(), base, dropped);
+        // A known base holds whatever its value; without one the next passing while no heat
+        // runs takes it.
         FTimeBase = base;
-        FBaseFixed = base != 0;
+        FBaseFixed = known;
         FTimeBaseTaken = TClock::Current().Now();
         for (const TDecoder_Clock::TDecision& d : dropped)
             FHeldPassings.erase(d.HoldId);

@@ -250,8 +250,7 @@ bool TDecoder_Clock::BeginReset(qint64 now) {
     return true;
 }
 
-std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base) {
-    std::vector<TDecision> decided;
+bool TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided) {
     DropHeld(decided);
     // The device restarted its clock as the reset reached it, not when its answer came in, however
     // late that was.
@@ -261,7 +260,7 @@ std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now
     NewClock(-restart, restart, 0);
     FRestarted = true;
     base = FResetMarked ? FZeroSteady - restart : 0;
-    return decided;
+    return FResetMarked;
 }
 
 bool TDecoder_Clock::ResetRefused(qint64& base) {

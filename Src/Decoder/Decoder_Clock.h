@@ -72,9 +72,10 @@ public:
     // well (true), unless one was begun within the reset wait before.
     bool BeginReset(qint64 now);
     // The device confirmed at steady time now the reset sent before: its clock read 0 at the
-    // reset (at now when none was sent). Held times are decided as bad frames (returned); base is
-    // the device time of the heat's zero on the new clock.
-    std::vector<TDecision> ResetConfirmed(qint64 now, qint64& base);
+    // reset (at now when none was sent). Held times are decided as bad frames (into decided);
+    // base is the device time of the heat's zero on the new clock, known (true) when a zero was
+    // marked; 0 is a base like any other then.
+    bool ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided);
     // The device refused the reset and keeps its clock; the base at the heat's zero when known
     // (true).
     bool ResetRefused(qint64& base);

@@ -677,6 +677,53 @@ TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
 }
 
+// The heat's zero is the device time 0 when the reset goes out in the same millisecond as the
+// heat starts (a fast machine): that base holds like any other, whether the device confirms the
+// reset or its first time tells, and whatever the heat state; a passing while no heat runs and
+// the class's own base of 0 take no other.
+TEST_F(BaseDecoderTest, BaseOfZeroAtTheHeatStartHolds) {
+    struct Case {
+        const char* Name;
+        qint64 ResetAfterMs; // the reset goes out this long after the heat start
+        bool Confirmed;      // the device answers the reset; else its first time tells
+        quint8 State;        // the heat state while the passings come
+    };
+    const Case cases[] = {
+        {"same ms, confirmed, running", 0, true, 0},
+        {"same ms, confirmed, no heat", 0, true, 5},
+        {"same ms, confirmed, prepared", 0, true, 3},
+        {"same ms, first time tells, no heat", 0, false, 5},
+        {"same ms, first time tells, prepared", 0, false, 3},
+        {"1 ms later, confirmed, no heat", 1, true, 5},
+        {"1 ms later, first time tells, no heat", 1, false, 5},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        h.State = 5;
+        d.RelativeTime(500000); // the device's clock before the heat
+        clock.Advance(10000);
+        const qint64 zero = clock.SteadyMs();
+        h.State = 0;
+        d.MarkHeatStart();
+        clock.Advance(c.ResetAfterMs);
+        d.BeginClockReset();
+        d.SetTimeBase(0); // as the device class does after sending the reset
+        const qint64 restart = clock.SteadyMs();
+        if (c.Confirmed) {
+            clock.Advance(60);
+            d.DropTimeBase();
+        }
+        h.State = c.State;
+        for (const qint64 heatMs : {5000, 11000, 17500}) {
+            clock.Advance(zero + heatMs - clock.SteadyMs());
+            EXPECT_EQ(d.RelativeTime(clock.SteadyMs() - restart), quint32(heatMs)) << c.Name << " at " << heatMs;
+        }
+        EXPECT_EQ(d.TimeBase(), -c.ResetAfterMs) << c.Name;
+    }
+}
+
 namespace {
 
 // LateReset: the device class sends the reset AtMs after the heat start (an AMB 20 still in the

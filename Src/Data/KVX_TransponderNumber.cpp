@@ -8,11 +8,20 @@
 #include "Platform_Format.h"
 
 namespace {
-bool AllDigits(const QString& text) {
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsHexDigit(QChar c) {
+    return IsDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+bool All(const QString& text, bool (*is)(QChar)) {
     if (text.isEmpty())
         return false;
     for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (!is(c))
             return false;
     return true;
 }
@@ -20,12 +29,13 @@ bool AllDigits(const QString& text) {
 
 QString TKVX_TransponderNumber::Normalized(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (!AllDigits(trimmed))
+    if (!All(trimmed, IsHexDigit))
         return trimmed;
     qsizetype zeros = 0;
     while (zeros < trimmed.size() - 1 && trimmed[zeros] == QLatin1Char('0'))
         ++zeros;
-    return trimmed.mid(zeros);
+    // A tag compares without case; the decoder sends its letters in upper case.
+    return trimmed.mid(zeros).toUpper();
 }
 
 bool TKVX_TransponderNumber::Same(const QString& a, const QString& b) {
@@ -35,7 +45,9 @@ bool TKVX_TransponderNumber::Same(const QString& a, const QString& b) {
 
 bool TKVX_TransponderNumber::Valid(const QString& text) {
     const QString number = Normalized(text);
-    return AllDigits(number) && number.size() <= kMaxDigits;
+    if (All(number, IsDigit))
+        return number.size() <= kMaxDigits;
+    return All(number, IsHexDigit) && number.size() <= kMaxTagDigits;
 }
 
 const TKVX_UserAdds* TKVX_TransponderNumber::Holder(const QString& number,
@@ -75,7 +87,8 @@ QString TKVX_TransponderNumber::Refusal(const QString& typed, std::initializer_l
     if (!Valid(number))
         return SafeFormat(Wording(text, TextId::kTransponderTooLong,
                                   QStringLiteral("Transponder %s is not a number a decoder sends: a transponder number "
-                                                 "has at most 10 digits; nothing was saved.")),
+                                                 "has at most 10 digits, a Kyosho IC-Tag tag at most 8 hexadecimal "
+                                                 "digits (0 to 9, A to F); nothing was saved.")),
                           {number});
     return HolderRefusal(number, entries, userKey, self, text);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// A transponder number in the form the decoders send it: decimal digits without leading zeros,
-// at most ten of them (a 32-bit number). Typed numbers and older rows may carry leading zeros;
-// "01001" and "1001" are the same transponder. A text with other characters (a tag text with
-// letters) stands for itself, without surrounding blanks.
+// A transponder number in the form the decoders send it: decimal digits, at most ten of them once
+// leading zeros go (a 32-bit number), or the Kyosho IC-Tag's tag of eight hexadecimal digits.
+// Leading zeros never count and the letters a to f are the same as A to F: "01001" and "1001",
+// "00a1b2c3" and "00A1B2C3" name the same transponder. A text with other characters stands for
+// itself, without surrounding blanks.
 // The rule for giving a number to an entry lives here too, so that every window that stores one
 // refuses the same numbers with the same message.
 // Threads: any (no state); Holder and Refusal on the thread that owns the entries.
@@ -17,12 +18,17 @@ class TKVX_UserAddsList;
 class TKVX_TransponderNumber {
 public:
     static constexpr int kMaxDigits = 10;
+    static constexpr int kMaxTagDigits = 8;
+    // What a transponder edit lets the director type: decimal and hexadecimal digits.
+    static constexpr const char* kTypingPattern = "[0-9A-Fa-f]*";
 
-    // "01001" -> "1001", "000" -> "0", " 7 " -> "7"; any other text trimmed.
+    // "01001" -> "1001", "000" -> "0", " 7 " -> "7", "00a1b2c3" -> "A1B2C3"; any other text
+    // trimmed.
     static QString Normalized(const QString& text);
     // Whether the two texts name the same transponder (an empty text names none).
     static bool Same(const QString& a, const QString& b);
-    // A number a decoder can send: digits only, at most kMaxDigits of them once leading zeros go.
+    // A number a decoder can send, once leading zeros go: decimal digits only, at most kMaxDigits
+    // of them, or hexadecimal digits, at most kMaxTagDigits of them.
     static bool Valid(const QString& text);
 
     // The first entry of the lists, other than self and the entries of the person userKey (0: no

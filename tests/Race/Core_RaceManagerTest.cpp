@@ -425,6 +425,47 @@ TEST(Core_RaceManagerTest, ProvisionalDriverTakesTheNameOfTheEntryWithThatTransp
     EXPECT_EQ(unnamed->User()->LastName, "77");
 }
 
+// A Kyosho IC-Tag sends its tag as eight upper-case hexadecimal digits; the director may have
+// typed it in lower case or without its leading zeros, and Persons keeps it without them. The
+// passing finds the race-day participant who carries it, or names the provisional driver after
+// the person who does.
+TEST(Core_RaceManagerTest, TagFindsItsPersonHoweverItWasTyped) {
+    struct Case {
+        const char* Stored;
+        const char* Sent;
+    };
+    const Case cases[] = {
+        {"A1B2C3", "00A1B2C3"}, {"a1b2c3", "00A1B2C3"}, {"00a1b2c3", "00A1B2C3"}, {"12345", "00012345"}};
+    for (const Case& c : cases) {
+        for (const bool raceDay : {true, false}) {
+            SCOPED_TRACE(std::string(c.Stored) + (raceDay ? " on the race day" : " in the master data only"));
+            TRaceFixture race({"1001"});
+            if (raceDay) {
+                race.AddMember(c.Stored, "Kaiser");
+            } else {
+                auto* person = new TKVX_User;
+                person->LastName = "Kaiser";
+                person->FirstName = "First";
+                race.Db().MasterData().Users()->Add(person);
+                auto* entry = new TKVX_UserAdds(false);
+                entry->Transponder1 = c.Stored;
+                entry->SetUser(person);
+                race.Db().MasterData().UserAdds()->Add(entry);
+            }
+            race.Prepare();
+            race.Start();
+            race.PassAt(c.Sent, 1000);
+            race.PassAt(c.Sent, 21000);
+            ASSERT_EQ(race.Group()->ParticipantCount(), 2);
+            const TKVX_UserAdds* driver = race.Group()->GetParticipant(1);
+            EXPECT_EQ(driver->AutoCreated, !raceDay);
+            EXPECT_EQ(driver->User()->FullName(), "Kaiser First");
+            EXPECT_EQ(driver->CurrentResults()->Laps, 1u);
+            EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE pilot_id = ?", {driver->PilotId(3)}), 2);
+        }
+    }
+}
+
 // Car numbers are bytes: a transponder beyond the 255th gets no participant at all.
 TEST(Core_RaceManagerTest, ProvisionalDriverIsCreatedWholeOrNotAtAll) {
     TRaceFixture race;

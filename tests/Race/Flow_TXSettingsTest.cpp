@@ -11,6 +11,7 @@
 #include "RaceFixture.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -127,4 +128,56 @@ TEST(Flow_TXSettingsTest, NumberOfAnotherPersonOrNoDecoderNumberIsRefusedAndNoth
     EXPECT_EQ(fx.Group()->ParticipantCount(), 4);
     EXPECT_EQ(fx.Results("1002")->PassingCount(), 1);
     EXPECT_EQ(fx.Results("1001")->PassingCount(), 1);
+}
+
+// A Kyosho IC-Tag's tag typed in the race window: the edit takes the letters A to F in either
+// case and no other character, and the tag is refused while another driver or person holds it.
+TEST(Flow_TXSettingsTest, TagIsTypedInEitherCaseAndRefusedWhileAnotherDriverOrPersonHasIt) {
+    struct Case {
+        const char* Keys;   // typed on the keyboard
+        const char* Shown;  // what the edit took
+        const char* Stored; // nullptr: refused
+        const char* Says;   // in the refusal
+    };
+    const Case cases[] = {
+        {"00a1b2c4", "00a1b2c4", "A1B2C4", nullptr},
+        {"0A1-B2 C4x", "0A1B2C4", "A1B2C4", nullptr},
+        {"a1b2c3", "a1b2c3", nullptr, "Transponder A1B2C3 already belongs to 00A1B2C3"}, // joined unnamed
+        {"00c0ffee", "00c0ffee", nullptr, "Transponder C0FFEE already belongs to Weiss Walter"},
+        {"1a2b3c4d5", "1a2b3c4d5", nullptr, "at most 8 hexadecimal digits"},
+    };
+    TRaceFixture fx({"1001", "1002"});
+    StorePerson(fx, "Weiss", "Walter", "C0FFEE");
+    fx.Prepare();
+    fx.Start();
+    fx.PassAt("00A1B2C3", 1000);
+    ASSERT_NE(fx.Member("00A1B2C3"), nullptr);
+    TKVX_UserAdds* entry = fx.Member("1001");
+    entry->Key = 0; // no row: the value rule alone
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        entry->Transponder1 = "1001";
+        QStringList told;
+        TFlow_TXSettings dialog(nullptr);
+        dialog.OnError = [&told](const QString& text) { told << text; };
+        dialog.Prepare(TRace_EntryRef(fx.Group(), entry));
+        QLineEdit* edit = dialog.Form()->edtTransponder1;
+        edit->selectAll();
+        QTest::keyClicks(edit, c.Keys);
+        EXPECT_EQ(edit->text(), c.Shown);
+        EXPECT_EQ(dialog.OkClick(), c.Stored != nullptr);
+        if (c.Stored) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(entry->Transponder1, c.Stored);
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(c.Says)) << told[0].toStdString();
+        EXPECT_EQ(entry->Transponder1, "1001");
+    }
+    // The decoder's form of the tag counts for the driver who has it now.
+    entry->Transponder1 = "A1B2C4";
+    fx.PassAt("00A1B2C4", 2000);
+    EXPECT_EQ(fx.Results("A1B2C4")->PassingCount(), 1);
+    EXPECT_EQ(fx.Group()->ParticipantCount(), 3);
 }

@@ -697,6 +697,10 @@ QStringList Shown(const QListWidget* list) {
 TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayParticipants) {
     TGuiRunningProgram program;
     ASSERT_NE(App, nullptr);
+    // A heat that the race window starts by itself would lock the race day on a slow machine.
+    auto* race = program.Main().findChild<TGUI_RaceDlg*>();
+    ASSERT_NE(race, nullptr);
+    race->AutoStartTimer->Stop();
     App->OpenUserAdministration();
     TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
     TKVX_UserAdds* berg = AddThroughTheWindow(flow, "Berg", "Bea", "501");

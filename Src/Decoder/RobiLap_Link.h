@@ -27,8 +27,9 @@ public:
     static constexpr int kQuietMs = 250;
     static constexpr int kSyncLimitMs = 5000;
     static constexpr int kMaxBuffered = 64 * 1024;
-    // A passing found amid line noise counts when its time is this close to the decoder's clock as
-    // the last passing (or confirmed clock reset) and the time passed since show it.
+    // A passing found amid line noise counts when its time lies within this margin between the
+    // device's latest time and the latest its clock can show now (its last times, or a confirmed
+    // clock reset, and the time passed since).
     static constexpr qint64 kClockFitMs = 10000;
 
     using TSender = std::function<bool(const QByteArray& frame)>;
@@ -83,7 +84,10 @@ private:
     void OnIdentification(quint16 decoderId) override;
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
     TClockFit FitClock(quint32 timeMs) const override;
+    // A confirmed clock reset (or the first time after a lost transport) sets the clock; the time of
+    // a passing taken moves it on.
     void SetClockReference(qint64 deviceMs);
+    void TakeClockTime(qint64 deviceMs);
     bool Turn(qint64 now); // Tick's work
     // Parses the held bytes and caps them; under FLock. Returns the bytes dropped.
     int ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQuiet);
@@ -98,10 +102,12 @@ private:
     TByteBuffer FRxBuffer;
     bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
     bool FParsing = false; // under FLock: the link was synchronised once and parses what comes
-    // The device time at a steady time, under FLock; none before the first passing or reset.
+    // The latest device time the clock can show at a steady time, and the latest device time taken;
+    // under FLock; none before the first passing or reset.
     bool FHaveClockReference = false;
     qint64 FReferenceDeviceMs = 0;
     qint64 FReferenceSteadyMs = 0;
+    qint64 FLatestDeviceMs = 0;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
     std::atomic<bool> FIdentified{false};
     std::atomic<bool> FStatusAnswered{false};

@@ -159,9 +159,15 @@ void TRobiLap_Link::TakeClockTime(qint64 deviceMs) {
         SetClockReference(deviceMs);
         return;
     }
-    // A time that arrives late tells nothing of the device's clock now: the estimate only moves on.
     const qint64 now = TClock::Current().SteadyMs();
-    FReferenceDeviceMs = qMax(FReferenceDeviceMs + (now - FReferenceSteadyMs), deviceMs);
+    const qint64 latestPossible = FReferenceDeviceMs + (now - FReferenceSteadyMs);
+    if (deviceMs < FLatestDeviceMs - kClockFitMs || deviceMs > latestPossible + kClockFitMs) {
+        // A frame the stream confirmed with a time off the clock: the device runs on another one.
+        SetClockReference(deviceMs);
+        return;
+    }
+    // A time that arrives late tells nothing of the device's clock now: the estimate only moves on.
+    FReferenceDeviceMs = qMax(latestPossible, deviceMs);
     FReferenceSteadyMs = now;
     FLatestDeviceMs = qMax(FLatestDeviceMs, deviceMs);
 }

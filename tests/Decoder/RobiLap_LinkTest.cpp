@@ -262,3 +262,16 @@ TEST_F(RobiLapLinkTest, PassingsAmidNoiseThatArriveLateAfterAStallCount) {
     Feed(stream);
     EXPECT_EQ(Passings(), expected.join(' ').toStdString());
 }
+
+// The device restarted its clock while the stream stayed in step: the frames in step carry the new
+// clock, and a passing on it amid noise counts.
+TEST_F(RobiLapLinkTest, PassingAmidNoiseCountsOnTheClockThatFramesInStepShowed) {
+    clock.Advance(60000);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(2, 61000, 1, 1));
+    clock.Advance(1000);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(3, 1100, 1, 1));
+    clock.Advance(3000);
+    Feed(Noise(300) + TRobiLapSimulator::Passing(4, 4100, 1, 1) + Noise(300));
+    EXPECT_EQ(Passings(), (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1100, 1, 1) + ' ' + Expected(4, 4100, 1, 1))
+                              .toStdString());
+}

@@ -6,7 +6,7 @@ AMB binary (AMBrc3) on loopback TCP (LINK is the port). It logs every passing it
 time the moment it was sent, from the heat's start; TIME: the moment it was sent), so that table laps can be compared with it.
 
 DRIVERS cars lap in LAP_MS plus 370 ms per car. RobiLap and AMBrc start them at the clock reset the
-heat start sends, AMB binary at the time request it sends, the others START s after the program opened
+heat start sends, AMB binary 3.5 s after the last time request, the others START s after the program opened
 the line.
   --out-of-order   every third passing of a car is held back and sent 2 s late, after those of
                    other cars
@@ -17,6 +17,7 @@ the line.
   --doubtful       15 s into the heat a transponder new to the heat passes with a time 10 s below
                    the device's clock, then laps as the others
   --lose S         S s after the heat start the device is lost for good (connection closed)
+  --bad-status     AMB binary: every status record (one each 2 s) with a wrong CRC
 
 usage: decoder_sim.py FAMILY LINK LOG [options]   FAMILY: robilap amb20 ambrc ambbin kyosho giroz
        decoder_sim.py check LOG DATABASE [FAMILY]   compares LOG with table laps"""
@@ -99,13 +100,13 @@ def ambrc_passing(seq, tx, ms):
                                b"90", b"0"])
 
 
-# AMB binary: 0x8E, version, length, CRC-16 (its bytes 0, the end byte left out), flags, type,
+# AMB binary: 0x8E, version, length, CRC-16 (over the record with its own bytes 0), flags, type,
 # fields (type, length, value), 0x8F; 0x8D escapes the next byte (+0x20)
-def ambbin_record(rtype, fields):
+def ambbin_record(rtype, fields, good=True):
     body = b"".join(bytes([ft, len(v)]) + v for ft, v in fields)
     r = bytearray(b"\x8e\x02\x00\x00\x00\x00\x00\x00" + struct.pack("<H", rtype) + body + b"\x8f")
     r[2:4] = struct.pack("<H", len(r))
-    r[4:6] = struct.pack("<H", crc16(bytes(r[:-1])))
+    r[4:6] = struct.pack("<H", crc16(bytes(r)) ^ (0 if good else 0x5A5A))
     out = bytearray([r[0]])
     for b in r[1:-1]:
         out += bytes([0x8D, b + 0x20]) if b in (0x8D, 0x8E, 0x8F) else bytes([b])
@@ -161,6 +162,9 @@ class Device:
         if os.path.lexists(self.a.link):
             os.remove(self.a.link)
         os.symlink(os.ttyname(self.slave), self.a.link)
+        if self.a.family == "giroz":
+            # it takes no commands: it runs from the plug
+            self.opened_at = time.monotonic()
         self.note("plugged %s %.3f" % (os.ttyname(self.slave), time.monotonic()))
 
     def unplug(self):
@@ -253,9 +257,10 @@ class Device:
                     if self.clock_zero is None:
                         self.set_device_clock(now)
                     self.write(ambbin_record(0x24, [(1, struct.pack("<q", self.device_ms(now) * 1000))]))
-                    # the program asks for the time at the heat start too
+                    # the program asks for it as it starts the device and again as it starts
+                    # the heat, two seconds later: the cars run from 3.5 s after the last request
                     base = self.clock_zero
-                    self.start_heat(now)
+                    self.start_heat(now, 3.5)
                     self.clock_zero = base
         elif f == "kyosho":
             if b"\x31\x04\x01\x34" in self.pending:
@@ -264,10 +269,10 @@ class Device:
         else:
             self.pending = b""
 
-    def start_heat(self, now):
+    def start_heat(self, now, first_after=1.0):
         self.clock_zero = now
         self.started = now
-        self.next_lap = {self.a.first + d: now + 1.0 + d * 0.4 for d in range(self.a.drivers)}
+        self.next_lap = {self.a.first + d: now + first_after + d * 0.4 for d in range(self.a.drivers)}
         self.count = {tx: 0 for tx in self.next_lap}
         self.held = []
         self.note("heat %.3f" % now)
@@ -305,7 +310,7 @@ class Device:
                 if a.family == "robilap":
                     self.write(robi_ident())
                 elif a.family == "ambbin" and self.conn is not None:
-                    self.write(ambbin_record(2, [(1, struct.pack("<H", 1))]))
+                    self.write(ambbin_record(2, [(1, struct.pack("<H", 1))], not a.bad_status))
                 elif a.family == "giroz" and self.master is not None:
                     self.write(struct.pack("<H", 0x1111) + b"\x00" * 4)
                 elif a.family == "kyosho" and self.opened_at is not None:
@@ -378,8 +383,9 @@ def check(log, db, family):
             break
         if p and p[0] == "pass":
             tx = int(p[1])
-            key = "%08X" % tx if family == "kyosho" else str(tx)
-            sent[key].append(int(p[2]))
+            key = "%08X" % tx if family == "kyosho" else "%02d" % (tx % 100) if family == "amb20" else str(tx)
+            # AMB 20 records carry hundredths
+            sent[key].append(int(p[2]) // 10 * 10 if family == "amb20" else int(p[2]))
     con = sqlite3.connect("file:%s?mode=ro" % db, uri=True)
     rows = defaultdict(list)
     for tx, valid, l_time in con.execute("SELECT tx_nr, valid_lap, l_time FROM laps ORDER BY key"):
@@ -432,6 +438,7 @@ def main():
     ap.add_argument("--noise", type=int, default=0)
     ap.add_argument("--doubtful", action="store_true")
     ap.add_argument("--lose", type=float)
+    ap.add_argument("--bad-status", action="store_true")
     device = Device(ap.parse_args())
     # a kill unplugs the device, so that no later program finds its name
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

@@ -278,7 +278,13 @@ bool TRobiLap_Link::Probe(const TWait& wait, int timeoutMs) {
         return false;
     QElapsedTimer limit;
     limit.start();
-    while (FFramesSeen == before) {
+    // An answer found after stray bytes shows the device as well as one taken: the frames that
+    // confirm it may come only with the next heartbeat.
+    const auto answered = [this] {
+        QMutexLocker lock(&FLock);
+        return TRobiLap_Protocol::HoldsAnswer(FRxBuffer, TRobiLap_Protocol::kAnswerStatus);
+    };
+    while (FFramesSeen == before && !answered()) {
         if (limit.elapsed() >= timeoutMs || FDecoder.Terminated())
             return false;
         wait(20);

@@ -50,8 +50,9 @@ public:
     // the heartbeat check (a decoder that sent no identification for 7.5 s goes offline) or the
     // status request. True when a 6 s turn found the decoder offline.
     bool Tick(qint64 now);
-    // Asks the device for its status and waits up to timeoutMs for any good frame, so that a quiet
-    // line with nothing on it does not pass for a decoder.
+    // Asks the device for its status and waits up to timeoutMs for any good frame, or a status
+    // answer held for its confirmation, so that a quiet line with nothing on it does not pass for
+    // a decoder.
     bool Probe(const TWait& wait, int timeoutMs);
     bool SendStatusRequest();
     bool SendResetTime();

@@ -151,13 +151,35 @@ void TRobiLap_Link::SetClockReference(qint64 deviceMs) {
     FHaveClockReference = true;
     FReferenceDeviceMs = deviceMs;
     FReferenceSteadyMs = TClock::Current().SteadyMs();
+    FLatestDeviceMs = deviceMs;
+}
+
+void TRobiLap_Link::TakeClockTime(qint64 deviceMs) {
+    if (!FHaveClockReference) {
+        SetClockReference(deviceMs);
+        return;
+    }
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint64 latestPossible = FReferenceDeviceMs + (now - FReferenceSteadyMs);
+    if (deviceMs < FLatestDeviceMs - kClockFitMs || deviceMs > latestPossible + kClockFitMs) {
+        // A frame the stream confirmed with a time off the clock: the device runs on another one.
+        SetClockReference(deviceMs);
+        return;
+    }
+    // A time that arrives late tells nothing of the device's clock now: the estimate only moves on.
+    FReferenceDeviceMs = qMax(latestPossible, deviceMs);
+    FReferenceSteadyMs = now;
+    FLatestDeviceMs = qMax(FLatestDeviceMs, deviceMs);
 }
 
 TRobiLap_FrameHandler::TClockFit TRobiLap_Link::FitClock(quint32 timeMs) const {
     if (!FHaveClockReference)
         return TClockFit::Unknown;
-    const qint64 expected = FReferenceDeviceMs + (TClock::Current().SteadyMs() - FReferenceSteadyMs);
-    return qAbs(qint64(timeMs) - expected) <= kClockFitMs ? TClockFit::Fits : TClockFit::Off;
+    // No later than the device's clock can be now, no earlier than its latest time: data held back
+    // on the way arrives with times between the two.
+    const qint64 latestPossible = FReferenceDeviceMs + (TClock::Current().SteadyMs() - FReferenceSteadyMs);
+    const qint64 t = qint64(timeMs);
+    return t >= FLatestDeviceMs - kClockFitMs && t <= latestPossible + kClockFitMs ? TClockFit::Fits : TClockFit::Off;
 }
 
 void TRobiLap_Link::OnIdentification(quint16 decoderId) {
@@ -172,7 +194,7 @@ void TRobiLap_Link::OnIdentification(quint16 decoderId) {
 }
 
 void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) {
-    SetClockReference(timeMs);
+    TakeClockTime(timeMs);
     TDecoderPassing passing;
     passing.Source = 2;
     passing.SeqNr = FPassingCounter.fetch_add(1);
@@ -256,7 +278,13 @@ bool TRobiLap_Link::Probe(const TWait& wait, int timeoutMs) {
         return false;
     QElapsedTimer limit;
     limit.start();
-    while (FFramesSeen == before) {
+    // An answer found after stray bytes shows the device as well as one taken: the frames that
+    // confirm it may come only with the next heartbeat.
+    const auto answered = [this] {
+        QMutexLocker lock(&FLock);
+        return TRobiLap_Protocol::HoldsAnswer(FRxBuffer, TRobiLap_Protocol::kAnswerStatus);
+    };
+    while (FFramesSeen == before && !answered()) {
         if (limit.elapsed() >= timeoutMs || FDecoder.Terminated())
             return false;
         wait(20);

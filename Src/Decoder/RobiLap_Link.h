@@ -27,8 +27,9 @@ public:
     static constexpr int kQuietMs = 250;
     static constexpr int kSyncLimitMs = 5000;
     static constexpr int kMaxBuffered = 64 * 1024;
-    // A passing found amid line noise counts when its time is this close to the decoder's clock as
-    // the last passing (or confirmed clock reset) and the time passed since show it.
+    // A passing found amid line noise counts when its time lies within this margin between the
+    // device's latest time and the latest its clock can show now (its last times, or a confirmed
+    // clock reset, and the time passed since).
     static constexpr qint64 kClockFitMs = 10000;
 
     using TSender = std::function<bool(const QByteArray& frame)>;
@@ -49,8 +50,9 @@ public:
     // the heartbeat check (a decoder that sent no identification for 7.5 s goes offline) or the
     // status request. True when a 6 s turn found the decoder offline.
     bool Tick(qint64 now);
-    // Asks the device for its status and waits up to timeoutMs for any good frame, so that a quiet
-    // line with nothing on it does not pass for a decoder.
+    // Asks the device for its status and waits up to timeoutMs for any good frame, or a status
+    // answer held for its confirmation, so that a quiet line with nothing on it does not pass for
+    // a decoder.
     bool Probe(const TWait& wait, int timeoutMs);
     bool SendStatusRequest();
     bool SendResetTime();
@@ -83,7 +85,10 @@ private:
     void OnIdentification(quint16 decoderId) override;
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
     TClockFit FitClock(quint32 timeMs) const override;
+    // A confirmed clock reset (or the first time after a lost transport) sets the clock; the time of
+    // a passing taken moves it on.
     void SetClockReference(qint64 deviceMs);
+    void TakeClockTime(qint64 deviceMs);
     bool Turn(qint64 now); // Tick's work
     // Parses the held bytes and caps them; under FLock. Returns the bytes dropped.
     int ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQuiet);
@@ -98,10 +103,12 @@ private:
     TByteBuffer FRxBuffer;
     bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
     bool FParsing = false; // under FLock: the link was synchronised once and parses what comes
-    // The device time at a steady time, under FLock; none before the first passing or reset.
+    // The latest device time the clock can show at a steady time, and the latest device time taken;
+    // under FLock; none before the first passing or reset.
     bool FHaveClockReference = false;
     qint64 FReferenceDeviceMs = 0;
     qint64 FReferenceSteadyMs = 0;
+    qint64 FLatestDeviceMs = 0;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
     std::atomic<bool> FIdentified{false};
     std::atomic<bool> FStatusAnswered{false};

@@ -122,6 +122,15 @@ bool HoldsGoodFrame(const quint8* f, int held) {
 }
 } // namespace
 
+bool TRobiLap_Protocol::HoldsAnswer(const TByteBuffer& buffer, quint8 code) {
+    const quint8* f = buffer.Data();
+    const int held = buffer.Count();
+    for (int pos = 0; pos + kLenAnswer <= held; ++pos)
+        if (f[pos] == kLenAnswer && f[pos + 2] == code && FrameAt(f, held, pos) == TVerdict::Yes)
+            return true;
+    return false;
+}
+
 int TRobiLap_Protocol::Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep) {
     return Cut(buffer, handler, inStep, false).Handled;
 }

@@ -73,4 +73,7 @@ public:
     // checks is left among the held bytes they are dropped and the next byte starts a frame. A
     // complete frame whose CRC checks stays held while the bytes to confirm it may still come.
     static TResult Cut(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep, bool lineQuiet);
+    // Whether a complete answer frame with this code whose CRC checks starts anywhere among the held
+    // bytes (held while the bytes that confirm it have not come).
+    static bool HoldsAnswer(const TByteBuffer& buffer, quint8 code);
 };

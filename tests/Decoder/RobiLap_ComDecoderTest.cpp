@@ -138,6 +138,18 @@ TEST_F(RobiLapComTest, SilentDeviceFailsToInitialise) {
     EXPECT_TRUE(decoder->Retrying()); // the thread takes it from here
 }
 
+// Stray bytes around the status answer: the frames that confirm it come only with the next
+// heartbeat, seconds later; the start takes the answer as the device's all the same.
+TEST_F(RobiLapComTest, StatusAnswerAmidStrayBytesStartsTheDecoder) {
+    sim.StrayAroundAnswers = 3;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_TRUE(decoder->InitDecoder()) << Trace();
+    EXPECT_TRUE(decoder->Synchronised());
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    EXPECT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
+}
+
 TEST_F(RobiLapComTest, LineThatNeverFallsQuietFailsToSynchronise) {
     ASSERT_TRUE(decoder->Connect());
     QTimer chatter;

@@ -245,3 +245,33 @@ TEST_F(RobiLapLinkTest, RandomBytesAroundEveryFrameLoseNoFrame) {
     EXPECT_EQ(Passings(), expected.join(' ').toStdString());
     EXPECT_EQ(decoder.Link().FramesSeen() - framesBefore, quint32(frames));
 }
+
+// The program did not run for 30 s while the device sent a passing a second, each amid noise: they
+// arrive at once, all older than the time passed since the last passing suggests. Late is no new
+// clock: each counts, while a time far below the last one amid the same noise does not.
+TEST_F(RobiLapLinkTest, PassingsAmidNoiseThatArriveLateAfterAStallCount) {
+    QByteArray stream;
+    QStringList expected;
+    for (quint32 i = 1; i <= 30; ++i) {
+        const quint32 time = 1000 + 1000 * i;
+        stream += Noise(200) + TRobiLapSimulator::Passing(100 + i, time, 2, 3);
+        expected << Expected(100 + i, time, 2, 3);
+    }
+    stream += Noise(200) + TRobiLapSimulator::Passing(999, 5, 1, 1) + Noise(200);
+    clock.Advance(30000);
+    Feed(stream);
+    EXPECT_EQ(Passings(), expected.join(' ').toStdString());
+}
+
+// The device restarted its clock while the stream stayed in step: the frames in step carry the new
+// clock, and a passing on it amid noise counts.
+TEST_F(RobiLapLinkTest, PassingAmidNoiseCountsOnTheClockThatFramesInStepShowed) {
+    clock.Advance(60000);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(2, 61000, 1, 1));
+    clock.Advance(1000);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(3, 1100, 1, 1));
+    clock.Advance(3000);
+    Feed(Noise(300) + TRobiLapSimulator::Passing(4, 4100, 1, 1) + Noise(300));
+    EXPECT_EQ(Passings(), (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1100, 1, 1) + ' ' + Expected(4, 4100, 1, 1))
+                              .toStdString());
+}

@@ -65,14 +65,15 @@ void TRobiLapSimulator::HandleHostBytes(const QByteArray& bytes) {
         FPending.remove(0, 3);
         if (!TRobiLap_Protocol::CheckCrc(reinterpret_cast<const quint8*>(frame.constData()), 3))
             continue;
+        const QByteArray stray(StrayAroundAnswers, '\xEE');
         if (frame[2] == TRobiLap_Protocol::kCmdStatus) {
             ++StatusRequests;
             if (AnswerStatus)
-                Send(Answer(TRobiLap_Protocol::kAnswerStatus, StatusFlag));
+                Send(stray + Answer(TRobiLap_Protocol::kAnswerStatus, StatusFlag) + stray);
         } else if (frame[2] == TRobiLap_Protocol::kCmdResetTime) {
             ++ResetRequests;
             if (AnswerReset)
-                Send(Answer(TRobiLap_Protocol::kAnswerResetTime, ResetFlag));
+                Send(stray + Answer(TRobiLap_Protocol::kAnswerResetTime, ResetFlag) + stray);
         }
     }
 }

@@ -25,6 +25,8 @@ public:
     std::atomic<bool> AnswerReset{true};
     std::atomic<quint8> StatusFlag{0};
     std::atomic<quint8> ResetFlag{0};
+    // Bytes that start no frame sent before and after each answer (a noisy line).
+    std::atomic<int> StrayAroundAnswers{0};
 
 protected:
     void HandleHostBytes(const QByteArray& bytes) override;

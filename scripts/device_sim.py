@@ -12,6 +12,8 @@ Line events (each once, counted from the first passing):
   --reset-refused/--reset-ignored   the device keeps its clock at the heat's reset
   --restart-at S             the device restarts its clock while online
   --gone-at S --gone-for D --clock-after MS   the device unplugged D s, back with its clock at MS
+                             (--passings-at-plug: passings from --after-plug s after the plug, its
+                             identification --ident-delay s later)
   --unplug-after-reset --away D   unplugged 50 ms after its first clock reset (before the heat
                              starts), back D s later on a restarted clock, with passings from
                              --after-plug s after the plug and its identification only
@@ -420,6 +422,10 @@ class Device:
                 self.zero = now - a.clock_after / 1000.0
                 self.epoch += 1
                 self.event(kind="plug", clock=a.clock_after)
+                if a.passings_at_plug:
+                    # cars pass from right after the plug, the identification comes later
+                    self.ident_from = now + a.ident_delay
+                    drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
         self.event(kind="end")
         if self.a.link and os.path.islink(self.a.link):
             os.remove(self.a.link)
@@ -452,6 +458,7 @@ def main():
     p.add_argument("--gone-at", type=float, default=0)
     p.add_argument("--gone-for", type=float, default=0)
     p.add_argument("--clock-after", type=int, default=0)
+    p.add_argument("--passings-at-plug", action="store_true")
     p.add_argument("--unplug-after-reset", action="store_true")
     p.add_argument("--away", type=float, default=10)
     p.add_argument("--ident-delay", type=float, default=6)

@@ -141,9 +141,8 @@ qint64 TBase_Decoder::PassingTime(qint64 t) const {
     return t - FTimeBase;
 }
 
-TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
+TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state, qint64 now) {
     TRelation r;
-    const qint64 now = TClock::Current().SteadyMs();
     const qint64 baseBefore = FTimeBase;
     if (HasDeviceClock()) {
         if (FClockSuspect && FOnline) {
@@ -192,12 +191,13 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
     return r;
 }
 
-quint32 TBase_Decoder::RelativeTime(qint64 t) {
+quint32 TBase_Decoder::RelativeTime(qint64 t, std::optional<qint64> arrivalMs) {
     const quint8 state = FHost.HeatState();
+    const qint64 now = TClock::Current().SteadyMs();
     TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        r = Relate(t, state);
+        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now);
         FVerdicts.push_back({r.Result, r.Stale, r.HoldId, FClockGeneration->load()});
         while (FVerdicts.size() > kMaxVerdicts)
             FVerdicts.pop_front();
@@ -217,7 +217,7 @@ void TBase_Decoder::NoteDeviceTime(qint64 t) {
     TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        r = Relate(t, state);
+        r = Relate(t, state, TClock::Current().SteadyMs());
     }
     Report(t, r);
 }

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TDecoder;
 
@@ -52,8 +53,9 @@ public:
     // doubtful: 0, stale and held, changing no base; the device's next times tell whether it was
     // a bad frame (it stays uncounted) or the first time on a new clock, and then every held
     // passing is handed over again with its time (Recount) and the heat's times go on through the
-    // steady clock. A time of a moment before a clock reset began is stale for good.
-    quint32 RelativeTime(qint64 t);
+    // steady clock. A time of a moment before a clock reset began is stale for good. arrivalMs: the
+    // steady time its bytes came in, when a link held them before it could hand the time over.
+    quint32 RelativeTime(qint64 t, std::optional<qint64> arrivalMs = std::nullopt);
     // A device time from a status record: takes part in judging the clock, makes no passing.
     void NoteDeviceTime(qint64 t);
     void SetTimeBase(qint64 t);
@@ -230,8 +232,9 @@ private:
         bool NotAfter = false;
         TDecoder_Clock::TResult Clock;
     };
-    // Relates t and queues the held passings it counted; under FTimeLock.
-    TRelation Relate(qint64 t, quint8 state);
+    // Relates t that arrived at steady time now and queues the held passings it counted; under
+    // FTimeLock.
+    TRelation Relate(qint64 t, quint8 state, qint64 now);
     qint64 PassingTime(qint64 t) const; // under FTimeLock
     void Report(qint64 t, const TRelation& relation);
     void ReportClockWentBack();

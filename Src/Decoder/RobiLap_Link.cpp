@@ -16,6 +16,9 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
         QMutexLocker lock(&FLock);
         FReceivedBytes += bytes.size();
         FRxBuffer.Append(bytes);
+        FArrivals.emplace_back(FReceivedBytes.load(), TClock::Current().SteadyMs());
+        if (FArrivals.size() > kMaxArrivals)
+            FArrivals.pop_front();
         if (FParsing) {
             dropped = ParseHeld(passings, false);
         } else {
@@ -40,7 +43,19 @@ int TRobiLap_Link::ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQu
         dropped += FRxBuffer.Count() - kMaxBuffered;
         FRxBuffer.Cap(kMaxBuffered);
     }
+    // Pieces whose bytes are all gone tell nothing more.
+    const qint64 front = FReceivedBytes - FRxBuffer.Count();
+    while (!FArrivals.empty() && FArrivals.front().first <= front)
+        FArrivals.pop_front();
     return dropped;
+}
+
+qint64 TRobiLap_Link::FrontArrival(int frameLength) const {
+    const qint64 last = FReceivedBytes - FRxBuffer.Count() + frameLength - 1;
+    for (const auto& [end, steady] : FArrivals)
+        if (end > last)
+            return steady;
+    return TClock::Current().SteadyMs();
 }
 
 void TRobiLap_Link::ClearBuffer() {
@@ -53,6 +68,7 @@ void TRobiLap_Link::ClearBuffer() {
             dropped = ParseHeld(passings, true);
         dropped += FRxBuffer.Count();
         FRxBuffer.Clear();
+        FArrivals.clear();
         FInStep = false;
         // A lost transport may have been a restarted device with a new clock.
         FHaveClockReference = false;
@@ -199,7 +215,7 @@ void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, 
     passing.Source = 2;
     passing.SeqNr = FPassingCounter.fetch_add(1);
     passing.TxNr = QString::number(transponder);
-    passing.Time = FDecoder.RelativeTime(qint64(timeMs));
+    passing.Time = FDecoder.RelativeTime(qint64(timeMs), FrontArrival(TRobiLap_Protocol::kLenPassing));
     passing.Hits = hits;
     passing.Strength = strength;
     if (FPending)

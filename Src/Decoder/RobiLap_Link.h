@@ -14,6 +14,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -110,6 +111,11 @@ private:
     qint64 FReferenceSteadyMs = 0;
     qint64 FLatestDeviceMs = 0;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
+    // When the held bytes came, under FLock: per piece received, the stream position after it and
+    // the steady time. A frame held for its confirmation is timed by its last byte's arrival.
+    std::deque<std::pair<qint64, qint64>> FArrivals;
+    static constexpr size_t kMaxArrivals = 4096;
+    qint64 FrontArrival(int frameLength) const; // under FLock: of the frame at the buffer's front
     std::atomic<bool> FIdentified{false};
     std::atomic<bool> FStatusAnswered{false};
     std::atomic<quint32> FPassingCounter{1};

@@ -3,6 +3,7 @@
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
+#include "RobiLap_Protocol.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -451,6 +452,37 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     EXPECT_EQ(host.Passings()[2].Time, 30000u + 21001u); // the real time between the two passings
     EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);
     EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
+}
+
+// A passing that comes on its own right after a replug waits for the next frame to confirm it; its
+// time on the device's new clock is related to when its bytes came, not to when that frame came.
+TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArrival) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    clock.Advance(30000);
+    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    clock.Advance(20000);
+    ASSERT_TRUE(sim.Plug());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
+    // The device counts from zero again; its first passing comes before its identification, while
+    // the link waits for a quiet line or the next frame to confirm it.
+    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] {
+        return decoder->Link().Buffered() == TRobiLap_Protocol::kLenPassing || host.PassingCount() == 3;
+    })) << Trace();
+    clock.Advance(350);
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Trace();
+    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20000u); // the real time since the last passing
+    clock.Advance(5000);
+    sim.Send(TRobiLapSimulator::Passing(7, 8350, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
+    EXPECT_EQ(host.Passings()[3].Time - host.Passings()[2].Time, 5350u);
 }
 
 // Every passing the device sends is one row with its device's time, however the line brings it:

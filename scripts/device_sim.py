@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""A timing device for trying the running program: RobiLap, AMB 20 and AMBrc on a pseudo-terminal,
+AMB binary on a pseudo-terminal or loopback TCP. It logs every passing it sends, with its device
+time and the moment the car passed, as JSON lines (--log), and the line events beside them.
+
+Line events (each once, counted from the first passing):
+  --stop-at S --stop-for D   the program (pid in --pid-file) stopped D s with SIGSTOP, then SIGCONT;
+                             the device goes on and the line keeps what it sends
+  --hold-at S --hold-for D   the line holds back what the device sends for D s, then delivers it at once
+  --swap-ms M                the second driver's passings reach the line M ms late (out of order)
+  --ahead-ms/--behind-ms M   one passing of the third driver timed M ms off (a bad frame)
+  --reset-refused/--reset-ignored   the device keeps its clock at the heat's reset
+  --restart-at S             the device restarts its clock while online
+  --gone-at S --gone-for D --clock-after MS   the device unplugged D s, back with its clock at MS
+                             (--passings-at-plug: passings from --after-plug s after the plug, its
+                             identification --ident-delay s later)
+  --unplug-after-reset --away D   unplugged 50 ms after its first clock reset (before the heat
+                             starts), back D s later on a restarted clock, with passings from
+                             --after-plug s after the plug and its identification only
+                             --ident-delay s later
+
+usage: device_sim.py FAMILY (robilap|amb20|ambrc|ambbin) (--link PATH | --tcp PORT) --log FILE ..."""
+import argparse
+import json
+import os
+import random
+import select
+import signal
+import socket
+import struct
+import time
+import tty
+
+
+def crc16_table():
+    table = []
+    for i in range(256):
+        c = (i << 8) & 0xFFFF
+        for _ in range(8):
+            c = ((c << 1) ^ 0x1021) & 0xFFFF if c & 0x8000 else (c << 1) & 0xFFFF
+        table.append(c)
+    return table
+
+
+T16 = crc16_table()
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for b in data:
+        crc = (T16[crc >> 8] ^ ((crc & 0xFF) << 8) ^ b) & 0xFFFF
+    return crc
+
+
+def crc8_table():
+    table = []
+    for i in range(256):
+        c = i
+        for _ in range(8):
+            c = ((c << 1) ^ 0x07) & 0xFF if c & 0x80 else (c << 1) & 0xFF
+        table.append(c)
+    return table
+
+
+T8 = crc8_table()
+
+
+def seal8(frame):
+    frame = bytearray(frame)
+    crc = 0
+    for i, b in enumerate(frame):
+        # the check byte itself counts as 0x14
+        crc = T8[crc ^ (0x14 if i == 1 else b)]
+    frame[1] = crc
+    return bytes(frame)
+
+
+# RobiLap
+def rl_ident(i):
+    return seal8(bytes([11, 0, 0x03, 0, 0, 0, 0, i & 0xFF, i >> 8, 0, 0]))
+
+
+def rl_answer(code, flag=0):
+    return seal8(bytes([4, 0, code, flag]))
+
+
+def rl_passing(tx, ms):
+    return seal8(bytes([13, 0, 0x10]) + struct.pack("<II", tx, ms & 0xFFFFFFFF) + bytes([20, 90]))
+
+
+# AMBrc text records
+def rc_record(kind, fields):
+    r = b"\x01" + kind + b"".join(b"\t" + f for f in fields) + b"\tx"
+    return r + ("%04X" % crc16(r[1:-1])).encode() + b"\r\n"
+
+
+def rc_passing(seq, tx, ms):
+    time_text = ("%d.%03d0" % (ms // 1000, ms % 1000)).encode()
+    return rc_record(b"@", [b"20070201", str(seq).encode(), str(tx).encode(), time_text, b"20", b"90", b"0"])
+
+
+def rc_status(v):
+    return rc_record(b"#", [b"0", b"0", str(v).encode()])
+
+
+def rc_ident(i):
+    return rc_record(b"$", [str(i).encode(), b"1.0"])
+
+
+# AMB 20
+def a20_passing(tx, ms):
+    cs = ms // 10
+    return ("@%02d%02d%02d%02d%02d%02d\r\n" % (tx % 100, cs // 360000 % 100, cs // 6000 % 60, cs // 100 % 60, cs % 100, 20)).encode()
+
+
+# AMB binary
+def bin_record(rtype, fields):
+    r = bytearray(10)
+    r[0], r[1], r[8], r[9] = 0x8E, 0x02, rtype & 0xFF, rtype >> 8
+    for ftype, val in fields:
+        r += bytes([ftype, len(val)]) + val
+    r += b"\x8F"
+    r[2:4] = struct.pack("<H", len(r))
+    c = bytearray(r)
+    c[4] = c[5] = 0
+    r[4:6] = struct.pack("<H", crc16(c))
+    out = bytearray([r[0]])
+    for b in r[1:-1]:
+        out += bytes([0x8D, b + 0x20]) if b in (0x8D, 0x8E, 0x8F) else bytes([b])
+    return bytes(out + r[-1:])
+
+
+def le(v, n):
+    return (v & ((1 << (8 * n)) - 1)).to_bytes(n, "little")
+
+
+def bin_passing(seq, tx, ms):
+    return bin_record(1, [(1, le(seq, 4)), (3, le(tx, 4)), (4, le(ms * 1000, 8)), (5, le(90, 2)), (6, le(20, 2)), (8, le(0, 2))])
+
+
+def bin_status(v):
+    return bin_record(2, [(1, le(v, 2)), (7, le(-12, 2))])
+
+
+def bin_time(ms):
+    return bin_record(0x24, [(1, le(ms * 1000, 8))])
+
+
+class Device:
+    def __init__(self, a):
+        self.a = a
+        self.log = open(a.log, "a")
+        self.zero = time.monotonic()  # the device clock's zero
+        self.start = time.monotonic()
+        self.master = self.slave = None
+        self.server = self.client = None
+        self.pending = b""
+        self.held = []
+        self.holding = False
+        self.hold_until = 0
+        self.seq = 1
+        self.resets = 0
+        self.plugged = False
+        self.epoch = 0  # one number per device clock
+        self.rnd = random.Random(7)
+        self.fault_done = False
+        self.gone_until = None
+        self.back_at = None
+        self.passing_from = None
+        self.cont_at = None
+        self.ident_from = None
+        self.unplug_at = None
+        self.event(kind="start", wall=time.time())
+        self.open_line()
+
+    def event(self, **kw):
+        kw["at"] = round(time.monotonic() - self.start, 3)
+        self.log.write(json.dumps(kw) + "\n")
+        self.log.flush()
+
+    def open_line(self):
+        if self.a.tcp:
+            if not self.server:
+                self.server = socket.socket()
+                self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+                self.server.bind(("127.0.0.1", self.a.tcp))
+                self.server.listen(1)
+        else:
+            self.master, self.slave = os.openpty()
+            tty.setraw(self.slave)
+            if os.path.lexists(self.a.link):
+                os.remove(self.a.link)
+            os.symlink(os.ttyname(self.slave), self.a.link)
+            self.event(kind="tty", path=os.ttyname(self.slave))
+        self.plugged = True
+
+    def unplug(self):
+        os.remove(self.a.link)
+        os.close(self.master)
+        os.close(self.slave)
+        self.master = None
+        self.plugged = False
+        self.event(kind="unplug")
+
+    def write(self, data):
+        if self.holding:
+            self.held.append(data)
+            return
+        if self.a.tcp:
+            if self.client:
+                try:
+                    self.client.sendall(data)
+                except OSError:
+                    self.client = None
+        elif self.master is not None:
+            os.write(self.master, data)
+
+    def dev_ms(self):
+        return int((time.monotonic() - self.zero) * 1000)
+
+    def reset_clock(self, why, keep=False):
+        self.resets += 1
+        if keep:
+            self.event(kind="reset-kept", why=why)
+            return
+        self.zero = time.monotonic()
+        self.epoch += 1
+        self.event(kind="reset", why=why, n=self.resets)
+
+    def handle_host(self, data):
+        family = self.a.family
+        self.pending += data
+        if family == "robilap":
+            while len(self.pending) >= 3:
+                if self.pending[0] != 3:
+                    self.pending = self.pending[1:]
+                    continue
+                frame, self.pending = self.pending[:3], self.pending[3:]
+                if frame[2] == 0x01:
+                    self.write(rl_answer(0x81))
+                elif frame[2] == 0x02:
+                    later = self.resets >= 1
+                    if self.a.reset_refused and later:
+                        self.write(rl_answer(0x82, 1))
+                        self.reset_clock("refused", keep=True)
+                    elif self.a.reset_ignored and later:
+                        self.reset_clock("ignored", keep=True)
+                    else:
+                        self.write(rl_answer(0x82))
+                        self.reset_clock("command")
+                    if self.a.unplug_after_reset and self.resets == 1:
+                        self.unplug_at = time.monotonic() + 0.05
+        elif family in ("ambrc", "amb20"):
+            while b"\r\n" in self.pending:
+                line, self.pending = self.pending.split(b"\r\n", 1)
+                if b";0;37;0;" in line and family == "ambrc":
+                    self.write(rc_ident(4711))
+                elif b";0;11;" in line and family == "ambrc":
+                    self.reset_clock("command")
+        elif family == "ambbin":
+            while b"\x8F" in self.pending:
+                record, self.pending = self.pending.split(b"\x8F", 1)
+                s = record.rfind(b"\x8E")
+                if s >= 0 and len(record) - s >= 10:
+                    raw = record[s:]
+                    plain = bytearray()
+                    i = 0
+                    while i < len(raw):
+                        if raw[i] == 0x8D and i + 1 < len(raw):
+                            plain.append(raw[i + 1] - 0x20)
+                            i += 2
+                        else:
+                            plain.append(raw[i])
+                            i += 1
+                    if len(plain) >= 10 and plain[8] | (plain[9] << 8) == 0x24:
+                        self.write(bin_time(self.dev_ms()))
+                        self.event(kind="time-request")
+                        self.resets += 1
+
+    def passing_bytes(self, tx, ms):
+        family = self.a.family
+        if family == "robilap":
+            return rl_passing(tx, ms)
+        if family == "ambrc":
+            return rc_passing(self.seq, tx, ms)
+        if family == "amb20":
+            return a20_passing(tx, ms)
+        return bin_passing(self.seq, tx, ms)
+
+    def read_host(self):
+        fds = []
+        if self.a.tcp:
+            fds.append(self.server)
+            if self.client:
+                fds.append(self.client)
+        elif self.master is not None:
+            fds.append(self.master)
+        ready, _, _ = select.select(fds, [], [], 0.005)
+        for fd in ready:
+            if fd is self.server:
+                client, _ = self.server.accept()
+                if self.client:
+                    self.client.close()
+                self.client = client
+                self.event(kind="connected")
+            elif fd is self.client:
+                data = self.client.recv(4096)
+                if not data:
+                    self.client.close()
+                    self.client = None
+                else:
+                    self.handle_host(data)
+            else:
+                try:
+                    self.handle_host(os.read(self.master, 4096))
+                except OSError:
+                    pass
+
+    def program_pid(self):
+        return int(open(self.a.pid_file).read())
+
+    def run(self):
+        a = self.a
+        drivers = {a.first + d: None for d in range(a.drivers)}
+        next_ident = 0.0
+        replug_at = None
+        sends = []  # (due, tx, ms, moment, epoch, bad)
+        stop_done = hold_done = False
+        end = self.start + a.duration
+        while time.monotonic() < end:
+            self.read_host()
+            now = time.monotonic()
+            if self.unplug_at and now >= self.unplug_at:
+                self.unplug()
+                self.unplug_at = None
+                replug_at = now + a.away
+            if replug_at and now >= replug_at:
+                replug_at = None
+                self.open_line()
+                self.zero = now
+                self.epoch += 1
+                self.event(kind="plug")
+                # passings at once, before any identification
+                self.passing_from = now
+                self.ident_from = now + a.ident_delay
+                drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
+            heat_t = now - self.start
+            if (self.passing_from is None and not a.unplug_after_reset and heat_t >= a.passings_from
+                    and self.resets >= a.after_resets and now - self.zero >= 1.0):
+                self.passing_from = now
+                drivers = {tx: now + 0.3 + i * (a.lap / 1000.0 / a.drivers) for i, tx in enumerate(drivers)}
+                self.event(kind="passings-start", dev=self.dev_ms())
+            # identification or status traffic
+            if self.plugged and now >= next_ident and (self.ident_from is None or now >= self.ident_from):
+                if a.family == "robilap":
+                    self.write(rl_ident(4711))
+                elif a.family == "ambrc":
+                    self.write(rc_status(100))
+                elif a.family == "ambbin":
+                    self.write(bin_status(100))
+                next_ident = now + (2.0 if a.family == "robilap" else 1.0)
+            # the program stopped
+            if a.stop_at and not stop_done and self.passing_from and now - self.passing_from >= a.stop_at:
+                stop_done = True
+                self.event(kind="SIGSTOP", secs=a.stop_for)
+                os.kill(self.program_pid(), signal.SIGSTOP)
+                self.cont_at = now + a.stop_for
+            if self.cont_at and now >= self.cont_at:
+                os.kill(self.program_pid(), signal.SIGCONT)
+                self.cont_at = None
+                self.event(kind="SIGCONT")
+            # the line held back
+            if a.hold_at and not hold_done and self.passing_from and now - self.passing_from >= a.hold_at:
+                hold_done = True
+                self.holding = True
+                self.hold_until = now + a.hold_for
+                self.event(kind="hold", secs=a.hold_for)
+            if self.holding and now >= self.hold_until:
+                self.holding = False
+                for data in self.held:
+                    self.write(data)
+                self.event(kind="delivered", n=len(self.held))
+                self.held = []
+            # passings: each at its moment, with the device time of that moment
+            if self.passing_from and self.plugged:
+                for tx in list(drivers):
+                    due = drivers[tx]
+                    if due is None or now < due:
+                        continue
+                    drivers[tx] = due + (a.lap + (tx - a.first) * 37 + self.rnd.randint(0, 900)) / 1000.0
+                    if self.gone_until is not None or (self.back_at and due < self.back_at + a.after_plug):
+                        continue  # the device is away (or its port not taken up yet): the car passes unseen
+                    ms = int((due - self.zero) * 1000)
+                    if a.family == "amb20":
+                        ms -= ms % 10
+                    bad = False
+                    if ((a.ahead_ms or a.behind_ms) and not self.fault_done and tx == a.first + 2
+                            and due - self.passing_from >= a.fault_at):
+                        ms += a.ahead_ms - a.behind_ms
+                        bad = True
+                        self.fault_done = True
+                    delay = a.swap_ms / 1000.0 + 0.05 if (a.swap_ms and tx == a.first + 1) else 0.0
+                    sends.append((due + delay, tx, ms, round(due - self.start, 3), self.epoch, bad))
+                sends.sort()
+                while sends and sends[0][0] <= now:
+                    _, tx, ms, moment, epoch, bad = sends.pop(0)
+                    self.write(self.passing_bytes(tx, ms))
+                    self.event(kind="passing", tx=tx, dev=ms, seq=self.seq, mom=moment, epoch=epoch, bad=bad)
+                    self.seq += 1
+            # a restart while online; gone and back
+            if a.restart_at and not self.fault_done and self.passing_from and now - self.passing_from >= a.restart_at:
+                self.fault_done = True
+                self.reset_clock("restart")
+            if a.gone_at and not self.fault_done and self.passing_from and now - self.passing_from >= a.gone_at:
+                self.fault_done = True
+                self.unplug()
+                self.gone_until = now + a.gone_for
+            if self.gone_until is not None and now >= self.gone_until:
+                self.gone_until = None
+                self.open_line()
+                self.back_at = now
+                self.zero = now - a.clock_after / 1000.0
+                self.epoch += 1
+                self.event(kind="plug", clock=a.clock_after)
+                if a.passings_at_plug:
+                    # cars pass from right after the plug, the identification comes later
+                    self.ident_from = now + a.ident_delay
+                    drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
+        self.event(kind="end")
+        if self.a.link and os.path.islink(self.a.link):
+            os.remove(self.a.link)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("family", choices=["robilap", "amb20", "ambrc", "ambbin"])
+    p.add_argument("--link")
+    p.add_argument("--tcp", type=int, default=0)
+    p.add_argument("--log", required=True)
+    p.add_argument("--pid-file")
+    p.add_argument("--drivers", type=int, default=8)
+    p.add_argument("--lap", type=int, default=6000)
+    p.add_argument("--first", type=int, default=11)
+    p.add_argument("--duration", type=float, default=120)
+    p.add_argument("--passings-from", type=float, default=12)
+    p.add_argument("--after-resets", type=int, default=0)
+    p.add_argument("--stop-at", type=float, default=0)
+    p.add_argument("--stop-for", type=float, default=0)
+    p.add_argument("--hold-at", type=float, default=0)
+    p.add_argument("--hold-for", type=float, default=0)
+    p.add_argument("--swap-ms", type=int, default=0)
+    p.add_argument("--ahead-ms", type=int, default=0)
+    p.add_argument("--behind-ms", type=int, default=0)
+    p.add_argument("--fault-at", type=float, default=20)
+    p.add_argument("--reset-refused", action="store_true")
+    p.add_argument("--reset-ignored", action="store_true")
+    p.add_argument("--restart-at", type=float, default=0)
+    p.add_argument("--gone-at", type=float, default=0)
+    p.add_argument("--gone-for", type=float, default=0)
+    p.add_argument("--clock-after", type=int, default=0)
+    p.add_argument("--passings-at-plug", action="store_true")
+    p.add_argument("--unplug-after-reset", action="store_true")
+    p.add_argument("--away", type=float, default=10)
+    p.add_argument("--ident-delay", type=float, default=6)
+    p.add_argument("--after-plug", type=float, default=0.2)
+    Device(p.parse_args()).run()
+
+
+if __name__ == "__main__":
+    main()

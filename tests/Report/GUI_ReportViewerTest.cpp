@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QMap>
@@ -775,4 +776,148 @@ TEST_F(ReportViewerTest, OverlongWordBreaksInsideItsCellAndThePageKeepsItsScale)
         text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")));
         EXPECT_GE(text.count(word), 2); // in the page header and in the report
     }
+}
+
+// The words of a name as a line may break it: at spaces and after hyphens.
+QStringList NameWords(const QString& name) {
+    QStringList words;
+    for (const QString& part : name.split(' ', Qt::SkipEmptyParts)) {
+        qsizetype from = 0;
+        for (qsizetype hyphen = part.indexOf('-'); hyphen >= 0; hyphen = part.indexOf('-', from)) {
+            words << part.mid(from, hyphen + 1 - from);
+            from = hyphen + 1;
+        }
+        words << part.mid(from);
+    }
+    return words;
+}
+
+TEST_F(ReportViewerTest, LongNamesPrintWithEveryWordWholeInTheTablesAndThePageHeader) {
+    // Names of 25 to 62 characters, with spaces, hyphens or neither, at the shipped column widths.
+    struct Case {
+        const char* Name;
+        bool KeepsScale; // every word fits a lap grid's column
+    };
+    const Case cases[] = {
+        {"von Wolfeschlegelsteinhausen-Bergerdorff Maximilian Alexander", false},
+        {"Fernández de Córdoba María José", false},
+        {"Wolfeschlegelsteinhausen-Bergerdorff", false},
+        {"Anna-Katharina Oberhuber-Lindenthal", false},
+        {"Schmidt-Rottluff Karl Ole", false},
+        {"Leutheusser-Schnarrenberger Sabine", false},
+        {"Hohenzollernsigmaringenbachtal", false},
+        {"Hohenzollernsigmaringenbachtals", false},
+        {"Wolfeschlegelsteinhausenbergerdorffmaximilian", false},
+        {"Ana Sol de la Paz y Ruiz Lopez Mateo Diaz Luz Eva Rios Cano", true},
+    };
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    // The best-n table: the result table with the most columns, the least room for the name.
+    TGUI_ReportViewer plain;
+    ASSERT_TRUE(plain.LoadFile(reports.CreateOnlineReport(FixtureHeat(6, 8), 1)));
+    const double plainScale = plain.BodyScale();
+    const double line = plain.PaperSize().width() - (plain.PageSetup().MarginLeftCm + plain.PageSetup().MarginRightCm) /
+                                                        2.54 * TGUI_ReportViewer::kLayoutDpi;
+    // The lap grid header's font, at the layout's resolution.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(qRound(TGUI_ReportViewer::kLayoutDpi / 0.0254));
+    device.setDotsPerMeterY(qRound(TGUI_ReportViewer::kLayoutDpi / 0.0254));
+    QFont headerFont("Arial");
+    headerFont.setPointSizeF(9);
+    headerFont.setBold(true);
+    const QFontMetricsF header(headerFont, &device);
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        SCOPED_TRACE(c.Name);
+        TReport_HeatInput heat = FixtureHeat(6, 8);
+        heat.Members[2].FullName = name;
+        const QString report = reports.CreateOnlineReport(heat, 1);
+        ASSERT_NE(report, "-");
+        TGUI_ReportViewer viewer;
+        viewer.SetHeaderSource([&] {
+            return "<html><body><table width=\"100%\"><tr><td width=\"100\">Track</td><td>" + name.toHtmlEscaped() +
+                   "</td></tr></table><br></body></html>";
+        });
+        ASSERT_TRUE(viewer.LoadFile(report));
+        const QString pdf = FFolder.Path() + "names.pdf";
+        ASSERT_TRUE(PrintA4(viewer, pdf));
+        const QStringList pages = PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1);
+        // In the page header, the result table and the lap grid's header.
+        double widest = 0;
+        for (const QString& word : NameWords(name)) {
+            EXPECT_GE(pages[0].count(word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
+            widest = std::max(widest, header.horizontalAdvance(word));
+        }
+        // The page is widened by no more than the name's widest word: never by the whole name.
+        EXPECT_GE(viewer.BodyScale(), plainScale * line / (line + widest));
+        if (c.KeepsScale) {
+            EXPECT_EQ(viewer.BodyScale(), plainScale);
+        }
+    }
+}
+
+TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintEveryWordWhole) {
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    TGUI_ReportViewer plain;
+    ASSERT_TRUE(plain.LoadFile(reports.CreateOnlineReport(WideHeat(), 0)));
+    const double plainScale = plain.BodyScale();
+
+    // Long names in each of the three lap grids, among the others' long ones.
+    TReport_HeatInput heat = WideHeat();
+    const std::pair<int, const char*> named[] = {
+        {0, "von Wolfeschlegelsteinhausen-Bergerdorff Maximilian Alexander"},
+        {4, "Fernández de Córdoba María José"},
+        {9, "Wolfeschlegelsteinhausen-Bergerdorff"},
+        {13, "Leutheusser-Schnarrenberger Sabine"},
+        {22, "Anna-Katharina Oberhuber-Lindenthal"},
+    };
+    for (const auto& [member, name] : named)
+        heat.Members[member].FullName = QString::fromUtf8(name);
+    const QString report = reports.CreateOnlineReport(heat, 0);
+    ASSERT_NE(report, "-");
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(report));
+    const QString pdf = FFolder.Path() + "wide-names.pdf";
+    ASSERT_TRUE(PrintA4(viewer, pdf));
+    const QString text = PdfPages(pdf).join('\n');
+    for (const TReport_HeatDriver& driver : heat.Members) {
+        SCOPED_TRACE(driver.FullName.toStdString());
+        // In the result table and in the lap grid's header.
+        for (const QString& word : NameWords(driver.FullName))
+            EXPECT_GE(text.count(word), 2) << word.toStdString();
+    }
+    // The grids of long names and manual laps are scaled as without these names, give or take.
+    EXPECT_GT(viewer.BodyScale(), 0.9 * plainScale);
+}
+
+TEST_F(ReportViewerTest, CellKeptOnOneLineBreaksAtItsSpacesOnlyWhenWiderThanHalfTheLine) {
+    // A page that keeps every cell on one line, with a long list of names in a column of its own.
+    const QString team = QString::fromUtf8("Fernández de Córdoba María José, Wolfeschlegelsteinhausen-Bergerdorff "
+                                           "Maximilian, Leutheusser-Schnarrenberger Sabine, Anna-Katharina "
+                                           "Oberhuber-Lindenthal");
+    QString html = "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">"
+                   "<style>td { white-space: nowrap; padding: 2px 4px; }</style></head><body>"
+                   "<table width=\"100%\" border=\"1\" cellspacing=\"0\"><tr><td width=\"30\">Best lap</td>"
+                   "<td width=\"60\">Total time</td><td>Team</td></tr>";
+    for (int r = 1; r <= 3; ++r)
+        html += QString("<tr><td width=\"30\">00:2%1.345</td><td width=\"60\">00:05:1%1.678</td><td>%2</td></tr>")
+                    .arg(r)
+                    .arg(team.toHtmlEscaped());
+    html += "</table></body></html>";
+    TGUI_ReportViewer viewer;
+    ASSERT_TRUE(viewer.LoadFile(WritePage(FFolder, "team.html", html)));
+    const QString pdf = FFolder.Path() + "team.pdf";
+    ASSERT_TRUE(PrintA4(viewer, pdf));
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_GT(viewer.BodyScale(), 0.99); // as wide as the paper, not wider
+    for (const QString& word : NameWords(team))
+        EXPECT_GE(pages[0].count(word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
+    // The short cells keep their line, wider than their columns as they are.
+    for (const char* cell : {"Best lap", "Total time", "00:21.345", "00:05:13.678"})
+        EXPECT_EQ(pages[0].count(cell), 1) << cell;
 }

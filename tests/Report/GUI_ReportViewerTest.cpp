@@ -792,6 +792,14 @@ QStringList NameWords(const QString& name) {
     return words;
 }
 
+// How often the word stands whole in the text: not run on from a letter or digit before it, nor
+// into one after it (a word that ends with its hyphen may go on: the name was not broken there).
+qsizetype WholeWordCount(const QString& text, const QString& word) {
+    const QString pattern = "(?<![\\p{L}\\p{N}])" + QRegularExpression::escape(word) +
+                            (word.endsWith('-') ? QString() : QString("(?![\\p{L}\\p{N}])"));
+    return text.count(QRegularExpression(pattern));
+}
+
 TEST_F(ReportViewerTest, LongNamesPrintWithEveryWordWholeInTheTablesAndThePageHeader) {
     // Names of 25 to 62 characters, with spaces, hyphens or neither, at the shipped column widths.
     struct Case {
@@ -847,7 +855,7 @@ TEST_F(ReportViewerTest, LongNamesPrintWithEveryWordWholeInTheTablesAndThePageHe
         // In the page header, the result table and the lap grid's header.
         double widest = 0;
         for (const QString& word : NameWords(name)) {
-            EXPECT_GE(pages[0].count(word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
+            EXPECT_GE(WholeWordCount(pages[0], word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
             widest = std::max(widest, header.horizontalAdvance(word));
         }
         // The page is widened by no more than the name's widest word: never by the whole name.
@@ -884,12 +892,13 @@ TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintEveryWordWhole) {
     const QString pdf = FFolder.Path() + "wide-names.pdf";
     ASSERT_TRUE(PrintA4(viewer, pdf));
     const QString text = PdfPages(pdf).join('\n');
-    for (const TReport_HeatDriver& driver : heat.Members) {
-        SCOPED_TRACE(driver.FullName.toStdString());
-        // In the result table and in the lap grid's header.
+    // Each name in the result table and in its lap grid's header.
+    QMap<QString, qsizetype> expected;
+    for (const TReport_HeatDriver& driver : heat.Members)
         for (const QString& word : NameWords(driver.FullName))
-            EXPECT_GE(text.count(word), 2) << word.toStdString();
-    }
+            expected[word] += 2;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_GE(WholeWordCount(text, it.key()), it.value()) << it.key().toStdString();
     // The grids of long names and manual laps are scaled as without these names, give or take.
     EXPECT_GT(viewer.BodyScale(), 0.9 * plainScale);
 }
@@ -916,7 +925,7 @@ TEST_F(ReportViewerTest, CellKeptOnOneLineBreaksAtItsSpacesOnlyWhenWiderThanHalf
     ASSERT_EQ(pages.size(), 1);
     EXPECT_GT(viewer.BodyScale(), 0.99); // as wide as the paper, not wider
     for (const QString& word : NameWords(team))
-        EXPECT_GE(pages[0].count(word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
+        EXPECT_GE(WholeWordCount(pages[0], word), 3) << word.toStdString() << "\n" << pages[0].toStdString();
     // The short cells keep their line, wider than their columns as they are.
     for (const char* cell : {"Best lap", "Total time", "00:21.345", "00:05:13.678"})
         EXPECT_EQ(pages[0].count(cell), 1) << cell;

@@ -4,6 +4,7 @@
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
 #include "GUI_ChildWindow.h"
+#include "KVX_TransponderNumber.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -113,7 +114,8 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     person->addWidget(dedtBirthday, 4, 1);
 
     edtTransponder = Edit(cxTabSheet2, "edtTransponder", 0);
-    edtTransponder->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    edtTransponder->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(TKVX_TransponderNumber::kTypingPattern)), this));
     edtFrequency = Edit(cxTabSheet2, "edtFrequency", 0);
     edtFrequency->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}(\\.\\d{0,3})?")), this));
@@ -165,6 +167,7 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     splitter->setStretchFactor(1, 3);
     SetPlacement(kWindowId, 619, 1007);
     resize(1007, 619);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

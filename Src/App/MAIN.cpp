@@ -42,8 +42,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 TMainDlg* MainDlg = nullptr;
 
@@ -75,6 +78,24 @@ protected:
 };
 
 constexpr int kStatusWidths[TMainDlg::kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
+
+void EndAtExit() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (MainDlg && application && QThread::currentThread() == application->thread())
+        MainDlg->EndBeforeExit();
+}
+
+// exit() runs what was registered last first, before the static objects built earlier are
+// destroyed. Registered once as the start begins and once when it is done, the program's end
+// comes before every static object its threads may use (the clock, Qt's own).
+void RegisterEndAtExit(bool& registered) {
+    if (registered)
+        return;
+    registered = true;
+    std::atexit(&EndAtExit);
+}
+bool gEndAtExitBeforeStart = false;
+bool gEndAtExitAfterStart = false;
 
 // The width a status panel needs for its text: its own font, the frame and a little room.
 int StatusTextWidth(const QLabel* panel, const QString& text) {
@@ -477,6 +498,7 @@ void TMainDlg::FormCreate() {
     // The handlers come before any thread or device: a TERM from here on ends the program
     // through its own shutdown, never by the signal, whatever stage the start has reached.
     FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) { ShutdownSignal(); });
+    RegisterEndAtExit(gEndAtExitBeforeStart);
     FStarting = true;
     pnlMessage->hide();
     InstallSystemPrinters();
@@ -513,6 +535,7 @@ void TMainDlg::FormCreate() {
         StartFailed(QStringLiteral("unknown exception"));
     }
     FStarting = false;
+    RegisterEndAtExit(gEndAtExitAfterStart);
     qApp->installEventFilter(this);
 }
 
@@ -525,30 +548,41 @@ bool TMainDlg::StopRequested() {
 void TMainDlg::ShutdownSignal() {
     if (FDestroying)
         return;
-    // Whatever waits for an OK lets the shutdown through.
+    // Whatever waits for an answer lets the shutdown through.
     if (FStarting) {
-        TGUI_MessageDlg::BeginShutdown();
+        CloseBoxesForShutdown();
         FStopRequested = true; // the start ends at its next stage
         return;
     }
     CloseForShutdown();
 }
 
+void TMainDlg::CloseBoxesForShutdown() {
+    TGUI_MessageDlg::BeginShutdown();
+    // Every other dialog closes as its close box would close it: file and colour choosers,
+    // the go-to-page box, a print's status window (which cancels the print).
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog && dialog->isVisible() && !qobject_cast<TGUI_MessageDlg*>(dialog))
+            dialog->close();
+}
+
 void TMainDlg::CloseForShutdown() {
     if (Core)
         Core->SetQuietShutdown(true);
-    TGUI_MessageDlg::BeginShutdown();
-    for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("InformationBox")))
-        box->close();
+    CloseBoxesForShutdown();
     close();
     if (!isVisible() || FShutdownRetry)
         return;
+    // A window that waited for its dialog, or a dialog opened meanwhile, is tried again.
     FShutdownRetry = new QTimer(this);
     connect(FShutdownRetry, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            close();
-        else
+        if (!isVisible()) {
             FShutdownRetry->stop();
+            return;
+        }
+        CloseBoxesForShutdown();
+        close();
     });
     FShutdownRetry->start(250);
 }
@@ -686,6 +720,23 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
             lbPilots->setFocus();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainDlg::EndBeforeExit() {
+    // Nothing here touches a window: exit may already have destroyed what Qt built lazily for them.
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    if (FApp)
+        FApp->StopInterfaces();
+    if (FCore) {
+        FCore->SetQuietShutdown(true);
+        FCore->StopWorkers();
+    }
+    if (FApp)
+        FApp->Stop();
+    if (FCore)
+        FCore->SaveSettings();
 }
 
 void TMainDlg::FormDestroy() {

@@ -4,6 +4,7 @@
 #include "Core_TextIds.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_H_Scheme.h"
+#include "KVX_TransponderNumber.h"
 #include "Platform_Format.h"
 #include "Race_ReportManager.h"
 #include "Race_Utils.h"
@@ -110,12 +111,17 @@ QList<int> RankingOrder(const QList<TReport_HeatDriver>& rows, const TKVX_H_Sche
 // The name the race window gives a transponder no member carries: the person of the first
 // entry whose transponder 1 it is, else the trimmed number.
 QString NameOfTransponder(TdmFFClient& client, const QString& transponder, bool& ok) {
+    // Compared as the race compares them: the passing "00012345" is the entry stored as "12345".
     QString name;
-    ok &= client.SelectSql(QStringLiteral("SELECT u.last_name, u.first_name FROM user_adds a LEFT JOIN users u "
-                                          "ON u.key = a.user_id WHERE a.transponder_id1 = ? ORDER BY a.key LIMIT 1;"),
-                           {transponder}, [&](const QSqlRecord& row) {
-                               const QString last = row.value(0).toString();
-                               const QString first = row.value(1).toString();
+    bool found = false;
+    ok &= client.SelectSql(QStringLiteral("SELECT a.transponder_id1, u.last_name, u.first_name FROM user_adds a "
+                                          "LEFT JOIN users u ON u.key = a.user_id ORDER BY a.key;"),
+                           {}, [&](const QSqlRecord& row) {
+                               if (found || !TKVX_TransponderNumber::Same(row.value(0).toString(), transponder))
+                                   return;
+                               found = true;
+                               const QString last = row.value(1).toString();
+                               const QString first = row.value(2).toString();
                                if (!last.isEmpty() || !first.isEmpty())
                                    name = FullName(last, first);
                            });

@@ -39,7 +39,8 @@
 namespace {
 
 // A passing whose time is not on the heat's clock (the decoder marks it stale): its own
-// uncounted row with times 0; it starts nobody, times no lap and makes no new participant.
+// uncounted row with times 0; it starts nobody and times no lap. A new transponder's participant
+// joins with that row.
 TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
     TRaceFixture race;
     race.Prepare();
@@ -63,8 +64,10 @@ TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
     EXPECT_EQ(results->Laps, 2u);
     EXPECT_EQ(results->BestLap.Value(), 9070u);
     EXPECT_EQ(results->TotalTime.Value(), 18140u);
-    EXPECT_EQ(race.Member("9999"), nullptr);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '9999'"), 0);
+    ASSERT_NE(race.Member("9999"), nullptr);
+    EXPECT_EQ(race.Results("9999")->Laps, 0u);
+    EXPECT_FALSE(race.Results("9999")->ClockStarted());
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '9999' AND valid_lap = 0 AND l_time = 0"), 1);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0 AND l_time = 0 "
                          "AND l_time_abs = 0"),
               2);
@@ -105,6 +108,44 @@ TEST(Core_RaceManagerTest, HeldPassingCountedLaterRewritesItsRow) {
                          "l_time_abs = 36500"),
               1);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE lap_nr = 3 AND valid_lap = 1 AND l_time = 17500"), 1);
+}
+
+// A transponder new to the heat whose first time is doubtful: every passing is a row, the doubtful
+// one uncounted until its decoder counts it, and then that row becomes the counted one.
+TEST(Core_RaceManagerTest, NewTransponderWhoseFirstTimeIsDoubtfulGetsItsRow) {
+    struct Case {
+        const char* Name;
+        bool CountedLater; // the decoder counts the held time later
+        qint64 Rows, Counted;
+    };
+    const Case cases[] = {{"stays doubtful", false, 3, 1}, {"counted later", true, 3, 2}};
+    for (const Case& c : cases) {
+        TRaceFixture race({"1001"});
+        race.Prepare();
+        race.Start();
+        const auto pass = [&](quint32 time, bool stale, quint32 holdId, bool recount) {
+            auto lap = std::make_unique<TKVX_Lap>();
+            lap->TxNr = "7777";
+            lap->LTime = time;
+            lap->StaleTime = stale;
+            lap->HoldId = holdId;
+            lap->Recount = recount;
+            race.Manager().ProcessPassing(std::move(lap));
+        };
+        race.AdvanceTo(3000);
+        pass(0, true, 4, false);
+        ASSERT_NE(race.Member("7777"), nullptr) << c.Name;
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777' AND valid_lap = 0"), 1) << c.Name;
+        if (c.CountedLater)
+            pass(3000, false, 4, true);
+        race.AdvanceTo(12000);
+        pass(12000, false, 0, false);
+        race.AdvanceTo(21000);
+        pass(21000, false, 0, false);
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777'"), c.Rows) << c.Name;
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777' AND valid_lap = 1"), c.Counted) << c.Name;
+        EXPECT_EQ(race.Results("7777")->Laps, quint32(c.Counted)) << c.Name;
+    }
 }
 
 // Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
@@ -382,6 +423,47 @@ TEST(Core_RaceManagerTest, ProvisionalDriverTakesTheNameOfTheEntryWithThatTransp
     ASSERT_NE(unnamed, nullptr);
     EXPECT_FALSE(unnamed->Named);
     EXPECT_EQ(unnamed->User()->LastName, "77");
+}
+
+// A Kyosho IC-Tag sends its tag as eight upper-case hexadecimal digits; the director may have
+// typed it in lower case or without its leading zeros, and Persons keeps it without them. The
+// passing finds the race-day participant who carries it, or names the provisional driver after
+// the person who does.
+TEST(Core_RaceManagerTest, TagFindsItsPersonHoweverItWasTyped) {
+    struct Case {
+        const char* Stored;
+        const char* Sent;
+    };
+    const Case cases[] = {
+        {"A1B2C3", "00A1B2C3"}, {"a1b2c3", "00A1B2C3"}, {"00a1b2c3", "00A1B2C3"}, {"12345", "00012345"}};
+    for (const Case& c : cases) {
+        for (const bool raceDay : {true, false}) {
+            SCOPED_TRACE(std::string(c.Stored) + (raceDay ? " on the race day" : " in the master data only"));
+            TRaceFixture race({"1001"});
+            if (raceDay) {
+                race.AddMember(c.Stored, "Kaiser");
+            } else {
+                auto* person = new TKVX_User;
+                person->LastName = "Kaiser";
+                person->FirstName = "First";
+                race.Db().MasterData().Users()->Add(person);
+                auto* entry = new TKVX_UserAdds(false);
+                entry->Transponder1 = c.Stored;
+                entry->SetUser(person);
+                race.Db().MasterData().UserAdds()->Add(entry);
+            }
+            race.Prepare();
+            race.Start();
+            race.PassAt(c.Sent, 1000);
+            race.PassAt(c.Sent, 21000);
+            ASSERT_EQ(race.Group()->ParticipantCount(), 2);
+            const TKVX_UserAdds* driver = race.Group()->GetParticipant(1);
+            EXPECT_EQ(driver->AutoCreated, !raceDay);
+            EXPECT_EQ(driver->User()->FullName(), "Kaiser First");
+            EXPECT_EQ(driver->CurrentResults()->Laps, 1u);
+            EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE pilot_id = ?", {driver->PilotId(3)}), 2);
+        }
+    }
 }
 
 // Car numbers are bytes: a transponder beyond the 255th gets no participant at all.

@@ -108,6 +108,28 @@ TEST_F(Report_InterruptedHeatsTest, EveryHeatIsReadFromItsStoredRowsAndItsDriver
     EXPECT_EQ(heat.Input.DisplayOrder, (QList<int>{2, 0, 3, 1}));
 }
 
+// The race names a provisional driver by the entry of his transponder compared as a number; so
+// does the page written from his rows: a tag typed in lower case or without its leading zeros.
+TEST_F(Report_InterruptedHeatsTest, ProvisionalDriverIsNamedByHisEntryHoweverItsTransponderWasTyped) {
+    struct Case {
+        const char* Stored;
+        const char* Sent;
+    };
+    const Case cases[] = {{"A1B2C3", "00A1B2C3"}, {"a1b2c3", "00A1B2C3"}, {"12345", "00012345"}, {"0555", "555"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        Sql(QString("UPDATE user_adds SET transponder_id1 = '%1' WHERE key = 2").arg(c.Stored));
+        Sql(QString("UPDATE laps SET tx_nr = '%1' WHERE pilot_id = %2").arg(c.Sent).arg(kProvisional));
+        const auto heats = TReport_InterruptedHeats::Read(InterruptedHeatTexts, {});
+        ASSERT_TRUE(heats.has_value());
+        ASSERT_EQ(heats->size(), 2u);
+        const TReport_HeatInput& heat = heats->at(1).Input;
+        ASSERT_EQ(heat.Members.size(), 4);
+        EXPECT_EQ(heat.Members[2].FullName, "Huber Eva");
+        EXPECT_EQ(heat.Members[2].Laps, 2u);
+    }
+}
+
 TEST_F(Report_InterruptedHeatsTest, RemovingAHeatTakesOnlyTheRowsThatWereRead) {
     const auto heats = TReport_InterruptedHeats::Read(InterruptedHeatTexts, {});
     ASSERT_TRUE(heats.has_value());

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -19,8 +18,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
-#include <QTextCursor>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
@@ -33,7 +30,6 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <unordered_map>
 
 namespace {
 
@@ -54,152 +50,14 @@ void PrepareDocument(QTextDocument& doc) {
     doc.documentLayout()->setPaintDevice(&LayoutDevice());
     doc.setDocumentMargin(0);
     doc.setUndoRedoEnabled(false);
-    // Lines break between words only (at spaces and after hyphens): a word wider than its cell
-    // widens the cell (and the page is scaled down) instead of being cut, so a driver's name in a
-    // narrow grid header stays whole. Words wider than any name are the exception (OpenLineBreaks).
+    // Lines break at spaces and after hyphens. Only a word wider than its cell's line breaks inside,
+    // where the line is full, and then at each full line again: so a long name or a track name typed
+    // without spaces never widens its column past the paper and scales the page down. The column
+    // is the width its table sets, or else the share of the page an automatic one gets. A cell the
+    // style sheet keeps on one line (white-space: nowrap: times, numbers) is never broken.
     QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(option);
-}
-
-// No name has a word wider than this share of the printed line; a wider one (a track name typed
-// without spaces, a pasted text) would widen its cell past the paper and scale the whole page down
-// to a fraction, so it may break between any two of its characters instead.
-constexpr double kLongestWordShare = 0.5;
-
-constexpr QChar kZeroWidthSpace(0x200B);
-
-// Widths of a document's text on one line, in layout units. The metrics of each character format
-// are looked up once.
-class TTextWidths {
-public:
-    explicit TTextWidths(const QTextDocument& doc) : FBase(doc.defaultFont()) {}
-
-    // Reads the block's runs of one format.
-    void SetBlock(const QTextBlock& block) {
-        FText = block.text();
-        FRuns.clear();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                FRuns.push_back({fragment.position() - block.position(), fragment.length(), &Metrics(fragment)});
-        }
-    }
-    // The block's text is no wider than this: every character as wide as its font's widest.
-    double Bound() const {
-        double bound = 0;
-        for (const TRun& run : FRuns)
-            bound += double(run.Length) * run.Metrics->maxWidth();
-        return bound;
-    }
-    // The width of the block's text from..to (positions in the block).
-    double Width(qsizetype from, qsizetype to) const {
-        double width = 0;
-        for (const TRun& run : FRuns) {
-            const qsizetype a = std::max(from, run.Start);
-            const qsizetype b = std::min(to, run.Start + run.Length);
-            if (a < b)
-                width += run.Metrics->horizontalAdvance(QStringView(FText).mid(a, b - a).toString());
-        }
-        return width;
-    }
-
-private:
-    struct TRun {
-        qsizetype Start, Length;
-        const QFontMetricsF* Metrics;
-    };
-    const QFontMetricsF& Metrics(const QTextFragment& fragment) {
-        const int format = fragment.charFormatIndex();
-        auto found = FMetrics.find(format);
-        if (found == FMetrics.end()) {
-            const QFont font = fragment.charFormat().font().resolve(FBase);
-            found = FMetrics.emplace(format, QFontMetricsF(font, &LayoutDevice())).first;
-        }
-        return found->second;
-    }
-    QFont FBase;
-    std::unordered_map<int, QFontMetricsF> FMetrics;
-    QString FText;
-    std::vector<TRun> FRuns;
-};
-
-// The positions of the block's text after which a line may break, as the layout breaks lines:
-// spaces, after hyphens, line breaks. spacesBreak: no-break spaces between words count as well.
-std::vector<qsizetype> BreakPositions(const QString& text, bool spacesBreak) {
-    std::vector<qsizetype> breaks;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary())
-        breaks.push_back(at);
-    if (spacesBreak) {
-        for (qsizetype i = 1; i + 1 < text.size(); ++i)
-            if (text[i] == QChar::Nbsp && !text[i - 1].isSpace() && !text[i + 1].isSpace())
-                breaks.push_back(i + 1);
-        std::sort(breaks.begin(), breaks.end());
-        breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
-    }
-    return breaks;
-}
-
-// Opens the lines of a block wider than longestWord: a cell kept on one line (white-space: nowrap,
-// whose spaces the document holds as no-break spaces) breaks at its spaces and hyphens after all,
-// and a word wider than longestWord gets a zero-width space between every two of its characters,
-// so that it breaks only where its cell's line is full. Blocks narrower than that and every other
-// word stay as they are. The characters and their formats stay too: Qt's rich text knows no CSS for
-// this (overflow-wrap), and the report files stay as written.
-void OpenLineBreaks(QTextDocument& doc, double longestWord) {
-    QTextCursor cursor(&doc);
-    bool editing = false;
-    TTextWidths widths(doc);
-    // From the end, so that the positions in front stay valid.
-    for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
-        const QString text = block.text();
-        if (text.isEmpty())
-            continue;
-        widths.SetBlock(block);
-        if (widths.Bound() <= longestWord || widths.Width(0, text.size()) <= longestWord)
-            continue;
-        const bool oneLine = block.blockFormat().nonBreakableLines();
-        const std::vector<qsizetype> breaks = BreakPositions(text, oneLine);
-        std::vector<qsizetype> inserts; // ascending
-        if (oneLine)
-            for (qsizetype at : breaks)
-                if (text[at - 1] == QChar::Nbsp)
-                    inserts.push_back(at);
-        qsizetype start = 0;
-        for (size_t i = 0; i <= breaks.size(); ++i) {
-            const qsizetype end = i < breaks.size() ? breaks[i] : text.size();
-            qsizetype last = end; // the word without the spaces after it
-            while (last > start && text[last - 1].isSpace())
-                --last;
-            if (last > start && widths.Width(start, last) > longestWord) {
-                QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, text);
-                letters.setPosition(start);
-                for (qsizetype at = letters.toNextBoundary(); at > 0 && at < last; at = letters.toNextBoundary())
-                    inserts.push_back(at);
-            }
-            start = end;
-        }
-        if (!oneLine && inserts.empty())
-            continue;
-        std::sort(inserts.begin(), inserts.end());
-        if (!editing) {
-            cursor.beginEditBlock();
-            editing = true;
-        }
-        if (oneLine) {
-            QTextBlockFormat format = block.blockFormat();
-            format.setNonBreakableLines(false);
-            cursor.setPosition(block.position());
-            cursor.setBlockFormat(format);
-        }
-        for (auto at = inserts.rbegin(); at != inserts.rend(); ++at) {
-            cursor.setPosition(block.position() + int(*at));
-            cursor.insertText(QString(kZeroWidthSpace));
-        }
-    }
-    if (editing)
-        cursor.endEditBlock();
 }
 
 // The page's text in the charset its meta tag names (Windows-1252 when it names none).
@@ -280,7 +138,7 @@ void AddCheckedImages(QTextDocument& doc, const QString& html, const QUrl& base)
 }
 
 void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, const QString& styleSheet,
-             const QList<std::pair<QUrl, QString>>& sheetResources, double lineWidth) {
+             const QList<std::pair<QUrl, QString>>& sheetResources) {
     doc.setBaseUrl(base);
     AddCheckedImages(doc, html, base);
     for (const auto& [url, sheet] : sheetResources)
@@ -289,13 +147,12 @@ void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, const QS
     // No layout while the HTML is read: the caller sets the width and lays out once.
     doc.setPageSize(QSizeF(0, 0));
     doc.setHtml(html);
-    OpenLineBreaks(doc, lineWidth * kLongestWordShare);
 }
 
-void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, double lineWidth) {
+void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {
     QList<std::pair<QUrl, QString>> resources;
     const QString css = LinkedStyleSheets(html, base, resources);
-    SetHtml(doc, html, base, css, resources, lineWidth);
+    SetHtml(doc, html, base, css, resources);
 }
 
 // Cutting a page between its top-level parts. A cut lies in front of a table, or of a div whose
@@ -605,10 +462,6 @@ QSizeF TGUI_ReportViewer::PaperSize() const {
     return FSetup.PaperPoints * (kLayoutDpi / 72.0);
 }
 
-double TGUI_ReportViewer::LineWidth() const {
-    return qMax(10.0, PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
-}
-
 QString TGUI_ReportViewer::HeaderHtml() const {
     if (FHeader)
         return FHeader();
@@ -622,7 +475,7 @@ QString TGUI_ReportViewer::FooterHtml(int pageNumber) const {
 }
 
 void TGUI_ReportViewer::LayoutFooter(int pageNumber) {
-    SetHtml(FFooterDoc, FooterHtml(pageNumber), FBaseUrl, LineWidth());
+    SetHtml(FFooterDoc, FooterHtml(pageNumber), FBaseUrl);
     FFooterDoc.setTextWidth(PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
 }
 
@@ -637,7 +490,7 @@ void TGUI_ReportViewer::LayoutParts(double width) {
         TBodyPart& part = FParts[size_t(index)];
         auto doc = std::make_unique<QTextDocument>();
         PrepareDocument(*doc);
-        SetHtml(*doc, part.Html, FBaseUrl, FStyleSheet, FSheetResources, LineWidth());
+        SetHtml(*doc, part.Html, FBaseUrl, FStyleSheet, FSheetResources);
         doc->setTextWidth(width);
         const QSizeF size = doc->documentLayout()->documentSize();
         part.Width = size.width();
@@ -670,8 +523,8 @@ void TGUI_ReportViewer::Layout() {
     if (!FLoaded)
         return;
     const QSizeF paper = PaperSize();
-    const double width = LineWidth();
-    SetHtml(FHeaderDoc, HeaderHtml(), FBaseUrl, width);
+    const double width = qMax(10.0, paper.width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
+    SetHtml(FHeaderDoc, HeaderHtml(), FBaseUrl);
     FHeaderDoc.setTextWidth(width);
     FHeaderHeight = FHeaderDoc.isEmpty() ? 0 : FHeaderDoc.size().height();
     LayoutFooter(1);

@@ -149,8 +149,6 @@ private:
     void DrawBody(QPainter& painter, const QRectF& rect);
     void LayoutFooter(int pageNumber);
     double Px(double cm) const { return cm / 2.54 * kLayoutDpi; }
-    // The printable width of the paper, in layout units.
-    double LineWidth() const;
     QString HeaderHtml() const;
     QString FooterHtml(int pageNumber) const;
 

@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
@@ -51,69 +50,14 @@ void PrepareDocument(QTextDocument& doc) {
     doc.documentLayout()->setPaintDevice(&LayoutDevice());
     doc.setDocumentMargin(0);
     doc.setUndoRedoEnabled(false);
-    // Lines break between words only: a word wider than its cell widens the cell (and the page
-    // is scaled down) instead of being cut, so a driver's name in a narrow grid header stays whole.
-    // Words longer than kLongestWord are the exception (BreakOverlongWords).
+    // Lines break at spaces and after hyphens. Only a word wider than its cell's line breaks inside,
+    // where the line is full, and then at each full line again: so a long name or a track name typed
+    // without spaces never widens its column past the paper and scales the page down. The column
+    // is the width its table sets, or else the share of the page an automatic one gets. A cell the
+    // style sheet keeps on one line (white-space: nowrap: times, numbers) is never broken.
     QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     doc.setDefaultTextOption(option);
-}
-
-// Names, times and captions are shorter than this; a longer run of characters without a break
-// (a track name typed without spaces) would widen its cell past the paper and scale the whole page
-// down to a fraction, so it may break between any two of its characters instead.
-constexpr qsizetype kLongestWord = 30;
-
-bool BreaksLine(QChar c) {
-    // A no-break space joins what it stands between.
-    return (c.isSpace() && c != QChar::Nbsp && c.unicode() != 0x2007 && c.unicode() != 0x202F) ||
-           c.unicode() == 0x200B || c == QChar::ObjectReplacementCharacter;
-}
-
-// Puts a zero-width space between the characters of every run longer than kLongestWord: the
-// lines still break between words first, and inside such a run only where its cell ends. The
-// characters and their formats stay as they are. Qt's rich text knows no CSS for this
-// (overflow-wrap), and the report files stay as written.
-void BreakOverlongWords(QTextDocument& doc) {
-    QTextCursor cursor(&doc);
-    bool editing = false;
-    for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
-        const QString text = block.text();
-        if (text.size() <= kLongestWord)
-            continue;
-        // From the end, so the positions in front stay valid.
-        qsizetype end = text.size();
-        while (end > 0) {
-            while (end > 0 && BreaksLine(text[end - 1]))
-                --end;
-            qsizetype start = end;
-            while (start > 0 && !BreaksLine(text[start - 1]))
-                --start;
-            if (end - start > kLongestWord) {
-                if (!editing) {
-                    cursor.beginEditBlock();
-                    editing = true;
-                }
-                // A cell kept on one line (white-space: nowrap) lets this word break all the same.
-                if (block.blockFormat().nonBreakableLines()) {
-                    QTextBlockFormat format = block.blockFormat();
-                    format.setNonBreakableLines(false);
-                    cursor.setPosition(block.position());
-                    cursor.setBlockFormat(format);
-                }
-                for (qsizetype i = end - 1; i > start; --i) {
-                    // Never inside a surrogate pair or in front of a combining mark.
-                    if (text[i].isLowSurrogate() || text[i].isMark())
-                        continue;
-                    cursor.setPosition(block.position() + int(i));
-                    cursor.insertText(QString(QChar(0x200B)));
-                }
-            }
-            end = start;
-        }
-    }
-    if (editing)
-        cursor.endEditBlock();
 }
 
 // The page's text in the charset its meta tag names (Windows-1252 when it names none).
@@ -203,7 +147,6 @@ void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base, const QS
     // No layout while the HTML is read: the caller sets the width and lays out once.
     doc.setPageSize(QSizeF(0, 0));
     doc.setHtml(html);
-    BreakOverlongWords(doc);
 }
 
 void SetHtml(QTextDocument& doc, const QString& html, const QUrl& base) {

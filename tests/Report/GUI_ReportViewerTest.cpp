@@ -1,7 +1,9 @@
 #include "GUI_ReportViewer.h"
 
 #include "Core.h"
+#include "Core_RaceConfig.h"
 #include "GuiFakePrintBackend.h"
+#include "KVX_Section.h"
 #include "Platform_Clock.h"
 #include "Platform_FakeClock.h"
 #include "Race_ReportManager.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QMap>
@@ -75,6 +78,88 @@ QString WriteReport(const TTempProgramFolder& folder, int rows, const QString& e
     return file;
 }
 
+// The words of a name as a line may break it: at spaces and after hyphens.
+QStringList NameWords(const QString& name) {
+    QStringList words;
+    for (const QString& part : name.split(' ', Qt::SkipEmptyParts)) {
+        qsizetype from = 0;
+        for (qsizetype hyphen = part.indexOf('-'); hyphen >= 0; hyphen = part.indexOf('-', from)) {
+            words << part.mid(from, hyphen + 1 - from);
+            from = hyphen + 1;
+        }
+        words << part.mid(from);
+    }
+    return words;
+}
+
+// How often the word stands whole in the text: not run on from a letter or digit before it, nor
+// into one after it (a word that ends with its hyphen may go on: the name was not broken there).
+qsizetype WholeWordCount(const QString& text, const QString& word) {
+    const QString pattern = "(?<![\\p{L}\\p{N}])" + QRegularExpression::escape(word) +
+                            (word.endsWith('-') ? QString() : QString("(?![\\p{L}\\p{N}])"));
+    return text.count(QRegularExpression(pattern));
+}
+
+// A place where a heat report prints a name: the font of its cells and how many letters n one of
+// its lines holds (found by printing 300 of them there), so its line is at least that many n wide
+// and narrower than one more.
+struct TNamePlace {
+    QFont Font;
+    int LineOfN = 0;
+    QString After; // what the report writes after the name there
+
+    double Width(const QString& text) const {
+        static const QImage device = [] {
+            QImage image(1, 1, QImage::Format_RGB32);
+            image.setDotsPerMeterX(qRound(TGUI_ReportViewer::kLayoutDpi / 0.0254));
+            image.setDotsPerMeterY(qRound(TGUI_ReportViewer::kLayoutDpi / 0.0254));
+            return image;
+        }();
+        return QFontMetricsF(Font, &device).horizontalAdvance(text);
+    }
+    // The word (last: the name's last) surely fits a line, or surely not; a letter's width of slack.
+    bool Fits(const QString& word, bool last) const {
+        return Width(last ? word + After : word) <= LineOfN * Width("n") - 1;
+    }
+    bool Exceeds(const QString& word, bool last) const {
+        return Width(last ? word + After : word) > (LineOfN + 1) * Width("n") + 1;
+    }
+    // Checks that a word wider than the line is broken where the line is full: its first piece
+    // stands alone in the text and is as long as a line of this place can hold.
+    void ExpectBrokenWhereTheLineIsFull(const QString& text, const QString& word) const {
+        qsizetype shortest = 0, longest = 0;
+        for (qsizetype n = 1; n < word.size(); ++n) {
+            const double width = Width(word.left(n));
+            if (width <= LineOfN * Width("n") - 1)
+                shortest = n;
+            if (width < (LineOfN + 1) * Width("n") + 1)
+                longest = n;
+        }
+        bool found = false;
+        for (qsizetype n = std::max<qsizetype>(shortest, 1); n <= longest && !found; ++n)
+            found = WholeWordCount(text, word.left(n)) > 0;
+        EXPECT_TRUE(found) << word.toStdString() << " is not broken after " << shortest << " to " << longest
+                           << " letters";
+    }
+};
+
+// The font of the report's table cells, at the size the shipped style sheet gives them.
+QFont CellFont(bool bold) {
+    QFont font;
+    font.setFamilies({"Arial", "Helvetica", "Geneva", "Swiss", "SunSans-Regular"});
+    font.setPointSizeF(9);
+    font.setBold(bold);
+    return font;
+}
+
+// The lengths of the runs of n that stand alone in the text.
+QList<int> RunsOfN(const QString& text) {
+    QList<int> runs;
+    for (auto it = QRegularExpression("(?<![\\p{L}\\p{N}])n+(?![\\p{L}\\p{N}])").globalMatch(text); it.hasNext();)
+        runs << int(it.next().capturedLength());
+    return runs;
+}
+
 class ReportViewerTest : public ::testing::Test {
 protected:
     ReportViewerTest() {
@@ -86,9 +171,56 @@ protected:
     }
     QString Today() const { return QLocale::system().toString(FClock.Now().date(), QLocale::ShortFormat); }
 
+    struct TPrintout {
+        QStringList Pages;
+        double Scale = 0;
+    };
+    // The heat's report as a race director prints it on A4, under the page header of the core
+    // naming the track.
+    TPrintout PrintHeat(const TReport_HeatInput& heat, const QString& track) {
+        if (!FCore.RaceConfig())
+            FCore.SetRaceConfig(std::make_unique<TCore_RaceConfig>());
+        FCore.RaceConfig()->TrackName = track;
+        FCore.SetCurrentSection(&FSection);
+        TReport_ConfigManager templates;
+        templates.LoadAll();
+        TRace_ReportManager reports(&templates, FixtureText);
+        const QString report = reports.CreateOnlineReport(heat, 0);
+        TGUI_ReportViewer viewer;
+        const QString pdf = FFolder.Path() + "heat.pdf";
+        if (report == "-" || !viewer.LoadFile(report) || !PrintA4(viewer, pdf))
+            return {};
+        return {PdfPages(pdf), viewer.BodyScale()};
+    }
+    // The places of a heat report's names: the page header (as the track), the result table and
+    // the lap grid's header.
+    struct TNamePlaces {
+        TNamePlace Header, Result, Grid;
+    };
+    TNamePlaces NamePlaces() {
+        TNamePlaces places{
+            {CellFont(false), 0, {}}, {CellFont(false), 0, {}}, {CellFont(true), 0, QString(QChar::Nbsp)}};
+        const QString line(300, 'n');
+        TReport_HeatInput heat = FixtureHeat(6, 8);
+        heat.Members[2].FullName = line;
+        // The grid's lines are the narrowest and the most; the result table's are wider.
+        const QList<int> runs = RunsOfN(PrintHeat(heat, "Outdoor track").Pages.join('\n'));
+        QMap<int, int> counts;
+        for (int run : runs)
+            ++counts[run];
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(places.Grid.LineOfN))
+                places.Grid.LineOfN = it.key();
+        places.Result.LineOfN = runs.isEmpty() ? 0 : *std::max_element(runs.cbegin(), runs.cend());
+        const QList<int> header = RunsOfN(PrintHeat(FixtureHeat(6, 8), line).Pages.value(0));
+        places.Header.LineOfN = header.isEmpty() ? 0 : *std::max_element(header.cbegin(), header.cend());
+        return places;
+    }
+
     TFakeClock FClock{QDateTime(QDate(2026, 5, 17), QTime(9, 30))};
     TClockScope FScope{FClock};
     TTempProgramFolder FFolder{false};
+    TKVX_Section FSection; // the race window's section: the page header names the track
     TCore FCore;
 };
 
@@ -284,14 +416,26 @@ TEST_F(ReportViewerTest, LapListGridRepeatsItsHeaderOnEveryPage) {
 }
 
 TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) {
+    const TNamePlace grid = NamePlaces().Grid;
+    ASSERT_GT(grid.LineOfN, 0);
     const TReport_HeatInput heat = LongHeat();
     const QStringList pages = PrintLongHeat(FFolder, heat);
     ASSERT_FALSE(pages.isEmpty());
     const QString text = pages.join('\n');
     for (const TReport_HeatDriver& driver : heat.Members) {
-        const QString surname = driver.FullName.section(' ', 0, 0);
-        // The result table names each driver once; the grid header names him again.
-        EXPECT_GE(text.count(surname), 2) << surname.toStdString();
+        const QStringList words = NameWords(driver.FullName);
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const bool last = w + 1 == words.size();
+            // The result table names each driver once; the grid header names him again, whole
+            // where the word fits the grid's column, else broken where its line is full.
+            if (grid.Fits(words[w], last)) {
+                EXPECT_GE(WholeWordCount(text, words[w]), 2) << words[w].toStdString();
+            } else {
+                EXPECT_GE(WholeWordCount(text, words[w]), 1) << words[w].toStdString();
+                if (grid.Exceeds(words[w], last))
+                    grid.ExpectBrokenWhereTheLineIsFull(text, words[w]);
+            }
+        }
     }
 }
 
@@ -775,4 +919,85 @@ TEST_F(ReportViewerTest, OverlongWordBreaksInsideItsCellAndThePageKeepsItsScale)
         text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")));
         EXPECT_GE(text.count(word), 2); // in the page header and in the report
     }
+}
+
+// Names of 25 to 62 characters, with spaces, hyphens or neither.
+const char* const kLongNames[] = {
+    "von Wolfeschlegelsteinhausen-Bergerdorff Maximilian Alexander",
+    "Fernández de Córdoba María José",
+    "Wolfeschlegelsteinhausen-Bergerdorff",
+    "Anna-Katharina Oberhuber-Lindenthal",
+    "Leutheusser-Schnarrenberger Sabine",
+    "Schmidt-Rottluff Karl Ole",
+    "Hohenzollernsigmaringenbachtal",                // 30 letters
+    "Hohenzollernsigmaringenbachtals",               // 31
+    "Wolfeschlegelsteinhausenbergerdorffmaximilian", // 45
+    "Ana Sol de la Paz y Ruiz Lopez Mateo Diaz Luz Eva Rios Cano",
+};
+
+// Every word of each name stands whole in each place where it fits that place's line, and is
+// broken where the line is full where it does not; the page keeps the scale it has with short
+// names.
+TEST_F(ReportViewerTest, EveryWordOfANameThatFitsItsColumnStandsWholeAndThePageKeepsItsScale) {
+    const TNamePlaces places = NamePlaces();
+    ASSERT_GT(places.Grid.LineOfN, 0);
+    ASSERT_GT(places.Result.LineOfN, places.Grid.LineOfN);
+    ASSERT_GT(places.Header.LineOfN, places.Result.LineOfN);
+    const TPrintout plain = PrintHeat(FixtureHeat(6, 8), "Outdoor track");
+    ASSERT_GT(plain.Scale, 0.99);
+    for (const char* name : kLongNames) {
+        const QString full = QString::fromUtf8(name);
+        SCOPED_TRACE(name);
+        TReport_HeatInput heat = FixtureHeat(6, 8);
+        heat.Members[2].FullName = full;
+        const TPrintout printed = PrintHeat(heat, full);
+        ASSERT_FALSE(printed.Pages.isEmpty());
+        EXPECT_EQ(printed.Scale, plain.Scale);
+        const QString text = printed.Pages.join('\n');
+        const QStringList words = NameWords(full);
+        for (qsizetype w = 0; w < words.size(); ++w) {
+            const QString& word = words[w];
+            const bool last = w + 1 == words.size();
+            // The page header stands on every page.
+            const qsizetype headers = printed.Pages.size();
+            qsizetype least = headers * places.Header.Fits(word, last);
+            qsizetype most = headers * !places.Header.Exceeds(word, last);
+            for (const TNamePlace* place : {&places.Result, &places.Grid}) {
+                least += place->Fits(word, last);
+                most += !place->Exceeds(word, last);
+            }
+            for (const TNamePlace* place : {&places.Header, &places.Result, &places.Grid})
+                if (place->Exceeds(word, last))
+                    place->ExpectBrokenWhereTheLineIsFull(text, word);
+            const qsizetype whole = WholeWordCount(text, word);
+            EXPECT_GE(whole, least) << word.toStdString() << "\n" << text.toStdString();
+            EXPECT_LE(whole, most) << word.toStdString() << "\n" << text.toStdString();
+        }
+    }
+}
+
+// A heat of 25 drivers with long names prints at the scale it has with short names, every word
+// whole where it fits its column.
+TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintAtTheScaleOfShortNames) {
+    const TNamePlaces places = NamePlaces();
+    ASSERT_GT(places.Grid.LineOfN, 0);
+    TReport_HeatInput heat = FixtureHeat(25, 14);
+    // With the report's fonts (Liberation Sans) the page prints at its size; with DejaVu alone it
+    // is a little smaller already. Long names never make it smaller.
+    const TPrintout plain = PrintHeat(heat, "Outdoor track");
+    ASSERT_GT(plain.Scale, 0.9);
+    QMap<QString, int> least;
+    for (int d = 0; d < heat.Members.size(); ++d) {
+        heat.Members[d].FullName = QString::fromUtf8(kLongNames[d % std::size(kLongNames)]);
+        const QStringList words = NameWords(heat.Members[d].FullName);
+        for (qsizetype w = 0; w < words.size(); ++w)
+            least[words[w]] +=
+                places.Result.Fits(words[w], w + 1 == words.size()) + places.Grid.Fits(words[w], w + 1 == words.size());
+    }
+    const TPrintout printed = PrintHeat(heat, "Outdoor track");
+    ASSERT_FALSE(printed.Pages.isEmpty());
+    EXPECT_EQ(printed.Scale, plain.Scale);
+    const QString text = printed.Pages.join('\n');
+    for (auto it = least.cbegin(); it != least.cend(); ++it)
+        EXPECT_GE(WholeWordCount(text, it.key()), it.value()) << it.key().toStdString();
 }

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Room left between a message box and the screen's edges.
+constexpr int kScreenMargin = 16;
+
 std::function<void(int)>& HelpHandler() {
     static std::function<void(int)> handler;
     return handler;
@@ -90,6 +93,14 @@ void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quin
     FText = new QLabel(text, FPanel);
     FText->setTextFormat(Qt::PlainText);
     FText->adjustSize();
+    // A text wider than the screen breaks at its spaces, so that the whole box stays on the screen.
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const int widest = screen->availableGeometry().width() - 2 * kScreenMargin - FIcon->width() - 26;
+        if (widest > 0 && FText->width() > widest) {
+            FText->setWordWrap(true);
+            FText->resize(widest, FText->heightForWidth(widest));
+        }
+    }
     FText->move(FIcon->width() + 18, 8);
 
     if (!(buttonMask & kClosingButtons))

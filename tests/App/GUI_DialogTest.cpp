@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -92,6 +93,37 @@ TEST_F(TMessageBoxFixture, SingleButtonUnderALongTextIsCentred) {
     EXPECT_EQ(box.Buttons()[0]->pos().x(), shift + 8);
     EXPECT_EQ(box.Buttons()[0]->pos().y(), std::max(box.TextLabel()->height() + 18, 60));
     EXPECT_EQ(box.height(), box.Buttons()[0]->pos().y() + 33);
+}
+
+// A refusal that quotes a very long typed entry stays readable: the box keeps to the screen and its
+// text breaks at spaces, while a text that fits keeps its single line.
+TEST_F(TMessageBoxFixture, TextWiderThanTheScreenBreaksAtSpacesAndTheBoxStaysOnTheScreen) {
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const QString entry(60, '1');
+    struct Case {
+        QString text;
+        bool wraps;
+    };
+    const Case cases[] = {
+        {"Transponder 1002 already belongs to Berger Bert.", false},
+        {"Transponder " + entry + " is not a number a decoder sends: a transponder number has at most 10 digits, "
+                                  "a Kyosho IC-Tag tag at most 8 hexadecimal digits (0 to 9, A to F); nothing was saved.",
+         true},
+        {QString("word ").repeated(400).trimmed(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        TGUI_MessageDlg box;
+        box.Prepare(c.text, MessageKind::kError, 0, MessageButton::kOk);
+        EXPECT_TRUE(area.contains(box.geometry())) << box.width() << " px on a screen of " << area.width();
+        const QLabel* label = box.TextLabel();
+        EXPECT_EQ(label->text(), c.text);
+        EXPECT_EQ(label->wordWrap(), c.wraps);
+        // The label is tall enough for every line it breaks into, and the buttons lie below it.
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GE(box.Buttons()[0]->y(), label->y() + label->height());
+        EXPECT_LE(label->x() + label->width(), box.width());
+    }
 }
 
 TEST_F(TMessageBoxFixture, EachButtonReturnsItsCode) {

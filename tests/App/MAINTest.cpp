@@ -16,6 +16,7 @@
 #include "GUI_Dialog.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
+#include "GuiRunningProgram.h"
 #include "PeerClient.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
@@ -58,6 +59,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done() && watch.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// The window has taken its new width from the platform (in its own time) and its status bar the
+// height of its panels in the current font (a layout pass or two later).
+bool StatusBarLaidOut(TMainDlg& main, int width) {
+    return TGuiRunningProgram::WaitUntil([&] {
+        const QStatusBar* bar = main.statusBar();
+        return main.width() == width && bar->width() == width && bar->height() == bar->sizeHint().height();
+    });
 }
 
 TMainDlg::TOptions TestOptions(std::vector<QString>* errors) {
@@ -757,10 +767,7 @@ TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
         main.setFont(programFont);
         for (const char* text : decoderTexts) {
             main.SetStatusText(0, text);
-            QElapsedTimer watch;
-            watch.start();
-            while (watch.elapsed() < 30)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(StatusBarLaidOut(main, c.width)) << c.width;
             for (int i : {0, 1, 2, 3, 4, 6}) {
                 auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
                 ASSERT_NE(panel, nullptr);
@@ -771,6 +778,82 @@ TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
                 EXPECT_LE(panel->geometry().right(), main.statusBar()->width()) << c.width << " " << i;
                 EXPECT_GE(panel->height(), panel->fontMetrics().height()) << c.size << " " << i;
             }
+        }
+    }
+}
+
+// Where the bar cannot hold every text (the large program font in the shipped 800 px window), the
+// panels give way by importance instead of drawing over each other: the decoder's state shows
+// whole first, then the peer counts, the memory readout and the empty panel; the first panel that
+// no longer fits shows its text cut short with an ellipsis, the rest drop out, and every text that
+// does not show whole is in the tool tip of the last panel shown. With room, every text is whole.
+TEST(MAINTest, StatusPanelsGiveWayByImportanceWhereTheBarIsTooNarrow) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+    main.show();
+    const QString texts[TMainDlg::kStatusPanels] = {
+        " RobiLap : Offline",      " Publishers: 0", " Signals: 0", " Boards: 0", " Voices: 0", "",
+        " Memory Size : 123456 KB"};
+    for (int i = 0; i < TMainDlg::kStatusPanels; ++i)
+        main.SetStatusText(i, texts[i]);
+    const int importance[] = {0, 1, 2, 3, 4, 6, 5};
+    struct Case {
+        int Width, Size;
+        bool Squeezed;
+    };
+    const Case cases[] = {{800, 16, true}, {1600, 16, false}, {800, 8, false}, {600, 16, true}, {800, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " px, font " << c.Size);
+        main.resize(c.Width, 600);
+        QFont programFont = main.font();
+        programFont.setPointSize(c.Size);
+        main.setFont(programFont);
+        ASSERT_TRUE(StatusBarLaidOut(main, c.Width));
+        const int bar = main.statusBar()->width();
+
+        QList<QLabel*> shown;
+        int whole = 0, cut = 0, dropped = 0;
+        QLabel* lastShown = nullptr;
+        for (int i : importance) {
+            auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(main.StatusText(i), texts[i]);
+            if (!panel->isVisible()) {
+                ++dropped;
+                continue;
+            }
+            // Whole panels first, then at most one cut short, then none.
+            EXPECT_EQ(dropped, 0) << i;
+            const QRect r(panel->mapTo(main.statusBar(), QPoint(0, 0)), panel->size());
+            EXPECT_LE(r.right(), bar) << i;
+            EXPECT_GE(r.left(), 0) << i;
+            for (const QLabel* other : shown) {
+                const QRect o(other->mapTo(main.statusBar(), QPoint(0, 0)), other->size());
+                EXPECT_FALSE(r.intersects(o)) << i << " over " << other->objectName().toStdString();
+            }
+            shown << panel;
+            lastShown = panel;
+            // What shows fits its panel.
+            EXPECT_GE(panel->width(),
+                      panel->fontMetrics().horizontalAdvance(panel->text()) + 2 + 2 * panel->frameWidth())
+                << i;
+            if (panel->text() == texts[i]) {
+                EXPECT_EQ(cut, 0) << i;
+                ++whole;
+            } else {
+                ++cut;
+                EXPECT_TRUE(panel->text().contains(QChar(0x2026))) << panel->text().toStdString();
+                EXPECT_TRUE(panel->toolTip().contains(texts[i].trimmed())) << i;
+            }
+        }
+        // The decoder's state always shows whole.
+        EXPECT_EQ(main.findChild<QLabel*>("StatusPanel0")->text(), texts[0]);
+        EXPECT_EQ(cut + dropped > 0, c.Squeezed) << whole << " whole, " << cut << " cut, " << dropped << " dropped";
+        // A text that does not show whole is named where the pointer finds it.
+        ASSERT_NE(lastShown, nullptr);
+        for (int i : importance) {
+            auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+            if (!texts[i].isEmpty() && (!panel->isVisible() || panel->text() != texts[i]))
+                EXPECT_TRUE(lastShown->toolTip().contains(texts[i].trimmed())) << i;
         }
     }
 }

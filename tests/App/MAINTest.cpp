@@ -17,6 +17,7 @@
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
 #include "GuiRunningProgram.h"
+#include "GuiWholeText.h"
 #include "PeerClient.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
@@ -24,7 +25,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QStatusBar>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,8 +39,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -356,6 +359,49 @@ TEST(MAINTest, NotificationPanelSlidesUpFromBehindTheStatusBarAndBack) {
     panel->SlideOut([&] { finished = true; });
     EXPECT_TRUE(WaitUntil([&] { return finished; }, 3000));
     EXPECT_EQ(widget->y(), main.height());
+}
+
+// A notification shows its whole text without scrolling inside it, at the small and the large
+// program font, in the shipped window and on a large screen: a larger font widens the panel and a
+// longer text makes it higher, and it still slides up to lie whole inside the main window.
+TEST(MAINTest, NotificationShowsItsWholeTextWithoutScrollingAtEachProgramFont) {
+    const QString listen = "Publisher Interface could not listen on port 50000 of 192.168.100.200: The address is "
+                           "protected. Peers cannot connect until the port is free and the server is started again.";
+    const QString texts[] = {"No decoder", listen, listen + " " + listen + " " + listen};
+    struct Case {
+        QSize Main;
+        int FontSize;
+    };
+    const Case cases[] = {{{800, 600}, 8}, {{800, 600}, 16}, {{1600, 1000}, 16}};
+    for (const Case& c : cases) {
+        TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+        QFont programFont = main.font();
+        programFont.setPointSize(c.FontSize);
+        main.setFont(programFont);
+        main.resize(c.Main);
+        main.show();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return main.size() == c.Main; }));
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize
+                                            << ", " << text.size() << " characters");
+            TSystemMessage message(TSystemMessage::kWarning, "Publisher Interface", text);
+            auto panel = main.CreateMessagePanel(message);
+            auto* widget = dynamic_cast<TGUI_SystemMessagePanel*>(panel.get());
+            ASSERT_NE(widget, nullptr);
+            EXPECT_GE(widget->width(), TGUI_SystemMessagePanel::kWidth);
+            EXPECT_GE(widget->height(), TGUI_SystemMessagePanel::kHeight);
+            panel->SlideIn();
+            ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return !panel->IsMoving(); }));
+            EXPECT_TRUE(main.rect().contains(widget->geometry()))
+                << widget->x() << "," << widget->y() << " " << widget->width() << "x" << widget->height();
+            auto* box = widget->findChild<QTextEdit*>("Text");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->toPlainText(), text);
+            EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(GuiWholeText::CutTexts(widget).join(" | ").toStdString(), "");
+        }
+    }
 }
 
 TEST(MAINTest, FailedDatabaseConnectShowsTheReasonLogsItAndLeavesTheConfiguration) {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr int kMsPerPixelStep = 15; // 10 pixels per tick
@@ -105,11 +106,13 @@ TGUI_SystemMessagePanel::TGUI_SystemMessagePanel(const TSystemMessage& message, 
     int width = std::max(kWidth, kCharsPerLine * metrics.averageCharWidth());
     if (hostWidth > 0)
         width = std::max(std::min(width, hostWidth - 2 * 18), std::min(kWidth, hostWidth));
-    // The text laid out at the width it gets: inside the panel's frame and the body's margins.
-    QTextDocument* document = text->document();
-    document->setTextWidth(width - 2 * 1 - 2 * 3);
-    const int textHeight = int(std::ceil(document->size().height()));
-    int height = std::max(kHeight, 2 * 1 + titleHeight + 2 * 3 + textHeight + 2);
+    // The text laid out at the width it gets, inside the panel's frame and margins and the body's
+    // margins (on a copy: the text box lays its own document out at its present width).
+    const int around = 2 * (lineWidth() + 1) + 2 * 3;
+    const std::unique_ptr<QTextDocument> probe(text->document()->clone());
+    probe->setTextWidth(width - around);
+    const int textHeight = int(std::ceil(probe->size().height()));
+    int height = std::max(kHeight, around + titleHeight + textHeight + 2);
     if (hostHeight > 0)
         height = std::max(std::min(height, hostHeight - kSlideRoom - 2 * metrics.lineSpacing()),
                           std::min(kHeight, hostHeight));

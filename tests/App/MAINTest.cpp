@@ -398,6 +398,10 @@ TEST(MAINTest, NotificationShowsItsWholeTextWithoutScrollingAtEachProgramFont) {
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(box->toPlainText(), text);
             EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+            // Above the designed height, no more than a line is left empty below the text.
+            if (widget->height() > TGUI_SystemMessagePanel::kHeight)
+                EXPECT_LT(box->viewport()->height() - box->document()->size().height(),
+                          box->fontMetrics().lineSpacing());
             EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
             EXPECT_EQ(GuiWholeText::CutTexts(widget).join(" | ").toStdString(), "");
         }

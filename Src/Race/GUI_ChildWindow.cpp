@@ -2,10 +2,12 @@
 
 #include "Core_FormSetup.h"
 #include "GUI_BaseForm.h"
+#include "GUI_ItemWidth.h"
 #include "MAIN.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -30,6 +32,31 @@ void PlaceOver(QMdiSubWindow* frame, QMdiSubWindow* owner, QMdiArea* area) {
     frame->move(r.topLeft());
 }
 
+// Watches a shown form's needs: when its contents want more room than before (a list filled, a
+// longer text, a larger font), its frame grows where the area has room.
+class TGrowWithContents : public QObject {
+public:
+    TGrowWithContents(QMdiSubWindow* frame, QWidget* form) : QObject(frame), FFrame(frame), FHint(form->sizeHint()) {
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && watched == FFrame->widget()) {
+            const QSize hint = FFrame->widget()->sizeHint();
+            const bool grew = hint.width() > FHint.width() || hint.height() > FHint.height();
+            FHint = hint;
+            if (grew && FFrame->isVisible() && !FFrame->isMaximized() && !FFrame->isMinimized())
+                TCore_FormSetup::PullInsideArea(FFrame);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* FFrame;
+    QSize FHint;
+};
+
 } // namespace
 
 QMdiSubWindow* TGUI_ChildWindow::Show(QWidget* form, bool maximized) {
@@ -50,6 +77,8 @@ QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowF
         return nullptr;
     }
     QMdiSubWindow* owner = area->currentSubWindow();
+    // Lists filled just before are measured before the frame takes its size from them.
+    TGUI_ItemWidth::FitPending(form);
     const QSize size = form->size();
     // From here on the frame carries the window's state; the form only fills it.
     form->setWindowState(Qt::WindowNoState);
@@ -67,6 +96,7 @@ QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowF
         frame->showMaximized();
     else
         frame->show();
+    new TGrowWithContents(frame, form);
     // The area would bring back whichever window lies on top; the owner is the one the user
     // came from.
     QPointer<QMdiSubWindow> ownerRef(owner);

@@ -64,9 +64,13 @@ TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_B
     top->addWidget(lDefault);
     top->addWidget(cbDefaultLanguage);
     top->addStretch(1);
-    top->addWidget(edtSearch, 1);
-    top->addWidget(btnClearSearch);
     right->addLayout(top);
+    // The search on a row of its own: beside the section panel in a small window there is no
+    // room for it next to the comparison language.
+    auto* search = new QHBoxLayout();
+    search->addWidget(edtSearch, 1);
+    search->addWidget(btnClearSearch);
+    right->addLayout(search);
 
     cxPageControl = new QStackedWidget(this);
     cxTranslationTable = new QTableView(cxPageControl);

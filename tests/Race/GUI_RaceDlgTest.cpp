@@ -2,12 +2,16 @@
 #include "GUI_RaceDlg.h"
 
 #include "App.h"
+#include "Core.h"
+#include "Core_RaceManager.h"
 #include "Flow_QualyRace.h"
 #include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
+#include "Platform_Clock.h"
 #include "Platform_IniFile.h"
+#include "Race_QualyRaceManager.h"
 #include "TempProgramFolder.h"
 
 #include <QAction>
@@ -60,6 +64,13 @@ std::vector<TRace_GridModel::TRow> WideRows(int count) {
         row.PilotNumber = 98765;
     }
     return rows;
+}
+
+// The test fills the program's race grid itself: neither the race window's auto-start (which fires
+// during the test on a slow machine) nor the race manager's rows replace what it shows.
+void FillGridByHand(TGUI_RaceDlg& dialog) {
+    dialog.AutoStartTimer->Stop();
+    Core->RaceManager()->QualyRaceManager()->GridModel().OnChanged = {};
 }
 
 // Every shown column's header needs no more than its width, measured by the header itself.
@@ -152,6 +163,7 @@ TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
     program.Action("actQualyRace")->trigger();
     ASSERT_NE(App->RaceFlow(), nullptr);
     TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+    FillGridByHand(dialog);
     auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
     frame->showMaximized();
     const QWidget* area = program.Main().MdiArea()->viewport();
@@ -213,6 +225,7 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
         program.Action("actQualyRace")->trigger();
         ASSERT_NE(App->RaceFlow(), nullptr);
         TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+        FillGridByHand(dialog);
         auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
         const QWidget* area = program.Main().MdiArea()->viewport();
         QWidget* list = program.Main().PrintMenuPanel();

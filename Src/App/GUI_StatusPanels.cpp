@@ -48,8 +48,11 @@ void TGUI_StatusPanels::SetText(int index, const QString& text) {
     TGUI_StatusPanel* panel = Panel(index);
     if (!panel || panel->FullText() == text)
         return;
+    const int needed = panel->NeededWidth();
     panel->SetFullText(text);
-    updateGeometry();
+    // The bar hears only of a text of another width (the memory readout changes twice a second).
+    if (panel->NeededWidth() != needed)
+        updateGeometry();
     Arrange();
     panel->update();
 }

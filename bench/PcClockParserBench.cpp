@@ -110,10 +110,8 @@ void BM_KyoshoIcTagParseCutStream(benchmark::State& state) {
     qint64 total = 0;
     for (auto _ : state) {
         TKyoshoCounter counter;
-        bool inStep = true;
         FeedInPieces(
-            stream, [&inStep](TByteBuffer& b, TKyoshoCounter& c) { TKyoshoIcTag_Protocol::Parse(b, c, inStep); },
-            counter);
+            stream, [](TByteBuffer& b, TKyoshoCounter& c) { TKyoshoIcTag_Protocol::Parse(b, c); }, counter);
         benchmark::DoNotOptimize(counter.Sum);
         if (counter.Records != records)
             state.SkipWithError("records lost");

@@ -3,9 +3,10 @@
 // its own unescaped bytes and a length that matches them, and escaping it again gives a record
 // that parses to the same bytes; what waits in the buffer is never more than a record. A record
 // parsed straight from the input obeys the same rules. Then a clean stream drawn from the input
-// (passing, status, time and error records, cut anywhere): the decoder's link, on the serial and
-// on the TCP path, hands over every passing in order and takes every status value, drops
-// nothing, and the parser gives each passing's device time.
+// (passing, status, time and error records, the device's clock running with the PC's, cut
+// anywhere): the decoder's link, on the serial and on the TCP path, hands over every passing in
+// order with its device time on the heat's base and takes every status value, drops nothing, and
+// the parser gives each passing's device time.
 
 #include "AmbBinary_Link.h"
 #include "AmbBinary_Protocol.h"
@@ -81,6 +82,19 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     QByteArray stream;
     QList<TSentPassing> sent;
     QList<qint64> sentTimes;
+    // The device's clock in microseconds runs with the PC's from the first record on; the heat's
+    // base lies before it. Time records tell the device's time too.
+    const qint64 firstUs = 200000000 + qint64(draw.QWord() >> 24);
+    const qint64 baseMs = firstUs / 1000 - 1 - draw.Below(60000);
+    qint64 deviceUs = firstUs;
+    TDeviceSteps steps;
+    const auto tick = [&] { deviceUs += 1000 * steps.Next(draw, stream.size()) + draw.Below(1000); };
+    QList<qsizetype> ends;
+    QList<qint64> moments;
+    const auto timed = [&] {
+        ends.append(stream.size());
+        moments.append((deviceUs - firstUs) / 1000);
+    };
     std::deque<quint16> statusValues;
     int records = 1 + draw.Below(24);
     for (int i = 0; i < records; ++i) {
@@ -95,7 +109,9 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
             break;
         }
         case 2:
-            stream += Record(TDataRecord::kTime, {{0x01, IntValue(draw.QWord() >> 8, 8)}});
+            tick();
+            stream += Record(TDataRecord::kTime, {{0x01, IntValue(quint64(deviceUs), 8)}});
+            timed();
             break;
         case 3:
             stream += Record(TDataRecord::kError, {{0x01, IntValue(draw.Word(), 2)}, {0x02, "overflow"}});
@@ -103,7 +119,8 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
         default: {
             const quint32 seq = draw.DWord();
             const quint32 tx = draw.DWord();
-            const qint64 us = qint64(draw.QWord() >> 4);
+            tick();
+            const qint64 us = deviceUs;
             const quint16 strength = draw.Word();
             const quint16 hits = draw.Word();
             const quint16 flags = draw.Word();
@@ -115,11 +132,12 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
                                                      {0x08, IntValue(flags, 2)}});
             sent.append({seq, QString::number(tx), hits, strength, (flags & 1) ? 0 : 2});
             sentTimes.append(us);
+            timed();
             break;
         }
         }
     }
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw, steps.Breaks);
 
     const auto handedOver = [](const TFuzzDecoder& decoder) {
         QList<TSentPassing> passings;
@@ -127,24 +145,34 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
             passings.append({p.SeqNr, p.TxNr, p.Hits, p.Strength, p.BatteryLoop});
         return passings;
     };
+    // Each passing's device time on the heat's base.
+    const auto timesRight = [&](const TFuzzDecoder& decoder) {
+        for (qsizetype i = 0; i < sentTimes.size(); ++i)
+            if (decoder.Passings[size_t(i)].Time != quint32(sentTimes[i] / 1000 - baseMs))
+                return false;
+        return true;
+    };
     // Serial: the link keeps the buffer.
     TFuzzDecoder serial;
     TAmbBinary_Link serialLink(serial);
-    for (const QByteArray& piece : pieces)
-        serialLink.Receive(piece);
+    serial.SetTimeBase(baseMs);
+    FeedOnDeviceClock(pieces, ends, moments, [&](const QByteArray& piece) { serialLink.Receive(piece); });
     FUZZ_CHECK(handedOver(serial) == sent);
+    FUZZ_CHECK(timesRight(serial));
     FUZZ_CHECK(serial.StatusValues() == statusValues);
     FUZZ_CHECK(serialLink.Dropped() == 0 && serialLink.Handled() == records);
     // TCP: the transport keeps it.
     TFuzzDecoder tcp;
     TAmbBinary_Link tcpLink(tcp);
+    tcp.SetTimeBase(baseMs);
     TByteBuffer buffer;
-    for (const QByteArray& piece : pieces) {
+    FeedOnDeviceClock(pieces, ends, moments, [&](const QByteArray& piece) {
         buffer.Append(piece);
         tcpLink.Process(buffer);
-    }
+    });
     FUZZ_CHECK(buffer.Count() == 0);
     FUZZ_CHECK(handedOver(tcp) == sent);
+    FUZZ_CHECK(timesRight(tcp));
     FUZZ_CHECK(tcpLink.Dropped() == 0 && tcpLink.Handled() == records);
 
     struct TTimes : TAmbBinary_RecordHandler {

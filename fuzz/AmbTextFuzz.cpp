@@ -5,8 +5,9 @@
 // are long enough, parse, and whose CRC checks (or, with wrong CRCs ignored, all of them), and
 // takes status values only from status records whose CRC checks. What waits in a buffer is never
 // more than a record. Then clean streams drawn from the input (records the devices could send, cut
-// anywhere): the AMB 20 decoder and the AMBrc link hand over every passing in order, the AMBrc
-// link takes every status value, and the parsers give each passing's device time.
+// anywhere, the devices' clocks running with the PC's): the AMB 20 decoder and the AMBrc link hand
+// over every passing in order with its device time on the heat's base, the AMBrc link takes every
+// status value, and the parsers give each passing's device time.
 
 #include "Amb20_Decoder.h"
 #include "Amb20_Protocol.h"
@@ -18,6 +19,7 @@
 #include "Platform_FakeClock.h"
 
 #include <QList>
+#include <tuple>
 
 namespace {
 
@@ -95,29 +97,42 @@ QByteArray Digits(int value, int width) {
 
 void CheckCleanAmb20(FuzzSupport::TDraw& draw) {
     QByteArray stream;
-    QList<QPair<QString, qint32>> sent;
+    QList<std::tuple<QString, qint32, quint32>> sent;
     QList<qint64> sentTimes;
+    QList<qsizetype> ends;
+    QList<qint64> moments;
+    // The device's time of day runs with the PC's clock, from a moment before 20:00 on, to 21:00 at
+    // most.
+    const qint64 first = 10 * (10000 + qint64(draw.DWord() % (20 * 360000u)));
+    const qint64 base = first - 1 - draw.Below(60000);
+    qint64 dayMs = first;
+    TDeviceSteps steps;
     const int records = 1 + draw.Below(24);
     for (int i = 0; i < records; ++i) {
-        const int tx = draw.Below(100), h = draw.Below(24), m = draw.Below(60), sec = draw.Below(60),
-                  cs = draw.Below(100), hits = draw.Below(100);
-        stream += TAmb20_Protocol::kStart + Digits(tx, 2) + Digits(h, 2) + Digits(m, 2) + Digits(sec, 2) +
-                  Digits(cs, 2) + Digits(hits, 2) + "\r\n";
-        sent.append({QString::fromLatin1(Digits(tx, 2)), hits});
-        sentTimes.append((h * 3600 + m * 60 + sec) * 1000LL + cs * 10);
+        dayMs += steps.Next(draw, stream.size()) / 10 * 10;
+        const int tx = draw.Below(100), hits = draw.Below(100);
+        const qint64 s = dayMs / 1000;
+        stream += TAmb20_Protocol::kStart + Digits(tx, 2) + Digits(int(s / 3600), 2) + Digits(int(s / 60 % 60), 2) +
+                  Digits(int(s % 60), 2) + Digits(int(dayMs % 1000 / 10), 2) + Digits(hits, 2) + "\r\n";
+        sent.append({QString::fromLatin1(Digits(tx, 2)), hits, quint32(dayMs - base)});
+        sentTimes.append(dayMs);
+        ends.append(stream.size());
+        moments.append(dayMs - first);
     }
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw, steps.Breaks);
 
     FuzzSupport::Application();
     static TFuzzDecoder host;
     static TAmb20Receiver* decoder = new TAmb20Receiver(host);
     host.Passings.clear();
     decoder->OnTransportLost();
-    for (const QByteArray& piece : pieces)
-        decoder->DoRxChar(piece);
-    QList<QPair<QString, qint32>> handedOver;
+    // A new start: the device's clock and the heat's base are taken afresh.
+    decoder->ResetState();
+    decoder->SetTimeBase(base);
+    FeedOnDeviceClock(pieces, ends, moments, [](const QByteArray& piece) { decoder->DoRxChar(piece); });
+    QList<std::tuple<QString, qint32, quint32>> handedOver;
     for (const TDecoderPassing& p : host.Passings)
-        handedOver.append({p.TxNr, p.Hits});
+        handedOver.append({p.TxNr, p.Hits, p.Time});
     FUZZ_CHECK(handedOver == sent);
 
     TAmb20Records parsed;
@@ -150,6 +165,13 @@ void CheckCleanAmbRC(FuzzSupport::TDraw& draw) {
         AmbRCRecord(TAmbRC_Protocol::kIdentification, {QByteArray::number(1 + draw.Below(60000)), "1.0"});
     QList<TRCPassing> sent;
     QList<qint64> sentTimes;
+    QList<qsizetype> ends;
+    QList<qint64> moments;
+    // The device's seconds since its start, running with the PC's clock.
+    const qint64 first = 100000 + 1000LL * draw.Below(60000) + draw.Below(1000);
+    const qint64 base = first - 1 - draw.Below(60000);
+    qint64 deviceMs = first;
+    TDeviceSteps steps;
     std::deque<quint16> statusValues;
     const int records = 1 + draw.Below(24);
     for (int i = 0; i < records; ++i) {
@@ -161,25 +183,30 @@ void CheckCleanAmbRC(FuzzSupport::TDraw& draw) {
         }
         const TRCPassing p{draw.DWord() >> 1, QString::number(draw.DWord()), draw.Below(1000), draw.Below(1000),
                            draw.Below(3)};
-        const int sec = draw.Below(100000), ms = draw.Below(1000);
+        deviceMs += steps.Next(draw, stream.size());
         stream += AmbRCRecord(TAmbRC_Protocol::kPassing,
                               {"20070201", QByteArray::number(p.SeqNr), p.TxNr.toLatin1(),
-                               QByteArray::number(sec) + '.' + Digits(ms, 3), QByteArray::number(p.Hits),
-                               QByteArray::number(p.Strength), QByteArray::number(p.BatteryLoop)});
+                               QByteArray::number(deviceMs / 1000) + '.' + Digits(int(deviceMs % 1000), 3),
+                               QByteArray::number(p.Hits), QByteArray::number(p.Strength),
+                               QByteArray::number(p.BatteryLoop)});
         sent.append(p);
-        sentTimes.append(sec * 1000LL + ms);
+        sentTimes.append(deviceMs);
+        ends.append(stream.size());
+        moments.append(deviceMs - first);
     }
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw, steps.Breaks);
 
     TFuzzDecoder decoder;
     TAmbRC_Link link(decoder, true, [](const QByteArray&) { return true; });
-    for (const QByteArray& piece : pieces)
-        link.Receive(piece);
+    decoder.SetTimeBase(base);
+    FeedOnDeviceClock(pieces, ends, moments, [&link](const QByteArray& piece) { link.Receive(piece); });
     QList<TRCPassing> handedOver;
     for (const TDecoderPassing& p : decoder.Passings)
         handedOver.append({p.SeqNr, p.TxNr, p.Hits, p.Strength, p.BatteryLoop});
     FUZZ_CHECK(handedOver == sent);
     FUZZ_CHECK(decoder.StatusValues() == statusValues);
+    for (qsizetype i = 0; i < sentTimes.size(); ++i)
+        FUZZ_CHECK(decoder.Passings[size_t(i)].Time == quint32(sentTimes[i] - base));
 
     TAmbRCRecords parsed;
     TByteBuffer buffer;

@@ -42,9 +42,16 @@ public:
 };
 
 // What one serial decoder of class TReceiver (its receive path made public) hands over for the
-// stream's pieces. One decoder serves the process, as its port thread is dear to start: each stream
-// begins as after a lost port, and the clock moves on past every tag's dead time.
-template <class TReceiver> const std::vector<TDecoderPassing>& ReceivedPassings(const QList<QByteArray>& pieces) {
+// stream's pieces, the steady time each piece arrived and the decoder's time base then. One
+// decoder serves the process, as its port thread is dear to start: each stream begins as after a
+// lost port and a new start, the clock moves on past every tag's dead time, and each piece comes
+// a few milliseconds after the one before.
+struct TReceived {
+    std::vector<TDecoderPassing> Passings;
+    QList<qint64> Arrivals;
+    qint64 TimeBase = 0;
+};
+template <class TReceiver> TReceived ReceivedPassings(const QList<QByteArray>& pieces) {
     FuzzSupport::Application();
     static TFakeClock clock;
     TClockScope scope{clock};
@@ -53,7 +60,51 @@ template <class TReceiver> const std::vector<TDecoderPassing>& ReceivedPassings(
     static TReceiver* decoder = new TReceiver(host);
     host.Passings.clear();
     decoder->OnTransportLost();
-    for (const QByteArray& piece : pieces)
+    // Started afresh as the manager starts it: the time base is the moment of the start (and the
+    // times stay small, however long the clock has run).
+    decoder->ResetState();
+    decoder->ResetDecoderTime();
+    TReceived received;
+    for (const QByteArray& piece : pieces) {
+        clock.Advance(1 + piece.size() % 7);
+        received.Arrivals.append(clock.SteadyMs());
         decoder->DoRxChar(piece);
-    return host.Passings;
+    }
+    received.Passings = host.Passings;
+    received.TimeBase = decoder->TimeBase();
+    return received;
+}
+
+// The steps of a device's clock between the timed records of a clean stream: records close
+// together come in bursts, read as they come; now and then the device is quiet for up to a minute
+// first, and no read runs across that quiet spell (Breaks, for FuzzSupport::Pieces).
+struct TDeviceSteps {
+    QList<qsizetype> Breaks;
+    // The milliseconds until the record that starts at stream position at.
+    qint64 Next(FuzzSupport::TDraw& draw, qsizetype at) {
+        if (draw.Below(8) != 0)
+            return draw.Below(100);
+        Breaks.append(at);
+        return 1000 + draw.Below(60000);
+    }
+};
+
+// Feeds the pieces on a clock of their own that follows the device's: before each piece it moves
+// on to the moment the device sent the last passing that the piece completes (moments: steady
+// milliseconds from the first passing's, rising; ends: the stream position behind each passing),
+// so a passing arrives with its piece and never before the device sent it.
+template <class Feed>
+void FeedOnDeviceClock(const QList<QByteArray>& pieces, const QList<qsizetype>& ends, const QList<qint64>& moments,
+                       Feed feed) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    qsizetype at = 0;
+    qsizetype next = 0;
+    for (const QByteArray& piece : pieces) {
+        at += piece.size();
+        for (; next < ends.size() && ends[next] <= at; ++next)
+            if (moments[next] > clock.SteadyMs())
+                clock.Advance(moments[next] - clock.SteadyMs());
+        feed(piece);
+    }
 }

@@ -83,6 +83,30 @@ QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, int maxPiece) {
     return pieces;
 }
 
+QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, const QList<qsizetype>& breaks) {
+    QList<QByteArray> pieces;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= breaks.size(); ++i) {
+        const qsizetype to = i < breaks.size() ? breaks[i] : stream.size();
+        if (to > from)
+            pieces += Pieces(stream.mid(from, to - from), draw);
+        from = qMax(from, to);
+    }
+    return pieces;
+}
+
+QList<int> PieceOf(const QList<QByteArray>& pieces, const QList<qsizetype>& ends) {
+    QList<int> of;
+    qsizetype at = 0;
+    int piece = 0;
+    for (qsizetype end : ends) {
+        while (piece < pieces.size() && at + pieces[piece].size() < end)
+            at += pieces[piece++].size();
+        of.append(piece);
+    }
+    return of;
+}
+
 void Fail(const char* file, int line, const char* what) {
     std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
     std::fflush(stderr);

@@ -57,6 +57,12 @@ private:
 // The stream cut at places the draw picks: pieces of 1 to maxPiece bytes, so that any frame may
 // be split anywhere and several may come in one piece.
 QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, int maxPiece = 48);
+// The same, but no piece runs across a stream position in breaks (rising): the device was quiet
+// there, and what it sent before came in before.
+QList<QByteArray> Pieces(const QByteArray& stream, TDraw& draw, const QList<qsizetype>& breaks);
+// For each stream position behind a record (ends, rising), the index of the piece that brings the
+// record's last byte.
+QList<int> PieceOf(const QList<QByteArray>& pieces, const QList<qsizetype>& ends);
 
 } // namespace FuzzSupport
 

@@ -1,9 +1,9 @@
 // GiroZ stream: cut at the chunk sizes the input's first byte picks, the parser hands over the same
 // pulse records as for the whole stream at once, each within the record buffer and framed by its
-// markers, and holds back less than a record; the vote over each record gives tags 1 to 24 only,
-// in rising order, each with enough votes. Then a clean stream drawn from the input (heartbeats
-// and pulse records of distinct tags, cut anywhere): the decoder hands over every tag in order,
-// and the parser reads each record's tag.
+// markers, and holds back no more than a record; the vote over each record gives tags 1 to 24
+// only, in rising order, each with enough votes. Then a clean stream drawn from the input (heartbeats and pulse
+// records of distinct tags, cut anywhere): the decoder hands over every tag in order, each with
+// the time its record's last byte came, and the parser reads each record's tag.
 
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
@@ -36,7 +36,7 @@ TRecords Feed(const uint8_t* stream, int n, int chunk) {
     TRecords handler;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
         TGiroZ_Protocol::Parse(buffer, handler);
-        FUZZ_CHECK(buffer.Count() < TGiroZ_Protocol::kMaxRecord);
+        FUZZ_CHECK(buffer.Count() <= TGiroZ_Protocol::kMaxRecord);
     });
     return handler;
 }
@@ -77,6 +77,7 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
         tags.insert(draw.Below(int(tags.size()) + 1), k);
     tags = tags.mid(0, 1 + draw.Below(TGiroZ_Protocol::kMaxTag));
     QByteArray stream;
+    QList<qsizetype> ends;
     for (int k : tags) {
         if (draw.Below(3) == 0) {
             PutWord(stream, TGiroZ_Protocol::kHeartbeat);
@@ -84,13 +85,20 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
                 stream += char(draw.Byte());
         }
         stream += PulseRecord(k, draw);
+        ends.append(stream.size());
     }
     const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
 
-    QList<int> handedOver;
-    for (const TDecoderPassing& p : ReceivedPassings<TGiroZReceiver>(pieces))
-        handedOver.append(p.TxNr.toInt());
-    FUZZ_CHECK(handedOver == tags);
+    // Each record is timed by the arrival of the piece that completed it.
+    const TReceived received = ReceivedPassings<TGiroZReceiver>(pieces);
+    const QList<int> pieceOf = FuzzSupport::PieceOf(pieces, ends);
+    QList<QPair<int, quint32>> expected;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        expected.append({tags[i], quint32(qMax<qint64>(0, received.Arrivals[pieceOf[i]] - received.TimeBase))});
+    QList<QPair<int, quint32>> handedOver;
+    for (const TDecoderPassing& p : received.Passings)
+        handedOver.append({p.TxNr.toInt(), p.Time});
+    FUZZ_CHECK(handedOver == expected);
 
     TRecords parsed;
     TByteBuffer buffer;

@@ -1,10 +1,10 @@
 // Kyosho IC-Tag stream: cut at the chunk sizes the input's first byte picks, the parser reads the
 // same tags and alive bytes as for the whole stream at once, every tag comes from a record start
-// with a length a record can have, at most a record and what confirms it wait in the buffer, and
-// the tag text is eight hexadecimal digits. Then a clean stream drawn from the input (alive bytes
-// and records of distinct tags, any lengths and fill bytes, cut anywhere, the alive byte the
-// device sends next at its end): the decoder hands over every tag in order, and so does the
-// parser.
+// with a length a record can have, at most an unfinished record waits in the buffer, and the tag
+// text is eight hexadecimal digits. Then a clean stream drawn from the input (alive bytes and
+// records of distinct tags, any lengths and fill bytes, cut anywhere), with stray bytes around its
+// units or without: the decoder hands over every tag in order, each with the time its last byte
+// came, and so does the parser.
 
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
@@ -31,11 +31,9 @@ struct TTags : TKyoshoIcTag_RecordHandler {
 
 TTags Feed(const uint8_t* stream, int n, int chunk) {
     TTags handler;
-    bool inStep = false;
     FuzzSupport::FeedInPieces(stream, n, chunk, [&](TByteBuffer& buffer) {
-        TKyoshoIcTag_Protocol::Parse(buffer, handler, inStep);
-        // At most a record and the two units that confirm it wait.
-        FUZZ_CHECK(buffer.Count() < 3 * TKyoshoIcTag_Protocol::kMaxRecord);
+        TKyoshoIcTag_Protocol::Parse(buffer, handler);
+        FUZZ_CHECK(buffer.Count() < TKyoshoIcTag_Protocol::kMaxRecord);
     });
     return handler;
 }
@@ -47,12 +45,27 @@ struct TKyoshoReceiver : TKyoshoIcTag_ComDecoder {
     using TKyoshoIcTag_ComDecoder::TKyoshoIcTag_ComDecoder;
 };
 
-void CheckCleanStream(FuzzSupport::TDraw& draw) {
+// Stray bytes as the input draws them, none of them starting a record: a record start followed by
+// a length a record can have is a record on the wire.
+void AddStrayBytes(QByteArray& stream, FuzzSupport::TDraw& draw) {
+    for (int n = draw.Below(41); n > 0; --n) {
+        char b = char(draw.Byte());
+        if (stream.endsWith(char(TKyoshoIcTag_Protocol::kRecordStart)) &&
+            quint8(b) >= TKyoshoIcTag_Protocol::kMinRecord && quint8(b) <= TKyoshoIcTag_Protocol::kMaxRecord)
+            b = char(TKyoshoIcTag_Protocol::kRecordStart);
+        stream += b;
+    }
+}
+
+void CheckCleanStream(FuzzSupport::TDraw& draw, bool stray) {
     QByteArray stream(1, char(TKyoshoIcTag_Protocol::kAlive));
     QList<quint32> tags;
+    QList<qsizetype> ends;
     std::set<quint32> used;
     const int units = 1 + draw.Below(32);
     for (int i = 0; i < units; ++i) {
+        if (stray)
+            AddStrayBytes(stream, draw);
         if (draw.Below(4) == 0) {
             stream += char(TKyoshoIcTag_Protocol::kAlive);
             continue;
@@ -69,27 +82,32 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
         for (int b = TKyoshoIcTag_Protocol::kMinRecord; b < length; ++b)
             stream += char(draw.Byte());
         tags.append(tag);
+        ends.append(stream.size());
     }
-    stream += char(TKyoshoIcTag_Protocol::kAlive);
+    if (stray)
+        AddStrayBytes(stream, draw);
     const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
 
-    QStringList expected;
-    for (quint32 tag : tags)
-        expected << TKyoshoIcTag_Protocol::TagText(tag);
-    QStringList handedOver;
-    for (const TDecoderPassing& p : ReceivedPassings<TKyoshoReceiver>(pieces))
-        handedOver << p.TxNr;
+    // Each record is timed by the arrival of the piece that completed it.
+    const TReceived received = ReceivedPassings<TKyoshoReceiver>(pieces);
+    const QList<int> pieceOf = FuzzSupport::PieceOf(pieces, ends);
+    QList<QPair<QString, quint32>> expected;
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        expected.append({TKyoshoIcTag_Protocol::TagText(tags[i]),
+                         quint32(qMax<qint64>(0, received.Arrivals[pieceOf[i]] - received.TimeBase))});
+    QList<QPair<QString, quint32>> handedOver;
+    for (const TDecoderPassing& p : received.Passings)
+        handedOver.append({p.TxNr, p.Time});
     FUZZ_CHECK(handedOver == expected);
 
     TTags parsed;
-    bool inStep = false;
     TByteBuffer buffer;
     for (const QByteArray& piece : pieces) {
         buffer.Append(piece);
-        TKyoshoIcTag_Protocol::Parse(buffer, parsed, inStep);
+        TKyoshoIcTag_Protocol::Parse(buffer, parsed);
     }
     FUZZ_CHECK(parsed.Tags == tags);
-    FUZZ_CHECK(buffer.Count() == 0);
+    FUZZ_CHECK(stray ? buffer.Count() < TKyoshoIcTag_Protocol::kMaxRecord : buffer.Count() == 0);
 }
 
 } // namespace
@@ -115,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     FuzzSupport::TDraw draw(data, size);
-    CheckCleanStream(draw);
+    CheckCleanStream(draw, false);
+    CheckCleanStream(draw, true);
     return 0;
 }

@@ -3,8 +3,9 @@
 // hand over the same passings as the whole stream at once, a link that is not synchronised hands
 // over nothing, and what waits in the buffer stays within what the parser may hold back. The
 // parser alone obeys the same rules. Then a clean stream drawn from the input (frames the device
-// could send, cut anywhere): the link hands over every passing in order, and the parser gives
-// each one with its device time.
+// could send, its clock running with the PC's, cut anywhere): the link hands over every passing in
+// order, each with its device time on the heat's base (up to an answer to a clock reset), and the
+// parser gives each one with its device time.
 
 #include "ByteBuffer.h"
 #include "FuzzDecoder.h"
@@ -66,6 +67,15 @@ void PutDWord(QByteArray& frame, int at, quint32 value) {
 void CheckCleanStream(FuzzSupport::TDraw& draw) {
     QByteArray stream;
     QList<TRawPassing> sent;
+    // The device's clock runs with the PC's from the first passing on; the heat's base lies before
+    // it. The passings before the first answer to a clock reset are timed on that base.
+    const quint32 first = 200000 + (draw.DWord() >> 2);
+    const quint32 base = first - 1 - quint32(draw.Below(60000));
+    quint32 deviceMs = first;
+    TDeviceSteps steps;
+    QList<qsizetype> ends;
+    QList<qint64> moments;
+    qsizetype timedOnBase = -1;
     const int frames = 1 + draw.Below(32);
     for (int i = 0; i < frames; ++i) {
         switch (draw.Below(4)) {
@@ -74,6 +84,8 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
             f[0] = char(TRobiLap_Protocol::kLenAnswer);
             f[2] = char(draw.Byte() & 1 ? TRobiLap_Protocol::kAnswerStatus : TRobiLap_Protocol::kAnswerResetTime);
             f[3] = char(draw.Below(8) == 0 ? 1 : 0);
+            if (f[2] == char(TRobiLap_Protocol::kAnswerResetTime) && timedOnBase < 0)
+                timedOnBase = sent.size();
             stream += Sealed(f);
             break;
         }
@@ -95,7 +107,8 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
             break;
         }
         default: {
-            const TRawPassing p{draw.DWord(), draw.DWord(), draw.Byte(), draw.Byte()};
+            deviceMs += quint32(steps.Next(draw, stream.size()));
+            const TRawPassing p{draw.DWord(), deviceMs, draw.Byte(), draw.Byte()};
             QByteArray f(TRobiLap_Protocol::kLenPassing, '\0');
             f[0] = char(TRobiLap_Protocol::kLenPassing);
             f[2] = 0x10;
@@ -105,19 +118,24 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
             f[12] = char(std::get<3>(p));
             stream += Sealed(f);
             sent.append(p);
+            ends.append(stream.size());
+            moments.append(deviceMs - first);
             break;
         }
         }
     }
-    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw);
+    if (timedOnBase < 0)
+        timedOnBase = sent.size();
+    const QList<QByteArray> pieces = FuzzSupport::Pieces(stream, draw, steps.Breaks);
 
     TFuzzDecoder decoder;
     TRobiLap_Link link(decoder, 400, [](const QByteArray&) { return true; });
     FUZZ_CHECK(link.Synchronise([](int) {}));
-    for (const QByteArray& piece : pieces) {
+    decoder.SetTimeBase(base);
+    FeedOnDeviceClock(pieces, ends, moments, [&](const QByteArray& piece) {
         link.Receive(piece);
         FUZZ_CHECK(link.Buffered() < TRobiLap_Protocol::kMaxFrame);
-    }
+    });
     QList<TPassing> expected;
     for (const TRawPassing& p : sent)
         expected.append({QString::number(std::get<0>(p)), std::get<2>(p), std::get<3>(p)});
@@ -125,6 +143,8 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     for (const TDecoderPassing& p : decoder.Passings)
         handedOver.append({p.TxNr, p.Hits, p.Strength});
     FUZZ_CHECK(handedOver == expected);
+    for (qsizetype i = 0; i < timedOnBase; ++i)
+        FUZZ_CHECK(decoder.Passings[size_t(i)].Time == std::get<1>(sent[i]) - base);
 
     TRecorder parsed;
     bool inStep = true;

@@ -32,14 +32,25 @@ TKVX_Section* TAdmin_RaceDay::FirstSection() {
 }
 
 bool TAdmin_RaceDay::Add(TKVX_Section* section, TKVX_UserAdds* entry) {
-    if (Locked() || !section || !entry || !AddParticipantToSection(section, entry, nullptr, false))
+    if (Locked() || !section || !entry)
         return false;
     TRace_GroupManager* groups = section->QualyGroupManager();
-    if (TKVX_Group* group = groups ? groups->GetGroup(0) : nullptr) {
-        group->AddParticipant(-1, entry);
-        AddPilotToGroup(group, entry, kQualifying);
-    }
+    TKVX_Group* group = groups ? groups->GetGroup(0) : nullptr;
+    // His person drives in the group already, under another entry of his.
+    if (group && group->MemberOfPerson(entry))
+        return false;
+    if (!AddParticipantToSection(section, entry, nullptr, false))
+        return false;
+    // A car of his that passed before he was added joined as a provisional driver.
+    TKVX_UserAdds* provisional = group ? group->ProvisionalOf(entry) : nullptr;
+    const bool joined = group && group->AddParticipant(-1, entry) && AddPilotToGroup(group, entry, kQualifying);
     section->PrepareQualyEntry(entry);
+    // He takes the provisional driver's place, with his laps: his passings find one driver.
+    if (joined && provisional && !group->TakeOverProvisional(provisional, entry))
+        if (TCore_RaceManager* manager = Manager())
+            manager->ReportError(QStringLiteral("The laps of provisional driver %1 could not be handed to the person "
+                                                "added for him; he stays in the group.")
+                                     .arg(provisional->Transponder1));
     Refresh();
     return true;
 }

@@ -15,9 +15,12 @@ public:
     // The section of the race-day dialogs: the race manager's first section, or none.
     static TKVX_Section* FirstSection();
 
-    // False (nothing changed) while locked, without section or entry, or when the entry already
-    // takes part. Otherwise the entry joins the participant list and the first qualifying group,
-    // gets its "pilot" row and its heats, and the race grid and the participant overview show it.
+    // False (nothing changed) while locked, without section or entry, when the entry already
+    // takes part, or when another entry of its person is in the first qualifying group. Otherwise
+    // the entry joins the participant list and the first qualifying group, gets its "pilot" row
+    // and its heats, and the race grid and the participant overview show it. A provisional
+    // driver of the group that joined under one of its transponders makes room for it: his laps
+    // of the group become the entry's and he leaves.
     static bool Add(TKVX_Section* section, TKVX_UserAdds* entry);
     // False (nothing changed) while locked, without section or entry, or when the entry does not
     // take part. Otherwise the entry leaves the participant list and its group (its "pilot" row

@@ -4,7 +4,6 @@
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_FormSetup.h"
-#include "Core_LanguageManager.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
 #include "Core_TextIds.h"
@@ -20,7 +19,6 @@
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "MAIN.h"
-#include "Platform_Format.h"
 #include "Race_Utils.h"
 
 #include <QCheckBox>
@@ -50,13 +48,6 @@ QDateTime FromEdit(const QDateEdit* edit) {
 
 void ToEdit(QDateEdit* edit, const QDateTime& value) {
     edit->setDate(value.isValid() ? value.date() : TGUI_UserAdministrationDlg::NoDate());
-}
-
-// The text in the language in use; a language file of an older level lacks it: then the English
-// one.
-QString TextOrEnglish(int id, const QString& english) {
-    const QString text = TGUI_BaseFormDlg::LanguageText(id);
-    return text == TCore_LanguageManager::MissingText(id) ? english : text;
 }
 
 // The last entry of the person in the master-data list, as the tree takes it.
@@ -542,46 +533,18 @@ bool TFlow_UserAdministration::SaveExisting() {
     return true;
 }
 
-TKVX_User* TFlow_UserAdministration::TransponderOwner(const QString& transponder, quint32 userKey) {
-    const TCore_MasterData* master = Master();
-    // "0" stands for "no transponder"; many persons have none. Compared as numbers, as a passing
-    // is: "01001" is the transponder 1001 of whoever has it, also in a row stored as "001001".
-    const QString number = TKVX_TransponderNumber::Normalized(transponder);
-    if (!master || number.isEmpty() || number == QStringLiteral("0"))
-        return nullptr;
-    for (const TKVX_UserAdds* entry : *master->UserAdds()) {
-        if (!entry || entry->UserKey == userKey)
-            continue;
-        for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
-                                    &entry->Transponder4, &entry->TempTransponder})
-            if (TKVX_TransponderNumber::Normalized(*slot) == number)
-                return entry->User() ? entry->User() : master->Users()->FindByKey(entry->UserKey);
-    }
-    return nullptr;
-}
-
 bool TFlow_UserAdministration::Acceptable(const TValues& values, quint32 userKey) {
     // A nameless person would be a blank node in the tree and a blank driver in the race grid.
     if (values.LastName.trimmed().isEmpty() && values.FirstName.trimmed().isEmpty()) {
         Tell(TextId::kPersonWithoutName);
         return false;
     }
-    // A number no decoder sends would never count a lap.
-    if (!TKVX_TransponderNumber::Valid(values.Transponder)) {
-        const QString format = TextOrEnglish(
-            TextId::kTransponderTooLong, QStringLiteral("Transponder %s is not a number a decoder sends: a transponder "
-                                                        "number has at most 10 digits; nothing was saved."));
-        Message(SafeFormat(format, {values.Transponder}), MessageKind::kError, MessageButton::kOk);
-        return false;
-    }
-    // Passings of a shared transponder would go to whichever person is found first.
-    if (const TKVX_User* owner = TransponderOwner(values.Transponder, userKey)) {
-        // Without the text in the language, the other person is still named.
-        const QString format = TextOrEnglish(
-            TextId::kTransponderTaken, QStringLiteral("Transponder %s already belongs to %s. A transponder can belong "
-                                                      "to one person only; nothing was saved."));
-        Message(SafeFormat(format, {values.Transponder, owner->FullName().trimmed()}), MessageKind::kError,
-                MessageButton::kOk);
+    // The rule every window that stores a transponder applies; "0" is no transponder.
+    const TCore_MasterData* master = Master();
+    const QString refusal = TKVX_TransponderNumber::Refusal(values.Transponder, {master ? master->UserAdds() : nullptr},
+                                                            userKey, nullptr, &TGUI_BaseFormDlg::LanguageText);
+    if (!refusal.isEmpty()) {
+        Message(refusal, MessageKind::kError, MessageButton::kOk);
         return false;
     }
     return true;

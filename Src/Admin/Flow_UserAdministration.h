@@ -102,8 +102,6 @@ private:
     // False, after telling the director why, when the values must not be stored for the person
     // with the key (0: a new person).
     bool Acceptable(const TValues& values, quint32 userKey);
-    // The other person whose entry carries the transponder, or none.
-    static TKVX_User* TransponderOwner(const QString& transponder, quint32 userKey);
     quint8 Message(const QString& text, quint8 kind, quint16 buttons);
     void Tell(int textId);
 

@@ -125,6 +125,7 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
     FontDialog = [this](QFont& font, QColor& color) { return RunFontDialog(font, color); };
     resize(632, 430);
     SetPlacement(kWindowId);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

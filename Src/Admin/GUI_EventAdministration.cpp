@@ -31,6 +31,7 @@ TGUI_EventAdministrationDlg::TGUI_EventAdministrationDlg(QWidget* parent) : TGUI
     grid->setColumnStretch(1, 1);
     SetPlacement(kWindowId, 160, 438);
     resize(438, 160);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

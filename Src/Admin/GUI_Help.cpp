@@ -47,6 +47,7 @@ TGUI_HelpDlg::TGUI_HelpDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     layout->addLayout(buttons);
     SetPlacement(kWindowId, 600, 900);
     resize(900, 600);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

@@ -12,6 +12,7 @@ TGUI_InfoDlg::TGUI_InfoDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     btnClose = new QPushButton(this);
     btnClose->setDefault(true);
     connect(btnClose, &QPushButton::clicked, this, [this] { FClosed = true; });
+    SetEscapeButton(btnClose);
 }
 
 void TGUI_InfoDlg::AssignTextIds() {

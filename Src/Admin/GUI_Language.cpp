@@ -36,6 +36,7 @@ TGUI_LanguageDlg::TGUI_LanguageDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     grid->setColumnStretch(0, 1);
     resize(416, 254);
     SetPlacement(kPlacementId, 254, 416);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

@@ -47,6 +47,7 @@ TGUI_LanguageNameDlg::TGUI_LanguageNameDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     connect(edtLanguage, &QLineEdit::returnPressed, this, &TGUI_LanguageNameDlg::btnOkClick);
     connect(edtFileName, &QLineEdit::returnPressed, this, &TGUI_LanguageNameDlg::btnOkClick);
     resize(357, 124);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

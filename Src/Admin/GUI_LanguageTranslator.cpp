@@ -135,6 +135,7 @@ TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_B
 
     SetPlacement(kWindowId, 465, 786);
     resize(786, 465);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

@@ -100,6 +100,7 @@ TGUI_ParticipantsDlg::TGUI_ParticipantsDlg(QWidget* parent) : TGUI_BaseFormDlg(p
 
     SetPlacement(kWindowId, 600, 1000);
     resize(1000, 600);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

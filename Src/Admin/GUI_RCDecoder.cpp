@@ -97,6 +97,7 @@ TGUI_RCDecoderDlg::TGUI_RCDecoderDlg(QWidget* parent) : TGUI_BaseFormDlg(parent)
     connect(rbDecoderType0, &QRadioButton::toggled, this, [this](bool first) { rbInterfaceType->setEnabled(!first); });
     resize(449, 229);
     SetPlacement(kPlacementId);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

@@ -19,7 +19,7 @@ const char* const kReleaseNotes =
     "[F] > Database of persons, participant entries, laps and results on SQLite; every counted lap is written before "
     "it is shown\n"
     "[F] > Qualifying heats: live lap counting with minimum lap time, heat clock, after-time and idle check\n"
-    "[F] > Race window with race grid, big clock, lap-correction strip, lap view and result correction\n"
+    "[F] > Race window with race grid, big clock, transponder dialog, lap view and assign-person dialog\n"
     "[F] > Decoders: RobiLap (serial port and HID bridge), AMB 20, AMBrc (serial port and USB), AMBrc3 and AMBrc4 (TCP "
     "and serial port), GiroZ and Kyosho IC-Tag\n"
     "[F] > HTML reports of heats and lap lists from page templates, column templates and style sheets\n"

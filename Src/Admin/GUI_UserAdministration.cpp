@@ -6,6 +6,7 @@
 #include "GUI_ChildWindow.h"
 #include "GUI_ItemWidth.h"
 #include "GUI_ScrollBody.h"
+#include "KVX_TransponderNumber.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -122,7 +123,8 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     person->addWidget(dedtBirthday, 4, 1);
 
     edtTransponder = Edit(cxTabSheet2, "edtTransponder", 0);
-    edtTransponder->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
+    edtTransponder->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(TKVX_TransponderNumber::kTypingPattern)), this));
     edtFrequency = Edit(cxTabSheet2, "edtFrequency", 0);
     edtFrequency->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,2}(\\.\\d{0,3})?")), this));
@@ -174,6 +176,7 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     splitter->setStretchFactor(1, 3);
     SetPlacement(kWindowId, 619, 1007);
     resize(1007, 619);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

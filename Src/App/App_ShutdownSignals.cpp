@@ -2,6 +2,7 @@
 
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -13,10 +14,9 @@ int gSignalFd[2] = {-1, -1};
 // Caught before any instance exists (CatchEarly): the pair and the handlers wait for the first
 // instance, which takes them over with the actions they replaced.
 bool gCaughtEarly = false;
-struct sigaction gEarlyOldTerm {};
-struct sigaction gEarlyOldInt {};
+struct sigaction gEarlyOld[std::size(TApp_ShutdownSignals::kSignals)]{};
 
-bool InstallHandlers(void (*handler)(int), struct sigaction* oldTerm, struct sigaction* oldInt) {
+bool InstallHandlers(void (*handler)(int), struct sigaction* old) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
         return false;
@@ -26,8 +26,8 @@ bool InstallHandlers(void (*handler)(int), struct sigaction* oldTerm, struct sig
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, oldTerm);
-    ::sigaction(SIGINT, &action, oldInt);
+    for (int i = 0; i < TApp_ShutdownSignals::kSignalCount; ++i)
+        ::sigaction(TApp_ShutdownSignals::kSignals[i], &action, &old[i]);
     return true;
 }
 } // namespace
@@ -35,16 +35,15 @@ bool InstallHandlers(void (*handler)(int), struct sigaction* oldTerm, struct sig
 void TApp_ShutdownSignals::CatchEarly() {
     if (gSignalFd[0] != -1)
         return;
-    gCaughtEarly = InstallHandlers(&TApp_ShutdownSignals::Handler, &gEarlyOldTerm, &gEarlyOldInt);
+    gCaughtEarly = InstallHandlers(&TApp_ShutdownSignals::Handler, gEarlyOld);
 }
 
 TApp_ShutdownSignals::TApp_ShutdownSignals(std::function<void(int signal)> onSignal) : FOnSignal(std::move(onSignal)) {
     if (gCaughtEarly) {
         // What arrived meanwhile waits in the pair for Poll or the notifier.
         gCaughtEarly = false;
-        FOldTerm = gEarlyOldTerm;
-        FOldInt = gEarlyOldInt;
-    } else if (gSignalFd[0] != -1 || !InstallHandlers(&TApp_ShutdownSignals::Handler, &FOldTerm, &FOldInt)) {
+        std::copy(std::begin(gEarlyOld), std::end(gEarlyOld), FOld);
+    } else if (gSignalFd[0] != -1 || !InstallHandlers(&TApp_ShutdownSignals::Handler, FOld)) {
         return;
     }
     FNotifier = std::make_unique<QSocketNotifier>(gSignalFd[1], QSocketNotifier::Read);
@@ -55,8 +54,8 @@ TApp_ShutdownSignals::TApp_ShutdownSignals(std::function<void(int signal)> onSig
 TApp_ShutdownSignals::~TApp_ShutdownSignals() {
     if (!FInstalled)
         return;
-    ::sigaction(SIGTERM, &FOldTerm, nullptr);
-    ::sigaction(SIGINT, &FOldInt, nullptr);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kSignals[i], &FOld[i], nullptr);
     FNotifier.reset();
     ::close(gSignalFd[0]);
     ::close(gSignalFd[1]);

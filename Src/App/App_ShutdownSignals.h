@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT (a desktop logout, kill, Ctrl+C) turned into a call on the window thread:
+// SIGTERM, SIGINT and SIGHUP (a desktop logout, kill, Ctrl+C, the terminal closed) turned into a
+// call on the window thread:
 // the handler only writes the signal's number to a socket pair, which is all a signal handler may
 // safely do, and a notifier on the other end runs the callback from the event loop. One instance
 // at a time holds the handlers; the ones it replaced come back when it is destroyed.
@@ -8,12 +9,16 @@
 
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 class QSocketNotifier;
 
 class TApp_ShutdownSignals {
 public:
+    static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    static constexpr int kSignalCount = int(std::size(kSignals));
+
     // Installs the handlers before anything else of the program runs (first thing in main, no
     // application object needed): a signal that arrives before the first instance exists waits
     // for it, instead of ending the process. The first instance takes the handlers over.
@@ -37,7 +42,6 @@ private:
 
     std::function<void(int)> FOnSignal;
     std::unique_ptr<QSocketNotifier> FNotifier;
-    struct sigaction FOldTerm {};
-    struct sigaction FOldInt {};
+    struct sigaction FOld[kSignalCount] {};
     bool FInstalled = false;
 };

@@ -5,7 +5,10 @@
 #include "Core_Language.h"
 #include "Platform_Format.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 
 QString TGUI_BaseFormDlg::LanguageText(int id) {
     TCore_Language* language = TCore_FormSetup::Current() ? TCore_FormSetup::Current()->Language() : nullptr;
@@ -60,6 +63,33 @@ void TGUI_BaseFormDlg::closeEvent(QCloseEvent* event) {
     FOpen = false;
     if (FPlacementId >= 0 && TCore_FormSetup::Current())
         TCore_FormSetup::Current()->SaveFormPlacement(this, FPlacementId);
+}
+
+void TGUI_BaseFormDlg::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QAbstractButton* button = nullptr;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        button = EnterButton();
+    else if (plain && event->key() == Qt::Key_Escape && FEscapeButton && FEscapeButton->isVisible() &&
+             FEscapeButton->isEnabled())
+        button = FEscapeButton;
+    if (!button) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    button->click();
+}
+
+QPushButton* TGUI_BaseFormDlg::EnterButton() const {
+    auto usable = [](const QPushButton* button) { return button->isVisible() && button->isEnabled(); };
+    if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        focused && isAncestorOf(focused) && usable(focused))
+        return focused;
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->isDefault() && usable(button))
+            return button;
+    return nullptr;
 }
 
 void TGUI_BaseFormDlg::UpdateCaption() {

@@ -5,11 +5,17 @@
 // language change (caption modes: fixed text, text id, or text id used as a format for one to
 // three texts). With a placement id it restores its placement in FormCreate (and again on its MDI
 // frame when it is put into one) and saves it when closed, and once more when destroyed without
-// having been closed.
+// having been closed. Enter and Escape work as in a dialog: Enter clicks the push button that has
+// the focus, else the form's default button; Escape clicks the form's escape button (its Cancel or
+// Close). A key the form does not take goes on to its owner; a multi-line text keeps its Enter.
 // Threads: window thread only.
 
+#include <QAbstractButton>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QPushButton;
 
 class TGUI_BaseFormDlg : public QWidget {
     Q_OBJECT
@@ -45,11 +51,18 @@ public:
     // it has one; false without a placement id or a form setup.
     bool RestorePlacement();
 
+    // The button Escape clicks; none leaves Escape to the owner.
+    void SetEscapeButton(QAbstractButton* button) { FEscapeButton = button; }
+    QAbstractButton* EscapeButton() const { return FEscapeButton; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetCaptionArgs(int mode, int textId, const QString& a1, const QString& a2, const QString& a3, int number);
+    // The button Enter clicks: the focused push button, else the default one; nullptr for none.
+    QPushButton* EnterButton() const;
 
     bool FInternal = false;
     int FCaptionNumber = 0;
@@ -61,4 +74,5 @@ private:
     int FPlacementId = -1;
     int FDefaultHeight = 600;
     int FDefaultWidth = 900;
+    QPointer<QAbstractButton> FEscapeButton;
 };

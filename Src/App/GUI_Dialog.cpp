@@ -39,6 +39,9 @@ const TButtonDef kButtons[] = {
     {MessageButton::kIgnore, TextId::kButtonIgnore, 6}, {MessageButton::kAll, TextId::kButtonAll, 7},
 };
 constexpr quint16 kClosingButtons = 0x00FF;
+constexpr int kCancelCode = 1;
+constexpr int kNoCode = 3;
+constexpr int kAbortCode = 4;
 const char* const kCodeProperty = "code";
 
 } // namespace
@@ -96,6 +99,10 @@ void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quin
             AddButton(TGUI_BaseFormDlg::LanguageText(def.textId), def.code);
     if (buttonMask & MessageButton::kHelp)
         AddButton(TGUI_BaseFormDlg::LanguageText(TextId::kButtonHelp), kHelpCode);
+    // A question without OK confirms with Yes.
+    if (!ButtonOf(0))
+        if (QPushButton* yes = ButtonOf(2))
+            yes->setDefault(true);
 
     const int buttonsWidth = int(FButtons.size()) * 90 + 6;
     const int textWidth = FIcon->width() + FText->width() + 26;
@@ -119,7 +126,8 @@ QPushButton* TGUI_MessageDlg::AddButton(const QString& caption, int code) {
     button->setObjectName(QStringLiteral("bButton%1").arg(FButtons.size()));
     button->setProperty(kCodeProperty, code);
     button->resize(80, 25);
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus, as in any dialog.
+    button->setAutoDefault(true);
     button->setDefault(code == 0);
     connect(button, &QPushButton::clicked, this, [this, button] { ButtonClick(button); });
     FButtons.append(button);
@@ -149,18 +157,44 @@ void TGUI_MessageDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
 }
 
-bool TGUI_MessageDlg::OnlyInforms() const {
-    if (FKind == MessageKind::kConfirmation)
-        return false;
-    bool ok = false;
+QPushButton* TGUI_MessageDlg::ButtonOf(int code) const {
+    for (QPushButton* button : FButtons)
+        if (button->property(kCodeProperty).toInt() == code)
+            return button;
+    return nullptr;
+}
+
+int TGUI_MessageDlg::EscapeCode() const {
+    for (const int code : {kCancelCode, kNoCode, kAbortCode})
+        if (ButtonOf(code))
+            return code;
+    int closing = -1;
     for (const QPushButton* button : FButtons) {
         const int code = button->property(kCodeProperty).toInt();
-        if (code == 0)
-            ok = true;
-        else if (code != kHelpCode)
-            return false;
+        if (code == kHelpCode)
+            continue;
+        if (closing >= 0)
+            return -1; // more than one answer, none of them cancels
+        closing = code;
     }
-    return ok;
+    return closing;
+}
+
+int TGUI_MessageDlg::ShutdownCode() const {
+    if (ButtonOf(kNoCode))
+        return kNoCode;
+    const int escape = EscapeCode();
+    if (escape >= 0)
+        return escape;
+    for (const QPushButton* button : FButtons)
+        if (const int code = button->property(kCodeProperty).toInt(); code != kHelpCode)
+            return code;
+    return 0;
+}
+
+void TGUI_MessageDlg::reject() {
+    if (QPushButton* button = ButtonOf(EscapeCode()))
+        ButtonClick(button);
 }
 
 int TGUI_MessageDlg::BeginShutdown() {
@@ -168,12 +202,12 @@ int TGUI_MessageDlg::BeginShutdown() {
     int closed = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<TGUI_MessageDlg*>(window);
-        if (!box || box->FClosed || !box->isVisible() || !box->OnlyInforms())
+        if (!box || box->FClosed || !box->isVisible())
             continue;
-        // As a click on OK: the code after the box's exec() runs once this call has returned to
-        // the box's event loop.
+        // As a click on the answer: the code after the box's exec() runs once this call has
+        // returned to the box's event loop.
         box->AnswerForShutdown();
-        box->done(0);
+        box->done(box->FResult);
         ++closed;
     }
     return closed;
@@ -181,7 +215,7 @@ int TGUI_MessageDlg::BeginShutdown() {
 
 void TGUI_MessageDlg::AnswerForShutdown() {
     LogUnanswered(FText ? FText->text() : QString());
-    FResult = 0;
+    FResult = quint8(ShutdownCode());
     FClosed = true;
 }
 
@@ -194,8 +228,8 @@ bool TGUI_MessageDlg::ShuttingDown() {
 }
 
 quint8 TGUI_MessageDlg::Execute() {
-    // Nobody is left to read it: the answer is the one OK would give.
-    if (gShuttingDown && OnlyInforms()) {
+    // Nobody is left to answer it.
+    if (gShuttingDown) {
         AnswerForShutdown();
         return FResult;
     }

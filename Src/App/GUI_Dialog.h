@@ -1,8 +1,9 @@
 #pragma once
 // The program's message box: an icon and a title by kind, a text, a row of buttons chosen by
 // a bit mask, and an optional help button that opens a help topic and leaves the box open.
-// Only a button closes the box (not Escape, not the close box), or a shutdown of the program a
-// box that only informs. Threads: window thread only.
+// Enter presses the focused button (OK, else Yes, when none has the focus), Escape the answer that
+// cancels (Cancel, else No, else Abort, else a lone button); the close box does nothing. A shutdown
+// of the program answers every box. Threads: window thread only.
 
 #include <QDialog>
 #include <QList>
@@ -51,25 +52,30 @@ public:
     // Replaces the core's help system for the help button (tests); empty restores it.
     static void SetHelpHandler(std::function<void(int)> handler);
 
-    // A box that only informs: a warning, information or error whose one answer is OK (a help
-    // button aside). A box that asks a question does not.
-    bool OnlyInforms() const;
-    // The program is ending (SIGTERM, logout): every open box that only informs is closed as if
-    // OK were clicked, and such a box shown from now on returns OK at once; its text goes to the
-    // main log either way. Boxes that ask stay for their answer. The number of boxes closed.
+    // The code Escape answers with; -1 when no button cancels (Yes and All, say).
+    int EscapeCode() const;
+    // The answer a shutdown gives: the one that takes no action and lets the program end. No where
+    // there is one (a heat stays, edits are not saved), else the answer of Escape, else the first
+    // button.
+    int ShutdownCode() const;
+    // The program is ending (SIGTERM, logout): every open box is closed with its shutdown answer,
+    // and a box shown from now on returns that answer at once; its text goes to the main log
+    // either way. The number of boxes closed.
     static int BeginShutdown();
     // Boxes show again (the window that began the shutdown is gone).
     static void EndShutdown();
     static bool ShuttingDown();
 
-    void reject() override {}
+    // Escape: the cancelling answer, when the box has one.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // The shutdown's answer for a box that only informs: its text to the main log, OK as result.
+    // The shutdown's answer: the text to the main log, the shutdown code as result.
     void AnswerForShutdown();
+    QPushButton* ButtonOf(int code) const;
 
     QWidget* FPanel;
     QLabel* FText = nullptr;

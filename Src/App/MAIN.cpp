@@ -43,8 +43,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdlib>
 
 TMainDlg* MainDlg = nullptr;
 
@@ -70,6 +73,25 @@ constexpr int kStatusWidths[TMainDlg::kStatusPanels] = {130, 115, 70, 170, 170, 
 // Where the bar cannot show every text: the decoder's state first, then the peer counts, the
 // memory readout, and the empty panel last.
 const QList<int> kStatusImportance = {0, 1, 2, 3, 4, 6, 5};
+
+void EndAtExit() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (MainDlg && application && QThread::currentThread() == application->thread())
+        MainDlg->EndBeforeExit();
+}
+
+// exit() runs what was registered last first, before the static objects built earlier are
+// destroyed. Registered once as the start begins and once when it is done, the program's end
+// comes before every static object its threads may use (the clock, Qt's own).
+void RegisterEndAtExit(bool& registered) {
+    if (registered)
+        return;
+    registered = true;
+    std::atexit(&EndAtExit);
+}
+bool gEndAtExitBeforeStart = false;
+bool gEndAtExitAfterStart = false;
+
 } // namespace
 
 TMainDlg::TMainDlg(QWidget* parent) : TMainDlg(TOptions(), parent) {}
@@ -442,6 +464,7 @@ void TMainDlg::FormCreate() {
     // The handlers come before any thread or device: a TERM from here on ends the program
     // through its own shutdown, never by the signal, whatever stage the start has reached.
     FShutdownSignals = std::make_unique<TApp_ShutdownSignals>([this](int) { ShutdownSignal(); });
+    RegisterEndAtExit(gEndAtExitBeforeStart);
     FStarting = true;
     pnlMessage->hide();
     InstallSystemPrinters();
@@ -478,6 +501,7 @@ void TMainDlg::FormCreate() {
         StartFailed(QStringLiteral("unknown exception"));
     }
     FStarting = false;
+    RegisterEndAtExit(gEndAtExitAfterStart);
     qApp->installEventFilter(this);
 }
 
@@ -490,30 +514,41 @@ bool TMainDlg::StopRequested() {
 void TMainDlg::ShutdownSignal() {
     if (FDestroying)
         return;
-    // Whatever waits for an OK lets the shutdown through.
+    // Whatever waits for an answer lets the shutdown through.
     if (FStarting) {
-        TGUI_MessageDlg::BeginShutdown();
+        CloseBoxesForShutdown();
         FStopRequested = true; // the start ends at its next stage
         return;
     }
     CloseForShutdown();
 }
 
+void TMainDlg::CloseBoxesForShutdown() {
+    TGUI_MessageDlg::BeginShutdown();
+    // Every other dialog closes as its close box would close it: file and colour choosers,
+    // the go-to-page box, a print's status window (which cancels the print).
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(window);
+            dialog && dialog->isVisible() && !qobject_cast<TGUI_MessageDlg*>(dialog))
+            dialog->close();
+}
+
 void TMainDlg::CloseForShutdown() {
     if (Core)
         Core->SetQuietShutdown(true);
-    TGUI_MessageDlg::BeginShutdown();
-    for (QMessageBox* box : findChildren<QMessageBox*>(QStringLiteral("InformationBox")))
-        box->close();
+    CloseBoxesForShutdown();
     close();
     if (!isVisible() || FShutdownRetry)
         return;
+    // A window that waited for its dialog, or a dialog opened meanwhile, is tried again.
     FShutdownRetry = new QTimer(this);
     connect(FShutdownRetry, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            close();
-        else
+        if (!isVisible()) {
             FShutdownRetry->stop();
+            return;
+        }
+        CloseBoxesForShutdown();
+        close();
     });
     FShutdownRetry->start(250);
 }
@@ -651,6 +686,23 @@ bool TMainDlg::eventFilter(QObject* watched, QEvent* event) {
             lbPilots->setFocus();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainDlg::EndBeforeExit() {
+    // Nothing here touches a window: exit may already have destroyed what Qt built lazily for them.
+    if (FDestroying)
+        return;
+    FDestroying = true;
+    if (FApp)
+        FApp->StopInterfaces();
+    if (FCore) {
+        FCore->SetQuietShutdown(true);
+        FCore->StopWorkers();
+    }
+    if (FApp)
+        FApp->Stop();
+    if (FCore)
+        FCore->SaveSettings();
 }
 
 void TMainDlg::FormDestroy() {

@@ -52,10 +52,16 @@ public:
     int ExitCode() const { return FStartCompleted || FStartStopped ? 0 : 1; }
     // A shutdown signal (SIGTERM, SIGINT) stopped the start between two of its stages.
     bool StartStopped() const { return FStartStopped; }
-    // Ends the program as File > Exit does, asking nothing (SIGTERM, SIGINT): boxes that only
-    // inform are closed, and a close that a window refuses while its dialog runs is tried again
-    // until it goes through.
+    // Ends the program as File > Exit does, asking nothing (SIGTERM, SIGINT, SIGHUP): every open
+    // box and dialog is closed without its action, and a close that a window refuses while its
+    // dialog runs is tried again until it goes through.
     void CloseForShutdown();
+    // The end of a program that exit() ends while it runs (Qt does so when the display connection
+    // breaks), before exit destroys the static objects the threads use: the peer servers (their
+    // peers get the close frame) and the decoder stop, the settings are written back; a running
+    // heat's laps stay in the database, as after a logout. The windows are left as they are.
+    // Window thread only.
+    void EndBeforeExit();
     // The window menu's MDI commands.
     void TileWindows(Qt::Orientation orientation);
     void ArrangeIcons();
@@ -106,6 +112,8 @@ private:
     bool HeatRunning() const;
     void SubWindowActivated(QMdiSubWindow* window);
     void ShutdownSignal();
+    // Answers every open message box with its shutdown answer and closes every other dialog.
+    void CloseBoxesForShutdown();
     // Handles a signal that arrived during the start; true once one asked to end.
     bool StopRequested();
     void RefreshTitle();

@@ -9,18 +9,43 @@
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+namespace {
+QString WithSlash(const QString& folder) {
+    return folder.endsWith('/') ? folder : folder + '/';
+}
+
+// Where a file read from the folder must lie, links resolved: inside the folder's own real path
+// and, for a folder named inside the program folder, inside the program folder's real path too,
+// so a folder there that is itself a link cannot lead out of it.
+QStringList Bounds(const QString& folder, const QString& root) {
+    QStringList bounds{WithSlash(root)};
+    const QString named = WithSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    const QString program = WithSlash(QDir::cleanPath(QFileInfo(TProgramFolder::Path()).absoluteFilePath()));
+    const QString canonical = QFileInfo(program).canonicalFilePath();
+    const QString realProgram = canonical.isEmpty() ? QString() : WithSlash(canonical);
+    if (named.startsWith(program) || (!realProgram.isEmpty() && named.startsWith(realProgram)))
+        bounds.append(realProgram); // empty, and so refused, when the program folder is gone
+    return bounds;
+}
+
+// OpenFileInsideFolder; opened takes the name of the file opened relative to the folder's
+// resolved path.
+bool OpenChecked(const QString& folder, const QString& name, QFile& file, QString* opened) {
     if (file.isOpen())
         file.close();
     if (!IsNameInsideFolder(name))
         return false;
-    const QString root = QFileInfo(TProgramFolder::MapSeparators(folder)).canonicalFilePath();
+    const QString mapped = TProgramFolder::MapSeparators(folder);
+    const QString root = QFileInfo(mapped).canonicalFilePath();
     if (root.isEmpty())
         return false;
+    const QStringList bounds = Bounds(mapped, root);
     const QString path = root + '/' + TProgramFolder::MapSeparators(name);
     // Not blocking: a link to a pipe must not stall the caller; it is refused below.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -31,16 +56,32 @@ bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& fil
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
     const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
     // The kernel names the file the descriptor holds, every link resolved.
-    const QString opened = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
-    const QString prefix = root.endsWith('/') ? root : root + '/';
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !opened.startsWith(prefix) ||
+    const QString held = length > 0 ? QFile::decodeName(QByteArray(target, length)) : QString();
+    const bool inside = std::all_of(bounds.begin(), bounds.end(),
+                                    [&](const QString& bound) { return !bound.isEmpty() && held.startsWith(bound); });
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !inside ||
         !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
     // Reads block as usual from here on.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (opened)
+        *opened = held.mid(bounds.front().size());
     return true;
+}
+} // namespace
+
+bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file) {
+    return OpenChecked(folder, name, file, nullptr);
+}
+
+std::optional<QString> CheckedNameInsideFolder(const QString& folder, const QString& name) {
+    QFile file;
+    QString opened;
+    if (!OpenChecked(folder, name, file, &opened))
+        return std::nullopt;
+    return opened;
 }
 
 bool OpenFileInItsFolder(const QString& path, QFile& file) {

@@ -13,8 +13,14 @@ class QImage;
 class QUrl;
 
 // Opens name, taken relative to folder, for reading when it is a regular file whose resolved
-// path lies inside the folder's own resolved path; false otherwise, with the file closed.
+// path lies inside the folder's own resolved path and, when the folder is named inside the
+// program folder, inside the program folder's resolved path; false otherwise, with the file
+// closed.
 bool OpenFileInsideFolder(const QString& folder, const QString& name, QFile& file);
+// The name, relative to the folder's resolved path, of the file that name opens as above, every
+// link resolved: what a page may link to so that a reader reaches the file checked here.
+// Nothing when it cannot be opened as above.
+std::optional<QString> CheckedNameInsideFolder(const QString& folder, const QString& name);
 // The same for a full path, confined to the folder it is named in.
 bool OpenFileInItsFolder(const QString& path, QFile& file);
 // The bytes of such a file, at most maxBytes of them (all when negative); nothing when it cannot

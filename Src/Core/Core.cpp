@@ -186,7 +186,7 @@ bool TCore::Initialize() {
             FUpdateWarnings << SafeFormat(FLanguage->GetText(TextId::kLanguageUpdateFileUnreadable), {file});
         if (FMainLog)
             for (const QString& note : update.Notes())
-                FMainLog->Error("Language update: " + note);
+                FMainLog->Info("Language update: " + note);
     }
     if (FMainLog)
         for (const QString& warning : FUpdateWarnings)
@@ -291,11 +291,26 @@ bool TCore::Initialize() {
     return true;
 }
 
-void TCore::Finalize() {
+void TCore::StopWorkers() {
     if (FRaceManager)
         FRaceManager->Hooks().ResetDecoderTime = nullptr;
     FDecoderManager.reset();
     FDecoderHost.reset();
+    if (FDataInterface)
+        FDataInterface->StopInterfaces();
+}
+
+void TCore::SaveSettings() {
+    if (FAMBLogfile)
+        FAMBLogfile->Flush();
+    if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
+        FRaceConfig->Save();
+    if (FParameter && !FParameter->FileName().isEmpty())
+        FParameter->Save();
+}
+
+void TCore::Finalize() {
+    StopWorkers();
     FFooterManager.reset();
     FHelpManager.reset();
     FStyleSheetManager.reset();
@@ -312,17 +327,10 @@ void TCore::Finalize() {
     FClient.reset();
     StopDatabaseEngine();
     FEngineManager.reset();
-    if (FAMBLogfile)
-        FAMBLogfile->Flush();
+    SaveSettings();
     FAMBLogfile.reset();
-    if (FDataInterface)
-        FDataInterface->StopInterfaces();
     FDataInterface.reset();
-    if (FRaceConfig && !FRaceConfig->FileName().isEmpty())
-        FRaceConfig->Save();
     FRaceConfig.reset();
-    if (FParameter && !FParameter->FileName().isEmpty())
-        FParameter->Save();
     FParameter.reset();
     FSecurityManager.reset();
     FSystemMessage.reset();

@@ -62,8 +62,14 @@ public:
     // instance runs or the database cannot be brought to the program's level (the error has been
     // shown then); an exception of a stage escapes.
     bool Initialize();
-    // Frees every service that exists, also after a failed or partial start.
+    // Frees every service that exists, also after a failed or partial start. The decoder and the
+    // peer servers stop first (StopWorkers).
     void Finalize();
+    // Stops the threads that work for the core: the decoder's and the peer servers'. Nothing
+    // else is freed; the ones stopped stay stopped.
+    void StopWorkers();
+    // Writes the race configuration and the parameters back, and the decoder session log out.
+    void SaveSettings();
     // False only when the single-instance wait failed.
     bool Started() const { return FStarted; }
     // True when Initialize ran through every stage.

@@ -73,6 +73,18 @@ bool TCore_DatabaseUpdate::Update001() {
     return ok;
 }
 
+bool TCore_DatabaseUpdate::Update002() {
+    return Exec("CREATE TABLE IF NOT EXISTS heat_run (\n"
+                "    key INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                "    group_id INTEGER,\n"
+                "    g_nr INTEGER,\n"
+                "    g_type INTEGER,\n"
+                "    first_lap INTEGER,\n"
+                "    starttime TEXT,\n"
+                "    finished INTEGER\n"
+                ")");
+}
+
 bool TCore_DatabaseUpdate::MakeBackup(int version) {
     const QString folder = FDatabaseFolder + "Backup/";
     if (!QDir().mkpath(folder)) {
@@ -131,7 +143,7 @@ bool TCore_DatabaseUpdate::Run() {
         Show(QString("Processing Database Update >> %1").arg(next, 3, 10, QChar('0')));
         // The version table comes with the first step, so a file the step cannot use stays as it was.
         bool ok = Begin() && (versionTable || CreateVersionTable());
-        ok = ok && next == 1 && Update001();
+        ok = ok && (next == 1 ? Update001() : next == 2 && Update002());
         ok = ok && AddVersion(next, true) && Commit();
         if (!ok) {
             Rollback();

@@ -1,9 +1,10 @@
 #pragma once
 // Brings the database file to the program's schema level at start, before the database client
 // connects. The level reached is kept in the table "db_update" (created here when missing);
-// each pending update adds its fields and writes its level row in one transaction, so it is done
-// whole or not at all, and a field that already exists is skipped. Before the first change a copy
-// of the database file is kept in "Database/Backup/". Every failure is returned with its reason.
+// each pending update adds its fields or tables and writes its level row in one transaction, so
+// it is done whole or not at all, and a field or table that already exists is skipped. Before the
+// first change a copy of the database file is kept in "Database/Backup/". Every failure is
+// returned with its reason.
 // Threads: window thread only (at start-up).
 
 #include "Core_BaseUpdate.h"
@@ -16,7 +17,7 @@ class TFF_EngineManager;
 class TCore_DatabaseUpdate : public TCore_BaseUpdate {
 public:
     // The schema level of this program.
-    static constexpr int kCurrentVersion = 1;
+    static constexpr int kCurrentVersion = 2;
 
     explicit TCore_DatabaseUpdate(TCore_StartupProgress* splash = nullptr);
     ~TCore_DatabaseUpdate() override;
@@ -36,6 +37,8 @@ public:
     bool AddVersion(int version, bool success);
     // Version 1: the three chip-card fields of the persons.
     bool Update001();
+    // Version 2: the table "heat_run", one row per started heat run.
+    bool Update002();
 
     QString DatabaseFile() const { return FDatabaseFile; }
     QString DatabaseFolder() const { return FDatabaseFolder; }

@@ -68,20 +68,28 @@ void TCore_LanguageUpdate::Scan() {
 bool TCore_LanguageUpdate::Run() {
     FErrors.clear();
     FUnreadable = FUnreadableUpdates;
-    bool changed = false;
-    std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
-    std::vector<bool> loaded(FUpdateFiles.size());
-    std::vector<std::vector<int>> items(FUpdateFiles.size());
     FNotes.clear();
-    for (int u = 0; u < FUpdateFiles.size(); ++u) {
-        loaded[u] = updates[u].Load(FUpdateFolder + FUpdateFiles[u]);
-        if (!loaded[u])
-            FUnreadable << FUpdateFolder + FUpdateFiles[u];
-        else
-            items[u] = ItemNumbers(updates[u], &FNotes);
-    }
     if (FNewest < 0)
         return false;
+    // An update is read when a language file first needs it: one that every file has taken
+    // already is not read again, and says nothing about itself.
+    enum class TState { kUnread, kLoaded, kFailed };
+    std::vector<TCore_LanguageDocument> updates(FUpdateFiles.size());
+    std::vector<TState> states(FUpdateFiles.size(), TState::kUnread);
+    std::vector<std::vector<int>> items(FUpdateFiles.size());
+    const auto load = [&](int u) {
+        if (states[u] == TState::kUnread) {
+            if (updates[u].Load(FUpdateFolder + FUpdateFiles[u])) {
+                states[u] = TState::kLoaded;
+                items[u] = ItemNumbers(updates[u], &FNotes);
+            } else {
+                states[u] = TState::kFailed;
+                FUnreadable << FUpdateFolder + FUpdateFiles[u];
+            }
+        }
+        return states[u] == TState::kLoaded;
+    };
+    bool changed = false;
     for (const QString& name : FLanguageFiles) {
         TCore_LanguageDocument language;
         if (!language.Load(FLanguageFolder + name)) {
@@ -95,7 +103,7 @@ bool TCore_LanguageUpdate::Run() {
         for (int u = 0; u < FUpdateFiles.size(); ++u) {
             if (FUpdateNumbers[u] <= level)
                 continue;
-            if (!loaded[u])
+            if (!load(u))
                 break; // the level stays before the update that could not run
             if (FSplash)
                 FSplash->SetActionText(

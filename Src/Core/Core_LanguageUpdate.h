@@ -20,7 +20,8 @@ public:
 
     // Lists the language files and the update files (these sorted by their number).
     void Scan();
-    // Applies the pending updates to every language file; true when any file was changed.
+    // Applies the pending updates to every language file; true when any file was changed. An
+    // update file is read only when a language file lies below its number.
     bool Run();
 
     // The number of the newest update file; -1 when there is none.
@@ -33,7 +34,8 @@ public:
     // before such an update (their level as it was, when its number could not be read).
     QStringList UnreadableUpdates() const { return FUnreadable; }
 
-    // What the last run skipped in an update file (a Count the file does not back up), for the log.
+    // What the last run skipped in an update file it read (a Count the file does not back up): a
+    // note for the log, not an error.
     QStringList Notes() const { return FNotes; }
 
     // The numbers of the update's text items, ascending: its "TextItem-n" sections up to its

@@ -320,6 +320,8 @@ constexpr int kInterruptedHeatReported = 33041;
 constexpr int kInterruptedHeatNotReported = 33042;
 constexpr int kInterruptedHeatRowsKept = 33043;
 constexpr int kInterruptedHeatsUnread = 33044;
+constexpr int kUnreportedHeatReported = 33045;
+constexpr int kUnreportedHeatNotReported = 33046;
 
 // Templates
 constexpr int kTemplateEditorCaption = 4800;

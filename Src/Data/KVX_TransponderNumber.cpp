@@ -1,11 +1,27 @@
 #include "KVX_TransponderNumber.h"
 
+#include "Core_LanguageManager.h"
+#include "Core_TextIds.h"
+#include "KVX_User.h"
+#include "KVX_UserAdds.h"
+#include "KVX_UserAddsList.h"
+#include "Platform_Format.h"
+
 namespace {
-bool AllDigits(const QString& text) {
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsHexDigit(QChar c) {
+    return IsDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+bool All(const QString& text, bool (*is)(QChar)) {
     if (text.isEmpty())
         return false;
     for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+        if (!is(c))
             return false;
     return true;
 }
@@ -13,12 +29,13 @@ bool AllDigits(const QString& text) {
 
 QString TKVX_TransponderNumber::Normalized(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (!AllDigits(trimmed))
+    if (!All(trimmed, IsHexDigit))
         return trimmed;
     qsizetype zeros = 0;
     while (zeros < trimmed.size() - 1 && trimmed[zeros] == QLatin1Char('0'))
         ++zeros;
-    return trimmed.mid(zeros);
+    // A tag compares without case; the decoder sends its letters in upper case.
+    return trimmed.mid(zeros).toUpper();
 }
 
 bool TKVX_TransponderNumber::Same(const QString& a, const QString& b) {
@@ -28,5 +45,62 @@ bool TKVX_TransponderNumber::Same(const QString& a, const QString& b) {
 
 bool TKVX_TransponderNumber::Valid(const QString& text) {
     const QString number = Normalized(text);
-    return AllDigits(number) && number.size() <= kMaxDigits;
+    if (All(number, IsDigit))
+        return number.size() <= kMaxDigits;
+    return All(number, IsHexDigit) && number.size() <= kMaxTagDigits;
+}
+
+const TKVX_UserAdds* TKVX_TransponderNumber::Holder(const QString& number,
+                                                    std::initializer_list<const TKVX_UserAddsList*> entries,
+                                                    quint32 userKey, const TKVX_UserAdds* self) {
+    const QString wanted = Normalized(number);
+    if (wanted.isEmpty() || wanted == QStringLiteral("0"))
+        return nullptr;
+    for (const TKVX_UserAddsList* list : entries) {
+        if (!list)
+            continue;
+        for (const TKVX_UserAdds* entry : *list) {
+            if (!entry || entry == self || !entry->User() || (userKey != 0 && entry->UserKey == userKey))
+                continue;
+            for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
+                                        &entry->Transponder4, &entry->TempTransponder})
+                if (Normalized(*slot) == wanted)
+                    return entry;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+// The language's text of the id, or its English wording where the language lacks it.
+QString Wording(const TKVX_TransponderNumber::TTextLookup& text, int id, const QString& english) {
+    const QString language = text ? text(id) : QString();
+    return language.isEmpty() || language == TCore_LanguageManager::MissingText(id) ? english : language;
+}
+} // namespace
+
+QString TKVX_TransponderNumber::Refusal(const QString& typed, std::initializer_list<const TKVX_UserAddsList*> entries,
+                                        quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text) {
+    QString number = Normalized(typed);
+    if (number.isEmpty())
+        number = QStringLiteral("0");
+    if (!Valid(number))
+        return SafeFormat(Wording(text, TextId::kTransponderTooLong,
+                                  QStringLiteral("Transponder %s is not a number a decoder sends: a transponder number "
+                                                 "has at most 10 digits, a Kyosho IC-Tag tag at most 8 hexadecimal "
+                                                 "digits (0 to 9, A to F); nothing was saved.")),
+                          {number});
+    return HolderRefusal(number, entries, userKey, self, text);
+}
+
+QString TKVX_TransponderNumber::HolderRefusal(const QString& number,
+                                              std::initializer_list<const TKVX_UserAddsList*> entries, quint32 userKey,
+                                              const TKVX_UserAdds* self, const TTextLookup& text) {
+    const TKVX_UserAdds* holder = Holder(number, entries, userKey, self);
+    if (!holder)
+        return QString();
+    return SafeFormat(Wording(text, TextId::kTransponderTaken,
+                              QStringLiteral("Transponder %s already belongs to %s. A transponder can belong to one "
+                                             "person only; nothing was saved.")),
+                      {Normalized(number), holder->User()->FullName().trimmed()});
 }

@@ -69,10 +69,10 @@ void TAmbBinary_Link::LogDrops() {
 }
 
 void TAmbBinary_Link::WriteDrops(int dropped, int handled) {
-    FDecoder.Host().Log(QStringLiteral("%1: %2 of %3 records dropped (length or checksum wrong)")
-                            .arg(FDecoder.GetDecoderName())
-                            .arg(dropped)
-                            .arg(dropped + handled));
+    FDecoder.Host().LogError(QStringLiteral("%1: %2 of %3 records dropped (length or checksum wrong)")
+                                 .arg(FDecoder.GetDecoderName())
+                                 .arg(dropped)
+                                 .arg(dropped + handled));
 }
 
 void TAmbBinary_Link::ClearBuffer() {

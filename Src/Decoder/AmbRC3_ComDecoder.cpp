@@ -40,6 +40,7 @@ void TAmbRC3_ComDecoder::DoRxChar(const QByteArray& bytes) {
 
 void TAmbRC3_ComDecoder::OnTransportLost() {
     FLink.ClearBuffer();
+    FLink.LogDrops();
     if (Online()) {
         SetOnline(false);
         DoStatusChange();

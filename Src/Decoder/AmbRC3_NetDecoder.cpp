@@ -36,3 +36,7 @@ bool TAmbRC3_NetDecoder::ResetDecoderTime() {
 void TAmbRC3_NetDecoder::ProcessRxBuffer(TByteBuffer& buffer) {
     FLink.Process(buffer);
 }
+
+void TAmbRC3_NetDecoder::OnTransportLost() {
+    FLink.LogDrops();
+}

@@ -20,6 +20,7 @@ public:
 
 protected:
     void ProcessRxBuffer(TByteBuffer& buffer) override;
+    void OnTransportLost() override;
 
 private:
     TAmbBinary_Link FLink;

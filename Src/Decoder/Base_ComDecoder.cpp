@@ -107,12 +107,12 @@ QString TBase_ComDecoder::PortName() const {
 
 bool TBase_ComDecoder::Connect() {
     const TLineSettings wanted = WantedSettings();
-    const bool ok = RunOnPort([this, wanted] { return OpenPort(wanted); });
+    const bool ok = RunOnPort([this, wanted] { return OpenPort(wanted, true); });
     SetConnected(ok);
     return ok;
 }
 
-bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
+bool TBase_ComDecoder::OpenPort(const TLineSettings& s, bool clearInput) {
     {
         QMutexLocker lock(&FSettingsLock);
         FLive = s;
@@ -122,13 +122,7 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
         FPort->close();
     } else {
         FPort = new QSerialPort(FPortContext);
-        QObject::connect(FPort, &QSerialPort::readyRead, FPortContext, [this] {
-            if (!FPort)
-                return;
-            const QByteArray bytes = FPort->readAll();
-            if (!bytes.isEmpty())
-                DoRxChar(bytes);
-        });
+        QObject::connect(FPort, &QSerialPort::readyRead, FPortContext, [this] { ReadPort(); });
         QObject::connect(FPort, &QSerialPort::errorOccurred, FPortContext, [this](QSerialPort::SerialPortError error) {
             if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError ||
                 error == QSerialPort::WriteError)
@@ -147,7 +141,8 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
         FPort->close();
         return false;
     }
-    FPort->clear();
+    if (clearInput)
+        FPort->clear();
     FPort->clearError();
     // Not every line has modem control (a pseudo-terminal has none); the port works without it.
     FPort->setDataTerminalReady(true);
@@ -155,6 +150,24 @@ bool TBase_ComDecoder::OpenPort(const TLineSettings& s) {
     FPort->clearError();
     FOpen = true;
     return true;
+}
+
+void TBase_ComDecoder::ReadPort() {
+    if (!FPort)
+        return;
+    const QByteArray bytes = FPort->readAll();
+    if (!bytes.isEmpty())
+        DoRxChar(bytes);
+}
+
+void TBase_ComDecoder::TakeBuffered() {
+    RunOnPort([this] {
+        if (FPort && FOpen) {
+            FPort->waitForReadyRead(0);
+            ReadPort();
+        }
+        return true;
+    });
 }
 
 void TBase_ComDecoder::PortFailed() {
@@ -179,7 +192,18 @@ bool TBase_ComDecoder::ReopenIfLost() {
         QMutexLocker lock(&FSettingsLock);
         live = FLive;
     }
-    if (!RunOnPort([this, live] { return OpenPort(live); })) {
+    // Decided again on the port thread, in turn with Connect and ClosePort: a port that was opened
+    // or closed on request meanwhile stays as it is.
+    bool tried = false;
+    const bool open = RunOnPort([this, live, &tried] {
+        if (!FLost)
+            return false;
+        tried = true;
+        return OpenPort(live, false);
+    });
+    if (!tried)
+        return false;
+    if (!open) {
         FLost = true;
         return false;
     }

@@ -2,7 +2,8 @@
 // Serial-port transport. The port lives in a thread of its own with an event loop: received bytes
 // reach DoRxChar there, as they arrive; writes from any thread are queued to it, so sending and
 // receiving run at the same time. A port that fails under the decoder (adapter pulled, device
-// gone) is closed, reported offline and reopened by the decoder thread once a second.
+// gone) is closed, reported offline and tried again by the decoder thread five times a second;
+// what the device sent from its return on is read, none of it thrown away.
 // Threads: Connect/ClosePort on the window thread; SendBytes/SendText from any thread; DoRxChar
 // and OnTransportLost on the port thread; ReopenIfLost and Execute on the decoder thread.
 
@@ -19,13 +20,15 @@ class QSerialPort;
 
 class TBase_ComDecoder : public TBase_Decoder {
 public:
-    static constexpr int kReopenPeriodMs = 1000;
+    static constexpr int kReopenPeriodMs = 200;
 
     explicit TBase_ComDecoder(TDecoderHost& host);
     ~TBase_ComDecoder() override;
 
     bool Connect() override;
     bool SettingsChanged() const override;
+    // Reads what the port holds now, on the port thread, after what it already took.
+    void TakeBuffered() override;
 
     // Queues bytes for the port; false when it is not open.
     bool SendBytes(const QByteArray& bytes);
@@ -49,7 +52,8 @@ protected:
     // The device class's part of each turn of the base loop, at steady time now; decoder thread.
     virtual void OnTurn(qint64 now) { (void)now; }
     void Delay(int ms) override;
-    // Opens a lost port again, at most once per kReopenPeriodMs; decoder thread.
+    // Opens a lost port again, at most once per kReopenPeriodMs, unless it was opened or closed on
+    // request meanwhile; decoder thread.
     bool ReopenIfLost();
     // A port that could not be opened is treated as lost: the decoder thread keeps trying it.
     void MarkLost() { FLost = true; }
@@ -68,8 +72,11 @@ private:
         bool operator==(const TLineSettings&) const = default;
     };
     TLineSettings WantedSettings() const;
-    bool OpenPort(const TLineSettings& settings); // port thread
+    // Port thread. clearInput empties the port's buffers first (a new start; a reopened port keeps
+    // what the device sent).
+    bool OpenPort(const TLineSettings& settings, bool clearInput);
     void PortFailed();                            // port thread
+    void ReadPort();                              // port thread
     bool RunOnPort(const std::function<bool()>& work);
     void SetLines(bool on);
 

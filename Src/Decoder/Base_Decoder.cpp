@@ -83,6 +83,14 @@ void TBase_Decoder::SetOnline(bool online) {
     FOnline = online;
 }
 
+void TBase_Decoder::SetConnected(bool connected) {
+    if (FConnected.exchange(connected) || !connected)
+        return;
+    QMutexLocker lock(&FTimeLock);
+    FClockSuspect = false;
+    FClock.MarkSuspect();
+}
+
 QString TBase_Decoder::CommLogFolder() const {
     return QStringLiteral("Logfile\\") + MakeFileName(GetDecoderName()) + QStringLiteral("\\");
 }
@@ -152,10 +160,9 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state) {
         FTimeBaseTaken = TClock::Current().Now();
     }
     if (c.SetBase) {
+        // The device time of the heat's zero: 0 as well, when the clock started right there.
         FTimeBase = c.Base;
-        // A clock that starts at the heat's zero needs no fixing: 0 is its base, as after a
-        // confirmed reset.
-        FBaseFixed = !c.ResetTook || c.Base != 0;
+        FBaseFixed = true;
         FTimeBaseTaken = TClock::Current().Now();
     }
     const quint32 generation = FClockGeneration->load();
@@ -312,10 +319,11 @@ void TBase_Decoder::DropTimeBase() {
     {
         QMutexLocker lock(&FTimeLock);
         qint64 base = 0;
-        if (HasDeviceClock())
-            dropped = FClock.ResetConfirmed(TClock::Current().SteadyMs(), base);
+        const bool known = HasDeviceClock() && FClock.ResetConfirmed(TClock::Current().SteadyMs(), base, dropped);
+        // A known base holds whatever its value; without one the next passing while no heat
+        // runs takes it.
         FTimeBase = base;
-        FBaseFixed = base != 0;
+        FBaseFixed = known;
         FTimeBaseTaken = TClock::Current().Now();
         for (const TDecoder_Clock::TDecision& d : dropped)
             FHeldPassings.erase(d.HoldId);
@@ -403,7 +411,10 @@ void TBase_Decoder::CheckWatchdog() {
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
         return;
-    SetOnline(false);
+    TakeBuffered();
+    if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
+        return;
+    MarkSilent();
     DoStatusChange();
     if (FReportOffline.exchange(false))
         Notify(TDecoderHost::nkError, kTitle, OfflineText(), 0);

@@ -88,8 +88,11 @@ public:
     std::deque<quint16> StatusValues() const;
     void MarkAlive();
     // With the WatchDog setting, 20 s of silence make the decoder offline; only for a device
-    // whose protocol keeps talking (SilenceMeansOffline).
+    // whose protocol keeps talking (SilenceMeansOffline). What the transport holds is read first:
+    // a program that did not run for a while finds the device's traffic waiting there.
     void CheckWatchdog();
+    // Reads what the transport holds and hands it to the parser now; decoder thread.
+    virtual void TakeBuffered() {}
     // The device sends regular traffic (status records, heartbeats) while it is there, so silence
     // means it is gone. For the others only a lost port means Offline.
     virtual bool SilenceMeansOffline() const { return true; }
@@ -124,8 +127,12 @@ public:
     // Hands over the held passings counted since (a status time may decide them). Not under a
     // lock the window thread takes.
     void HandOverRecounts();
-    // Going offline makes the device's clock suspect until its next time was checked.
+    // Going offline (the port was lost) makes the device's clock suspect until its next time was
+    // checked after it announced itself.
     void SetOnline(bool online);
+    // The device fell silent while its port stayed open: offline, and its clock kept (what it sends
+    // later may only have been held on its way).
+    void MarkSilent() { FOnline = false; }
     void SetSynchronised(bool synchronised) { FSynchronised = synchronised; }
     void Notify(int kind, const QString& title, const QString& text, int durationMs);
     // The notice that the device went offline (withdrawn once it is back).
@@ -143,7 +150,9 @@ protected:
     // The decoder thread's pause between turns: ms, or until Stop or Abort.
     void Rest(int ms);
     void LogData(const QByteArray& bytes, int mode, int kind);
-    void SetConnected(bool connected) { FConnected = connected; }
+    // A transport that opens again may bring the device back on a new clock: its first time
+    // decides, also before the device announced itself.
+    void SetConnected(bool connected);
     QString CommLogFolder() const;
     TDecoder_HandOver& HandOver() { return FHandOver; }
     // Runs work that waits for another thread of this decoder. On the window thread a passing that

@@ -1,22 +1,55 @@
 #include "Decoder_Clock.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
-bool TDecoder_Clock::FitsClock(qint64 t, qint64 now, qint64 offset, qint64 last) {
+namespace {
+// No bound on lateness: data may be held on its way any time.
+constexpr qint64 kAnyLate = std::numeric_limits<qint64>::max() / 4;
+// A time that arrives this close to the least late one shows the clock on time.
+constexpr qint64 kOnTimeSlackMs = 100;
+constexpr size_t kMaxRecent = 256;
+} // namespace
+
+bool TDecoder_Clock::FitsClock(qint64 t, qint64 now, qint64 offset, qint64 onTime, qint64 floor, qint64 maxLate) {
     const qint64 ahead = (t - now) - offset; // > 0: its moment lies after its arrival
-    return ahead <= kAheadMs && ahead >= -kLateMs && t >= last - kBackMs;
+    const qint64 drift = std::max<qint64>(0, now - onTime) / kDriftDivisor;
+    return ahead <= kAheadMs + drift && ahead >= -(maxLate + drift) && t >= floor;
+}
+
+qint64 TDecoder_Clock::Floor(qint64 now) {
+    while (!FRecent.empty() && now - FRecent.front().Arrival > kRecentMs)
+        FRecent.pop_front();
+    if (FRecent.empty())
+        return FLast;
+    qint64 lowest = FLast;
+    for (const TSeen& seen : FRecent)
+        lowest = std::min(lowest, seen.Time);
+    return lowest - kBackMs;
+}
+
+void TDecoder_Clock::NewClock(qint64 offset, qint64 onTime, qint64 last) {
+    FKnown = true;
+    FOffset = offset;
+    FOnTime = onTime;
+    FLast = last;
+    FRecent.clear();
 }
 
 void TDecoder_Clock::Take(qint64 t, qint64 now) {
     if (!FKnown) {
-        FKnown = true;
-        FOffset = t - now;
-        FLast = t;
-        return;
+        NewClock(t - now, now, t);
+    } else {
+        // The least late arrival tells the clock best.
+        if (t - now >= FOffset - kOnTimeSlackMs)
+            FOnTime = now;
+        FOffset = std::max(FOffset, t - now);
+        FLast = std::max(FLast, t);
     }
-    // The least late arrival tells the clock best.
-    FOffset = std::max(FOffset, t - now);
-    FLast = std::max(FLast, t);
+    FRecent.push_back({t, now});
+    if (FRecent.size() > kMaxRecent)
+        FRecent.pop_front();
 }
 
 quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result) {
@@ -40,26 +73,64 @@ void TDecoder_Clock::DropHeld(std::vector<TDecision>& decided) {
 }
 
 void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
-    // The clock went on: a held time between its times that was not ahead of its arrival came
-    // late; any other was a bad frame.
+    // The clock went on: a held time between its times that was not ahead of its arrival was
+    // reported out of order; any other was a bad frame.
     for (const THeld& h : FHeld) {
         const bool between = h.Time >= FLast - kBackMs && h.Time <= confirming + kBackMs;
-        const bool notAhead = h.Time - FOffset <= h.Arrival + kAheadMs;
+        const qint64 drift = std::max<qint64>(0, h.Arrival - FOnTime) / kDriftDivisor;
+        const bool notAhead = h.Time - FOffset <= h.Arrival + kAheadMs + drift;
         result.Decided.push_back({h.Id, h.Time, between && notAhead, false});
     }
     FHeld.clear();
 }
 
+bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
+    for (size_t k = 0; k < FHeld.size(); ++k) {
+        const THeld& first = FHeld[k];
+        const qint64 candidate = first.Time - first.Arrival;
+        if (!FitsClock(t, now, candidate, first.Arrival, first.Time - kBackMs, kLateMs))
+            continue;
+        qint64 offset = std::max(candidate, t - now);
+        std::vector<bool> onNew(FHeld.size(), false);
+        qint64 last = first.Time;
+        for (size_t j = k; j < FHeld.size(); ++j) {
+            const THeld& h = FHeld[j];
+            onNew[j] = j == k || FitsClock(h.Time, h.Arrival, candidate, first.Arrival, last - kBackMs, kLateMs);
+            if (onNew[j]) {
+                offset = std::max(offset, h.Time - h.Arrival);
+                last = std::max(last, h.Time);
+            }
+        }
+        // Held times before the change are decided on the old clock.
+        std::vector<THeld> before(FHeld.begin(), FHeld.begin() + qsizetype(k));
+        std::vector<THeld> after(FHeld.begin() + qsizetype(k), FHeld.end());
+        FHeld = std::move(before);
+        DecideHeld(result, FLast);
+        for (size_t j = 0; j < after.size(); ++j)
+            result.Decided.push_back({after[j].Id, after[j].Time, bool(onNew[k + j]), bool(onNew[k + j])});
+        result.Changed = true;
+        result.Shift = offset - FOffset;
+        NewClock(offset, now, std::max(last, t));
+        FRecent.push_back({t, now});
+        return true;
+    }
+    return false;
+}
+
 TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     TResult result;
     const bool suspect = std::exchange(FSuspect, false);
+    // After a reopened port its first time decides: one that came far later than the old clock
+    // says is of a new clock, not data held on its way.
+    const qint64 maxLate = suspect ? kLateMs : kAnyLate;
     if (FResetPending) {
         const qint64 since = now - FResetSteady;
-        const bool oldClock = FKnown && FitsClock(t, now, FOffset, FLast);
+        const bool oldClock = FKnown && FitsClock(t, now, FOffset, FOnTime, Floor(now), maxLate);
         const bool beforeReset = oldClock && t - FOffset < FZeroSteady;
-        // The new clock counts from about the reset on; a device back from an outage that no reset
-        // reached started a clock of its own.
-        const bool newClock = t >= since - kLateMs && t <= since + kAheadMs && (FResetSent || !suspect);
+        // The new clock counts from about the reset on, however late its times arrive; a device
+        // back on a reopened port that no reset reached started a clock of its own.
+        const bool newClock =
+            t <= since + kAheadMs + since / kDriftDivisor && (!suspect || (FResetSent && t >= since - kLateMs));
         if (newClock && !beforeReset) {
             DropHeld(result.Decided);
             FResetPending = false;
@@ -67,6 +138,9 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             FKnown = false;
             FRestarted = true;
             Take(t, now);
+            // It read 0 about the reset: a first time that came late must not make the next ones
+            // look ahead.
+            FOffset = std::max(FOffset, -FResetSteady - kAheadMs);
             result.SetBase = result.ResetTook = true;
             result.Base = FZeroSteady - FResetSteady;
             return result;
@@ -90,23 +164,24 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
                 result.Base = FZeroSteady + FOffset;
             }
             // Only a reset the device was sent can be ignored; a device that started its clock
-            // again after the heat's start ignored only a later one.
-            if (FResetSent && since > kResetWaitMs) {
+            // again after the heat's start ignored only a later one. The time's moment tells,
+            // not its arrival.
+            if (FResetSent && (t - FOffset) - FResetSteady > kResetWaitMs) {
                 FResetPending = false;
                 result.ResetIgnored = !FRestarted;
             }
             return result;
         }
         if (suspect) {
-            // Back after an outage on a new clock before the heat had a base: the heat counts from
-            // its zero on that clock.
+            // Back on a reopened port on a new clock before the heat had a base: the heat counts
+            // from its zero on that clock.
             DropHeld(result.Decided);
             FResetPending = false;
             FRestarted = true;
             result.Changed = result.Outage = true;
             result.Shift = (t - now) - FOffset;
-            FOffset = t - now;
-            FLast = t;
+            FKnown = false;
+            Take(t, now);
             result.SetBase = true;
             result.Base = FZeroSteady + FOffset;
             return result;
@@ -121,51 +196,26 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         }
         return result;
     }
-    if (FitsClock(t, now, FOffset, FLast)) {
+    const qint64 floor = Floor(now);
+    const bool onClock = FitsClock(t, now, FOffset, FOnTime, floor, maxLate);
+    // A time that came far later than the clock says but goes on from a held time shows that the
+    // device changed its clock there.
+    const bool onTime = onClock && FitsClock(t, now, FOffset, FOnTime, floor, kLateMs);
+    if (!(onClock && (onTime || FHeld.empty())) && ContinueHeld(t, now, result))
+        return result;
+    if (onClock) {
         if (!FHeld.empty())
             DecideHeld(result, t);
         Take(t, now);
         return result;
     }
-    // Goes on from a held time: the device changed its clock there.
-    for (size_t k = 0; k < FHeld.size(); ++k) {
-        const THeld& first = FHeld[k];
-        const qint64 candidate = first.Time - first.Arrival;
-        if (!FitsClock(t, now, candidate, first.Time))
-            continue;
-        qint64 offset = std::max(candidate, t - now);
-        std::vector<bool> onNew(FHeld.size(), false);
-        qint64 last = first.Time;
-        for (size_t j = k; j < FHeld.size(); ++j) {
-            onNew[j] = j == k || FitsClock(FHeld[j].Time, FHeld[j].Arrival, candidate, last);
-            if (onNew[j]) {
-                offset = std::max(offset, FHeld[j].Time - FHeld[j].Arrival);
-                last = std::max(last, FHeld[j].Time);
-            }
-        }
-        for (size_t j = 0; j < FHeld.size(); ++j) {
-            const THeld& h = FHeld[j];
-            if (j < k) {
-                const bool late = h.Time >= FLast - kBackMs && h.Time - FOffset <= h.Arrival + kAheadMs;
-                result.Decided.push_back({h.Id, h.Time, late, false});
-            } else {
-                result.Decided.push_back({h.Id, h.Time, bool(onNew[j]), bool(onNew[j])});
-            }
-        }
-        FHeld.clear();
-        result.Changed = true;
-        result.Shift = offset - FOffset;
-        FOffset = offset;
-        FLast = std::max(last, t);
-        return result;
-    }
     if (suspect) {
-        // Back after an outage: one time is enough.
+        // Back on a reopened port: one time is enough.
         DropHeld(result.Decided);
         result.Changed = result.Outage = true;
         result.Shift = (t - now) - FOffset;
-        FOffset = t - now;
-        FLast = t;
+        FKnown = false;
+        Take(t, now);
         return result;
     }
     Hold(t, now, result);
@@ -200,19 +250,17 @@ bool TDecoder_Clock::BeginReset(qint64 now) {
     return true;
 }
 
-std::vector<TDecoder_Clock::TDecision> TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base) {
-    std::vector<TDecision> decided;
+bool TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided) {
     DropHeld(decided);
+    // The device restarted its clock as the reset reached it, not when its answer came in, however
+    // late that was.
+    const qint64 restart = FResetMarked && (FResetPending || now - FResetSteady <= kLateMs) ? FResetSteady : now;
     FResetPending = false;
     FBaseAtReset = false;
-    FKnown = true;
-    // The device restarted its clock as the reset reached it, not when its answer came in.
-    const qint64 restart = FResetMarked && now - FResetSteady <= kLateMs ? FResetSteady : now;
-    FOffset = -restart;
-    FLast = 0;
+    NewClock(-restart, restart, 0);
     FRestarted = true;
     base = FResetMarked ? FZeroSteady - restart : 0;
-    return decided;
+    return FResetMarked;
 }
 
 bool TDecoder_Clock::ResetRefused(qint64& base) {
@@ -228,7 +276,9 @@ bool TDecoder_Clock::ResetRefused(qint64& base) {
 void TDecoder_Clock::Forget() {
     FKnown = false;
     FOffset = 0;
+    FOnTime = 0;
     FLast = 0;
+    FRecent.clear();
     FSuspect = false;
     FResetPending = false;
     FBaseAtReset = false;

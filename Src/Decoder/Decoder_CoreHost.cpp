@@ -85,5 +85,10 @@ void TDecoder_CoreHost::ProcessPassing(const TDecoderPassing& passing) {
 
 void TDecoder_CoreHost::Log(const QString& text) {
     if (Core && Core->MainLog())
+        Core->MainLog()->Info(text);
+}
+
+void TDecoder_CoreHost::LogError(const QString& text) {
+    if (Core && Core->MainLog())
         Core->MainLog()->Error(text);
 }

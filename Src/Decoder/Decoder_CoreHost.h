@@ -24,6 +24,7 @@ public:
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
     void Log(const QString& text) override;
+    void LogError(const QString& text) override;
 
 private:
     class TLogAdapter;

@@ -58,6 +58,8 @@ public:
     virtual TDecoderCommLog* CreateCommLog(const QString& folder) = 0;
     // Hands the passing to the race logic as a lap; window thread.
     virtual void ProcessPassing(const TDecoderPassing& passing) = 0;
-    // A line for the program's log (what went wrong on the line, for later). Any thread.
+    // A line for the program's log: what the decoder found and did (Log), or what went wrong on
+    // the line (LogError), for later. Any thread.
     virtual void Log(const QString& text) { (void)text; }
+    virtual void LogError(const QString& text) { (void)text; }
 };

@@ -33,15 +33,14 @@ public:
     static constexpr int kVotesForPassing = 6;
     static constexpr int kMaxTag = 24;
 
-    // Handles every complete record at the front of buffer and consumes it; bytes that start no
-    // record are dropped one at a time. Returns the number of records handled.
+    // Takes every whole pulse record in buffer, the one that ends first first, and consumes it
+    // with the bytes before it. A marker tells the device is alive; other bytes that start nothing
+    // are dropped one at a time. Returns the number of pulse records handled.
     static int Parse(TByteBuffer& buffer, TGiroZ_RecordHandler& handler);
     // The votes V[1..24] of a pulse record (V[0] unused).
     static std::array<int, kMaxTag + 1> Votes(const quint8* record, int d);
     // The tags with enough votes for a passing, in rising order.
     static QList<int> Tags(const quint8* record, int d);
-    // The length of the pulse record at the front up to and including its end marker, or -1.
-    static int RecordLength(const TByteBuffer& buffer);
     // The tag a window of this sum votes for, or 0.
     static int TagOfWindow(int sum);
 };

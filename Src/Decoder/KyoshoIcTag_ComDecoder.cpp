@@ -14,32 +14,8 @@ QString TKyoshoIcTag_ComDecoder::GetDecoderName() const {
     return Host().Text(TextId::kDecoderNameKyoshoIcTag);
 }
 
-void TKyoshoIcTag_ComDecoder::DoRxChar(const QByteArray& bytes) {
-    if (bytes.isEmpty())
-        return;
-    FReceived += bytes.size();
-    FArrivals.push_back({FReceived, PcTime()});
-    TBase_PcClockDecoder::DoRxChar(bytes);
-}
-
 void TKyoshoIcTag_ComDecoder::Parse(TByteBuffer& buffer) {
-    FParsing = &buffer;
-    TKyoshoIcTag_Protocol::Parse(buffer, *this, FInStep);
-    FParsing = nullptr;
-    // Bytes dropped from the buffer (consumed, capped or cleared) are behind this position.
-    const qint64 taken = FReceived - buffer.Count();
-    while (!FArrivals.empty() && FArrivals.front().End <= taken)
-        FArrivals.pop_front();
-}
-
-qint64 TKyoshoIcTag_ComDecoder::ArrivalOfLastTaken() const {
-    // The record just taken ends where the buffer now begins; it came complete with the piece
-    // that held its last byte.
-    const qint64 end = FReceived - (FParsing ? FParsing->Count() : 0);
-    for (const TArrival& a : FArrivals)
-        if (a.End >= end)
-            return a.Time;
-    return PcTime();
+    TKyoshoIcTag_Protocol::Parse(buffer, *this);
 }
 
 void TKyoshoIcTag_ComDecoder::Greet() {
@@ -52,5 +28,6 @@ void TKyoshoIcTag_ComDecoder::SayGoodbye() {
 
 void TKyoshoIcTag_ComDecoder::OnTag(quint32 tag) {
     MarkAlive();
-    DeliverTag(TKyoshoIcTag_Protocol::TagText(tag), kSource, ArrivalOfLastTaken());
+    // A record is taken in the parse of the bytes that completed it: now is its arrival.
+    DeliverTag(TKyoshoIcTag_Protocol::TagText(tag), kSource, PcTime());
 }

@@ -31,16 +31,11 @@ public:
     // The tag as 8 upper-case hexadecimal digits.
     static QString TagText(quint32 tag);
 
-    // Handles every complete record and alive byte at the front of buffer and consumes them;
-    // returns the number of tag records handled. Before the first alive byte everything is
-    // dropped. inStep tells that the front follows a unit taken (an alive byte or a record); the
-    // caller keeps it from one call to the next. In step, a record is taken at once unless a
-    // record start inside it reaches past its end: then it stands when a unit starts right behind
-    // it, and otherwise it was cut short and the whole record overrunning it is taken instead;
-    // until those bytes have come it waits. A byte that starts no unit, or a record start with a
-    // length no record can have, is dropped alone and puts the stream out of step; out of step,
-    // an alive byte counts when a second one follows it directly, and a record when two units
-    // follow it directly, and until those bytes have come it waits. Records carry no check:
-    // without this every 0xA3 in line noise made a tag.
-    static int Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler& handler, bool& inStep);
+    // Takes the units at the front of buffer one after another and consumes them; returns the
+    // number of tag records handled. Before the first alive byte everything is dropped. A record
+    // start with a length a record can have begins a record, taken as soon as its last byte is
+    // there, whatever stands before or behind it; its bytes are its own, so a record start inside
+    // its tag starts nothing. Any other byte, and a record start with a length no record can have,
+    // is dropped alone, so that a unit right behind it is found.
+    static int Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler& handler);
 };

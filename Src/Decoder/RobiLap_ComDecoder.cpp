@@ -28,6 +28,7 @@ bool TRobiLap_ComDecoder::Disconnect() {
     FLink.CancelAnswer();
     const bool ok = ClosePort();
     SetConnected(false);
+    FLink.LogDrops();
     return ok;
 }
 
@@ -90,6 +91,7 @@ void TRobiLap_ComDecoder::OnTransportLost() {
     SetSynchronised(false);
     FLink.ClearBuffer();
     FLink.MarkOffline();
+    FLink.LogDrops();
 }
 
 void TRobiLap_ComDecoder::OnTransportReopened() {

@@ -36,6 +36,7 @@ bool TRobiLap_HidDecoder::Disconnect() {
     FLink.CancelAnswer();
     const bool ok = CloseDevice();
     SetConnected(false);
+    FLink.LogDrops();
     return ok;
 }
 
@@ -89,6 +90,7 @@ void TRobiLap_HidDecoder::OnDeviceLost() {
     SetSynchronised(false);
     FLink.ClearBuffer();
     FLink.MarkOffline();
+    FLink.LogDrops();
 }
 
 void TRobiLap_HidDecoder::Turn(qint64 now) {

@@ -11,30 +11,55 @@ TRobiLap_Link::TRobiLap_Link(TBase_Decoder& decoder, int answerTimeoutMs, TSende
 
 void TRobiLap_Link::Receive(const QByteArray& bytes) {
     std::vector<TDecoderPassing> passings;
+    int dropped = 0;
     {
         QMutexLocker lock(&FLock);
+        FReceivedBytes += bytes.size();
         FRxBuffer.Append(bytes);
-        if (!FDecoder.Synchronised()) {
+        if (FParsing) {
+            dropped = ParseHeld(passings, false);
+        } else {
+            // Held for the first synchronisation, within the cap.
+            dropped = qMax(0, FRxBuffer.Count() - kMaxBuffered);
             FRxBuffer.Cap(kMaxBuffered);
-            return;
         }
-        FPending = &passings;
-        FFramesSeen += quint32(TRobiLap_Protocol::Parse(FRxBuffer, *this, FInStep));
-        FPending = nullptr;
-        if (FRxBuffer.Count() > kMaxBuffered)
-            FInStep = false;
-        FRxBuffer.Cap(kMaxBuffered);
     }
+    CountDrops(dropped);
     for (const TDecoderPassing& passing : passings)
         FDecoder.HandOverPassing(passing);
 }
 
+int TRobiLap_Link::ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQuiet) {
+    FPending = &passings;
+    const TRobiLap_Protocol::TResult result = TRobiLap_Protocol::Cut(FRxBuffer, *this, FInStep, lineQuiet);
+    FPending = nullptr;
+    FFramesSeen += quint32(result.Handled);
+    int dropped = result.Dropped;
+    if (FRxBuffer.Count() > kMaxBuffered) {
+        FInStep = false;
+        dropped += FRxBuffer.Count() - kMaxBuffered;
+        FRxBuffer.Cap(kMaxBuffered);
+    }
+    return dropped;
+}
+
 void TRobiLap_Link::ClearBuffer() {
-    QMutexLocker lock(&FLock);
-    FRxBuffer.Clear();
-    FInStep = false;
-    // A lost transport may have been a restarted device with a new clock.
-    FHaveClockReference = false;
+    std::vector<TDecoderPassing> passings;
+    int dropped = 0;
+    {
+        QMutexLocker lock(&FLock);
+        // Nothing more comes on this transport: a frame it left whole is taken.
+        if (FParsing)
+            dropped = ParseHeld(passings, true);
+        dropped += FRxBuffer.Count();
+        FRxBuffer.Clear();
+        FInStep = false;
+        // A lost transport may have been a restarted device with a new clock.
+        FHaveClockReference = false;
+    }
+    CountDrops(dropped);
+    for (const TDecoderPassing& passing : passings)
+        FDecoder.HandOverPassing(passing);
 }
 
 int TRobiLap_Link::Buffered() const {
@@ -47,17 +72,57 @@ bool TRobiLap_Link::Synchronise(const TWait& wait) {
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < kSyncLimitMs && !FDecoder.Terminated()) {
-        const int before = Buffered();
+        const qint64 before = FReceivedBytes;
         wait(kQuietMs);
-        QMutexLocker lock(&FLock);
-        if (FRxBuffer.Count() == before) {
-            FRxBuffer.Clear();
-            FInStep = true;
+        std::vector<TDecoderPassing> passings;
+        int dropped = 0;
+        {
+            QMutexLocker lock(&FLock);
+            if (FReceivedBytes != before)
+                continue;
+            FParsing = true;
+            dropped = ParseHeld(passings, true);
             FDecoder.SetSynchronised(true);
-            return true;
         }
+        CountDrops(dropped);
+        for (const TDecoderPassing& passing : passings)
+            FDecoder.HandOverPassing(passing);
+        return true;
     }
     return false;
+}
+
+void TRobiLap_Link::CountDrops(int dropped) {
+    if (dropped <= 0)
+        return;
+    const qint64 total = FDroppedBytes += dropped;
+    // The first drop at once, then the totals at most once a period while drops go on; the rest
+    // when the device is lost or stops (LogDrops).
+    QMutexLocker lock(&FDropLogLock);
+    const qint64 now = TClock::Current().SteadyMs();
+    if (FLoggedDropped == 0 || now - FLastDropLogMs >= kDropLogPeriodMs) {
+        FLastDropLogMs = now;
+        FLoggedDropped = total;
+        WriteDrops(total);
+    }
+}
+
+void TRobiLap_Link::LogDrops() {
+    QMutexLocker lock(&FDropLogLock);
+    const qint64 total = FDroppedBytes;
+    if (total <= FLoggedDropped)
+        return;
+    FLastDropLogMs = TClock::Current().SteadyMs();
+    FLoggedDropped = total;
+    WriteDrops(total);
+}
+
+void TRobiLap_Link::WriteDrops(qint64 dropped) {
+    FDecoder.Host().LogError(QStringLiteral("%1: %2 received bytes dropped that belong to no frame with a good CRC "
+                                            "(%3 frames taken)")
+                                 .arg(FDecoder.GetDecoderName())
+                                 .arg(dropped)
+                                 .arg(FFramesSeen.load()));
 }
 
 void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
@@ -121,8 +186,10 @@ void TRobiLap_Link::OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, 
 
 bool TRobiLap_Link::SendStatusRequest() {
     FStatusAnswered = false;
-    const bool sent = FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus));
+    // The answer time runs from the moment of the request: taken before the request can reach
+    // the device (and its answer come back).
     FAnswerDeadline = TClock::Current().SteadyMs() + FAnswerTimeoutMs;
+    const bool sent = FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdStatus));
     return sent;
 }
 
@@ -130,11 +197,14 @@ bool TRobiLap_Link::SendResetTime() {
     return FSend(TRobiLap_Protocol::Command(TRobiLap_Protocol::kCmdResetTime));
 }
 
-void TRobiLap_Link::MarkOffline() {
+void TRobiLap_Link::MarkOffline(bool portLost) {
     FIdentified = false;
     FAnswerDeadline = 0;
     if (FDecoder.Online()) {
-        FDecoder.SetOnline(false);
+        if (portLost)
+            FDecoder.SetOnline(false);
+        else
+            FDecoder.MarkSilent();
         FDecoder.DoStatusChange();
     }
 }
@@ -148,6 +218,12 @@ void TRobiLap_Link::StartTicking(qint64 now) {
 }
 
 bool TRobiLap_Link::Tick(qint64 now) {
+    const bool offline = Turn(now);
+    FLastTick = now;
+    return offline;
+}
+
+bool TRobiLap_Link::Turn(qint64 now) {
     const qint64 deadline = FAnswerDeadline;
     if (deadline != 0 && now >= deadline && !FStatusAnswered) {
         FAnswerDeadline = 0;
@@ -160,8 +236,13 @@ bool TRobiLap_Link::Tick(qint64 now) {
     if (!FDecoder.Online())
         return true;
     if (now - FLastHeartbeat > kHeartbeatMs) {
-        MarkOffline();
-        return false;
+        // The frames that came meanwhile may still wait in a buffer (the program itself may not
+        // have run).
+        FDecoder.TakeBuffered();
+        if (now - FLastHeartbeat > kHeartbeatMs) {
+            MarkOffline(false);
+            return false;
+        }
     }
     const quint8 state = FDecoder.Host().HeatState();
     if (state == 3 || state == 5)

@@ -2,9 +2,12 @@
 // What both RobiLap decoders share over their different transports: the receive buffer and its
 // synchronisation, the handling of each frame, the passing counter, the status requests every
 // 6 s while no heat runs with their answer time-out, and the heartbeat that tells a silent
-// decoder. Threads: Receive on the receiving thread, Synchronise on the window thread or the
-// decoder thread, Tick on the decoder thread; the buffer is guarded, and passings are handed over
-// outside the guard.
+// decoder. Until its first synchronisation the link holds what comes; from then on every byte is
+// parsed as it arrives, a lost transport and line noise only put the stream out of step, where
+// frames are found by their CRC. Bytes that belong to no frame are counted and logged.
+// Threads: Receive on the receiving thread, Synchronise on the window thread or the decoder
+// thread, Tick on the decoder thread; the buffer is guarded, and passings are handed over outside
+// the guard.
 
 #include "ByteBuffer.h"
 #include "RobiLap_Protocol.h"
@@ -33,24 +36,27 @@ public:
 
     TRobiLap_Link(TBase_Decoder& decoder, int answerTimeoutMs, TSender send);
 
-    // Bytes from the transport; parsed once the stream is synchronised.
+    // Bytes from the transport; parsed once the link was first synchronised.
     void Receive(const QByteArray& bytes);
+    // The transport was lost or closed: what it left held is settled as on a quiet line and the
+    // rest dropped; the stream starts out of step on the next bytes.
     void ClearBuffer();
-    // Waits, for at most 5 s, for the line to fall quiet for 250 ms; then the next byte starts a
-    // frame. False when it never fell quiet.
+    // Waits, for at most 5 s, for the line to fall quiet for 250 ms; then what is held is settled
+    // as on a quiet line (see TRobiLap_Protocol::Cut): unless a good frame stays held for the bytes
+    // that confirm it, the next byte starts a frame. False when it never fell quiet.
     bool Synchronise(const TWait& wait);
     // One turn of the decoder thread's loop at steady time now: the answer time-out, and every 6 s
     // the heartbeat check (a decoder that sent no identification for 7.5 s goes offline) or the
     // status request. True when a 6 s turn found the decoder offline.
     bool Tick(qint64 now);
     // Asks the device for its status and waits up to timeoutMs for any good frame, so that a quiet
-    // line with nothing on it does not pass for a decoder. Needs a synchronised stream.
+    // line with nothing on it does not pass for a decoder.
     bool Probe(const TWait& wait, int timeoutMs);
     bool SendStatusRequest();
     bool SendResetTime();
-    // The decoder went offline (silence or a lost transport): the next identification frame
-    // brings it back.
-    void MarkOffline();
+    // The decoder went offline (a lost transport, or silence with the port open, which keeps the
+    // device's clock): the next identification frame brings it back.
+    void MarkOffline(bool portLost = true);
     // No status answer is awaited any more (the transport was closed).
     void CancelAnswer();
     void StartTicking(qint64 now);
@@ -59,7 +65,18 @@ public:
     bool StatusAnswered() const { return FStatusAnswered; }
     quint32 PassingCounter() const { return FPassingCounter; }
     qint64 LastHeartbeat() const { return FLastHeartbeat; }
+    // The steady time of the last turn that Tick finished.
+    qint64 LastTick() const { return FLastTick; }
     int Buffered() const;
+    // Received bytes dropped because they belong to no frame taken, and the frames taken.
+    qint64 DroppedBytes() const { return FDroppedBytes; }
+    quint32 FramesSeen() const { return FFramesSeen; }
+    // Logs the drop totals when bytes were dropped since the last line; the device classes call it
+    // when the device is lost or stopped. Any thread.
+    void LogDrops();
+
+    // Drops are logged at once, then at most this often while they go on, with the totals.
+    static constexpr qint64 kDropLogPeriodMs = 60000;
 
 private:
     void OnAnswer(quint8 code, quint8 flag) override;
@@ -67,6 +84,12 @@ private:
     void OnPassing(quint32 transponder, quint32 timeMs, quint8 hits, quint8 strength) override;
     TClockFit FitClock(quint32 timeMs) const override;
     void SetClockReference(qint64 deviceMs);
+    bool Turn(qint64 now); // Tick's work
+    // Parses the held bytes and caps them; under FLock. Returns the bytes dropped.
+    int ParseHeld(std::vector<TDecoderPassing>& passings, bool lineQuiet);
+    // Adds bytes dropped and writes the log line when due; outside FLock.
+    void CountDrops(int dropped);
+    void WriteDrops(qint64 dropped);
 
     TBase_Decoder& FDecoder;
     const int FAnswerTimeoutMs;
@@ -74,6 +97,7 @@ private:
     mutable QMutex FLock;
     TByteBuffer FRxBuffer;
     bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
+    bool FParsing = false; // under FLock: the link was synchronised once and parses what comes
     // The device time at a steady time, under FLock; none before the first passing or reset.
     bool FHaveClockReference = false;
     qint64 FReferenceDeviceMs = 0;
@@ -85,5 +109,11 @@ private:
     std::atomic<qint64> FLastHeartbeat{0};
     std::atomic<qint64> FAnswerDeadline{0}; // 0: no answer awaited
     std::atomic<quint32> FFramesSeen{0};
+    std::atomic<qint64> FReceivedBytes{0};
+    std::atomic<qint64> FDroppedBytes{0};
+    std::atomic<qint64> FLastTick{0};
+    QMutex FDropLogLock;
+    qint64 FLoggedDropped = 0; // under FDropLogLock
+    qint64 FLastDropLogMs = 0; // under FDropLogLock
     qint64 FLastStatusTurn = 0;
 };

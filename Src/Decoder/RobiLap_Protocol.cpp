@@ -87,10 +87,10 @@ TClockFit PassingFit(const quint8* f, const TRobiLap_FrameHandler& handler) {
 }
 
 // A good frame of n bytes at the front, found after dropped bytes: the stream behind it confirms it
-// when a good frame starts right where it ends, or two follow within reach; a passing by its time
-// when the clock is known.
-TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler& handler) {
-    const TVerdict next = FrameAt(f, held, n);
+// when a good frame starts right where it ends (or, on a quiet line, the held bytes end there), or
+// two follow within reach; a passing by its time when the clock is known.
+TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler& handler, bool lineQuiet) {
+    const TVerdict next = lineQuiet && n == held ? TVerdict::Yes : FrameAt(f, held, n);
     if (n == TRobiLap_Protocol::kLenPassing) {
         const TClockFit fit = PassingFit(f, handler);
         if (fit == TClockFit::Fits)
@@ -103,7 +103,7 @@ TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler
         if (f[pos] != TRobiLap_Protocol::kLenPassing)
             continue;
         const TVerdict inner = FrameAt(f, held, pos);
-        if (inner == TVerdict::Wait)
+        if (inner == TVerdict::Wait && !lineQuiet)
             return TVerdict::Wait;
         if (inner == TVerdict::Yes && PassingFit(f + pos, handler) == TClockFit::Fits)
             return TVerdict::No;
@@ -112,28 +112,47 @@ TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler
         return TVerdict::Yes;
     return ChainFrom(f, held, n, 2);
 }
+
+// Whether a complete frame whose CRC checks starts anywhere among the held bytes.
+bool HoldsGoodFrame(const quint8* f, int held) {
+    for (int pos = 0; pos < held; ++pos)
+        if (FrameAt(f, held, pos) == TVerdict::Yes)
+            return true;
+    return false;
+}
 } // namespace
 
 int TRobiLap_Protocol::Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep) {
-    int handled = 0;
+    return Cut(buffer, handler, inStep, false).Handled;
+}
+
+TRobiLap_Protocol::TResult TRobiLap_Protocol::Cut(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep,
+                                                  bool lineQuiet) {
+    TResult result;
+    const auto drop = [&](int n) {
+        inStep = false;
+        buffer.Consume(n);
+        result.Dropped += n;
+    };
     while (buffer.Count() > 0) {
         const quint8* f = buffer.Data();
         const int held = buffer.Count();
-        const TVerdict front = FrameAt(f, held, 0);
+        TVerdict front = FrameAt(f, held, 0);
+        if (front == TVerdict::Wait && lineQuiet)
+            front = TVerdict::No;
         if (front == TVerdict::Wait)
             break;
         if (front == TVerdict::No) {
-            inStep = false;
-            buffer.Consume(1);
+            drop(1);
             continue;
         }
         const quint8 n = f[0];
         if (!inStep) {
-            const TVerdict confirmed = Confirmed(f, held, n, handler);
+            const TVerdict confirmed = Confirmed(f, held, n, handler, lineQuiet);
             if (confirmed == TVerdict::Wait)
                 break;
             if (confirmed == TVerdict::No) {
-                buffer.Consume(1);
+                drop(1);
                 continue;
             }
             inStep = true;
@@ -151,9 +170,15 @@ int TRobiLap_Protocol::Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler
         default:
             break;
         }
-        ++handled;
+        ++result.Handled;
         // The handler may not touch the buffer; f stays valid until here.
         buffer.Consume(n);
     }
-    return handled;
+    if (lineQuiet && buffer.Count() > 0 && !HoldsGoodFrame(buffer.Data(), buffer.Count())) {
+        drop(buffer.Count());
+        inStep = true;
+    } else if (lineQuiet && buffer.Count() == 0) {
+        inStep = true;
+    }
+    return result;
 }

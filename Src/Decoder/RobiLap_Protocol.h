@@ -44,8 +44,9 @@ public:
     // A 3-byte command frame.
     static QByteArray Command(quint8 command);
 
-    // How far behind a frame found after dropped bytes the frames that confirm it may start.
-    static constexpr int kConfirmReach = 64;
+    // How far behind a frame found after dropped bytes the frames that confirm it may start: room
+    // for the stray bytes of a line that garbles both ends of each frame.
+    static constexpr int kConfirmReach = 96;
 
     // Handles every complete frame at the front of buffer and consumes it; returns their number.
     // inStep tells that the front of the buffer follows a frame taken (or a quiet line); the caller
@@ -60,4 +61,16 @@ public:
     // a frame about once in a few hundred million positions (a CRC-8 alone: one in 16 thousand),
     // while random bytes between real frames cost none of them.
     static int Parse(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep);
+
+    struct TResult {
+        int Handled = 0;
+        // Bytes consumed that belong to no frame taken.
+        int Dropped = 0;
+    };
+    // Parse, counting the bytes dropped. lineQuiet tells that the line fell quiet after the held
+    // bytes: a frame that ends where they end is confirmed by the quiet as by a frame behind it, an
+    // unfinished frame at the front will not be finished, and when no complete frame whose CRC
+    // checks is left among the held bytes they are dropped and the next byte starts a frame. A
+    // complete frame whose CRC checks stays held while the bytes to confirm it may still come.
+    static TResult Cut(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep, bool lineQuiet);
 };

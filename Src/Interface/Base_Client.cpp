@@ -10,6 +10,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <algorithm>
+
+#include <sys/ioctl.h>
+
 namespace {
 constexpr qint64 kMaxFrameBytes = TNetMessage::kMaxFrameBytes; // the most one receive may hold
 }
@@ -34,8 +38,10 @@ void TBase_Client::Attach(QTcpSocket* socket) {
     FSocket.reset(socket);
     FSocket->setParent(nullptr);
     // Qt stops reading from the network once this much waits unread, so a flooding peer is held
-    // back by TCP instead of filling memory.
-    FSocket->setReadBufferSize(kMaxFrameBytes);
+    // back by TCP instead of filling memory. Until the login is accepted that is little, and it
+    // is read as it comes, as far as the frame at hand wants.
+    FSocket->setReadBufferSize(kWaitingReadBytes);
+    QObject::connect(FSocket.get(), &QIODevice::readyRead, FSocket.get(), [this] { ReadHeads(); });
     FKeepAliveWatch.Start();
     FReceiveWatch.Start();
     FLoginWatch.Start();
@@ -72,6 +78,24 @@ qint32 TBase_Client::PortForVersion(qint16 version) {
     }
 }
 
+bool TBase_Client::Silent() const {
+    if (FLoggedIn || FHeldLogin || !FHeads.Idle())
+        return false;
+    if (!FSocket)
+        return true;
+    if (FSocket->bytesAvailable() > 0)
+        return false;
+    // What the network has delivered and the socket has not taken in yet counts as come.
+    int pending = 0;
+    const qintptr descriptor = FSocket->socketDescriptor();
+    return descriptor < 0 || ::ioctl(int(descriptor), FIONREAD, &pending) != 0 || pending == 0;
+}
+
+qint64 TBase_Client::Buffered() const {
+    return (FSocket ? FSocket->bytesAvailable() : 0) + FReceiveBuffer.Size() + FHeads.Size() +
+           (FHeldLogin ? FHeldLogin->Bytes.size() : 0);
+}
+
 qint64 TBase_Client::Backlog() const {
     return (FSocket ? FSocket->bytesToWrite() : 0) + FSendBuffer.Size();
 }
@@ -85,9 +109,14 @@ void TBase_Client::Poll() {
         return;
     }
     if (FHeldLogin) {
-        // Nothing more is read until the held login is answered; it has kept its time.
-        if (FServer && !FServer->HasFreeSlot())
+        // Nothing more is read until the held login is answered.
+        if (FServer && !FServer->HasFreeSlot()) {
+            if (FLoginWatch.ElapsedMs() > kSlotWaitMs) {
+                FHeldLogin.reset();
+                Refuse(kRefusedFull, 0);
+            }
             return;
+        }
         const TNetMessage login = std::move(*FHeldLogin);
         FHeldLogin.reset();
         // Its time-outs count from the moment a slot is free for it.
@@ -114,16 +143,35 @@ void TBase_Client::Poll() {
     Flush();
 }
 
+void TBase_Client::ReadHeads() {
+    if (!FSocket || FLoggedIn || FHeldLogin)
+        return;
+    char chunk[4096];
+    for (qint64 wanted = FHeads.Wanted(); wanted > 0 && FSocket->bytesAvailable() > 0; wanted = FHeads.Wanted()) {
+        const qint64 read = FSocket->read(chunk, std::min<qint64>(wanted, sizeof(chunk)));
+        if (read <= 0)
+            break;
+        FHeads.Feed(chunk, read);
+    }
+}
+
 bool TBase_Client::ReceiveFrames() {
     if (!FSocket)
         return false;
-    const qint64 room = kMaxFrameBytes - FReceiveBuffer.Size();
-    if (room > 0 && FSocket->bytesAvailable() > 0) {
-        const QByteArray data = FSocket->read(room);
-        FReceiveBuffer.Append(data.constData(), int(data.size()));
-    }
     TNetMessage frame;
-    switch (TNetMessage::TakeFrame(FReceiveBuffer, frame)) {
+    TNetMessage::TTake take = TNetMessage::kNeedMore;
+    if (FLoggedIn) {
+        const qint64 room = kMaxFrameBytes - FReceiveBuffer.Size();
+        if (room > 0 && FSocket->bytesAvailable() > 0) {
+            const QByteArray data = FSocket->read(room);
+            FReceiveBuffer.Append(data.constData(), int(data.size()));
+        }
+        take = TNetMessage::TakeFrame(FReceiveBuffer, frame);
+    } else {
+        ReadHeads();
+        take = FHeads.Take(frame);
+    }
+    switch (take) {
     case TNetMessage::kBadStream:
         SetClosed(true);
         return false;
@@ -174,26 +222,37 @@ void TBase_Client::Refuse(qint16 reason, qint32 port) {
 
 void TBase_Client::HandleLogin(const TNetMessage& frame) {
     const quint8* data = NetMessageData(frame);
-    if (!data || NetMessageDataLen(frame) < 6) {
-        Refuse(0, 0);
+    if (!data || NetMessageDataLen(frame) < kLoginBytes) {
+        Refuse(kRefusedVersion, 0);
         return;
     }
     const qint16 version = GetInt16(data);
     const TCore_LockList* locks = LockList();
     if (locks && locks->IsLocked(RemoteAddress())) {
-        Refuse(2, 0);
+        Refuse(kRefusedLocked, 0);
     } else if (IsSupportedVersion(version)) {
         const bool first = !FLoggedIn;
         if (first && FServer && !FServer->HasFreeSlot()) {
-            FHeldLogin = frame;
+            // It waits for a slot while its server lets it, from now on.
+            if (FServer->MayHoldLogin()) {
+                FHeldLogin = frame;
+                FLoginWatch.Restart();
+            } else {
+                Refuse(kRefusedFull, 0);
+            }
             return;
         }
         FLoggedIn = true;
+        if (first && FSocket) {
+            // From here on frames are read whole, through the receive buffer.
+            QObject::disconnect(FSocket.get(), &QIODevice::readyRead, nullptr, nullptr);
+            FSocket->setReadBufferSize(kMaxFrameBytes);
+        }
         QueueFrame(*NewNetMessage(TNetMessage::kAccepted));
         if (first && FServer)
             FServer->ClientLoggedIn(*this);
     } else {
-        Refuse(0, PortForVersion(version));
+        Refuse(kRefusedVersion, PortForVersion(version));
     }
 }
 

@@ -1,17 +1,22 @@
 #pragma once
 // One peer connection of a server: frame reassembly from the receive stream, the login (a
 // connection not logged in after 5 s ends; it holds a slot of its server only once its login is
-// accepted, and a login that finds every slot taken waits unanswered for one), the keep-alive
-// (one sent every 20 s, the connection ends after 30 s without one received), the closing
-// handshake, and a send backlog with a cap.
+// accepted; a login that finds every slot taken waits up to 30 s for one, as long as its server
+// lets it wait, and is otherwise refused as "server full"), the keep-alive (one sent every 20 s,
+// the connection ends after 30 s without one received), the closing handshake, and a send
+// backlog with a cap.
 // Threads: the server thread that accepted it, alone; the socket lives on that thread.
 //
 // Nothing is sent to a peer, and nothing it sends is acted on, before its login is accepted:
-// the login is the only frame read until then. A frame with a wrong magic or a length outside
+// the login is the only frame read until then. Until then a frame is kept only as far as a
+// login is read (its header and 6 payload bytes; the rest is counted off as it arrives), no byte
+// past it is read, and nothing at all once a login waits for a slot, so a waiting connection
+// holds a few bytes however much its peer sends. A frame with a wrong magic or a length outside
 // 0..TNetMessage::kMaxPayload ends the connection. Writes never wait: a peer whose unsent bytes
 // pass the backlog cap is dropped, and a peer that closed its side is dropped in the next pass.
 
 #include "MemoryBuffer.h"
+#include "NetFrameHeads.h"
 #include "NetMessage.h"
 #include "StopWatch.h"
 
@@ -29,6 +34,16 @@ public:
     static constexpr qint64 kKeepAliveMs = 20000;
     static constexpr qint64 kTimeoutMs = 30000;
     static constexpr qint64 kLoginTimeoutMs = 5000;
+    // The longest a login waits for a slot before it is refused as "server full".
+    static constexpr qint64 kSlotWaitMs = 30000;
+    // The refusal reasons a login answer names.
+    static constexpr qint16 kRefusedVersion = 0; // this server does not serve the version
+    static constexpr qint16 kRefusedFull = 1;    // every slot is taken
+    static constexpr qint16 kRefusedLocked = 2;  // the peer's address is locked
+    // The payload bytes of a login the server reads.
+    static constexpr int kLoginBytes = 6;
+    // What the socket takes in ahead of the reader while the login is not accepted.
+    static constexpr qint64 kWaitingReadBytes = 4096;
     // Unsent bytes a peer may hold back before it is dropped: some seconds of the busiest server.
     static constexpr qint64 kBacklogCap = 512 * 1024;
 
@@ -39,7 +54,7 @@ public:
     TBase_Client& operator=(const TBase_Client&) = delete;
 
     // Takes the accepted connection (owned from now on) and starts the stopwatches; the login
-    // time counts from here.
+    // time counts from here. What arrives is read at once, as far as a login is read.
     void Attach(QTcpSocket* socket);
     // One service step: keep-alive, time-out, at most one received frame, flush.
     void Poll();
@@ -57,8 +72,17 @@ public:
     bool LoggedIn() const { return FLoggedIn; }
     // A login the server would accept waits for a free slot.
     bool HoldsLogin() const { return FHeldLogin.has_value(); }
+    // Not logged in, and nothing has come since its last frame (none waits unread either): what
+    // a full waiting list lets go first.
+    bool Silent() const;
+    // Not logged in, with part of a frame come and the rest still out.
+    bool InFrame() const { return !FLoggedIn && !FHeads.Idle() && !FHeads.FrameReady(); }
+    // Not logged in, with a whole frame come and not yet handled.
+    bool FrameReady() const { return !FLoggedIn && FHeads.FrameReady(); }
     // Bytes queued and not yet taken by the network.
     qint64 Backlog() const;
+    // Bytes received and held in memory: taken in by the socket, buffered, or a waiting login.
+    qint64 Buffered() const;
 
     // The port named in a refusal for a protocol version: the configured port of the server that
     // serves it, 0 when none does.
@@ -77,15 +101,18 @@ protected:
 private:
     void HandleLogin(const TNetMessage& frame);
     void Refuse(qint16 reason, qint32 port);
+    // Moves what the socket holds into the frame heads, as far as the frame at hand wants.
+    void ReadHeads();
 
     TBase_Interface* FServer = nullptr; // not owned
     std::unique_ptr<QTcpSocket> FSocket;
-    TMemoryBuffer FReceiveBuffer;
+    TMemoryBuffer FReceiveBuffer;       // once logged in
+    TNetFrameHeads FHeads{kLoginBytes}; // until then
     TMemoryBuffer FSendBuffer;
     bool FConnected = true;
     bool FLoggedIn = false;
     TStopWatch FKeepAliveWatch;
     TStopWatch FReceiveWatch;
-    TStopWatch FLoginWatch;
+    TStopWatch FLoginWatch;                // since the connection, then since its login began to wait
     std::optional<TNetMessage> FHeldLogin; // read, not yet answered: every slot was taken
 };

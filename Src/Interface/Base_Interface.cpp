@@ -181,14 +181,9 @@ void TBase_Interface::TakeWaiting() {
         if (!socket)
             break;
         socket->setParent(nullptr);
-        if (FWaiting.size() >= size_t(kMaxWaiting)) {
-            const auto silent =
-                std::find_if(FWaiting.begin(), FWaiting.end(), [](const auto& c) { return !c->HoldsLogin(); });
-            if (silent == FWaiting.end()) {
-                socket->abort();
-                continue;
-            }
-            FWaiting.erase(silent);
+        if (FWaiting.size() >= size_t(kMaxWaiting) && !DropOneWaiting()) {
+            socket->abort();
+            continue;
         }
         auto client = NewClient();
         client->Attach(socket.release());
@@ -197,26 +192,75 @@ void TBase_Interface::TakeWaiting() {
     FWaitingCount.store(int(FWaiting.size()));
 }
 
-void TBase_Interface::ServeWaiting() {
-    for (size_t i = 0; i < FWaiting.size();) {
-        TBase_Client& client = *FWaiting[i];
-        try {
-            client.Poll();
-        } catch (...) {
-            client.SetClosed(true);
-        }
-        if (client.IsClosed()) {
-            FWaiting.erase(FWaiting.begin() + qsizetype(i));
-        } else if (client.LoggedIn()) {
-            FClients.push_back(std::move(FWaiting[i]));
-            FWaiting.erase(FWaiting.begin() + qsizetype(i));
-            ConnectionAccepted();
-            SetClientCount(int(FClients.size()));
-        } else {
-            ++i;
-        }
+bool TBase_Interface::MayHoldLogin() const {
+    const auto held = std::count_if(FWaiting.begin(), FWaiting.end(), [](const auto& c) { return c->HoldsLogin(); });
+    return held < std::min(FMaxConnections, kMaxWaiting / 4);
+}
+
+bool TBase_Interface::ServeWaitingAt(size_t index) {
+    TBase_Client& client = *FWaiting[index];
+    try {
+        client.Poll();
+    } catch (...) {
+        client.SetClosed(true);
+    }
+    if (client.IsClosed()) {
+        FWaiting.erase(FWaiting.begin() + qsizetype(index));
+    } else if (client.LoggedIn()) {
+        FClients.push_back(std::move(FWaiting[index]));
+        FWaiting.erase(FWaiting.begin() + qsizetype(index));
+        ConnectionAccepted();
+        SetClientCount(int(FClients.size()));
+    } else {
+        return false;
     }
     FWaitingCount.store(int(FWaiting.size()));
+    return true;
+}
+
+void TBase_Interface::ServeWaiting() {
+    for (size_t i = 0; i < FWaiting.size();)
+        if (!ServeWaitingAt(i))
+            ++i;
+    NoteWaiting();
+}
+
+void TBase_Interface::NoteWaiting() {
+    int held = 0;
+    qint64 bytes = 0;
+    for (const auto& client : FWaiting) {
+        held += client->HoldsLogin();
+        bytes += client->Buffered();
+    }
+    FWaitingCount.store(int(FWaiting.size()));
+    FHeldLoginCount.store(held);
+    FWaitingBytes.store(bytes);
+}
+
+bool TBase_Interface::DropOneWaiting() {
+    const auto dropFirst = [this](auto which) {
+        const auto it = std::find_if(FWaiting.begin(), FWaiting.end(), [&](const auto& c) { return which(*c); });
+        if (it == FWaiting.end())
+            return false;
+        FWaiting.erase(it);
+        return true;
+    };
+    if (dropFirst([](const TBase_Client& c) { return c.Silent(); }) ||
+        dropFirst([](const TBase_Client& c) { return c.InFrame(); }))
+        return true;
+    // Every one has something in or waits for a slot. A whole frame is served first: a login
+    // is answered, and a connection whose frame was something else goes.
+    for (size_t i = 0; i < FWaiting.size(); ++i) {
+        if (!FWaiting[i]->FrameReady())
+            continue;
+        if (ServeWaitingAt(i))
+            return true;
+        if (!FWaiting[i]->HoldsLogin()) {
+            FWaiting.erase(FWaiting.begin() + qsizetype(i));
+            return true;
+        }
+    }
+    return dropFirst([](const TBase_Client& c) { return !c.HoldsLogin(); });
 }
 
 bool TBase_Interface::SettingsChanged(const QString& address, int port) const {
@@ -238,12 +282,14 @@ void TBase_Interface::DoStartServer() {
     auto listener = std::make_unique<QTcpServer>();
     // Every connection is taken as it arrives (TakeWaiting), so the listen queue stays empty.
     listener->setMaxPendingConnections(1);
+    listener->setListenBacklogSize(kListenBacklog);
     const bool portValid = settings.Port >= 0 && settings.Port <= 0xFFFF;
     if (!portValid || !listener->listen(QHostAddress(settings.Address), quint16(settings.Port))) {
-        // A later start tries again: nothing is bound, so the same settings count as new.
+        // A later start tries again: nothing is bound, so the same settings count as new. The
+        // director is told before ListenFailed() says so.
+        ReportListenFailure(settings, portValid ? listener->errorString() : QStringLiteral("invalid port"));
         FListenFailed.store(true);
         ShowStatus();
-        ReportListenFailure(settings, portValid ? listener->errorString() : QStringLiteral("invalid port"));
         return;
     }
     FListeningPort.store(listener->serverPort());
@@ -268,7 +314,7 @@ void TBase_Interface::DoStopServer() {
     FListening.store(false);
     FListeningPort.store(0);
     FWaiting.clear();
-    FWaitingCount.store(0);
+    NoteWaiting();
     FListener->close();
     FListener.reset();
     FClients.clear(); // each logged-in peer gets close (1)

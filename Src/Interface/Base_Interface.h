@@ -4,7 +4,8 @@
 // connection, give a free slot to each whose login is accepted (in the order the logins
 // arrive), broadcast what changed on the blackboard, serve every client. A connection holds a
 // slot only once it has logged in, so connections that send nothing keep no peer out; they are
-// dropped when their login time ends.
+// dropped when their login time ends. While every slot is taken, as many logins wait for one as
+// the server has slots, each for 30 s at most; any other login is refused as "server full".
 // Threads: the operations under "window thread" are called there and only post a request to the
 // server thread, where requests run one after the other in the order posted; Terminate also
 // joins the thread. The server thread alone touches the listener, the clients and the
@@ -34,10 +35,15 @@ class QTimer;
 
 class TBase_Interface : public QThread {
 public:
-    // Connections that wait for their login or for a slot. One more drops the oldest of them
-    // that has sent no login; when every one has, the new connection is closed at once. The
-    // listen queue is thus always emptied, and a peer that logs in is read in the next pass.
+    // Connections that wait for their login or for a slot. One more makes room, reading before
+    // it chooses: it drops the oldest of them that has sent nothing (nothing waits unread
+    // either), else the oldest part way through a frame, else it serves the oldest whose frame
+    // has come and drops it when that was no login. The listen queue is thus always emptied, and
+    // a login that has come is never taken for silence.
     static constexpr int kMaxWaiting = 256;
+    // Connections the system queues for the server to take: enough for a flood of them between
+    // two turns of the server thread.
+    static constexpr int kListenBacklog = 1024;
     // The pass period while nobody is connected: enough to keep the loop stamp fresh. A new
     // connection brings the server's own period back at once.
     static constexpr int kIdlePeriodMs = 1000;
@@ -81,6 +87,10 @@ public:
     int ClientCount() const { return FClientCount.load(); }
     // The connections that wait for their login or for a slot.
     int WaitingCount() const { return FWaitingCount.load(); }
+    // Of them, those whose login waits for a slot.
+    int HeldLoginCount() const { return FHeldLoginCount.load(); }
+    // The received bytes they hold in memory, as of the last time the list was served.
+    qint64 WaitingBytes() const { return FWaitingBytes.load(); }
     // The port the listener is bound to (an ephemeral one when the setting is 0); 0 when idle.
     quint16 ListeningPort() const { return FListeningPort.load(); }
     // Steady milliseconds at the start of the last serving pass.
@@ -97,6 +107,9 @@ public:
     virtual void ClientLoggedIn(TBase_Client& client) {}
     // Server thread: a login accepted now would get a slot.
     bool HasFreeSlot() const { return int(FClients.size()) < FMaxConnections; }
+    // Server thread: one more login may wait for a slot (as many as there are slots, and a
+    // quarter of the waiting list at most).
+    bool MayHoldLogin() const;
 
 protected:
     // Server thread: the settings to listen with.
@@ -140,6 +153,13 @@ private:
     void TakeWaiting();
     // Serves the waiting connections; those whose login is accepted move to the clients.
     void ServeWaiting();
+    // Serves the waiting connection at the index; true when it has left the list (closed, or
+    // logged in and moved to the clients).
+    bool ServeWaitingAt(size_t index);
+    // Makes room for one more waiting connection; false when none could go.
+    bool DropOneWaiting();
+    // Publishes the waiting list's counts.
+    void NoteWaiting();
     void DoStartServer();
     void DoStopServer();
     bool SettingsChanged(const QString& address, int port) const;
@@ -165,6 +185,8 @@ private:
     std::atomic<bool> FListenFailed{false};
     std::atomic<int> FClientCount{0};
     std::atomic<int> FWaitingCount{0};
+    std::atomic<int> FHeldLoginCount{0};
+    std::atomic<qint64> FWaitingBytes{0};
     std::atomic<quint16> FListeningPort{0};
     std::atomic<qint64> FLoopStamp{0};
     std::atomic<int> FCurrentPeriodMs{kIdlePeriodMs};

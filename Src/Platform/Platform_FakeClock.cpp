@@ -85,6 +85,24 @@ void TFakeClock::Advance(qint64 ms) {
         FSteadyMs = target;
 }
 
+void TFakeClock::Stall(qint64 ms) {
+    const qint64 resume = FSteadyMs + std::max<qint64>(ms, 0);
+    // Due at the resume, in the order they came due.
+    std::vector<TFakeTimer*> due;
+    for (TFakeTimer* timer : FTimers)
+        if (timer->FActive && timer->FDue <= resume)
+            due.push_back(timer);
+    std::sort(due.begin(), due.end(), [](const TFakeTimer* a, const TFakeTimer* b) {
+        return a->FDue != b->FDue ? a->FDue < b->FDue : a->FOrder < b->FOrder;
+    });
+    for (TFakeTimer* timer : due) {
+        timer->FDue = resume;
+        timer->FOrder = ++FSequence;
+    }
+    FSteadyMs = resume;
+    Advance(0);
+}
+
 void TFakeClock::SetNow(const QDateTime& now) {
     FWallOffsetMs = FStart.msecsTo(now) - FSteadyMs;
 }

@@ -19,6 +19,10 @@ public:
     std::unique_ptr<TTimer> CreateTimer() override;
 
     void Advance(qint64 ms);
+    // The program did not run for ms (stopped, suspended, swapped out): steady time jumps without
+    // a timeout on the way. As an event loop catches up, each timer that came due meanwhile then
+    // fires once, a repeating one going on one interval after that.
+    void Stall(qint64 ms);
     // Sets the wall time without moving steady time or firing timers (a clock set back or forward).
     void SetNow(const QDateTime& now);
     int ActiveTimerCount() const;

@@ -31,6 +31,10 @@
 
 #include <QFileInfo>
 #include <QSqlRecord>
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -46,10 +50,35 @@ TdmFFClient* Client() {
     return Core ? Core->Client() : nullptr;
 }
 
+// The heat clock, the after-time and the idle check tick every second, counted on the steady
+// clock from their zero: a tick after the program did not run for a while shows the time really
+// gone. A tick this much early (a coarse timer) counts as the second it is due for.
+constexpr qint64 kTickMs = 1000;
+constexpr qint64 kTickEarlyMs = 100;
+
+qint32 SecondsSince(qint64 zeroSteadyMs, qint64 now) {
+    const qint64 seconds = std::max<qint64>(0, now - zeroSteadyMs + kTickEarlyMs) / kTickMs;
+    return qint32(std::min<qint64>(seconds, std::numeric_limits<qint32>::max()));
+}
+
+// The next tick at the next whole second after zero, however late this one came.
+void ArmNextSecond(TTimer& timer, qint64 zeroSteadyMs, qint32 seconds, qint64 now) {
+    const qint64 due = zeroSteadyMs + (qint64(seconds) + 1) * kTickMs;
+    timer.SetInterval(int(std::clamp<qint64>(due - now, 1, kTickMs + kTickEarlyMs)));
+    timer.Start();
+}
+
 // Runs one statement with bound values; false when there is no database or it failed.
 bool RunSql(const QString& sql, const QVariantList& values) {
     TdmFFClient* client = Client();
     return client && client->ExecSql(sql, values);
+}
+
+void LogError(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
+    else
+        qWarning("%s", qPrintable(text));
 }
 
 } // namespace
@@ -81,6 +110,25 @@ TCore_RaceManager::~TCore_RaceManager() {
         timer->Stop();
     FHeldPassings.clear();
     FSectionManager->Clear();
+}
+
+void TCore_RaceManager::StoreRun(const TKVX_Group& group, const QDateTime& start) {
+    FRunKey = 0;
+    TdmFFClient* client = Client();
+    if (!client || !client->Connected())
+        return;
+    const std::optional<qint64> key =
+        client->InsertRow(QStringLiteral("heat_run"), {{QStringLiteral("group_id"), group.Key},
+                                                       {QStringLiteral("g_nr"), group.Number},
+                                                       {QStringLiteral("g_type"), group.RaceKind},
+                                                       {QStringLiteral("first_lap"), FRunStartKey},
+                                                       {QStringLiteral("starttime"), start.toString(Qt::ISODateWithMs)},
+                                                       {QStringLiteral("finished"), 0}});
+    if (key)
+        FRunKey = *key;
+    else
+        LogError(QStringLiteral("The start of the heat could not be stored; a page of its laps written at a later "
+                                "start may not tell it from an earlier run of its group."));
 }
 
 void TCore_RaceManager::Init() {
@@ -190,6 +238,21 @@ void TCore_RaceManager::SetRaceTime(quint32 seconds) {
     FTimeOver = false;
     FRaceTime = seconds;
     FRemaining = qint32(std::min<quint32>(seconds, std::numeric_limits<qint32>::max()));
+    MarkClockZero();
+}
+
+void TCore_RaceManager::SetElapsedSeconds(qint32 seconds) {
+    FElapsed = seconds;
+    MarkClockZero();
+}
+
+void TCore_RaceManager::MarkClockZero() {
+    const qint64 now = TClock::Current().SteadyMs();
+    FClockZeroSteadyMs = now;
+    FElapsedAtZero = FElapsed;
+    FRemainingAtZero = FRemaining;
+    if (FClockTimer->IsActive())
+        ArmNextSecond(*FClockTimer, now, 0, now);
 }
 
 void TCore_RaceManager::StartRace() {
@@ -203,6 +266,7 @@ void TCore_RaceManager::StartRace() {
     FRunStartKey = LastLapKey();
     FState.store(kRunning);
     FIdleTimer->Start();
+    FIdleCheckSteadyMs = TClock::Current().SteadyMs();
     StartClock();
     FCountMode = 0;
     if (TRace_QualyRaceManager* kindManager = RaceManagerOfKind(section->RaceKind)) {
@@ -214,11 +278,14 @@ void TCore_RaceManager::StartRace() {
         if (heat && heat->HeatData()) {
             heat->HeatData()->StartTime = TClock::Current().Now();
             heat->HeatData()->SetModes(FStartMode, FHeatDataEndMode);
-            // Stored now, so the page of a heat that a crash cuts off shows when it started.
+            // Stored now, so the heat's row shows when it started also before its finish.
             heat->HeatData()->Update();
         }
+        if (group)
+            StoreRun(*group, heat && heat->HeatData() ? heat->HeatData()->StartTime : TClock::Current().Now());
     }
     FClockTimer->Start();
+    MarkClockZero();
     FRefreshTimer->Start();
     if (FStartMode == 1 && FHooks.ResetDecoderTime)
         FHooks.ResetDecoderTime();
@@ -226,12 +293,18 @@ void TCore_RaceManager::StartRace() {
 }
 
 void TCore_RaceManager::TickClock() {
-    FElapsed += 1;
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint32 seconds = SecondsSince(FClockZeroSteadyMs, now);
+    FElapsed = qint32(std::min<qint64>(qint64(FElapsedAtZero) + seconds, std::numeric_limits<qint32>::max()));
     bool over = false;
     const bool countingDown = FCountMode == 0 || FCountMode == 2;
     if (countingDown) {
-        FRemaining -= 1;
-        if (FRemaining == 0) {
+        FRemaining = qint32(std::max<qint64>(qint64(FRemainingAtZero) - seconds, std::numeric_limits<qint32>::min()));
+        // Over once, when the time really is; the clock stops at the race time.
+        if (FRemainingAtZero > 0 && FRemaining <= 0) {
+            FElapsed =
+                qint32(std::min<qint64>(qint64(FElapsedAtZero) + FRemainingAtZero, std::numeric_limits<qint32>::max()));
+            FRemaining = 0;
             FTimeOver = true;
             over = true;
         }
@@ -242,12 +315,18 @@ void TCore_RaceManager::TickClock() {
                                            countingDown ? quint32(std::max(FRemaining, 0)) : 0);
     if (over) {
         FClockTimer->Stop();
-        StartAfterTime();
+        StartAfterTimeAt(FClockZeroSteadyMs + qint64(FRemainingAtZero) * kTickMs);
+    } else {
+        ArmNextSecond(*FClockTimer, FClockZeroSteadyMs, seconds, now);
     }
     DoClockTick();
 }
 
 void TCore_RaceManager::StartAfterTime() {
+    StartAfterTimeAt(TClock::Current().SteadyMs());
+}
+
+void TCore_RaceManager::StartAfterTimeAt(qint64 overSteadyMs) {
     if (FHooks.OnTimeUp)
         FHooks.OnTimeUp();
     FAfterTime = 0;
@@ -255,18 +334,29 @@ void TCore_RaceManager::StartAfterTime() {
     if (const TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)
         FAfterTime = qint32(std::min<quint32>(kindManager->ExtraSeconds(), std::numeric_limits<qint32>::max()));
     if (FAfterTime > 0) {
-        FAfterTimeTimer->Start();
-        DoClockTick();
+        FAfterTimeZeroSteadyMs = overSteadyMs;
+        FAfterTimeAtZero = FAfterTime;
+        const qint64 now = TClock::Current().SteadyMs();
+        // The time was over a while ago (the program did not run): the after-time gone since counts.
+        if (SecondsSince(overSteadyMs, now) > 0) {
+            TickAfterTime();
+        } else {
+            ArmNextSecond(*FAfterTimeTimer, overSteadyMs, 0, now);
+            DoClockTick();
+        }
     } else {
         FState.store(kTimeOver);
     }
 }
 
 void TCore_RaceManager::TickAfterTime() {
-    FAfterTime -= 1;
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint32 seconds = SecondsSince(FAfterTimeZeroSteadyMs, now);
+    FAfterTime = qint32(std::max<qint64>(qint64(FAfterTimeAtZero) - seconds, 0));
     DoClockTick();
-    if (FAfterTime <= 0) {
-        FAfterTime = 0;
+    if (FAfterTime > 0) {
+        ArmNextSecond(*FAfterTimeTimer, FAfterTimeZeroSteadyMs, seconds, now);
+    } else {
         FAfterTimeTimer->Stop();
         FState.store(kTimeOver);
         const TKVX_Section* section = GetCurrentSection();
@@ -289,6 +379,7 @@ void TCore_RaceManager::RestartCountdown() {
     if (FCountMode == 0 || FCountMode == 2) {
         FElapsed = 0;
         FRemaining = qint32(std::min<quint32>(FRaceTime, std::numeric_limits<qint32>::max()));
+        MarkClockZero();
     }
 }
 
@@ -334,6 +425,11 @@ void TCore_RaceManager::CheckIdle() {
         return;
     const qint64 maxIdleMs = qint64(MaxIdleTimeS()) * 1000;
     const qint64 now = TClock::Current().SteadyMs();
+    // A check that comes far later than its period finds a program that did not run: what the
+    // drivers passed meanwhile may still wait on the line. The next check judges.
+    const qint64 lastCheck = std::exchange(FIdleCheckSteadyMs, now);
+    if (lastCheck >= 0 && now - lastCheck > 2 * kTickMs)
+        return;
     bool restarted = false;
     for (TKVX_UserAdds* entry : group->Members()) {
         TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
@@ -445,6 +541,10 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
     } inFinish(FInFinish);
     FFinishing = true;
     FKeepHeatRows = false;
+    // From here on a page written later from the run's kept laps tells that it was finished.
+    if (FRunKey != 0 &&
+        !RunSql(QStringLiteral("UPDATE heat_run SET finished = 1 WHERE key = ?;"), {QVariant::fromValue(FRunKey)}))
+        LogError(QStringLiteral("The end of the heat could not be stored with its run."));
     QString reportFile = QStringLiteral("-");
     FClockStarted = false;
     FFirstPassingTime = 0;

@@ -153,7 +153,7 @@ public:
     void SetTrackCondition(quint8 condition) { FTrackCondition = condition; }
     quint32 RaceTime() const { return FRaceTime; }
     qint32 ElapsedSeconds() const { return FElapsed; }
-    void SetElapsedSeconds(qint32 seconds) { FElapsed = seconds; }
+    void SetElapsedSeconds(qint32 seconds);
     qint32 RemainingSeconds() const { return FRemaining; }
     qint32 AfterTimeSeconds() const { return FAfterTime; }
     bool TimeOver() const { return FTimeOver; }
@@ -177,6 +177,9 @@ public:
     // Laps rows of the current run of the heat lie above this key; what lies below belongs to
     // earlier runs (kept for a missing report, left by a crash) and is never deleted here.
     quint32 RunStartKey() const { return FRunStartKey; }
+    // The "heat_run" row of the last started run (0: none stored). It holds the run's group, start
+    // and first laps key, and whether it was finished, for a page written later from its kept laps.
+    qint64 RunKey() const { return FRunKey; }
 
     // Settings of the race configuration (defaults without one).
     static quint32 OffTimeMs();
@@ -190,7 +193,12 @@ public:
 
 private:
     TKVX_Group* CurrentGroupOfKind(int raceKind) const;
+    void StoreRun(const TKVX_Group& group, const QDateTime& start);
+    // The heat clock counts from now with its current values.
+    void MarkClockZero();
     void TickClock();
+    // The after-time counts from the moment the race time was over.
+    void StartAfterTimeAt(qint64 overSteadyMs);
     void TickAfterTime();
     void CheckIdle();
     void ReleaseHeldPassings();
@@ -219,6 +227,14 @@ private:
     qint32 FElapsed = 0;
     qint32 FRemaining = 0;
     qint32 FAfterTime = 0;
+    // Where the heat clock and the after-time count from on the steady clock, with their values
+    // there.
+    qint64 FClockZeroSteadyMs = 0;
+    qint32 FElapsedAtZero = 0;
+    qint32 FRemainingAtZero = 0;
+    qint64 FAfterTimeZeroSteadyMs = 0;
+    qint32 FAfterTimeAtZero = 0;
+    qint64 FIdleCheckSteadyMs = -1; // the last idle check
     bool FTimeOver = false;
     bool FClockStarted = false;
     QDateTime FHeatStartTime;
@@ -228,5 +244,6 @@ private:
     bool FInFinish = false;
     bool FKeepHeatRows = false;
     quint32 FRunStartKey = 0;
+    qint64 FRunKey = 0;
     std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;
 };

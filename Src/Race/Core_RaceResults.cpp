@@ -78,6 +78,7 @@ struct TCore_RaceResults::TSnapshot {
     qint64 FirstLapOffset = 0;
     bool HasBestLap = false;
     bool Blocked = false;
+    std::optional<qint64> BlockPassing;
     bool ClockStarted = false;
     bool TimeOver = false;
     bool FirstPassingSeen = false;
@@ -119,6 +120,7 @@ void TCore_RaceResults::InitHeat(quint32 durationS, quint32 extraTimeS, int race
     FRaceKind = raceKind;
     FPreparedStarted = false;
     FExtraTimeStartMs = -1;
+    FBlockPassing.reset();
 
     FRaceTimer->Stop();
     FRaceTimer->SetInterval(TimerMs(FDurationMs));
@@ -183,8 +185,10 @@ void TCore_RaceResults::StartClock(qint64 passingTime) {
     FStartSteadyMs = TClock::Current().SteadyMs();
     FStartPassing = passingTime;
     FClockStarted = true;
-    if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps)
+    if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps) {
         FRaceTimer->Start();
+        FRaceEndSteadyMs = FStartSteadyMs + FRaceTimer->Interval();
+    }
 }
 
 void TCore_RaceResults::StartClockWithRemaining(qint64 passingTime, qint64 remainingMs) {
@@ -232,6 +236,7 @@ TCore_RaceResults::TSnapshot TCore_RaceResults::Snapshot() const {
     s.FirstLapOffset = FFirstLapOffset;
     s.HasBestLap = FHasBestLap;
     s.Blocked = FBlocked;
+    s.BlockPassing = FBlockPassing;
     s.ClockStarted = FClockStarted;
     s.TimeOver = FTimeOver;
     s.FirstPassingSeen = FFirstPassingSeen;
@@ -259,6 +264,7 @@ void TCore_RaceResults::Restore(const TSnapshot& s) {
     FFirstLapOffset = s.FirstLapOffset;
     FHasBestLap = s.HasBestLap;
     FBlocked = s.Blocked;
+    FBlockPassing = s.BlockPassing;
     FClockStarted = s.ClockStarted;
     FTimeOver = s.TimeOver;
     FFirstPassingSeen = s.FirstPassingSeen;
@@ -293,7 +299,7 @@ qint64 TCore_RaceResults::CountLap(const TKVX_Lap& lap, qint64 passing, bool les
     LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
     const qint64 total = std::max<qint64>(0, passing - FStartPassing);
     TotalTime.SetValue(Ms(total));
-    TimeFinishCheck(total, manual);
+    TimeFinishCheck(total, passing, manual);
     return total;
 }
 
@@ -327,17 +333,17 @@ void TCore_RaceResults::MarkRunning(bool timeOver) {
 }
 
 void TCore_RaceResults::CheckUnblock(qint64 passing) {
-    if (Laps == 0)
-        return;
-    if (passing - qint64(TotalTime.Value()) - FStartPassing >= qint64(TCore_RaceManager::OffTimeMs())) {
+    if (FBlockPassing && passing - *FBlockPassing >= qint64(TCore_RaceManager::OffTimeMs())) {
         FBlockTimer->Stop();
         FBlocked = false;
+        FBlockPassing.reset();
     }
 }
 
-void TCore_RaceResults::Block() {
+void TCore_RaceResults::Block(qint64 passing) {
     FBlockTimer->Start();
     FBlocked = true;
+    FBlockPassing = passing;
     FState = kBlocked;
 }
 
@@ -351,14 +357,21 @@ void TCore_RaceResults::OnBlockTimer() {
 void TCore_RaceResults::OnRaceTimer() {
     FRaceTimer->Stop();
     FTimeOver = true;
+    // The extra time runs from the end of the race time, however late its timer fired.
     if (FExtraTimeMs > 0)
-        FExtraTimeStartMs = TClock::Current().SteadyMs();
+        FExtraTimeStartMs = std::min(FRaceEndSteadyMs, TClock::Current().SteadyMs());
+}
+
+void TCore_RaceResults::CatchUpRaceTimer() {
+    if (FRaceTimer->IsActive() && TClock::Current().SteadyMs() >= FRaceEndSteadyMs)
+        OnRaceTimer();
 }
 
 void TCore_RaceResults::OnOverdueTimer() {
     FOverdueTimer->Stop();
     if (!Counting())
         return;
+    CatchUpRaceTimer();
     const TCore_RaceManager* manager = Manager();
     const quint8 startMode = manager ? manager->StartMode() : 1;
     if (startMode == 0 && FTimeOver && FFinished && FDone)
@@ -371,7 +384,7 @@ void TCore_RaceResults::OnOverdueTimer() {
     }
 }
 
-void TCore_RaceResults::TimeFinishCheck(qint64 total, bool manual) {
+void TCore_RaceResults::TimeFinishCheck(qint64 total, qint64 passing, bool manual) {
     if (!(FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps))
         return;
     if (!FFinished && total > FDurationMs) {
@@ -380,7 +393,7 @@ void TCore_RaceResults::TimeFinishCheck(qint64 total, bool manual) {
     } else if (FFinished && total < FDurationMs) {
         FFinished = false;
         if (!manual)
-            Block();
+            Block(passing);
     }
 }
 
@@ -448,12 +461,12 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
     } else {
         FClockStarted = true;
         CheckUnblock(passing);
-        if (FBlocked || (FStartHandled && !LaterThanReference(passing))) {
+        if (FBlockPassing || (FStartHandled && !LaterThanReference(passing))) {
             StoreUncounted(lap, ok);
         } else {
             MarkRunning(timeOver);
             if (!timeOver && !lap.ManualLap)
-                Block();
+                Block(passing);
             if (!FStartHandled) {
                 FStartHandled = true;
                 FUncountedTime = LapTimeOf(lap, 0, false);
@@ -501,6 +514,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
     FLastPassingSteadyMs = TClock::Current().SteadyMs();
     if (!Counting())
         return true;
+    CatchUpRaceTimer();
     const TSnapshot before = Snapshot();
     if (!ExtraTimeCheck())
         return true;
@@ -513,7 +527,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
         if (Laps == 0) {
             StartClock(passing);
             if (!lap.ManualLap)
-                Block();
+                Block(passing);
             FFirstPassingSeen = true;
             if (TCore_RaceManager* manager = Manager())
                 manager->RestartCountdown();
@@ -521,12 +535,12 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
         StoreUncounted(lap, ok);
     } else {
         CheckUnblock(passing);
-        if (FBlocked || !LaterThanReference(passing)) {
+        if (FBlockPassing || !LaterThanReference(passing)) {
             StoreUncounted(lap, ok);
         } else {
             MarkRunning(FTimeOver);
             if (!FTimeOver && !lap.ManualLap)
-                Block();
+                Block(passing);
             if (FFirstPassingSeen) {
                 const qint64 total = CountLap(lap, passing, false, lap.ManualLap);
                 SetBestLap();
@@ -580,6 +594,8 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
 }
 
 bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
+    if (Counting())
+        CatchUpRaceTimer();
     if (!Counting() || (FTimeOver && FFinished) || FDone)
         return true;
     const TSnapshot before = Snapshot();

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKVX_Lap;
@@ -174,9 +175,11 @@ private:
     void StoreFirstPassing(TKVX_Lap& lap, bool& ok);
     // Running, or still blocked, while the heat time runs; finished once it is over.
     void MarkRunning(bool timeOver);
+    // A passing at least the minimum lap time after the one that blocked ends the block, whether
+    // or not the block timer has fired; one within it is blocked, however late it arrives.
     void CheckUnblock(qint64 passing);
-    void Block();
-    void TimeFinishCheck(qint64 total, bool manual);
+    void Block(qint64 passing);
+    void TimeFinishCheck(qint64 total, qint64 passing, bool manual);
     void LapTargetCheck();
     bool ExtraTimeCheck();
     void RestartOverdueTimer();
@@ -185,6 +188,9 @@ private:
     void SetBestLap();
     void OnBlockTimer();
     void OnRaceTimer();
+    // The race time is over by the steady clock though its timer has not fired yet (the program
+    // did not run): over now.
+    void CatchUpRaceTimer();
     void OnOverdueTimer();
 
     TKVX_Track* FTrack = nullptr; // not owned
@@ -198,7 +204,8 @@ private:
     std::unique_ptr<TTimer> FRaceTimer;
     std::unique_ptr<TTimer> FBlockTimer;
     std::unique_ptr<TTimer> FOverdueTimer;
-    qint64 FExtraTimeStartMs = -1; // steady ms when the race timer expired, -1 while not running
+    qint64 FRaceEndSteadyMs = -1;  // when the running race timer is due
+    qint64 FExtraTimeStartMs = -1; // steady ms when the race time was over, -1 while not running
     std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
     std::vector<TKVX_Lap*> FSortList;
     int FValidLapCount = 0;
@@ -209,7 +216,9 @@ private:
     qint64 FStartPassing = 0;
     qint64 FFirstLapOffset = 0;
     bool FHasBestLap = false;
-    bool FBlocked = false;
+    bool FBlocked = false; // shown blocked; the block timer ends it
+    // The passing time that started the block, until a passing the minimum lap time later.
+    std::optional<qint64> FBlockPassing;
     bool FClockStarted = false;
     bool FTimeOver = false;
     bool FFirstPassingSeen = false;

@@ -8,7 +8,9 @@
 #include "Flow_Base.h"
 #include "GUI_AssignUserDlg.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_Dialog.h"
 #include "KVX_Group.h"
+#include "KVX_TransponderNumber.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
@@ -29,6 +31,7 @@ void LogError(const QString& text) {
 
 TFlow_AssignUser::TFlow_AssignUser(QWidget* owner) : FForm(new TGUI_AssignUserDlg()) {
     Q_UNUSED(owner) // the controller, not the owner, frees the window
+    OnError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
 }
 
 TFlow_AssignUser::~TFlow_AssignUser() {
@@ -63,6 +66,17 @@ bool TFlow_AssignUser::CreatePerson() {
     TCore_MasterData* master = Core ? Core->MasterData() : nullptr;
     if (!provisional || !client || !master || provisional->Named)
         return false;
+
+    // His number came from a decoder; another person may have been given it meanwhile.
+    const TKVX_Group* group = FEntry.Group();
+    const QString refusal = TKVX_TransponderNumber::HolderRefusal(
+        FForm->edtTransponder->text(), {master->UserAdds(), group ? &group->Members() : nullptr}, 0, provisional,
+        &TGUI_AssignUserDlg::LanguageText);
+    if (!refusal.isEmpty()) {
+        if (OnError)
+            OnError(refusal);
+        return false;
+    }
 
     auto user = std::make_unique<TKVX_User>();
     user->LastName = FForm->edtName->text();

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 class TKVX_Group;
@@ -32,10 +33,14 @@ public:
     }
     void CancelClick() { FDone = true; }
     // Inserts the person and the entry; on success the provisional driver takes the names and
-    // is no longer offered. False, with the database as it was, on any failure.
+    // is no longer offered. False, with the database as it was, on any failure; also when
+    // another person holds the driver's transponder by now (OnError tells whose).
     bool CreatePerson();
     bool Done() const { return FDone; }
     TGUI_AssignUserDlg* Form() const { return FForm; }
+
+    // Tells the director why no person was made; a message box unless replaced.
+    std::function<void(const QString&)> OnError;
 
 private:
     QPointer<TGUI_AssignUserDlg> FForm;

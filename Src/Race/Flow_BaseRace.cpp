@@ -551,6 +551,7 @@ void TFlow_BaseRace::EditTransponder() {
         return;
     RunDisabled([this] {
         TFlow_TXSettings dialog(FForm);
+        dialog.OnError = FUi.ShowError;
         dialog.Execute(FSelected);
     });
 }
@@ -640,13 +641,19 @@ void TFlow_BaseRace::GridDblClick() {
     bool created = false;
     RunDisabled([&] {
         TFlow_AssignUser dialog(FForm);
+        dialog.OnError = FUi.ShowError;
         created = dialog.Execute(FSelected);
     });
     if (!created)
         return;
     ClearGridSelection();
-    if (TCore_RaceManager* manager = Manager())
-        manager->RefreshDisplay(true);
+    TCore_RaceManager* manager = Manager();
+    if (!manager)
+        return;
+    manager->RefreshDisplay(true);
+    // The main window's participant list names the driver as the grid now does.
+    if (manager->Hooks().ParticipantsChanged)
+        manager->Hooks().ParticipantsChanged();
 }
 
 void TFlow_BaseRace::OnClockTick() {

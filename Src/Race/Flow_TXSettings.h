@@ -1,6 +1,7 @@
 #pragma once
 // The transponder dialog: edits a participant entry's first transponder number and rewrites its
-// row. It holds a reference to the entry, so an entry freed meanwhile is simply not written.
+// row, under the same rule as the person administration. It holds a reference to the entry, so
+// an entry freed meanwhile is simply not written.
 // Threads: window thread only.
 
 #include "Race_EntryRef.h"
@@ -9,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -24,11 +26,17 @@ public:
     void Prepare(const TRace_EntryRef& entry);
     // The edit's validation: an empty value becomes "0".
     static QString ValidateTransponder(const QString& text);
-    // Stores the trimmed number; false when the entry is gone or its row could not be written.
+    // Stores the number as the decoders send it and closes. A number no decoder sends, or one that
+    // another person's entry or another driver of the group carries, is refused: OnError tells why,
+    // nothing is stored and the window stays open. False then, and when the entry is gone or its
+    // row could not be written (the entry keeps its number).
     bool OkClick();
     void CancelClick() { FDone = true; }
     bool Done() const { return FDone; }
     TGUI_TXSettingsDlg* Form() const { return FForm; }
+
+    // Tells the director why a number is refused; a message box unless replaced.
+    std::function<void(const QString&)> OnError;
 
 private:
     QPointer<TGUI_TXSettingsDlg> FForm;

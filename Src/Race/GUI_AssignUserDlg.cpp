@@ -33,6 +33,7 @@ TGUI_AssignUserDlg::TGUI_AssignUserDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     grid->addWidget(btnOk, 3, 1);
     grid->addWidget(btnCancel, 3, 2);
     resize(360, 150);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

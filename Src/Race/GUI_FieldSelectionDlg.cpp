@@ -24,6 +24,7 @@ TGUI_FieldSelectionDlg::TGUI_FieldSelectionDlg(QWidget* parent) : TGUI_BaseFormD
     grid->addWidget(btnOk, 4, 0);
     grid->addWidget(btnCancel, 4, 1);
     resize(260, 180);
+    SetEscapeButton(btnCancel);
     FormCreate();
     AssignTextIds();
 }

@@ -40,6 +40,7 @@ TGUI_FrequencySettingsDlg::TGUI_FrequencySettingsDlg(QWidget* parent) : TGUI_Bas
     grid->addWidget(btnOk, 4, 4);
     grid->addWidget(btnCancel, 4, 5);
     resize(460, 190);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

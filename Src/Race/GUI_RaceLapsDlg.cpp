@@ -57,6 +57,7 @@ TGUI_RaceLapsDlg::TGUI_RaceLapsDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     buttons->addWidget(btnClose);
     column->addLayout(buttons);
     resize(760, 420);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

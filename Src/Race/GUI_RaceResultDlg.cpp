@@ -138,6 +138,7 @@ TGUI_RaceResultDlg::TGUI_RaceResultDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     btnRestore = new QPushButton(this);
     btnSave = new QPushButton(this);
     btnSave->setEnabled(false);
+    btnSave->setDefault(true);
     btnCancel = new QPushButton(this);
     buttons->addWidget(btnRestore);
     buttons->addStretch(1);
@@ -145,6 +146,7 @@ TGUI_RaceResultDlg::TGUI_RaceResultDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     buttons->addWidget(btnCancel);
     column->addLayout(buttons);
     resize(560, 420);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

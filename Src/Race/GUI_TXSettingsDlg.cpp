@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "KVX_TransponderNumber.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -15,8 +16,8 @@ TGUI_TXSettingsDlg::TGUI_TXSettingsDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     lTransponder1 = new QLabel(this);
     edtTransponder1 = new QLineEdit(this);
     edtTransponder1->setObjectName(QStringLiteral("edtTransponder1"));
-    edtTransponder1->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edtTransponder1));
+    edtTransponder1->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QLatin1String(TKVX_TransponderNumber::kTypingPattern)), edtTransponder1));
     btnOk = new QPushButton(this);
     btnOk->setDefault(true);
     btnCancel = new QPushButton(this);
@@ -25,6 +26,7 @@ TGUI_TXSettingsDlg::TGUI_TXSettingsDlg(QWidget* parent) : TGUI_BaseFormDlg(paren
     grid->addWidget(btnOk, 1, 1);
     grid->addWidget(btnCancel, 1, 2);
     resize(320, 100);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

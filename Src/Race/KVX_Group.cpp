@@ -11,6 +11,7 @@
 #include "KVX_HeatData.h"
 #include "KVX_Rule.h"
 #include "KVX_T_Scheme.h"
+#include "KVX_TransponderNumber.h"
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
@@ -101,7 +102,7 @@ bool TKVX_Group::ReadKey() {
 }
 
 bool TKVX_Group::AddParticipant(int index, TKVX_UserAdds* entry) {
-    if (!entry || Contains(entry))
+    if (!entry || Contains(entry) || MemberOfPerson(entry))
         return false;
     if (index < 0) {
         const int firstProvisional = FirstAutoCreatedIndex();
@@ -115,6 +116,49 @@ bool TKVX_Group::AddParticipant(int index, TKVX_UserAdds* entry) {
         return true;
     }
     return InsertAt(index, entry);
+}
+
+TKVX_UserAdds* TKVX_Group::MemberOfPerson(const TKVX_UserAdds* entry) const {
+    if (!entry || entry->UserKey == 0)
+        return nullptr;
+    for (TKVX_UserAdds* member : FMembers)
+        if (member && member != entry && !member->AutoCreated && member->UserKey == entry->UserKey)
+            return member;
+    return nullptr;
+}
+
+TKVX_UserAdds* TKVX_Group::ProvisionalOf(const TKVX_UserAdds* entry) const {
+    if (!entry)
+        return nullptr;
+    for (TKVX_UserAdds* member : FMembers) {
+        if (!member || member == entry || !member->AutoCreated)
+            continue;
+        const QString joined = TKVX_TransponderNumber::Normalized(member->Transponder1);
+        if (joined.isEmpty() || joined == QStringLiteral("0"))
+            continue;
+        for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
+                                    &entry->Transponder4, &entry->TempTransponder})
+            if (TKVX_TransponderNumber::Normalized(*slot) == joined)
+                return member;
+    }
+    return nullptr;
+}
+
+bool TKVX_Group::TakeOverProvisional(TKVX_UserAdds* provisional, TKVX_UserAdds* entry) {
+    if (!provisional || !entry || provisional == entry || !provisional->AutoCreated || entry->AutoCreated ||
+        !Contains(provisional) || !Contains(entry))
+        return false;
+    const quint32 from = PilotIdOf(provisional);
+    const quint32 to = PilotIdOf(entry);
+    // Without a pilot id of his own the entry could not carry the rows: both stay.
+    if (from != 0 && (to == 0 || !MovePilotLaps(Key, from, to)))
+        return false;
+    const TCore_RaceResults* before = provisional->CurrentResults();
+    TCore_RaceResults* after = entry->CurrentResults();
+    if (before && after && before->State() == TCore_RaceResults::kBeforeStart)
+        after->SetState(TCore_RaceResults::kBeforeStart);
+    // His rows are the entry's now: nothing of his is deleted.
+    return RemoveAutoCreated(provisional, true);
 }
 
 int TKVX_Group::FirstAutoCreatedIndex() const {
@@ -267,6 +311,12 @@ bool TKVX_Group::DeletePilotLaps(quint32 groupKey, quint32 pilotId) {
     TdmFFClient* client = Client();
     return client && client->ExecSql("DELETE from laps where group_id = ? and pilot_id = ?;",
                                      {qint64(groupKey), qint64(pilotId)});
+}
+
+bool TKVX_Group::MovePilotLaps(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId) {
+    TdmFFClient* client = Client();
+    return client && client->ExecSql("UPDATE laps SET pilot_id = ? where group_id = ? and pilot_id = ?;",
+                                     {qint64(toPilotId), qint64(groupKey), qint64(fromPilotId)});
 }
 
 void TKVX_Group::EnsureHeats(TKVX_HeatList& heats, int n) {

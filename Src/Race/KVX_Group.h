@@ -51,11 +51,23 @@ public:
     TKVX_Track* Track() const { return FTrack; }
     void SetTrack(TKVX_Track* track) { FTrack = track; }
 
-    // False when the entry is already a member, or when the group has no car number left for
-    // it (it then does not join; logged). A negative index puts the entry before the first
-    // provisional member (at the end when there is none); otherwise it is inserted at the index
-    // and the members are renumbered.
+    // False when the entry is already a member, when another entry of its person is (a person
+    // drives in a group once), or when the group has no car number left for it (it then does not
+    // join; logged). A negative index puts the entry before the first provisional member (at the
+    // end when there is none); otherwise it is inserted at the index and the members are
+    // renumbered.
     bool AddParticipant(int index, TKVX_UserAdds* entry);
+    // The member other than the entry that is an entry of the entry's person, or nullptr.
+    TKVX_UserAdds* MemberOfPerson(const TKVX_UserAdds* entry) const;
+    // The first provisional member that joined under one of the entry's transponders (compared
+    // as numbers; "0" is none), or nullptr.
+    TKVX_UserAdds* ProvisionalOf(const TKVX_UserAdds* entry) const;
+    // The member entry takes the provisional member's place: the provisional's rows of the
+    // group's laps become the entry's (by its pilot id of the group), the entry shows a passing
+    // before the start as the provisional did, and the provisional leaves the group and is freed.
+    // False, with both members left as they are, when the rows could not be moved or either is no
+    // such member.
+    bool TakeOverProvisional(TKVX_UserAdds* provisional, TKVX_UserAdds* entry);
     // Index of the first auto-created member, or -1.
     int FirstAutoCreatedIndex() const;
     // Appends the entry to the members and to the display order; its car number of the
@@ -126,6 +138,8 @@ public:
     void ClearActiveTransponders();
     // Deletes the laps of one pilot of a group. False when the database failed.
     static bool DeletePilotLaps(quint32 groupKey, quint32 pilotId);
+    // Gives one pilot's laps of a group to another pilot. False when the database failed.
+    static bool MovePilotLaps(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId);
     // The member's pilot id for this group (by race kind and final level).
     quint32 PilotIdOf(const TKVX_UserAdds* entry) const;
 

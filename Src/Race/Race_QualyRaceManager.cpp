@@ -241,19 +241,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
     TKVX_UserAdds* entry = group->Members().FindByTransponder(lap.TxNr);
     if (!entry)
         entry = ClubMember(group, lap.TxNr, clubIndex);
-    if (lap.StaleTime) {
-        // Its time is not on the heat's clock: a row for the record, nothing more, and no new
-        // participant for it.
-        TCore_RaceResults* results = entry ? entry->CurrentResults() : nullptr;
-        if (!results)
-            return entry;
-        lap.PilotId = PilotIdOf(entry, group);
-        if (!results->AddStalePassing(lap))
-            ReportError(QStringLiteral("The passing of car %1 (transponder %2) could not be stored.")
-                            .arg(entry->CarNumber(kind))
-                            .arg(lap.TxNr));
-        return entry;
-    }
+    const bool created = !entry;
     if (!entry) {
         if (heatState == TCore_RaceManager::kTimeOver || heatState == TCore_RaceManager::kNoHeat)
             return nullptr;
@@ -262,6 +250,17 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
             return nullptr;
     }
     lap.PilotId = PilotIdOf(entry, group);
+    if (lap.StaleTime) {
+        // Its time is not on the heat's clock: a row for the record, nothing more (a new
+        // transponder's participant joins without a start or a lap).
+        if (TCore_RaceResults* results = entry->CurrentResults(); results && !results->AddStalePassing(lap))
+            ReportError(QStringLiteral("The passing of car %1 (transponder %2) could not be stored.")
+                            .arg(entry->CarNumber(kind))
+                            .arg(lap.TxNr));
+        if (created)
+            RefreshGrid(heatState, true);
+        return entry;
+    }
 
     TCore_RaceResults* results = entry->CurrentResults();
     if (results) {

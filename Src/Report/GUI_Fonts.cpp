@@ -18,6 +18,7 @@ TGUI_FontsDlg::TGUI_FontsDlg(QWidget* owner) : TGUI_BaseFormDlg(owner) {
     btnSave = new QPushButton(this);
     btnSave->setObjectName(QStringLiteral("btnSave"));
     btnSave->setEnabled(false);
+    btnSave->setDefault(true);
     btnCancel = new QPushButton(this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     grid->addWidget(clbFonts, 0, 0, 1, 3);
@@ -26,6 +27,7 @@ TGUI_FontsDlg::TGUI_FontsDlg(QWidget* owner) : TGUI_BaseFormDlg(owner) {
     grid->setColumnStretch(0, 1);
     SetPlacement(kWindowId, 326, 520);
     resize(520, 326);
+    SetEscapeButton(btnCancel);
     FormCreate();
 }
 

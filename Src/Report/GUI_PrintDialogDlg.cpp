@@ -42,6 +42,7 @@ TGUI_PrintDialogDlg::TGUI_PrintDialogDlg(QWidget* parent) : TGUI_BaseFormDlg(par
     for (QPushButton* button : {btnOk, btnSave, btnPrintPreview, btnClose})
         buttons->addWidget(button);
     grid->addLayout(buttons, 4, 0, 1, 2);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

@@ -30,7 +30,8 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
-    void reject() override {}
+    // Escape and the close box cancel as the Cancel button does.
+    void reject() override { CancelButtonClick(); }
 
 private:
     QLabel* FStatusLabel;

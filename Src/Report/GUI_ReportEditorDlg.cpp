@@ -224,6 +224,7 @@ TGUI_ReportEditorDlg::TGUI_ReportEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     SetAlignmentTexts();
     SetPlacement(kWindowId, 453, 720);
     resize(720, 453);
+    SetEscapeButton(btnClose);
     FormCreate();
 }
 

@@ -127,6 +127,7 @@ TGUI_StyleSheetEditorDlg::TGUI_StyleSheetEditorDlg(QWidget* parent) : TGUI_BaseF
     };
     SetPlacement(kWindowId, 429, 657);
     resize(657, 429);
+    SetEscapeButton(btnClose);
     FormCreate();
     TextFontStyles();
 }

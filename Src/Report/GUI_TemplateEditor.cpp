@@ -97,6 +97,7 @@ TGUI_TemplateEditorDlg::TGUI_TemplateEditorDlg(QWidget* parent) : TGUI_BaseFormD
 
     SetPlacement(kWindowId, 450, 747);
     resize(747, 450);
+    SetEscapeButton(btnClose);
     FormCreate();
     TextComboItems();
 }

@@ -1,6 +1,7 @@
 #include "Race_ReportManager.h"
 
 #include "App_Config.h"
+#include "ConfinedFile.h"
 #include "Conversions.h"
 #include "Core.h"
 #include "Core_Language.h"
@@ -148,6 +149,13 @@ QString TRace_ReportManager::SafeName(const QString& text) {
 
 QString TRace_ReportManager::PageText(const TReport_PageSections& s, int depth) const {
     const QString prefix = RelativePrefix(depth);
+    // A browser follows links the program refuses: the page names the very file checked here,
+    // links resolved, or no picture at all.
+    QString logo;
+    if (!FLogoFileName.isEmpty())
+        if (const std::optional<QString> checked =
+                CheckedNameInsideFolder(TProgramFolder::File(QStringLiteral("Template/Layout/Images/")), FLogoFileName))
+            logo = prefix + QStringLiteral("Template/Layout/Images/") + checked->toHtmlEscaped();
     const TReport_PageTemplate::TPairs pairs = {
         {QStringLiteral("[$CSS_REFERENZ]"), prefix + QStringLiteral("Template/Layout/CSS/kvx.css")},
         {QStringLiteral("[$REPORT_ENCODING]"), FEncoding.toHtmlEscaped()},
@@ -155,8 +163,7 @@ QString TRace_ReportManager::PageText(const TReport_PageSections& s, int depth) 
         {QStringLiteral("[$EVEMT_NAME]"), s.EventName},
         {QStringLiteral("[$KVX_INFO]"), s.CreditText},
         {QStringLiteral("[$REPORT_HEADER]"), s.HeaderHtml},
-        {QStringLiteral("[$REPORT_LOGO]"),
-         prefix + QStringLiteral("Template/Layout/Images/") + FLogoFileName.toHtmlEscaped()},
+        {QStringLiteral("[$REPORT_LOGO]"), logo},
         {QStringLiteral("[$REPORT_INFO]"), s.InfoHtml},
         {QStringLiteral("[$REPORT_DATA]"), s.Data},
         {QStringLiteral("[$REPORT_ADDON_1]"), s.AddOn1},

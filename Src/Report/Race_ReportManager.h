@@ -92,7 +92,9 @@ public:
     QString CreateFinalRanking(const TReport_Base& ranking, const QString& rankingHtml, const QString& reportBaseName,
                                const QString& sectionShortText);
 
-    // The page text for a page this many folder levels below the program folder.
+    // The page text for a page this many folder levels below the program folder. The logo is
+    // linked by the path of its file with every link resolved, and only when that file lies in
+    // Template/Layout/Images; otherwise the page links no logo.
     QString PageText(const TReport_PageSections& sections, int depth) const;
     // The page text in the configured charset; characters it lacks become character references.
     QByteArray EncodePage(const QString& page) const;

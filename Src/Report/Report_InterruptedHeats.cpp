@@ -4,6 +4,7 @@
 #include "Core_TextIds.h"
 #include "FlashFiler_DataModule.h"
 #include "KVX_H_Scheme.h"
+#include "KVX_TransponderNumber.h"
 #include "Platform_Format.h"
 #include "Race_ReportManager.h"
 #include "Race_Utils.h"
@@ -18,6 +19,29 @@
 namespace {
 
 const QString kFailed = QStringLiteral("-");
+
+// The "heat_run" row a laps row belongs to: the last run of its group started before the row
+// was written (a run starts above the highest key there is); NULL for rows written without a run
+// of their group, and for every row of a database without the table. Removing a run that no row
+// belongs to moves no row to another run.
+QString RunOfLap(bool runTable) {
+    return runTable ? QStringLiteral("(SELECT max(r.key) FROM heat_run r WHERE r.group_id = laps.group_id AND "
+                                     "r.first_lap < laps.key)")
+                    : QStringLiteral("NULL");
+}
+
+bool HasRunTable(TdmFFClient& client, bool& ok) {
+    bool present = false;
+    ok &= client.SelectSql(
+        QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'heat_run';"), {},
+        [&](const QSqlRecord& row) { present = row.value(0).toLongLong() > 0; });
+    return present;
+}
+
+// The run key as bound to "IS ?": NULL for rows without a run.
+QVariant RunValue(qint64 runKey) {
+    return runKey != 0 ? QVariant(runKey) : QVariant();
+}
 
 // A stored value as an unsigned 32-bit number; out of range values are clamped.
 quint32 U32(const QVariant& value) {
@@ -87,39 +111,52 @@ QList<int> RankingOrder(const QList<TReport_HeatDriver>& rows, const TKVX_H_Sche
 // The name the race window gives a transponder no member carries: the person of the first
 // entry whose transponder 1 it is, else the trimmed number.
 QString NameOfTransponder(TdmFFClient& client, const QString& transponder, bool& ok) {
+    // Compared as the race compares them: the passing "00012345" is the entry stored as "12345".
     QString name;
-    ok &= client.SelectSql(QStringLiteral("SELECT u.last_name, u.first_name FROM user_adds a LEFT JOIN users u "
-                                          "ON u.key = a.user_id WHERE a.transponder_id1 = ? ORDER BY a.key LIMIT 1;"),
-                           {transponder}, [&](const QSqlRecord& row) {
-                               const QString last = row.value(0).toString();
-                               const QString first = row.value(1).toString();
+    bool found = false;
+    ok &= client.SelectSql(QStringLiteral("SELECT a.transponder_id1, u.last_name, u.first_name FROM user_adds a "
+                                          "LEFT JOIN users u ON u.key = a.user_id ORDER BY a.key;"),
+                           {}, [&](const QSqlRecord& row) {
+                               if (found || !TKVX_TransponderNumber::Same(row.value(0).toString(), transponder))
+                                   return;
+                               found = true;
+                               const QString last = row.value(1).toString();
+                               const QString first = row.value(2).toString();
                                if (!last.isEmpty() || !first.isEmpty())
                                    name = FullName(last, first);
                            });
     return name.isEmpty() ? FullName(transponder.trimmed(), QString()) : name;
 }
 
-bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, TReport_InterruptedHeats::THeat& heat) {
+bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, bool runTable,
+              TReport_InterruptedHeats::THeat& heat) {
     bool ok = true;
     TReport_HeatInput& in = heat.Input;
 
-    // The group's number and race kind, while its row is still there.
+    // The group's number, race kind and start: from the run's row, which outlives the group's
+    // rows; rows stored without a run take them from the group's rows while they are there.
     std::optional<quint32> groupNumber;
     int raceKind = 3;
-    ok &= client.SelectSql(QStringLiteral("SELECT g_nr, g_type FROM groups WHERE key = ?;"), {heat.GroupKey},
-                           [&](const QSqlRecord& row) {
-                               groupNumber = U32(row.value(0));
-                               if (const quint32 kind = U32(row.value(1)); kind >= 2 && kind <= 4)
-                                   raceKind = int(kind);
-                           });
-    ok &= client.SelectSql(QStringLiteral("SELECT starttime FROM heat_data WHERE group_id = ? AND h_nr = ? "
-                                          "ORDER BY key DESC LIMIT 1;"),
-                           {heat.GroupKey, heat.HeatNumber}, [&](const QSqlRecord& row) {
-                               const QDateTime start =
-                                   QDateTime::fromString(row.value(0).toString(), Qt::ISODateWithMs);
-                               if (start.isValid())
-                                   in.Page.HeatStart = start;
-                           });
+    const auto takeHeader = [&](const QSqlRecord& row) {
+        if (!row.value(0).isNull())
+            groupNumber = U32(row.value(0));
+        if (const quint32 kind = U32(row.value(1)); kind >= 2 && kind <= 4)
+            raceKind = int(kind);
+        const QDateTime start = QDateTime::fromString(row.value(2).toString(), Qt::ISODateWithMs);
+        if (start.isValid())
+            in.Page.HeatStart = start;
+        heat.CutOff = row.value(3).toInt() == 0;
+    };
+    if (heat.RunKey != 0) {
+        ok &= client.SelectSql(QStringLiteral("SELECT g_nr, g_type, starttime, finished FROM heat_run WHERE key = ?;"),
+                               {heat.RunKey}, takeHeader);
+    } else {
+        ok &= client.SelectSql(
+            QStringLiteral("SELECT g.g_nr, g.g_type, (SELECT d.starttime FROM heat_data d WHERE d.group_id = ? AND "
+                           "d.h_nr = ? ORDER BY d.key DESC LIMIT 1), 1 FROM (SELECT 1) LEFT JOIN groups g "
+                           "ON g.key = ?;"),
+            {heat.GroupKey, heat.HeatNumber, heat.GroupKey}, takeHeader);
+    }
 
     // The members with their pilot rows, entries and persons, in the order they joined.
     std::vector<TDriver> drivers;
@@ -149,8 +186,10 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, TReport_Inte
     quint32 elapsedMs = 0;
     std::vector<size_t> newcomers;
     ok &= client.SelectSql(QStringLiteral("SELECT pilot_id, tx_nr, valid_lap, l_time, l_time_abs, manual_lap FROM laps "
-                                          "WHERE group_id = ? AND h_nr = ? AND key <= ? ORDER BY key;"),
-                           {heat.GroupKey, heat.HeatNumber, heat.LastLapKey}, [&](const QSqlRecord& row) {
+                                          "WHERE group_id = ? AND h_nr = ? AND key <= ? AND %1 IS ? ORDER BY key;")
+                               .arg(RunOfLap(runTable)),
+                           {heat.GroupKey, heat.HeatNumber, heat.LastLapKey, RunValue(heat.RunKey)},
+                           [&](const QSqlRecord& row) {
                                const quint32 pilotId = U32(row.value(0));
                                const QString transponder = row.value(1).toString();
                                size_t index = 0;
@@ -171,12 +210,14 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, TReport_Inte
                                    else
                                        byTransponder[transponder] = index;
                                }
-                               elapsedMs = std::max(elapsedMs, U32(row.value(4)));
                                TDriver& d = drivers[index];
                                if (d.Transponder.isEmpty())
                                    d.Transponder = transponder;
                                if (!row.value(2).toBool())
                                    return;
+                               // The heat's time: its longest counted total; an uncounted row's
+                               // time runs on after the heat.
+                               elapsedMs = std::max(elapsedMs, U32(row.value(4)));
                                d.Row.LapList.append({U32(row.value(3)), row.value(5).toBool(), false});
                            });
 
@@ -233,22 +274,26 @@ TReport_InterruptedHeats::Read(const TReport_TextLookup& texts, const TReport_Pa
     TdmFFClient* client = TBaseObject::Client();
     if (!client || !client->Connected())
         return std::nullopt;
+    bool ok = true;
+    const bool runTable = HasRunTable(*client, ok);
     std::vector<THeat> heats;
-    const bool listed = client->SelectSql(
-        QStringLiteral("SELECT group_id, h_nr, max(key) FROM laps GROUP BY group_id, h_nr ORDER BY min(key);"), {},
-        [&](const QSqlRecord& row) {
-            THeat heat;
-            heat.GroupKey = U32(row.value(0));
-            heat.HeatNumber = U32(row.value(1));
-            heat.LastLapKey = U32(row.value(2));
-            heat.Input.Page = page;
-            heat.Input.Page.HeatStart.reset();
-            heats.push_back(heat);
-        });
-    if (!listed)
+    ok &= client->SelectSql(QStringLiteral("SELECT run, group_id, h_nr, max(key) FROM (SELECT key, group_id, h_nr, %1 "
+                                           "AS run FROM laps) GROUP BY run, group_id, h_nr ORDER BY min(key);")
+                                .arg(RunOfLap(runTable)),
+                            {}, [&](const QSqlRecord& row) {
+                                THeat heat;
+                                heat.RunKey = row.value(0).toLongLong();
+                                heat.GroupKey = U32(row.value(1));
+                                heat.HeatNumber = U32(row.value(2));
+                                heat.LastLapKey = U32(row.value(3));
+                                heat.Input.Page = page;
+                                heat.Input.Page.HeatStart.reset();
+                                heats.push_back(heat);
+                            });
+    if (!ok)
         return std::nullopt;
     for (THeat& heat : heats)
-        if (!ReadHeat(*client, texts, heat))
+        if (!ReadHeat(*client, texts, runTable, heat))
             return std::nullopt;
     return heats;
 }
@@ -257,12 +302,30 @@ bool TReport_InterruptedHeats::RemoveRows(const THeat& heat) {
     TdmFFClient* client = TBaseObject::Client();
     if (!client || !client->Connected())
         return false;
-    return client->Transaction([&] {
-        return client->ExecSql(QStringLiteral("DELETE FROM laps WHERE group_id = ? AND h_nr = ? AND key <= ?;"),
-                               {heat.GroupKey, heat.HeatNumber, heat.LastLapKey}) &&
+    bool ok = true;
+    const bool runTable = HasRunTable(*client, ok);
+    return ok && client->Transaction([&] {
+        return client->ExecSql(
+                   QStringLiteral("DELETE FROM laps WHERE group_id = ? AND h_nr = ? AND key <= ? AND %1 IS ?;")
+                       .arg(RunOfLap(runTable)),
+                   {heat.GroupKey, heat.HeatNumber, heat.LastLapKey, RunValue(heat.RunKey)}) &&
                client->ExecSql(QStringLiteral("DELETE FROM results WHERE group_id = ? AND h_nr = ?;"),
                                {heat.GroupKey, heat.HeatNumber});
     });
+}
+
+bool TReport_InterruptedHeats::RemoveEmptyRuns() {
+    TdmFFClient* client = TBaseObject::Client();
+    if (!client || !client->Connected())
+        return false;
+    bool ok = true;
+    if (!HasRunTable(*client, ok))
+        return ok;
+    // A run that no laps row belongs to any more: its laps went with its finish, its abandon or
+    // its page.
+    return client->ExecSql(QStringLiteral("DELETE FROM heat_run WHERE key NOT IN (SELECT run FROM (SELECT %1 AS run "
+                                          "FROM laps) WHERE run IS NOT NULL);")
+                               .arg(RunOfLap(true)));
 }
 
 int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const TReport_PageInfo& page,
@@ -280,8 +343,8 @@ int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const T
     for (const THeat& heat : *heats) {
         const QString file = writer ? writer(heat.Input) : kFailed;
         if (file == kFailed || !QFileInfo::exists(file)) {
-            tell(TSystemMessage::kError,
-                 SafeFormat(ReportText(texts, TextId::kInterruptedHeatNotReported), {heat.CountedLaps}));
+            const int text = heat.CutOff ? TextId::kInterruptedHeatNotReported : TextId::kUnreportedHeatNotReported;
+            tell(TSystemMessage::kError, SafeFormat(ReportText(texts, text), {heat.CountedLaps}));
             continue;
         }
         ++written;
@@ -290,9 +353,11 @@ int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const T
             tell(TSystemMessage::kError, SafeFormat(ReportText(texts, TextId::kInterruptedHeatRowsKept), {path}));
             continue;
         }
-        tell(TSystemMessage::kWarning,
-             SafeFormat(ReportText(texts, TextId::kInterruptedHeatReported), {heat.CountedLaps, path}));
+        const int text = heat.CutOff ? TextId::kInterruptedHeatReported : TextId::kUnreportedHeatReported;
+        tell(TSystemMessage::kWarning, SafeFormat(ReportText(texts, text), {heat.CountedLaps, path}));
     }
+    // Left over runs are no error for the director: they are removed at a later start.
+    RemoveEmptyRuns();
     return written;
 }
 

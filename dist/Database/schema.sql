@@ -183,7 +183,20 @@ CREATE TABLE participant (
     pilot_id INTEGER
 );
 
--- Schema version: this schema already holds the person fields of version 1.
+-- One run of a heat: the laps rows above first_lap, up to the next run's first_lap, are its
+-- passings (those of its group). It keeps what the page of a run left without a report needs.
+CREATE TABLE heat_run (
+    key INTEGER PRIMARY KEY AUTOINCREMENT,
+    group_id INTEGER,
+    g_nr INTEGER,
+    g_type INTEGER,
+    first_lap INTEGER,
+    starttime TEXT,
+    finished INTEGER
+);
+
+-- Schema version: this schema already holds the person fields of version 1 and the heat runs of
+-- version 2.
 CREATE TABLE db_update (
     key INTEGER PRIMARY KEY AUTOINCREMENT,
     version INTEGER,
@@ -191,3 +204,4 @@ CREATE TABLE db_update (
     success INTEGER
 );
 INSERT INTO db_update (version, "update", success) VALUES (1, '2026-01-01T00:00:00.000', 1);
+INSERT INTO db_update (version, "update", success) VALUES (2, '2026-01-01T00:00:00.000', 1);

@@ -3,18 +3,34 @@
 #include "Flow_Participants.h"
 
 #include "AdminFixture.h"
+#include "Admin_RaceDay.h"
+#include "App.h"
+#include "Core.h"
 #include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
+#include "FlashFiler_DataModule.h"
+#include "Flow_QualyRace.h"
+#include "Flow_UserAdministration.h"
 #include "GUI_Participants.h"
+#include "GUI_RaceDlg.h"
+#include "GUI_RaceGridModel.h"
+#include "GUI_UserAdministration.h"
+#include "GuiRunningProgram.h"
 #include "KVX_Group.h"
+#include "KVX_Lap.h"
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "Race_GroupManager.h"
 #include "Race_ParticipantManager.h"
+#include "RobiLapSimulator.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -241,4 +257,110 @@ TEST(Flow_ParticipantsTest, PersonRowsAreAsHighAsTheGridFontNeeds) {
             EXPECT_GE(table->rowHeight(row), textHeight + 2) << size << " row " << row;
         EXPECT_GE(table->rowViewportPosition(2) - table->rowViewportPosition(1), textHeight + 2) << size;
     }
+}
+
+namespace {
+// A passing as the decoder hands it over.
+void Pass(const QString& transponder, quint32 time) {
+    auto lap = std::make_unique<TKVX_Lap>();
+    lap->TxNr = transponder;
+    lap->LTime = time;
+    Core->RaceManager()->ProcessPassing(std::move(lap));
+}
+
+qint64 Count(const QString& sql, const QVariantList& values) {
+    qint64 count = -1;
+    Core->Client()->SelectSql(sql, values, [&count](const QSqlRecord& row) { count = row.value(0).toLongLong(); });
+    return count;
+}
+} // namespace
+
+// The race day as it went: persons entered (one with a Kyosho tag typed in lower case), the
+// race window's first heat run by the cars alone, and after its finish the cars passing the
+// prepared heat join it as provisional drivers. "Add all persons" then leaves each person in the
+// grid once, and every passing of the next heat is one row of the person whose car it is.
+TEST(Flow_ParticipantsTest, AddAllAfterCarsJoinedThePreparedHeatLeavesEachPersonOnceWithEveryPassing) {
+    TGuiRunningProgram program;
+    ASSERT_NE(App, nullptr);
+    App->OpenUserAdministration();
+    TFlow_UserAdministration& persons = *App->UserAdministrationFlow();
+    QStringList told;
+    persons.Ask = [&told](const QString& text, quint8, quint16) {
+        told << text;
+        return quint8(0); // OK
+    };
+    struct Person {
+        const char* Last;
+        const char* First;
+        const char* Typed;
+        const char* Sent;
+    };
+    const Person people[] = {
+        {"Adler", "Eva", "1001", "1001"}, {"Berg", "Bea", "01002", "1002"}, {"Conti", "Carl", "00a1b2c3", "00A1B2C3"}};
+    for (const Person& p : people) {
+        persons.NewClick();
+        persons.Form()->edtName->setText(p.Last);
+        persons.Form()->edtPrename->setText(p.First);
+        persons.Form()->edtTransponder->setText(p.Typed);
+        ASSERT_TRUE(persons.SaveClick()) << p.Last << ": " << told.join("; ").toStdString();
+    }
+    TFlow_QualyRace* race = App->RaceFlow();
+    ASSERT_NE(race, nullptr);
+    race->Ui().PrintWizard = [](const QString&) {};
+    QStringList errors;
+    race->Ui().ShowError = [&errors](const QString& text) { errors << text; };
+    TCore_RaceManager* manager = Core->RaceManager();
+    const auto grid = [race] {
+        QStringList drivers;
+        for (int row = 0; row < race->Form()->Model->rowCount(); ++row)
+            drivers << race->Form()->Model->Row(row)->Driver;
+        drivers.sort();
+        return drivers.join(", ").toStdString();
+    };
+    const std::string everyone = "Adler Eva, Berg Bea, Conti Carl";
+
+    // The heat the window starts by itself, run by cars whose drivers are not on the race day.
+    ASSERT_TRUE(WaitUntil([manager] { return manager->HeatState() == TCore_RaceManager::kRunning; }, 5000));
+    for (const quint32 time : {1000u, 21000u})
+        for (const Person& p : people)
+            Pass(p.Sent, time);
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(grid(), everyone);
+    race->FinishRace();
+    TGuiRunningProgram::Settle();
+    ASSERT_EQ(manager->HeatState(), TCore_RaceManager::kPrepared);
+
+    // The cars pass the prepared heat and join it again.
+    for (const Person& p : people)
+        Pass(p.Sent, 40000);
+    TGuiRunningProgram::Settle();
+    ASSERT_EQ(grid(), everyone);
+
+    App->OpenParticipants();
+    ASSERT_NE(App->ParticipantsFlow(), nullptr);
+    App->ParticipantsFlow()->AddPilotsClick();
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(grid(), everyone);
+    TKVX_Group* group = TAdmin_RaceDay::FirstSection()->QualyGroupManager()->GetGroup(0);
+    ASSERT_EQ(group->ParticipantCount(), 3);
+    for (const TKVX_UserAdds* member : group->Members())
+        EXPECT_FALSE(member->AutoCreated) << member->User()->FullName().toStdString();
+
+    // The next heat: every passing is one row, of the person whose car sent it.
+    const qint64 before = Count("SELECT ifnull(max(key), 0) FROM laps", {});
+    race->StartRace();
+    ASSERT_EQ(manager->HeatState(), TCore_RaceManager::kRunning);
+    for (const quint32 time : {1000u, 21000u, 41000u})
+        for (const Person& p : people)
+            Pass(p.Sent, time);
+    TGuiRunningProgram::Settle();
+    EXPECT_EQ(grid(), everyone);
+    for (const TKVX_UserAdds* member : group->Members()) {
+        SCOPED_TRACE(member->User()->FullName().toStdString());
+        EXPECT_EQ(Count("SELECT count(*) FROM laps WHERE key > ? AND pilot_id = ?", {before, member->PilotId(3)}), 3);
+        EXPECT_EQ(member->CurrentResults()->PassingCount(), 3);
+    }
+    EXPECT_EQ(Count("SELECT count(*) FROM laps WHERE key > ?", {before}), 9);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    program.Close();
 }

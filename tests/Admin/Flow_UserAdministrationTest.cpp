@@ -619,6 +619,50 @@ TEST(Flow_UserAdministrationTest, TransponderIsComparedAndStoredAsTheNumberTheDe
     }
 }
 
+// A Kyosho IC-Tag's tag has the letters A to F: the edit takes them in either case and no other
+// character; Save keeps the tag by the decoders' rule and refuses it while another person holds
+// it, however either of them was typed. The decoder's form of the tag then finds the new person.
+TEST(Flow_UserAdministrationTest, TagIsTypedInEitherCaseAndRefusedWhileAnotherPersonHasIt) {
+    struct Case {
+        const char* Keys;   // typed on the keyboard
+        const char* Shown;  // what the edit took
+        const char* Stored; // nullptr: refused
+        const char* Says;   // in the refusal
+    };
+    const Case cases[] = {
+        {"00a1b2c4", "00a1b2c4", "A1B2C4", nullptr},
+        {"00A1-B2 C4x", "00A1B2C4", "A1B2C4", nullptr},
+        {"a1b2c3", "a1b2c3", nullptr, "Transponder A1B2C3 already belongs to Kaiser Karl"},
+        {"00A1B2C3", "00A1B2C3", nullptr, "Transponder A1B2C3 already belongs to Kaiser Karl"},
+        {"1a2b3c4d5", "1a2b3c4d5", nullptr, "at most 8 hexadecimal digits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Keys);
+        TPersons fx([](TAdminFixture& db) { db.StorePerson("Kaiser", "Karl", "00a1b2c3"); });
+        fx.flow.NewClick();
+        fx.Type(fx.Form()->edtName, "Neu");
+        fx.Form()->edtTransponder->selectAll();
+        fx.Type(fx.Form()->edtTransponder, c.Keys);
+        EXPECT_EQ(fx.Form()->edtTransponder->text(), c.Shown);
+        const qint64 users = fx.Db().RowCount("users");
+        fx.asked.clear();
+        EXPECT_EQ(fx.flow.SaveClick(), c.Stored != nullptr);
+        if (!c.Stored) {
+            ASSERT_EQ(fx.asked.size(), 1u);
+            EXPECT_TRUE(fx.asked[0].Text.contains(c.Says)) << fx.asked[0].Text.toStdString();
+            EXPECT_EQ(fx.Db().RowCount("users"), users);
+            continue;
+        }
+        EXPECT_TRUE(fx.asked.empty());
+        const qint64 key = fx.Count("SELECT key FROM users WHERE last_name = 'Neu'");
+        EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE user_id = ?", {key}).toString(),
+                  c.Stored);
+        const TKVX_UserAdds* found = fx.Db().MasterData().UserAdds()->FindByTransponder("00A1B2C4");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->User()->LastName, "Neu");
+    }
+}
+
 namespace {
 // A new person with his entry, stored through the person administration of the running program.
 TKVX_UserAdds* AddThroughTheWindow(TFlow_UserAdministration& flow, const QString& last, const QString& first,

@@ -4,6 +4,7 @@
 
 #include "Core.h"
 #include "Core_System.h"
+#include "GUI_RaceDlg.h"
 #include "GUI_ReleaseHistory.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -140,6 +142,26 @@ TEST(GUI_AboutTest, ReleaseHistorySpellsItsLegendAndListsOnlyWindowsTheMenuReach
     for (const char* unreachable :
          {"transponder log", "transponder commands", "decoder settings dialog", "training and final"})
         EXPECT_FALSE(notes.contains(unreachable, Qt::CaseInsensitive)) << unreachable;
+}
+
+// The release history names a part of the race window exactly when the window offers it.
+TEST(GUI_AboutTest, ReleaseHistoryNamesThePartsTheRaceWindowOffersAndNoOther) {
+    TGuiRunningProgram program;
+    const TGUI_RaceDlg* race = program.Main().findChild<TGUI_RaceDlg*>();
+    ASSERT_NE(race, nullptr);
+    struct Case {
+        const char* Named; // in the release history
+        bool Offered;
+    };
+    const Case cases[] = {
+        {"lap-correction strip", race->pnlCorrenction->isVisibleTo(race)},
+        {"result correction", race->actResultCorrection->isVisible()},
+        {"lap view", race->actShowLaps->isVisible()},
+        {"transponder dialog", race->actEditTransponder->isVisible()},
+    };
+    const QString notes = TGUI_ReleaseHistoryDlg::ReleaseNotes();
+    for (const Case& c : cases)
+        EXPECT_EQ(notes.contains(c.Named, Qt::CaseInsensitive), c.Offered) << c.Named;
 }
 
 TEST(GUI_AboutTest, TheProgramClosingWhileTheAboutWindowIsOpenEndsTheWaitCleanly) {

@@ -29,9 +29,14 @@ void OldHandler(int) {
 }
 } // namespace
 
-TEST(App_ShutdownSignalsTest, TermAndIntReachTheCallbackFromTheEventLoopAndTheOldHandlersReturn) {
-    const THandler oldTerm = std::signal(SIGTERM, &OldHandler);
-    const THandler oldInt = std::signal(SIGINT, &OldHandler);
+// TERM (kill, a logout), INT (Ctrl+C) and HUP (the terminal closed) each end the program through
+// its own shutdown.
+TEST(App_ShutdownSignalsTest, TermIntAndHupReachTheCallbackFromTheEventLoopAndTheOldHandlersReturn) {
+    const int caught[] = {SIGTERM, SIGINT, SIGHUP};
+    std::vector<THandler> old;
+    for (const int signal : caught)
+        old.push_back(std::signal(signal, &OldHandler));
+    const int oldCalls = gOldHandlerCalls;
     {
         std::vector<int> received;
         TApp_ShutdownSignals handlers([&](int signal) { received.push_back(signal); });
@@ -42,17 +47,18 @@ TEST(App_ShutdownSignalsTest, TermAndIntReachTheCallbackFromTheEventLoopAndTheOl
         EXPECT_TRUE(received.empty()); // nothing runs inside the handler
         ASSERT_TRUE(WaitFor([&] { return received.size() == 1; }));
         std::raise(SIGINT);
+        std::raise(SIGHUP);
         std::raise(SIGTERM);
-        ASSERT_TRUE(WaitFor([&] { return received.size() == 3; }));
-        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGTERM}));
-        EXPECT_EQ(gOldHandlerCalls, 0);
+        ASSERT_TRUE(WaitFor([&] { return received.size() == 4; }));
+        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT, SIGHUP, SIGTERM}));
+        EXPECT_EQ(gOldHandlerCalls, oldCalls);
     }
-    EXPECT_EQ(Current(SIGTERM), &OldHandler);
-    EXPECT_EQ(Current(SIGINT), &OldHandler);
+    for (const int signal : caught)
+        EXPECT_EQ(Current(signal), &OldHandler) << signal;
     std::raise(SIGTERM);
-    EXPECT_EQ(gOldHandlerCalls, 1);
-    std::signal(SIGTERM, oldTerm);
-    std::signal(SIGINT, oldInt);
+    EXPECT_EQ(gOldHandlerCalls, oldCalls + 1);
+    for (size_t i = 0; i < std::size(caught); ++i)
+        std::signal(caught[i], old[i]);
 }
 
 TEST(App_ShutdownSignalsTest, SignalCaughtBeforeTheFirstInstanceWaitsForItAndTheOldHandlersReturnAfterIt) {

@@ -104,17 +104,59 @@ TEST_F(TMessageBoxFixture, EachButtonReturnsItsCode) {
     }
 }
 
-TEST_F(TMessageBoxFixture, EnterPressesOkWhileEscapeAndCloseDoNothing) {
+// Enter confirms and Escape cancels, as in any dialog; the close box does nothing. A box without a
+// cancelling answer stays open on Escape.
+TEST_F(TMessageBoxFixture, EnterConfirmsAndEscapeCancelsWhileTheCloseBoxDoesNothing) {
+    using namespace MessageButton;
+    constexpr int kStays = -1;
+    struct Case {
+        quint16 Mask;
+        int Enter;
+        int Escape;
+    };
+    const Case cases[] = {
+        {kOk, 0, 0},
+        {kOk | kHelp, 0, 0},
+        {kOk | kCancel, 0, 1},
+        {kYes | kNo, 2, 3},
+        {kYes | kNo | kCancel, 2, 1},
+        {kAbort | kRetry | kIgnore, 4, 4},
+        {kYes | kAll, 2, kStays},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(testing::Message() << c.Mask << (key == Qt::Key_Return ? " Enter" : " Escape"));
+            const int expected = key == Qt::Key_Return ? c.Enter : c.Escape;
+            TGUI_MessageDlg box;
+            box.Prepare("Text", MessageKind::kConfirmation, 0, c.Mask);
+            bool stayed = false;
+            QTimer::singleShot(0, &box, [&] {
+                box.close();
+                EXPECT_TRUE(box.isVisible());
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, key);
+                stayed = box.isVisible();
+                if (stayed)
+                    box.Buttons().first()->click();
+            });
+            const int result = box.Execute();
+            EXPECT_EQ(stayed, expected == kStays);
+            if (expected != kStays) {
+                EXPECT_EQ(result, expected);
+            }
+        }
+    }
+}
+
+TEST_F(TMessageBoxFixture, EnterPressesTheButtonThatHasTheFocus) {
     TGUI_MessageDlg box;
-    box.Prepare("Text", MessageKind::kConfirmation, 0, 0x0003);
-    QTimer::singleShot(0, &box, [&box] {
-        QTest::keyClick(&box, Qt::Key_Escape);
-        box.close();
-        EXPECT_TRUE(box.isVisible());
-        EXPECT_FALSE(box.Closed());
-        QTest::keyClick(&box, Qt::Key_Return);
+    box.Prepare("Text", MessageKind::kConfirmation, 0, MessageButton::kYes | MessageButton::kNo);
+    QTimer::singleShot(0, &box, [&] {
+        box.Buttons()[1]->setFocus();
+        QTest::keyClick(box.Buttons()[1], Qt::Key_Return);
+        if (box.isVisible()) // keeps the test from hanging
+            box.Buttons()[0]->click();
     });
-    EXPECT_EQ(box.Execute(), 0);
+    EXPECT_EQ(box.Execute(), 3);
 }
 
 TEST_F(TMessageBoxFixture, HelpOpensTheTopicAndLeavesTheBoxOpen) {
@@ -143,45 +185,48 @@ TEST_F(TMessageBoxFixture, ShowMessageDlgReturnsTheCodeOfThePressedButton) {
     EXPECT_EQ(ShowMessageDlg("Remove?", MessageKind::kConfirmation, 0x0003, 0), 1);
 }
 
-TEST_F(TMessageBoxFixture, ShutdownClosesBoxesThatOnlyInformAndLeavesQuestionsOpen) {
+// A shutdown answers every box with the answer that takes no action and lets the program end:
+// No for a question (a running heat is not abandoned, edits are not saved), else the cancelling
+// answer, else the one button.
+TEST_F(TMessageBoxFixture, ShutdownAnswersEveryBoxWithTheAnswerThatTakesNoAction) {
+    using namespace MessageButton;
     struct Case {
         quint8 Kind;
         quint16 Mask;
-        bool Closed;
+        int Answer;
     };
     const Case cases[] = {
-        {MessageKind::kError, MessageButton::kOk, true},
-        {MessageKind::kWarning, MessageButton::kOk, true},
-        {MessageKind::kInformation, MessageButton::kOk | MessageButton::kHelp, true},
-        {MessageKind::kInformation, 0, true}, // gets its OK
-        {MessageKind::kConfirmation, MessageButton::kOk, false},
-        {MessageKind::kWarning, MessageButton::kOk | MessageButton::kCancel, false},
-        {MessageKind::kError, MessageButton::kYes | MessageButton::kNo, false},
+        {MessageKind::kError, kOk, 0},
+        {MessageKind::kInformation, kOk | kHelp, 0},
+        {MessageKind::kInformation, 0, 0}, // gets its OK
+        {MessageKind::kConfirmation, kOk, 0},
+        {MessageKind::kWarning, kOk | kCancel, 1},
+        {MessageKind::kConfirmation, kYes | kNo, 3},
+        {MessageKind::kConfirmation, kYes | kNo | kCancel, 3},
+        {MessageKind::kError, kAbort | kRetry | kIgnore, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.Kind) << " " << c.Mask);
         TGUI_MessageDlg box;
         box.Prepare("Text", c.Kind, 0, c.Mask);
-        EXPECT_EQ(box.OnlyInforms(), c.Closed);
+        EXPECT_EQ(box.ShutdownCode(), c.Answer);
         int closedByShutdown = -1;
         bool stillOpen = false;
         QTimer::singleShot(0, &box, [&] {
             closedByShutdown = TGUI_MessageDlg::BeginShutdown();
             stillOpen = box.isVisible() && !box.Closed();
-            if (stillOpen) // a question waits for its answer
-                box.Buttons().last()->click();
+            if (stillOpen) // keeps the test from hanging
+                box.Buttons().first()->click();
         });
         const quint8 result = box.Execute();
         TGUI_MessageDlg::EndShutdown();
-        EXPECT_EQ(closedByShutdown, c.Closed ? 1 : 0);
-        EXPECT_EQ(stillOpen, !c.Closed);
-        if (c.Closed) {
-            EXPECT_EQ(result, 0); // as OK
-        }
+        EXPECT_EQ(closedByShutdown, 1);
+        EXPECT_FALSE(stillOpen);
+        EXPECT_EQ(result, c.Answer);
     }
 }
 
-TEST_F(TMessageBoxFixture, DuringAShutdownABoxThatOnlyInformsIsNotShown) {
+TEST_F(TMessageBoxFixture, DuringAShutdownNoBoxIsShownAndEachGivesItsShutdownAnswer) {
     TGUI_MessageDlg::BeginShutdown();
     bool shown = false;
     QTimer opened;
@@ -194,9 +239,8 @@ TEST_F(TMessageBoxFixture, DuringAShutdownABoxThatOnlyInformsIsNotShown) {
     });
     opened.start();
     EXPECT_EQ(ShowMessageDlg("The report could not be written.", MessageKind::kError, MessageButton::kOk, 0), 0);
+    EXPECT_EQ(ShowMessageDlg("Remove?", MessageKind::kConfirmation, MessageButton::kOk | MessageButton::kCancel, 0), 1);
+    EXPECT_EQ(ShowMessageDlg("Abandon?", MessageKind::kConfirmation, MessageButton::kYes | MessageButton::kNo, 0), 3);
     EXPECT_FALSE(shown);
-    // A question is still asked.
-    EXPECT_EQ(ShowMessageDlg("Remove?", MessageKind::kConfirmation, MessageButton::kOk | MessageButton::kCancel, 0), 0);
-    EXPECT_TRUE(shown);
     TGUI_MessageDlg::EndShutdown();
 }

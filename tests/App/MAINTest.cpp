@@ -13,11 +13,15 @@
 #include "Core_TextIds.h"
 #include "Data_Interface.h"
 #include "FlashFiler_DataModule.h"
+#include "Flow_QualyRace.h"
 #include "GUI_Dialog.h"
+#include "GUI_GoPageForm.h"
+#include "GUI_RaceDlg.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
 #include "GuiRunningProgram.h"
 #include "GuiWholeText.h"
+#include "KVX_Lap.h"
 #include "PeerClient.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
@@ -30,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -39,6 +44,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -105,9 +111,8 @@ TEST(MAINTest, GoodStartEndsAtStep18BindsTheMenusAndStartsTheClock) {
     EXPECT_TRUE(main->PrintMenuPanel()->isVisible());
 }
 
-// What a killed run leaves is reported by the next start before the master data empties the
-// pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
-TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
+namespace {
+void StartWritesThePageOfAHeatLeftInTheDatabase(bool earlierLevel) {
     TTempProgramFolder folder;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "left-heat");
@@ -122,6 +127,10 @@ TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoad
               "INSERT INTO laps (group_id, pilot_id, h_nr, tx_nr, valid_lap, l_time, l_time_abs) VALUES "
               "(5, 9, 1, '1001', 0, 0, 0), (5, 9, 1, '1001', 1, 20000, 20000), (5, 9, 1, '1001', 1, 19000, 39000)"})
             ASSERT_TRUE(q.exec(sql)) << sql;
+        if (earlierLevel) {
+            for (const char* sql : {"DROP TABLE heat_run", "DELETE FROM db_update WHERE version > 1"})
+                ASSERT_TRUE(q.exec(sql)) << sql;
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("left-heat");
@@ -144,6 +153,19 @@ TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoad
     for (const auto& [title, text] : Core->SystemMessage()->Snapshot())
         told = told || text.contains(page);
     EXPECT_TRUE(told);
+    EXPECT_EQ(Core->Client()->RowCount("heat_run"), 0);
+}
+} // namespace
+
+// What a killed run leaves is reported by the next start before the master data empties the
+// pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
+// So it is too on a database of the level before the heat runs were stored, whose rows an
+// earlier version left: the start brings it to the current level first.
+TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
+    for (const bool earlierLevel : {false, true}) {
+        SCOPED_TRACE(earlierLevel ? "a database of the level before" : "a database of this level");
+        StartWritesThePageOfAHeatLeftInTheDatabase(earlierLevel);
+    }
 }
 
 TEST(MAINTest, MenuBarHoldsEveryEntryInOrderWithItsTextId) {
@@ -718,6 +740,150 @@ TEST(MAINTest, TermWhileABoxOnlyInformsClosesItAndEndsTheProgram) {
     EXPECT_TRUE(Core->QuietShutdown());
     main.reset();
     EXPECT_FALSE(TGUI_MessageDlg::ShuttingDown()); // boxes show again for whatever comes next
+}
+
+// A logout while the race window asks whether to abandon its running heat: the question is
+// answered with No (the heat is not abandoned), the program ends within 5 s, the heat's counted
+// laps stay, and the next start writes the heat's page with every lap.
+TEST(MAINTest, TermWhileTheHeatsQuestionIsOpenEndsTheProgramAndKeepsTheHeatForTheNextStart) {
+    struct Case {
+        const char* Name;
+        bool Exit; // File > Exit, else the race window's close box
+    };
+    const Case cases[] = {{"File > Exit", true}, {"close box", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempProgramFolder folder;
+        TFakeClock clock;
+        auto scope = std::make_unique<TClockScope>(clock);
+        std::vector<QString> errors;
+        auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+        main->FormCreate();
+        ASSERT_TRUE(main->StartCompleted());
+        main->show();
+        main->Action("actQualyRace")->trigger();
+        ASSERT_NE(App->RaceFlow(), nullptr);
+        // The heat starts by itself a second after the window opens.
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                clock.Advance(100);
+                return Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
+            },
+            5000));
+        qint64 at = 0;
+        for (const qint64 gap : {1000, 20000, 19500}) {
+            clock.Advance(gap);
+            at += gap;
+            auto lap = std::make_unique<TKVX_Lap>();
+            lap->TxNr = "4711";
+            lap->LTime = quint32(at);
+            Core->RaceManager()->ProcessPassing(std::move(lap));
+        }
+        const qint64 laps = Core->Client()->RowCount("laps");
+        ASSERT_GE(laps, 3);
+
+        QString question;
+        QElapsedTimer sinceTerm;
+        QTimer term;
+        term.setInterval(20);
+        QObject::connect(&term, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            term.stop();
+            question = box->TextLabel()->text();
+            sinceTerm.start();
+            std::raise(SIGTERM);
+        });
+        term.start();
+        // Should the question stay, it is answered after 10 s so the test fails instead of hanging.
+        bool answeredByTest = false;
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget())) {
+                answeredByTest = true;
+                box->Buttons().last()->click();
+            }
+        });
+        guard.start(10000);
+        QTimer::singleShot(0, main.get(), [&] {
+            if (c.Exit)
+                main->Action("actClose")->trigger();
+            else
+                App->RaceFlow()->Form()->parentWidget()->close();
+        });
+        ASSERT_TRUE(WaitUntil([&] { return sinceTerm.isValid() && !main->isVisible(); }, 15000));
+        EXPECT_LT(sinceTerm.elapsed(), 5000);
+        EXPECT_FALSE(answeredByTest);
+        EXPECT_EQ(question, Core->Language()->GetText(TextId::kAbandonRunningHeat));
+        EXPECT_EQ(Core->RaceManager()->HeatState(), TCore_RaceManager::kRunning); // not abandoned
+        EXPECT_EQ(Core->Client()->RowCount("laps"), laps);
+        main.reset();
+        scope.reset();
+        EXPECT_TRUE(errors.empty());
+
+        auto next = std::make_unique<TMainDlg>(TestOptions(&errors));
+        next->FormCreate();
+        ASSERT_TRUE(next->StartCompleted());
+        const QStringList pages = QDir(folder.File("Reports")).entryList({"*.html"}, QDir::Files);
+        ASSERT_EQ(pages.size(), 1);
+        const QByteArray html = ReadAll(QDir(folder.File("Reports")).absoluteFilePath(pages.first()));
+        EXPECT_TRUE(html.contains(Core->Language()->GetText(TextId::kInterruptedHeat).toUtf8()));
+        EXPECT_TRUE(html.contains("20.000"));
+        EXPECT_TRUE(html.contains("19.500"));
+        EXPECT_EQ(Core->Client()->RowCount("laps"), 0);
+        next.reset();
+    }
+}
+
+// Dialogs with event loops of their own (a file chooser, the print preview's page box) close as
+// their close box closes them, and the program ends within 5 s.
+TEST(MAINTest, TermWhileADialogRunsItsOwnLoopClosesItAndEndsTheProgram) {
+    struct Case {
+        const char* Name;
+        std::function<QDialog*(QWidget* owner)> Make;
+    };
+    const Case cases[] = {
+        {"file chooser", [](QWidget* owner) { return new QFileDialog(owner); }},
+        {"go to page", [](QWidget* owner) { return new TGoPageForm(owner); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempProgramFolder folder;
+        std::vector<QString> errors;
+        auto main = std::make_unique<TMainDlg>(TestOptions(&errors));
+        main->FormCreate();
+        ASSERT_TRUE(main->StartCompleted());
+        main->show();
+        QPointer<QDialog> dialog = c.Make(main.get());
+        int result = -1;
+        QTimer::singleShot(0, main.get(), [&] { result = dialog->exec(); });
+        QElapsedTimer sinceTerm;
+        QTimer term;
+        QObject::connect(&term, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != dialog)
+                return;
+            term.stop();
+            sinceTerm.start();
+            std::raise(SIGTERM);
+        });
+        term.start(20);
+        bool closedByTest = false;
+        QTimer guard; // should the dialog stay, the test fails instead of hanging
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (dialog && dialog->isVisible()) {
+                closedByTest = true;
+                dialog->done(QDialog::Accepted);
+            }
+        });
+        guard.start(10000);
+        ASSERT_TRUE(WaitUntil([&] { return result >= 0 && !main->isVisible(); }, 15000));
+        EXPECT_LT(sinceTerm.elapsed(), 5000);
+        EXPECT_FALSE(closedByTest);
+        EXPECT_EQ(result, QDialog::Rejected);
+        main.reset();
+        EXPECT_TRUE(errors.empty());
+    }
 }
 
 TEST(MAINTest, WindowMenuTilesHorizontallyVerticallyAndArrangesIcons) {

@@ -1,8 +1,11 @@
 #include "ConfinedFile.h"
 
+#include "Platform_ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -84,4 +87,67 @@ TEST(ConfinedFile, FileOpenedInsideStaysTheFileReadAfterItsLinkIsSwapped) {
     EXPECT_EQ(file.readAll(), QByteArray("inside"));
     EXPECT_FALSE(OpenFileInsideFolder(folder, "swap.gif", file));
     EXPECT_FALSE(file.isOpen());
+}
+
+namespace {
+// Makes the folder the program folder while it lives.
+class TProgramFolderScope {
+public:
+    explicit TProgramFolderScope(const QString& folder) : FPrevious(TProgramFolder::Path()) {
+        TProgramFolder::SetPath(folder);
+    }
+    ~TProgramFolderScope() { TProgramFolder::SetPath(FPrevious); }
+
+private:
+    QString FPrevious;
+};
+} // namespace
+
+// Folders of the program that are themselves links: one that leads to another folder of the
+// program is followed, one that leads out of the program folder never is, whichever way a file
+// is read through it and however the program folder itself is named.
+TEST(ConfinedFile, FolderThatIsALinkOutOfTheProgramFolderIsNeverFollowed) {
+    QTemporaryDir root;
+    const QString program = root.path() + "/program/";
+    const QString outside = root.path() + "/outside/";
+    for (const QString& folder : {program + "Template/Layout", program + "Shared", outside + "Layout/Images"})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    Put(outside + "logo.gif", "outside");
+    Put(outside + "Layout/Images/logo.gif", "outside");
+    Put(program + "Shared/logo.gif", "shared");
+    ASSERT_TRUE(QFile::link(outside, program + "Template/Layout/Images"));
+    ASSERT_TRUE(QFile::link("../outside", program + "Help"));
+    ASSERT_TRUE(QFile::link(outside, program + "Reports")); // a link higher up the folder's path
+    ASSERT_TRUE(QFile::link("Shared", program + "Pictures"));
+    ASSERT_TRUE(QFile::link(program, root.path() + "/program-link"));
+    struct Case {
+        const char* folder;
+        const char* bytes; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"Template/Layout/Images/", nullptr},
+        {"Help/", nullptr},
+        {"Reports/Layout/Images/", nullptr},
+        {"Pictures/", "shared"},
+        {"Shared/", "shared"},
+    };
+    for (const QString& programPath : {program, root.path() + "/program-link/"}) {
+        SCOPED_TRACE(programPath.toStdString());
+        TProgramFolderScope scope(programPath);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.folder);
+            const QString folder = TProgramFolder::File(c.folder);
+            const std::optional<QByteArray> bytes = ReadFileInsideFolder(folder, "logo.gif");
+            EXPECT_EQ(bytes.has_value(), c.bytes != nullptr);
+            if (c.bytes && bytes) {
+                EXPECT_EQ(*bytes, QByteArray(c.bytes));
+            }
+            EXPECT_EQ(FileSizeInsideFolder(folder, "logo.gif"), c.bytes ? qint64(qstrlen(c.bytes)) : 0);
+            QFile file;
+            EXPECT_EQ(OpenFileInItsFolder(folder + "logo.gif", file), c.bytes != nullptr);
+            EXPECT_EQ(ReadUrlInsideFolder(folder, QUrl("logo.gif")).has_value(), c.bytes != nullptr);
+            EXPECT_EQ(ReadUrlInsideFolder(TProgramFolder::Path(), QUrl::fromLocalFile(folder + "logo.gif")).has_value(),
+                      c.bytes != nullptr);
+        }
+    }
 }

@@ -364,7 +364,7 @@ TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
     }
     const QStringList once = UpdatedState(folder);
     EXPECT_EQ(TIniFile(folder.File("Config/Update/FileUpdate.ini")).ReadInteger("Version", "Number", 0), 7);
-    EXPECT_EQ(once.at(6), "1/1");
+    EXPECT_EQ(once.at(6), "1/1,2/1");
     EXPECT_EQ(once.size(), 8); // one copy of the old database
 
     TRecorder recorder;
@@ -376,6 +376,31 @@ TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
     EXPECT_EQ(UpdatedState(folder), once);
     for (const QString& e : SplashOnly(recorder.Events))
         EXPECT_FALSE(e.contains("Processing")) << e.toStdString();
+}
+
+// An update whose Count does not match its items is applied with a note in the main log, as a
+// note; at the next start the language files have it and nothing is said about it again.
+TEST(CoreTest, LanguageUpdateNoteIsLoggedAsANoteOnlyAtTheStartThatAppliesIt) {
+    TTempProgramFolder folder;
+    WriteFile(folder.File("Update/Language/Update_002.ini"),
+              "[Metadata]\r\nUpdate=2\r\nCount=many\r\n\r\n[TextItem-1]\r\nSection=MainMenu\r\nKey=0x1\r\n"
+              "Component=TXT_MenuClassification\r\nEnglish=Scoring\r\n");
+    const QString log = folder.File("Logfile/LogFile.txt");
+    const auto start = [] {
+        TRecorder recorder;
+        TCore core(&recorder);
+        core.SetWindowHooks(&recorder);
+        EXPECT_TRUE(core.Initialize());
+        EXPECT_EQ(core.Language()->GetText(1), "Scoring");
+        core.Finalize();
+    };
+    start();
+    const QByteArray first = ReadAll(log);
+    EXPECT_EQ(first.count("[I] Language update: "), 1) << first.toStdString();
+    EXPECT_FALSE(first.contains("[E] Language update")) << first.toStdString();
+    start();
+    const QByteArray second = ReadAll(log).mid(first.size());
+    EXPECT_FALSE(second.contains("Language update")) << second.toStdString();
 }
 
 TEST(CoreTest, DatabaseThatCannotBeUpdatedStopsTheStartWithTheReason) {

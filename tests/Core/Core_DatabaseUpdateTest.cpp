@@ -37,6 +37,7 @@ protected:
 };
 
 const QStringList kLevel1Columns = {"issue_date", "validity", "exhibitor"};
+const QStringList kLevel2RunColumns = {"key", "group_id", "g_nr", "g_type", "first_lap", "starttime", "finished"};
 
 QStringList FieldsAt13To15(TSqlFile& db) {
     return db.Columns("users").mid(13, 3);
@@ -56,23 +57,22 @@ void RecreateUsers(TSqlFile& db, const QString& laterFields) {
 }
 } // namespace
 
-TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtLevelOneWithItsRowsAndFieldOrder) {
+TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtTheCurrentLevelWithItsRowsAndFieldOrder) {
     struct Case {
         const char* Name;
         std::function<void(TSqlFile&)> Prepare;
         bool Backup; // a change was due, so a copy was kept first
-        int VersionRows;
     };
     const Case cases[] = {
-        {"level 0", [](TSqlFile&) {}, true, 1},
+        {"level 0", [](TSqlFile&) {}, true},
         {"version table without a row",
          [](TSqlFile& db) {
              db.Exec("CREATE TABLE db_update (key INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER, "
                      "\"update\" TEXT, success INTEGER)");
          },
-         true, 1},
+         true},
         {"first field added by an update that stopped half way",
-         [](TSqlFile& db) { RecreateUsers(db, "issue_date TEXT,"); }, true, 1},
+         [](TSqlFile& db) { RecreateUsers(db, "issue_date TEXT,"); }, true},
         {"level 1 as shipped",
          [](TSqlFile& db) {
              RecreateUsers(db, "issue_date TEXT, validity INTEGER, exhibitor TEXT,");
@@ -80,7 +80,18 @@ TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtLevelOneWithItsRowsAndFieldOr
                      "TEXT, success INTEGER)");
              db.Exec("INSERT INTO db_update (version, \"update\", success) VALUES (1, '2026-01-01', 1)");
          },
-         false, 1},
+         true},
+        {"level 2 as shipped",
+         [](TSqlFile& db) {
+             RecreateUsers(db, "issue_date TEXT, validity INTEGER, exhibitor TEXT,");
+             db.Exec("CREATE TABLE db_update (key INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER, \"update\" "
+                     "TEXT, success INTEGER)");
+             db.Exec("INSERT INTO db_update (version, \"update\", success) VALUES (1, '2026-01-01', 1), "
+                     "(2, '2026-01-01', 1)");
+             db.Exec("CREATE TABLE heat_run (key INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER, g_nr INTEGER, "
+                     "g_type INTEGER, first_lap INTEGER, starttime TEXT, finished INTEGER)");
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -94,8 +105,12 @@ TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtLevelOneWithItsRowsAndFieldOr
         TSqlFile db(File());
         EXPECT_EQ(FieldsAt13To15(db), kLevel1Columns);
         EXPECT_EQ(db.Columns("users").size(), 19);
-        EXPECT_EQ(db.Scalar("SELECT max(version) FROM db_update").toInt(), 1);
-        EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), c.VersionRows);
+        EXPECT_EQ(db.Columns("heat_run"), kLevel2RunColumns);
+        EXPECT_EQ(db.Scalar("SELECT max(version) FROM db_update").toInt(), 2);
+        // One row per level, each written once.
+        EXPECT_EQ(
+            db.Scalar("SELECT group_concat(version, ',') FROM (SELECT version FROM db_update ORDER BY key)").toString(),
+            "1,2");
         EXPECT_EQ(db.Scalar("SELECT success FROM db_update ORDER BY key DESC").toInt(), 1);
         EXPECT_EQ(
             db.Scalar("SELECT group_concat(key || ':' || last_name || ':' || club_id, ',') FROM users").toString(),
@@ -128,8 +143,8 @@ TEST_F(TDatabaseUpdateTest, SecondRunChangesNothing) {
     ASSERT_TRUE(OldLevel::CreateDatabase(File()));
     TSplashTexts first;
     ASSERT_TRUE(Update(&first));
-    EXPECT_EQ(first.Texts, QStringList{"Processing Database Update >> 001"});
-    EXPECT_EQ(first.Pauses, QList<int>{1000});
+    EXPECT_EQ(first.Texts, (QStringList{"Processing Database Update >> 001", "Processing Database Update >> 002"}));
+    EXPECT_EQ(first.Pauses, (QList<int>{1000, 1000}));
     QString schema;
     {
         TSqlFile db(File());
@@ -140,7 +155,7 @@ TEST_F(TDatabaseUpdateTest, SecondRunChangesNothing) {
     EXPECT_TRUE(second.Texts.isEmpty());
     TSqlFile db(File());
     EXPECT_EQ(db.Scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 1);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 2);
     EXPECT_EQ(BackupFiles().size(), 1);
 }
 
@@ -196,17 +211,18 @@ TEST_F(TDatabaseUpdateTest, FailedStepLeavesNoFieldAndNoLevelRowAndRunsAgainNext
     ASSERT_TRUE(Update()) << Error.toStdString();
     TSqlFile db(File());
     EXPECT_EQ(FieldsAt13To15(db), kLevel1Columns);
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 1);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 2);
 }
 
-TEST_F(TDatabaseUpdateTest, ReadOnlyDatabaseFailsAndStaysAsItWas) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
+TEST_F(TDatabaseUpdateTest, UnwritableDatabaseFailsAndStaysAsItWas) {
+    // A folder where the journal must go: no write reaches the file, for root too.
     ASSERT_TRUE(OldLevel::CreateDatabase(File()));
-    QFile(File()).setPermissions(QFile::ReadOwner);
-    QFile(Folder.File("Database")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray before = ReadAll(File());
+    ASSERT_TRUE(QDir().mkpath(File() + "-journal"));
     EXPECT_FALSE(Update());
-    QFile(Folder.File("Database")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(Error.isEmpty());
+    ASSERT_TRUE(QDir(File() + "-journal").removeRecursively());
+    EXPECT_EQ(ReadAll(File()), before);
     TSqlFile db(File());
     EXPECT_FALSE(db.Columns("users").contains("issue_date"));
 }

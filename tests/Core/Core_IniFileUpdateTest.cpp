@@ -1,5 +1,6 @@
 #include "Core_IniFileUpdate.h"
 
+#include "FileSizeLimit.h"
 #include "OldLevelFiles.h"
 #include "Platform_IniFile.h"
 #include "SplashTexts.h"
@@ -209,14 +210,14 @@ TEST_F(TIniFileUpdateTest, FailedStepStopsTheRunAndRunsAgainAtTheNextStart) {
     }
 }
 
-TEST_F(TIniFileUpdateTest, ReadOnlyDecoderFileFailsTheStep) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files";
-    QFile(Decoder()).setPermissions(QFile::ReadOwner);
-    QFile(Folder.File("Config/Decoder")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    TCore_IniFileUpdate update;
-    EXPECT_FALSE(update.Run());
-    QFile(Folder.File("Config/Decoder")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+TEST_F(TIniFileUpdateTest, DecoderFileThatCannotBeWrittenFailsTheStep) {
+    // A full disk: no write of the new decoder file gets through, for root too.
+    {
+        TFileSizeLimit full(64);
+        TCore_IniFileUpdate update;
+        EXPECT_FALSE(update.Run());
+        EXPECT_TRUE(update.LastError().contains("Decoder.ini")) << update.LastError().toStdString();
+    }
     EXPECT_EQ(ReadAll(Decoder()), ReadAll(OldLevel::FixtureFile("Decoder.ini")));
     EXPECT_EQ(Level(), -1);
 }

@@ -178,6 +178,27 @@ TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedOnceAMinuteAndWhenTheDeviceSto
     EXPECT_EQ(dropLines().size(), 3);
 }
 
+// The device is lost while drops go on: the totals are logged then, not only when the program
+// stops the decoder.
+TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedWhenThePortIsLost) {
+    config.WatchDog = false;
+    ASSERT_TRUE(decoder->Connect());
+    ASSERT_TRUE(decoder->InitDecoder());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    QByteArray bad = TSim::Unescaped(0x0002, {TSim::IntField(1, 7, 2)});
+    bad[4] = char(bad[4] ^ 0x5A);
+    bad = TDataRecord::Escape(bad);
+    sim.Send(bad + TSim::Status(1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 1; }));
+    sim.Send(bad + bad + TSim::Status(1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 3 && decoder->Link().Handled() == 3; }));
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_EQ(host.ErrorLines().size(), 2) << host.ErrorLines().join('|').toStdString();
+    EXPECT_EQ(host.ErrorLines().last(), "T16531: 3 of 6 records dropped (length or checksum wrong)");
+}
+
 // The flow-control settings are kept in the file, never applied to the port.
 TEST_F(AmbRC3ComTest, FlowControlSettingsAreNotApplied) {
     struct Case {

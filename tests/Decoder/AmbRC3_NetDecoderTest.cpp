@@ -118,6 +118,23 @@ TEST_F(AmbRC3NetTest, CorruptedOrMisalignedBytesMakeNoPassing) {
     EXPECT_GE(decoder->Link().Dropped(), 2);
 }
 
+// The device's connection breaks while drops go on: the totals are logged then, not only when
+// the program stops the decoder.
+TEST_F(AmbRC3NetTest, DroppedRecordTotalsAreLoggedWhenTheConnectionIsLost) {
+    StartOnline();
+    QByteArray bad = TSim::Passing(5, 55, 9000000000LL, 1, 1);
+    bad[15] = char(bad[15] ^ 0x02);
+    sim.Send(bad + TSim::Status(1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 1; }));
+    sim.Send(bad + bad + TSim::Status(1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 3 && decoder->Link().Handled() == 3; }));
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    sim.DropClient();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_EQ(host.ErrorLines().size(), 2) << host.ErrorLines().join('|').toStdString();
+    EXPECT_EQ(host.ErrorLines().last(), "T16531: 3 of 6 records dropped (length or checksum wrong)");
+}
+
 TEST_F(AmbRC3NetTest, SilenceShowsOfflineAndAnyRecordBringsItBack) {
     StartOnline();
     host.State = 5;

@@ -21,7 +21,14 @@ public:
     bool InitDecoder() override { return true; }
     bool ResetDecoderTime() override { return true; }
     void Deliver(const TDecoderPassing& p) { HandOverPassing(p); }
+    using TBase_Decoder::SetConnected;
+    // What the transport holds: the watchdog reads it before it calls the device away.
+    void TakeBuffered() override {
+        if (std::exchange(Buffered, false))
+            MarkAlive();
+    }
     QString Name = "Robi/Lap: 1.0";
+    bool Buffered = false;
 };
 
 // A decoder whose time reset restarts the device's clock.
@@ -176,6 +183,22 @@ TEST_F(BaseDecoderTest, WatchdogGoesOfflineAfterSilenceAndReportsOnce) {
     clock.Advance(20001);
     decoder.CheckWatchdog();
     EXPECT_EQ(host.CountNotices("T21028 Robi/Lap: 1.0"), 2);
+}
+
+// The program did not run for a while (its steady clock jumped): the device's traffic of that time
+// waits in the transport, and the watchdog reads it before it calls the device away.
+TEST_F(BaseDecoderTest, WatchdogReadsWhatIsBufferedBeforeItCallsTheDeviceAway) {
+    config.WatchDog = true;
+    decoder.MarkAlive();
+    clock.Advance(30000);
+    decoder.Buffered = true;
+    decoder.CheckWatchdog();
+    EXPECT_TRUE(decoder.Online());
+    EXPECT_EQ(host.CountNotices("T21028 Robi/Lap: 1.0"), 0);
+    clock.Advance(20001); // nothing came meanwhile
+    decoder.CheckWatchdog();
+    EXPECT_FALSE(decoder.Online());
+    EXPECT_EQ(host.CountNotices("T21028 Robi/Lap: 1.0"), 1);
 }
 
 TEST_F(BaseDecoderTest, WatchdogOffNeverChangesTheState) {
@@ -408,7 +431,8 @@ TEST_F(BaseDecoderTest, OddTimesOnNoCommonClockAreNoRestart) {
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
 }
 
-// A passing that arrives late (a busy thread) but lies between the device's times is no fault.
+// A passing that arrives late (a busy thread, a held line) on the device's clock is no fault: it
+// counts at once.
 TEST_F(BaseDecoderTest, LatePassingBetweenTheClocksTimesCounts) {
     decoder.SetOnline(true);
     HeardBeforeTheHeat(100000);
@@ -423,11 +447,10 @@ TEST_F(BaseDecoderTest, LatePassingBetweenTheClocksTimesCounts) {
     p.Time = decoder.RelativeTime(131900);
     decoder.Deliver(p);
     const auto passings = host.Passings();
-    ASSERT_EQ(passings.size(), 3u);
-    EXPECT_TRUE(passings[0].Stale);
-    EXPECT_TRUE(passings[1].Recount);
-    EXPECT_EQ(passings[1].Time, 21000u);
-    EXPECT_EQ(passings[2].Time, 31900u);
+    ASSERT_EQ(passings.size(), 2u);
+    EXPECT_FALSE(passings[0].Stale);
+    EXPECT_EQ(passings[0].Time, 21000u);
+    EXPECT_EQ(passings[1].Time, 31900u);
     EXPECT_EQ(host.CountNotices("T33000 Robi/Lap: 1.0") + host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
 }
 
@@ -556,7 +579,7 @@ TEST_F(BaseDecoderTest, SecondResetAfterTheClockStartedAgainShiftsNoLap) {
 
 // The heat starts while the device is away (no reset can reach it) or before it was ever heard:
 // once it is back, its passings count from the heat's start, on the clock it kept or on one it
-// started while away.
+// started while away; also those that come on the reopened port before it announced itself.
 TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
     struct Case {
         const char* Name;
@@ -564,12 +587,16 @@ TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
         qint64 RestartAt; // heat time the device started its clock again; < 0: kept
         qint64 BackAt;    // heat time the device is back
         const char* Notice;
+        bool Reopened = false; // its port was lost and is opened again; it announces itself later
     };
     const Case cases[] = {
         {"clock kept", true, -1, 20000, nullptr},
         {"clock restarted 15 s after the start", true, 15000, 20000, "T30200 Robi/Lap: 1.0"},
         {"clock restarted 2 s after the start", true, 2000, 5000, "T30200 Robi/Lap: 1.0"},
         {"first heard 10 s after the start", false, -1, 10000, nullptr},
+        {"port reopened, clock kept", true, -1, 20000, nullptr, true},
+        {"port reopened, clock restarted 8 s after the start", true, 8000, 10000, "T30200 Robi/Lap: 1.0", true},
+        {"port reopened, clock restarted 1 s after the start", true, 1000, 2000, "T30200 Robi/Lap: 1.0", true},
     };
     for (const Case& c : cases) {
         TFakeDecoderHost h;
@@ -587,16 +614,23 @@ TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
             d.RelativeTime(deviceTime(clock.SteadyMs()));
             clock.Advance(4000);
             d.SetOnline(false); // the port was lost
+            if (c.Reopened)
+                d.SetConnected(false);
         }
         clock.Advance(r - clock.SteadyMs());
         h.State = 0;
         d.MarkHeatStart(); // no reset can be sent
         clock.Advance(c.BackAt);
-        d.SetOnline(true);
+        if (c.Reopened)
+            d.SetConnected(true);
+        else
+            d.SetOnline(true);
         std::map<int, qint64> last;
         for (qint64 m = r + c.BackAt + 500; m < r + c.BackAt + 40000; m += 4250) {
             const int car = int((m - r) / 4250) % 3;
             clock.Advance(m + 20 - clock.SteadyMs());
+            if (c.Reopened && m > r + c.BackAt + 10000)
+                d.SetOnline(true); // its first identification
             const quint32 time = d.RelativeTime(deviceTime(m));
             EXPECT_NEAR(double(time), double(m - r), 100.0) << c.Name << ": car " << car << " at " << m - r;
             if (last.count(car)) {
@@ -643,95 +677,203 @@ TEST_F(BaseDecoderTest, ConfirmedClockResetForgetsTheLastDeviceTime) {
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 0);
 }
 
+// The heat's zero is the device time 0 when the reset goes out in the same millisecond as the
+// heat starts (a fast machine): that base holds like any other, whether the device confirms the
+// reset or its first time tells, and whatever the heat state; a passing while no heat runs and
+// the class's own base of 0 take no other.
+TEST_F(BaseDecoderTest, BaseOfZeroAtTheHeatStartHolds) {
+    struct Case {
+        const char* Name;
+        qint64 ResetAfterMs; // the reset goes out this long after the heat start
+        bool Confirmed;      // the device answers the reset; else its first time tells
+        quint8 State;        // the heat state while the passings come
+    };
+    const Case cases[] = {
+        {"same ms, confirmed, running", 0, true, 0},
+        {"same ms, confirmed, no heat", 0, true, 5},
+        {"same ms, confirmed, prepared", 0, true, 3},
+        {"same ms, first time tells, no heat", 0, false, 5},
+        {"same ms, first time tells, prepared", 0, false, 3},
+        {"1 ms later, confirmed, no heat", 1, true, 5},
+        {"1 ms later, first time tells, no heat", 1, false, 5},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        h.State = 5;
+        d.RelativeTime(500000); // the device's clock before the heat
+        clock.Advance(10000);
+        const qint64 zero = clock.SteadyMs();
+        h.State = 0;
+        d.MarkHeatStart();
+        clock.Advance(c.ResetAfterMs);
+        d.BeginClockReset();
+        d.SetTimeBase(0); // as the device class does after sending the reset
+        const qint64 restart = clock.SteadyMs();
+        if (c.Confirmed) {
+            clock.Advance(60);
+            d.DropTimeBase();
+        }
+        h.State = c.State;
+        for (const qint64 heatMs : {5000, 11000, 17500}) {
+            clock.Advance(zero + heatMs - clock.SteadyMs());
+            EXPECT_EQ(d.RelativeTime(clock.SteadyMs() - restart), quint32(heatMs)) << c.Name << " at " << heatMs;
+        }
+        EXPECT_EQ(d.TimeBase(), -c.ResetAfterMs) << c.Name;
+    }
+}
+
 namespace {
 
 // LateReset: the device class sends the reset AtMs after the heat start (an AMB 20 still in the
 // wait of its own start), and the device's clock starts again there; LateResetKept: it does not.
-enum class TFault { None, Ahead, Behind, ResetRefused, ResetIgnored, Restart, Outage, LateReset, LateResetKept };
+// Stall: the program does not run for Amount ms from AtMs on (its steady clock jumps); what the
+// device sent meanwhile waits on the line and comes at once. HeldLine: the line holds the device's
+// data for Amount ms while the program runs (its watchdog calls the device away). OutOfOrder: from
+// AtMs on, each passing of car 4 is reported after a passing Amount ms later. Drift: the device's
+// clock runs Amount per mille fast (or slow, negative).
+enum class TFault {
+    None,
+    Ahead,
+    Behind,
+    ResetRefused,
+    ResetIgnored,
+    Restart,
+    Outage,
+    LateReset,
+    LateResetKept,
+    Stall,
+    HeldLine,
+    OutOfOrder,
+    Drift
+};
 
 struct THeatCase {
     const char* Name;
     TFault Fault;
     qint64 AtMs;        // heat time of the fault
-    qint64 Amount;      // ahead or behind: ms; outage: ms the device is away
+    qint64 Amount;      // ahead or behind: ms; outage, stall, held line: ms; out of order: ms; drift: per mille
     qint64 ClockAfter;  // restart or outage: the device's clock when it goes on
     const char* Notice; // the clock notice expected, nullptr for none
+    qint64 HeatMs = 120000;
 };
 
 struct TSent {
     int Car = 0;
     qint64 Moment = 0; // steady time the car passed
     bool Bad = false;  // sent with a time off the device's clock
+    qint64 Device = 0; // the device time sent
+    qint64 HeatMs = 0; // the heat time as the device's clock tells it
 };
 
 // A heat of 12 cars on a device with its own clock (reset at the start like a RobiLap), whose
-// clock misbehaves once as the case says. Returns what was sent, in the order it was sent.
+// clock or line misbehaves once as the case says. The decoder's watchdog runs every 5 s while the
+// program runs. Returns what was sent, in the order it was sent.
 std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Decoder& d,
                            const std::function<void(const TDecoderPassing&)>& deliver, const THeatCase& c,
                            qint64& heatStart) {
     const qint64 s0 = clock.SteadyMs();
     const qint64 r = s0 + 10000; // "Start heat"
     heatStart = r;
-    const qint64 end = r + 120000;
+    const qint64 end = r + c.HeatMs;
     const bool resetTakes =
         c.Fault != TFault::ResetRefused && c.Fault != TFault::ResetIgnored && c.Fault != TFault::LateResetKept;
     const bool late = c.Fault == TFault::LateReset || c.Fault == TFault::LateResetKept;
     const qint64 resetSent = late ? r + c.AtMs : r;
     const qint64 deviceZero = resetSent + 40; // the device restarts its clock 40 ms after the command
     const qint64 fault = r + c.AtMs;
+    const qint64 perMille = 1000 + (c.Fault == TFault::Drift ? c.Amount : 0);
     const auto deviceTime = [&](qint64 m) -> qint64 {
         if ((c.Fault == TFault::Restart || c.Fault == TFault::Outage) && m >= fault)
             return m - (c.Fault == TFault::Outage ? fault + c.Amount : fault) + c.ClockAfter;
         if (resetTakes && m >= deviceZero)
-            return m - deviceZero;
+            return (m - deviceZero) * perMille / 1000;
         return m - s0 + 700000;
+    };
+    // Line events of the stalled program or the held line come when it goes on.
+    const bool holds = c.Fault == TFault::Stall || c.Fault == TFault::HeldLine;
+    const auto onLine = [&](qint64 arrival) {
+        return holds && arrival >= fault && arrival < fault + c.Amount ? fault + c.Amount : arrival;
     };
     std::vector<TSent> passes;
     for (int car = 0; car < 12; ++car) {
         passes.push_back({car, s0 + 1000 + 300 * car}); // warm-up lap before the heat
-        for (qint64 m = r + 3000 + 400 * car; m < end; m += 17000 + 300 * car)
+        for (qint64 m = r + 3000 + 400 * car; m < end; m += 17000 + 300 * car) {
             passes.push_back({car, m});
+            if (c.Fault == TFault::OutOfOrder && car == 4 && m >= fault)
+                passes.push_back({12, m + c.Amount}); // passes after car 4 and is reported first
+        }
     }
     passes.push_back({0, r - 30}); // just before the start, arriving after it
     std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
-    bool faultSent = false;
-    bool answered = late; // a device that answers the reset answers it at once
+    // What comes over the line in its order: the passings, and the answer to the reset (Car -1).
+    const bool answers = !late && c.Fault != TFault::ResetIgnored;
+    std::vector<std::pair<qint64, TSent>> line; // arrival, passing
+    if (answers)
+        line.emplace_back(r + 60, TSent{-1, r + 60});
+    for (size_t k = 0; k < passes.size(); ++k) {
+        const TSent& p = passes[k];
+        qint64 arrival = p.Moment + 10 + qint64(k * 37) % 50;
+        if (c.Fault == TFault::OutOfOrder && p.Car == 4 && p.Moment >= fault)
+            arrival = p.Moment + c.Amount + 60;
+        line.emplace_back(arrival, p);
+    }
+    std::stable_sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& event : line)
+        event.first = onLine(event.first);
+    const bool stalled = c.Fault == TFault::Stall;
+    qint64 nextWatchdog = s0 + TBase_Decoder::kWatchdogPeriodMs;
+    // The program's turns up to steady time until: the heat start, the reset, its answer and the
+    // watchdog, in their order; none while the program is stalled.
     bool started = false;
     bool resetDone = false;
+    const auto runUntil = [&](qint64 until) {
+        for (;;) {
+            qint64 next = nextWatchdog;
+            if (!started)
+                next = std::min(next, r);
+            else if (!resetDone)
+                next = std::min(next, resetSent);
+            if (next > until)
+                return;
+            clock.Advance(next - clock.SteadyMs());
+            if (!started && next == r) {
+                host.State = 0;
+                d.MarkHeatStart();
+                started = true;
+            } else if (started && !resetDone && next == resetSent) {
+                d.BeginClockReset(); // the device class as it sends the reset
+                resetDone = true;
+            } else if (stalled && next >= fault && next < fault + c.Amount) {
+                nextWatchdog = fault + c.Amount; // the first turn after the stall
+            } else {
+                d.CheckWatchdog();
+                nextWatchdog = next + TBase_Decoder::kWatchdogPeriodMs;
+            }
+        }
+    };
+    bool faultSent = false;
     std::vector<TSent> sent;
-    qint64 lastArrival = s0;
-    int k = 0;
-    for (TSent& p : passes) {
-        if (c.Fault == TFault::Outage && p.Moment >= fault && p.Moment < fault + c.Amount)
-            continue; // the device is gone: nothing reaches the program
-        const qint64 arrival = std::max(lastArrival, p.Moment + 10 + (k++ * 37) % 50);
-        if (!started && arrival >= r) {
-            clock.Advance(r - clock.SteadyMs());
-            host.State = 0;
-            d.MarkHeatStart();
-            started = true;
-        }
-        if (started && !resetDone && arrival >= resetSent) {
-            clock.Advance(resetSent - clock.SteadyMs());
-            d.BeginClockReset(); // the device class as it sends the reset
-            resetDone = true;
-        }
-        if (started && !answered && arrival >= r + 60) {
-            clock.Advance(r + 60 - clock.SteadyMs());
+    for (auto& [arrival, p] : line) {
+        runUntil(arrival);
+        clock.Advance(arrival - clock.SteadyMs());
+        if (p.Car < 0) {
             if (c.Fault == TFault::ResetRefused)
                 d.KeepClockAtReset();
-            else if (c.Fault != TFault::ResetIgnored)
+            else
                 d.DropTimeBase();
-            answered = true;
+            continue;
         }
-        clock.Advance(arrival - clock.SteadyMs());
-        lastArrival = arrival;
         qint64 t = deviceTime(p.Moment);
         if (!faultSent && p.Car == 4 && p.Moment >= fault && (c.Fault == TFault::Ahead || c.Fault == TFault::Behind)) {
             t += c.Fault == TFault::Ahead ? c.Amount : -c.Amount;
             p.Bad = true;
             faultSent = true;
         }
+        p.Device = t;
+        p.HeatMs = (p.Moment - r) * perMille / 1000;
+        d.MarkAlive();
         TDecoderPassing passing;
         passing.Source = 2;
         passing.TxNr = QString::number(100 + p.Car);
@@ -762,6 +904,22 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
         {"gone 60 s, back at 45 s", TFault::Outage, 50000, 60000, 45000, "T30200 Robi/Lap: 1.0"},
         {"reset sent 4.8 s after the start", TFault::LateReset, 4800, 0, 0, nullptr},
         {"reset sent 4.8 s after the start, clock kept", TFault::LateResetKept, 4800, 0, 0, "T33001 Robi/Lap: 1.0"},
+        // Data that comes late is no new clock: the program stopped, the line held back.
+        {"program stopped 5 s", TFault::Stall, 50000, 5000, 0, nullptr},
+        {"program stopped 10 s", TFault::Stall, 50000, 10000, 0, nullptr},
+        {"program stopped 30 s", TFault::Stall, 50000, 30000, 0, nullptr},
+        {"program stopped 60 s", TFault::Stall, 50000, 60000, 0, nullptr},
+        {"program stopped 10 s right after the start", TFault::Stall, 20, 10000, 0, nullptr},
+        {"line held 25 s, delivered at once", TFault::HeldLine, 50000, 25000, 0, nullptr},
+        {"line held 10 s as the heat starts", TFault::HeldLine, -2000, 10000, 0, nullptr},
+        // Passings of several cars reported out of order.
+        {"out of order by 0.5 s", TFault::OutOfOrder, 20000, 500, 0, nullptr},
+        {"out of order by 1.5 s", TFault::OutOfOrder, 20000, 1500, 0, nullptr},
+        {"out of order by 2 s", TFault::OutOfOrder, 20000, 2000, 0, nullptr},
+        {"out of order by 3 s", TFault::OutOfOrder, 20000, 3000, 0, nullptr},
+        // A device clock off the PC's over a long heat.
+        {"clock 1 % fast", TFault::Drift, 0, 10, 0, nullptr, 1200000},
+        {"clock 1 % slow", TFault::Drift, 0, -10, 0, nullptr, 1200000},
     };
     const QStringList clockNotices = {"T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0", "T30200 Robi/Lap: 1.0"};
     for (const THeatCase& c : cases) {
@@ -790,7 +948,7 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
             counted[size_t(held - rows.begin())] = p.Time;
         }
         ASSERT_EQ(rows.size(), sent.size()) << c.Name;
-        std::map<int, std::pair<qint64, qint64>> last; // car: moment and heat time of its last counted passing
+        std::map<int, std::pair<TSent, qint64>> last; // car: its last counted passing and its heat time
         for (size_t i = 0; i < sent.size(); ++i) {
             const TSent& s = sent[i];
             const bool inHeat = s.Moment >= r;
@@ -800,20 +958,26 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
                 << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
             if (!inHeat || !counted[i])
                 continue;
-            EXPECT_NEAR(double(*counted[i]), double(s.Moment - r), 100.0)
+            EXPECT_NEAR(double(*counted[i]), double(s.HeatMs), 100.0)
                 << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
             const auto before = last.find(s.Car);
             if (before != last.end()) {
+                const TSent& b = before->second.first;
                 const qint64 lap = *counted[i] - before->second.second;
-                const qint64 real = s.Moment - before->second.first;
-                // Exact on one clock; through the PC's clock across a change of it.
+                // Exact on one clock (the difference of the device's times); through the PC's
+                // clock across a change of it.
                 const bool spans =
                     (c.Fault == TFault::Restart || c.Fault == TFault::Outage || c.Fault == TFault::LateReset) &&
-                    before->second.first < r + c.AtMs && s.Moment >= r + c.AtMs;
-                EXPECT_NEAR(double(lap), double(real), spans ? double(TDecoder_Clock::kAheadMs) : 0.0)
-                    << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+                    b.Moment < r + c.AtMs && s.Moment >= r + c.AtMs;
+                if (spans) {
+                    EXPECT_NEAR(double(lap), double(s.Moment - b.Moment), double(TDecoder_Clock::kAheadMs))
+                        << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+                } else {
+                    EXPECT_EQ(lap, s.Device - b.Device)
+                        << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
+                }
             }
-            last[s.Car] = {s.Moment, *counted[i]};
+            last[s.Car] = {s, *counted[i]};
         }
         for (const QString& notice : clockNotices)
             EXPECT_EQ(h.CountNotices(notice) > 0, c.Notice && notice == c.Notice)

@@ -430,6 +430,64 @@ TEST_F(DecoderManagerTest, HeatStartedWhileTheDeviceIsUnpluggedIsTimedFromTheHea
     }
 }
 
+// The heat starts while the device's port is gone; the device comes back on a clock it started
+// again at the replug and sends passings before its first identification: the reopened port lets
+// its first time decide, so each counts from the heat's start and every lap is the device's.
+TEST_F(DecoderManagerTest, DeviceBackOnANewClockCountsFromTheHeatsStartBeforeItAnnouncesItself) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    WriteIni(RobiLapSection(sim.PortPath()));
+    auto manager = MakeManager();
+    manager->StartDecoder();
+    ASSERT_TRUE(manager->WaitIdle());
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    const qint64 deviceZero = clock.SteadyMs();
+    QElapsedTimer sent;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!sent.isValid() || sent.elapsed() > 500) {
+            sim.Send(TRobiLapSimulator::Identification(3));
+            sent.start();
+        }
+        return manager->Decoder()->Online();
+    }));
+    host.State = 5;
+    clock.Advance(5000);
+    sim.Send(TRobiLapSimulator::Passing(7, quint32(clock.SteadyMs() - deviceZero), 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !manager->Decoder()->Connected(); }));
+    clock.Advance(60000);
+    const qint64 heatStart = clock.SteadyMs();
+    host.State = 0;
+    manager->ResetDecoderTime();
+    ASSERT_TRUE(manager->WaitIdle());
+    clock.Advance(10000);
+    ASSERT_TRUE(sim.Plug());
+    const qint64 restart = clock.SteadyMs(); // the device starts its clock again
+    clock.Advance(1001);
+    auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder());
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
+    ASSERT_FALSE(decoder->Online());
+    const int before = host.PassingCount();
+    const qint64 heatMs[] = {12000, 12600, 29000, 29600, 46000, 46600};
+    for (size_t i = 0; i < std::size(heatMs); ++i) {
+        clock.Advance(heatStart + heatMs[i] - clock.SteadyMs());
+        sim.Send(TRobiLapSimulator::Passing(quint32(7 + i % 2), quint32(clock.SteadyMs() - restart), 1, 1));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + int(i) + 1; })) << heatMs[i];
+    }
+    const std::vector<TDecoderPassing> passings = host.Passings();
+    for (size_t i = 0; i < std::size(heatMs); ++i) {
+        const TDecoderPassing& p = passings[size_t(before) + i];
+        EXPECT_FALSE(p.Stale) << heatMs[i];
+        EXPECT_FALSE(p.Recount) << heatMs[i];
+        EXPECT_NEAR(double(p.Time), double(heatMs[i]), 100.0) << heatMs[i];
+        if (i >= 2) {
+            EXPECT_EQ(p.Time - passings[size_t(before) + i - 2].Time, 17000u) << heatMs[i];
+        }
+    }
+}
+
 // A GiroZ or Kyosho IC-Tag device on its port that sends nothing at the start (no car on the
 // track yet) has started: no failure, and the start took its time base.
 TEST_F(DecoderManagerTest, QuietPcClockDeviceIsNoFailedStart) {

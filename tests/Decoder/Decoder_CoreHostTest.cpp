@@ -1,13 +1,17 @@
 #include "Decoder_CoreHost.h"
 #include "Core.h"
+#include "Core_LogManager.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Decoder.h"
 #include "KVX_Group.h"
+#include "Platform_ProgramFolder.h"
 #include "RaceFixture.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
 #include "TempProgramFolder.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +45,18 @@ struct TDecoderOnLine {
         return WaitUntil([&] { return decoder.Online(); });
     }
 
+    // Sends the device's heartbeat and waits until the decoder took it.
+    bool Heartbeat() {
+        const quint32 frames = decoder.Link().FramesSeen();
+        sim.Send(TRobiLapSimulator::Identification(12));
+        return WaitUntil([&] { return decoder.Link().FramesSeen() == frames + 1; });
+    }
+
     TNotingHost host;
     TRobiLapSimulator sim;
     TDecoder config;
     TRobiLap_ComDecoder decoder;
+    qint64 heardAtMs = 0; // heat time of the last heartbeat
 };
 } // namespace
 
@@ -130,9 +142,15 @@ namespace {
 // Sends a passing at its device time, with the heat's virtual time moved along, and waits until
 // the race logic took it.
 void PassOnLine(TRaceFixture& race, TDecoderOnLine& line, quint32 tx, quint32 deviceMs, qint64 heatMs) {
+    // The device announces itself every few seconds, as it does on the track; each heartbeat is
+    // taken before the clock moves on, so the decoder never finds it silent.
+    for (qint64 at = line.heardAtMs + 5000; at < heatMs; at += 5000) {
+        race.AdvanceTo(at);
+        ASSERT_TRUE(line.Heartbeat());
+    }
     race.AdvanceTo(heatMs);
+    line.heardAtMs = heatMs;
     const size_t before = line.host.Passed.size();
-    // The device announces itself every few seconds, as it does on the track.
     line.sim.Send(TRobiLapSimulator::Identification(12) + TRobiLapSimulator::Passing(tx, deviceMs, 5, 90));
     ASSERT_TRUE(WaitUntil([&] { return line.host.Passed.size() == before + 1; }));
 }
@@ -202,4 +220,38 @@ TEST(Decoder_CoreHostTest, LoneStalePassingMidHeatChangesNothingButItsRow) {
     }
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = '1002' AND valid_lap = 0"), 2);
     EXPECT_EQ(line.host.Passed.size(), 9u);
+}
+
+// What the decoders write to the main log: the clock model's findings as information, what went
+// wrong on the line (bytes dropped) as errors.
+TEST(Decoder_CoreHostTest, DecoderLinesReachTheMainLogAsInformationOrError) {
+    TRaceFixture race({"1001", "1002"});
+    Core->SetLogManager(std::make_unique<TCore_LogManager>());
+    TDecoderOnLine line(race);
+    ASSERT_TRUE(line.StartOnline());
+    race.Prepare(300);
+    race.Start();
+    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
+    PassOnLine(race, line, 1001, 2000, 2000);
+    PassOnLine(race, line, 1001, 12000, 12000);
+    race.AdvanceTo(14000);
+    const size_t before = line.host.Passed.size();
+    // Two stray bytes, and a time far behind the device's clock.
+    line.sim.Send(QByteArray("\x00\x20", 2) + TRobiLapSimulator::Identification(12) +
+                  TRobiLapSimulator::Passing(1002, 300, 5, 90));
+    ASSERT_TRUE(WaitUntil([&] { return line.host.Passed.size() == before + 1; }));
+    line.decoder.Link().LogDrops();
+    const auto lineOf = [](const QString& text) {
+        QFile file(TProgramFolder::File("Logfile/LogFile.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QString& l : QString::fromLatin1(file.readAll()).split("\r\n"))
+            if (l.contains(text))
+                return l;
+        return QString();
+    };
+    const QString clockLine = lineOf("device time 300 ");
+    EXPECT_TRUE(clockLine.contains(" [I] ")) << clockLine.toStdString();
+    const QString dropLine = lineOf("2 received bytes dropped");
+    EXPECT_TRUE(dropLine.contains(" [E] ")) << dropLine.toStdString();
 }

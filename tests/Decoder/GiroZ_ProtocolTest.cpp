@@ -168,3 +168,82 @@ TEST(GiroZ_ProtocolTest, LineNoiseMakesNoTag) {
         tags += int(record.size());
     EXPECT_EQ(tags, 0) << recorder.Records.size() << " records";
 }
+
+// Stray bytes in front of and behind a pulse record: the record counts as soon as its last byte is
+// there, and the one behind it too. A stray 0x33 and the record's own start marker read as a start
+// a byte early; so do a 0x33 and a record whose last stamp has the high byte 0x44 (tag 17: its last
+// stamp is 0x44E6), read as 33 33 33 ... 44 44 44: the early reading votes for no tag and gives
+// way to the later one. Each stream is fed in every split.
+TEST(GiroZ_ProtocolTest, StrayBytesAroundARecordLoseNoneOfIt) {
+    const QByteArray five = TGiroZSimulator::TagRecord(5);
+    const QByteArray seven = TGiroZSimulator::TagRecord(7);
+    const QByteArray seventeen = TGiroZSimulator::TagRecord(17);
+    ASSERT_EQ(seventeen.mid(seventeen.size() - 3), QByteArray("\x44\x44\x44"));
+    struct Case {
+        const char* Name;
+        QByteArray Stream;
+        QList<QList<int>> Records;
+    };
+    const Case cases[] = {
+        {"a stray 0x33 in front", QByteArray("\x33", 1) + five + seven, {{5}, {7}}},
+        {"two stray 0x33 in front", QByteArray("\x33\x33", 2) + five + seven, {{5}, {7}}},
+        {"three stray 0x33 in front", QByteArray("\x33\x33\x33", 3) + five + seven, {{5}, {7}}},
+        {"a stray 0x33 between", five + QByteArray("\x33", 1) + seven, {{5}, {7}}},
+        {"a stray 0x33 in front of a stamp 0x44E6 at the end", QByteArray("\x33", 1) + seventeen + five, {{17}, {5}}},
+        {"the same, nothing behind it", QByteArray("\x33", 1) + seventeen, {{17}}},
+        {"a start marker and a byte in front of it", QByteArray("\x33\x33\x01", 3) + seventeen, {{17}}},
+        {"stray end markers in front", QByteArray("\x44\x44\x44", 3) + five, {{5}}},
+        {"a heartbeat marker right in front", QByteArray("\x11\x11", 2) + five + seven, {{5}, {7}}},
+        {"a heartbeat marker three bytes in front", QByteArray("\x11\x11\x00", 3) + five + seven, {{5}, {7}}},
+        {"a record cut short in front", five.left(12) + seven, {{7}}},
+        {"a record cut short and a stray byte", five.left(11) + seven + five, {{7}, {5}}},
+        {"stray bytes behind", five + QByteArray("\x44\x33\x11", 3), {{5}}},
+    };
+    for (const Case& c : cases) {
+        for (int cut = 0; cut <= c.Stream.size(); ++cut) {
+            TRecorder recorder;
+            recorder.Online = true;
+            TByteBuffer buffer;
+            buffer.Append(c.Stream.left(cut));
+            TGiroZ_Protocol::Parse(buffer, recorder);
+            buffer.Append(c.Stream.mid(cut));
+            TGiroZ_Protocol::Parse(buffer, recorder);
+            EXPECT_EQ(recorder.Records, c.Records) << c.Name << " " << cut;
+        }
+    }
+}
+
+// Random stray bytes around every unit of a device's stream, rich in the marker bytes, each unit
+// written with the stray bytes in front of it: each record counts as soon as it came, in order,
+// with its tag, and no other tag is read.
+TEST(GiroZ_ProtocolTest, StrayBytesAroundEveryUnitLoseNoRecord) {
+    std::mt19937 random(4118);
+    const auto below = [&random](int n) { return int(random() % quint32(n)); };
+    for (int round = 0; round < 40; ++round) {
+        TRecorder recorder;
+        TByteBuffer buffer;
+        QList<int> sent;
+        for (int unit = 0; unit < 60; ++unit) {
+            QByteArray write;
+            const int stray = below(round < 20 ? 3 : 41);
+            for (int i = 0; i < stray; ++i) {
+                static const char kBytes[] = {0x33, 0x44, 0x11, 0x00};
+                write += below(2) == 0 ? kBytes[below(4)] : char(below(256));
+            }
+            if (below(4) == 0) {
+                write += TGiroZSimulator::Heartbeat();
+            } else {
+                const int tag = 1 + below(TGiroZ_Protocol::kMaxTag);
+                write += TGiroZSimulator::TagRecord(tag, 7 + below(4));
+                sent << tag;
+            }
+            buffer.Append(write);
+            TGiroZ_Protocol::Parse(buffer, recorder);
+            // Stray bytes may frame a record of their own; it votes for no tag.
+            QList<int> tags;
+            for (const QList<int>& record : recorder.Records)
+                tags += record;
+            ASSERT_EQ(tags, sent) << "round " << round << " unit " << unit;
+        }
+    }
+}

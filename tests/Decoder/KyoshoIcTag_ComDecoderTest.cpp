@@ -141,6 +141,9 @@ struct TKyoshoReceiver : TKyoshoIcTag_ComDecoder {
 };
 } // namespace
 
+// Line noise without a record start makes no tag, however long, and the records right behind it
+// count at once, with no unit behind them. (A record start with a length a record can have begins
+// a record wherever it stands: the records carry no check.)
 TEST(KyoshoIcTag_ComDecoderNoiseTest, LineNoiseMakesNoTagAndTheRecordsAroundItCount) {
     TFakeClock clock;
     TClockScope scope{clock};
@@ -152,15 +155,17 @@ TEST(KyoshoIcTag_ComDecoderNoiseTest, LineNoiseMakesNoTagAndTheRecordsAroundItCo
     std::mt19937 random(20261213);
     QByteArray piece(4096, '\0');
     for (int i = 0; i < 10 * 256; ++i) {
-        for (char& c : piece)
+        for (char& c : piece) {
             c = char(random() & 0xFF);
+            if (c == char(TKyoshoIcTag_Protocol::kRecordStart))
+                c = char(TKyoshoIcTag_Protocol::kAlive);
+        }
         decoder.DoRxChar(piece);
     }
     EXPECT_EQ(host.PassingCount(), 1);
-    // Once the line is clean again the records count; the first one when the next units confirm it.
     decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(0x2002));
-    decoder.DoRxChar(TKyoshoIcTagSimulator::Alive() + TKyoshoIcTagSimulator::Alive());
-    decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(0x3003));
+    EXPECT_EQ(host.PassingCount(), 2);
+    decoder.DoRxChar(QByteArray("\x17\x5f", 2) + TKyoshoIcTagSimulator::TagRecord(0x3003));
     QStringList tags;
     for (const TDecoderPassing& p : host.Passings())
         tags << p.TxNr;
@@ -193,9 +198,9 @@ struct KyoshoReceiveTest : ::testing::Test {
 };
 } // namespace
 
-// A device that sends its alive byte every second: after line noise a record waits for the units
-// behind it, yet it is timed, and its dead time counted, from when it came.
-TEST_F(KyoshoReceiveTest, RecordHeldAfterNoiseIsTimedByItsArrival) {
+// A device that sends its alive byte every second: a record after line noise is timed, and its
+// dead time counted, from when it came.
+TEST_F(KyoshoReceiveTest, RecordAfterNoiseIsTimedByItsArrival) {
     const QByteArray alive = TKyoshoIcTagSimulator::Alive();
     At(0, TKyoshoIcTagSimulator::TagRecord(0x51));
     At(1000, alive);
@@ -219,23 +224,33 @@ TEST_F(KyoshoReceiveTest, RecordHeldAfterNoiseIsTimedByItsArrival) {
     }
 }
 
-// In step, a record cut short by lost bytes runs into the whole one behind it: the cut one is no
-// tag, the whole one is, however the bytes arrive.
-TEST_F(KyoshoReceiveTest, RecordCutShortByTheNextOneIsNoTag) {
-    decoder.DoRxChar(TKyoshoIcTagSimulator::TagRecord(1111));
-    const QByteArray stream = QByteArray::fromHex("a308010203") + TKyoshoIcTagSimulator::TagRecord(2222) +
-                              TKyoshoIcTagSimulator::TagRecord(3333);
-    for (int cut = 0; cut <= stream.size(); ++cut) {
-        TFakeDecoderHost fresh;
-        TKyoshoReceiver receiver(fresh);
-        receiver.DoRxChar(TKyoshoIcTagSimulator::Alive());
-        receiver.DoRxChar(stream.left(cut));
-        receiver.DoRxChar(stream.mid(cut));
-        QStringList tags;
-        for (const TDecoderPassing& p : fresh.Passings())
-            tags << p.TxNr;
-        EXPECT_EQ(tags, QStringList({"000008AE", "00000D05"})) << cut;
+// A car whose tag holds a record start (12 A3 06 00), a device that sends no alive bytes, stray
+// bytes around its records: every passing counts the moment its record came, none is read from
+// inside a record, however the bytes arrive.
+TEST_F(KyoshoReceiveTest, RecordWhoseTagHoldsARecordStartCountsAtOnceWithStrayBytesAround) {
+    const QByteArray inner = TKyoshoIcTagSimulator::TagRecord(0x0006A312);
+    const QByteArray other = TKyoshoIcTagSimulator::TagRecord(0x22, 11);
+    struct Case {
+        qint64 At;
+        QByteArray Bytes;
+        QStringList Tags; // all handed over once these bytes came
+    };
+    const Case cases[] = {
+        {0, inner + QByteArray(1, '\0'), {"0006A312"}},
+        {3100, QByteArray::fromHex("00a3") + other, {"0006A312", "00000022"}},
+        {8600, QByteArray::fromHex("0b") + inner, {"0006A312", "00000022", "0006A312"}},
+        {11200, other.left(4), {"0006A312", "00000022", "0006A312"}},
+        {11230, other.mid(4) + QByteArray::fromHex("a300"), {"0006A312", "00000022", "0006A312", "00000022"}},
+        {17000, inner.left(7), {"0006A312", "00000022", "0006A312", "00000022"}},
+        {17010, inner.mid(7), {"0006A312", "00000022", "0006A312", "00000022", "0006A312"}},
+    };
+    for (const Case& c : cases) {
+        At(c.At, c.Bytes);
+        EXPECT_EQ(Tags(), c.Tags) << c.At;
     }
-    decoder.DoRxChar(stream);
-    EXPECT_EQ(Tags(), QStringList({"00000457", "000008AE", "00000D05"}));
+    const auto p = host.Passings();
+    ASSERT_EQ(p.size(), 5u);
+    const quint32 times[] = {0, 3100, 8600, 11230, 17010};
+    for (size_t i = 0; i < p.size(); ++i)
+        EXPECT_EQ(p[i].Time, times[i]) << i;
 }

@@ -61,18 +61,40 @@ struct RobiLapComTest : ::testing::Test {
     static void Settle() {
         WaitUntil([] { return false; }, 120);
     }
+    // Waits until the decoder thread finished a turn at the current virtual time, and everything it
+    // sent meanwhile reached the device.
+    void Turned() {
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
+        const QByteArray marker(1, '\xA5'); // no command: the device ignores it
+        ASSERT_TRUE(decoder->SendBytes(marker));
+        ASSERT_TRUE(WaitUntil([&] { return sim.Received().endsWith(marker); })) << Trace();
+        sim.ClearReceived();
+    }
+    // Sends the device's heartbeat and waits until the decoder took it.
+    void Heartbeat(quint16 id = 4711) {
+        const quint32 frames = decoder->Link().FramesSeen();
+        sim.Send(TRobiLapSimulator::Identification(id));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; })) << Trace();
+    }
 };
 
 } // namespace
 
 TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     ASSERT_TRUE(decoder->Connect());
-    sim.Send(TRobiLapSimulator::Passing(1, 1, 1, 1)); // before synchronisation: discarded
-    Settle();
+    // Before the start: held, then taken when the start finds the line quiet; the two stray bytes in
+    // front are dropped and logged.
+    sim.Send(QByteArray("\x07\x55") + TRobiLapSimulator::Passing(1, 99000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 15; }));
+    EXPECT_EQ(host.PassingCount(), 0);
     ASSERT_TRUE(decoder->InitDecoder());
     EXPECT_TRUE(decoder->Synchronised());
     EXPECT_TRUE(decoder->isRunning());
     EXPECT_FALSE(decoder->Online());
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 2);
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 2 received bytes dropped"))
+        << host.ErrorLines()[0].toStdString();
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     EXPECT_EQ(decoder->DecoderID(), 4711u);
@@ -80,17 +102,21 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     EXPECT_EQ(Events().back(), true);
 
     host.State = 5;
+    clock.Advance(1000);
     sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 100750, 2, 3));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     const auto p = host.Passings();
-    EXPECT_EQ(p[0].Source, 2);
+    EXPECT_EQ(p[0].TxNr, "1");
     EXPECT_EQ(p[0].SeqNr, 1u);
-    EXPECT_EQ(p[0].TxNr, "12345");
-    EXPECT_EQ(p[0].Time, 100000u); // the first passing without a heat takes the base
-    EXPECT_EQ(p[0].Hits, 7);
-    EXPECT_EQ(p[0].Strength, 88);
+    EXPECT_EQ(p[0].Time, 99000u); // the first passing without a heat takes the base
+    EXPECT_EQ(p[1].Source, 2);
     EXPECT_EQ(p[1].SeqNr, 2u);
-    EXPECT_EQ(p[1].Time, 750u);
+    EXPECT_EQ(p[1].TxNr, "12345");
+    EXPECT_EQ(p[1].Time, 1000u);
+    EXPECT_EQ(p[1].Hits, 7);
+    EXPECT_EQ(p[1].Strength, 88);
+    EXPECT_EQ(p[2].SeqNr, 3u);
+    EXPECT_EQ(p[2].Time, 1750u);
 }
 
 TEST_F(RobiLapComTest, PassingWithWrongCrcIsDroppedWithoutCounting) {
@@ -130,17 +156,18 @@ TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
     const Case cases[] = {{5, true}, {0, false}, {3, true}, {4, false}, {2, false}};
     for (const Case& c : cases) {
         host.State = c.State;
-        sim.Send(TRobiLapSimulator::Identification(4711)); // heartbeat
-        Settle();
+        Heartbeat();
         const int before = sim.StatusRequests;
         clock.Advance(5990);
-        Settle();
+        Turned();
         EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
         clock.Advance(20);
         if (c.Sends) {
             EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
+            // Answered before the clock moves on.
+            EXPECT_TRUE(WaitUntil([&] { return decoder->Link().StatusAnswered(); })) << int(c.State);
         } else {
-            Settle();
+            Turned();
         }
         EXPECT_EQ(sim.StatusRequests, before + (c.Sends ? 1 : 0)) << int(c.State);
     }
@@ -154,7 +181,7 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })); // the probe of the start was the first
     clock.Advance(399);
-    Settle();
+    Turned();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
     clock.Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));
@@ -412,4 +439,108 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     EXPECT_EQ(host.Passings()[2].Time, 30000u + 21001u); // the real time between the two passings
     EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);
     EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
+}
+
+// Every passing the device sends is one row with its device's time, however the line brings it:
+// held back and then delivered at once (the program meanwhile calls the silent device away), or
+// reported out of order behind a later passing.
+TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem) {
+    struct Case {
+        const char* Name;
+        qint64 HoldFromMs; // heat time the line starts holding
+        qint64 HoldMs;
+        qint64 BehindMs; // car 2 reported after a passing this much later
+    };
+    const Case cases[] = {
+        {"line held 10 s", 9000, 10000, 0},
+        {"line held 30 s", 9000, 30000, 0},
+        {"reported 2 s out of order", 0, 0, 2000},
+    };
+    StartOnline();
+    int resets = 0;
+    for (const Case& c : cases) {
+        host.State = 0;
+        const qint64 zero = clock.SteadyMs();
+        ASSERT_TRUE(decoder->ResetDecoderTime()) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == resets + 1 && !decoder->ClockResetPending(); }))
+            << c.Name;
+        ++resets;
+        struct TEvent {
+            qint64 Arrival;
+            int Car; // 0: an identification frame
+            qint64 HeatMs;
+        };
+        std::vector<TEvent> events;
+        const auto arrival = [&](qint64 heatMs) {
+            return heatMs >= c.HoldFromMs && heatMs < c.HoldFromMs + c.HoldMs ? c.HoldFromMs + c.HoldMs : heatMs;
+        };
+        for (qint64 ms = 0; ms < 50000; ms += 3000)
+            events.push_back({arrival(ms), 0, ms});
+        for (qint64 ms = 1000, k = 0; ms < 50000; ms += 1700, ++k) {
+            const int car = int(k % 3) + 1;
+            if (car == 2 && c.BehindMs > 0) {
+                events.push_back({ms + c.BehindMs + 20, 2, ms});
+                events.push_back({ms + c.BehindMs + 10, 4, ms + c.BehindMs});
+            } else {
+                events.push_back({arrival(ms + 20), car, ms});
+            }
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TEvent& a, const TEvent& b) { return a.Arrival < b.Arrival; });
+        const int before = host.PassingCount();
+        std::vector<TEvent> sent;
+        for (const TEvent& e : events) {
+            clock.Advance(zero + e.Arrival - clock.SteadyMs());
+            if (e.Car == 0) {
+                sim.Send(TRobiLapSimulator::Identification(4711));
+                continue;
+            }
+            const int count = host.PassingCount();
+            sim.Send(TRobiLapSimulator::Passing(quint32(e.Car), quint32(e.HeatMs), 1, 1));
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << c.Name << " at " << e.HeatMs;
+            sent.push_back(e);
+        }
+        const std::vector<TDecoderPassing> passings = host.Passings();
+        ASSERT_EQ(passings.size(), size_t(before) + sent.size()) << c.Name;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const TDecoderPassing& p = passings[size_t(before) + i];
+            EXPECT_EQ(p.TxNr, QString::number(sent[i].Car)) << c.Name;
+            EXPECT_FALSE(p.Stale) << c.Name << " at " << sent[i].HeatMs;
+            EXPECT_EQ(p.Time, quint32(sent[i].HeatMs)) << c.Name << " at " << sent[i].HeatMs;
+        }
+        for (const char* notice : {"T30200 T16532", "T33000 T16532"})
+            EXPECT_EQ(host.CountNotices(notice), 0) << c.Name << ": " << notice;
+        clock.Advance(1000);
+    }
+}
+
+// The device is plugged back and sends at once: the port is open again within half a second, and
+// every passing it sent from the plug on is handed over: those the line kept until the port was
+// open, and those that came while the link found its step again.
+TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(1, 1000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    sim.Send(TRobiLapSimulator::Passing(9, 1100, 1, 1).left(5)); // cut off by the pull
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 5; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    // The bytes the pull cut off are logged when the device is lost.
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 5 received bytes dropped"));
+
+    ASSERT_TRUE(sim.Plug());
+    sim.Send(TRobiLapSimulator::Passing(2, 1200, 1, 1) + TRobiLapSimulator::Passing(3, 1250, 1, 1));
+    clock.Advance(500);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
+    sim.Send(TRobiLapSimulator::Identification(4711) + TRobiLapSimulator::Passing(4, 1600, 1, 1));
+    sim.Send(TRobiLapSimulator::Passing(5, 1700, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5 && decoder->Online(); })) << Trace();
+    QStringList transponders;
+    for (const TDecoderPassing& p : host.Passings())
+        transponders << p.TxNr;
+    EXPECT_EQ(transponders.join(' '), "1 2 3 4 5");
+    EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
 }

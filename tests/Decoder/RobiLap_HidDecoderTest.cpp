@@ -42,6 +42,10 @@ struct RobiLapHidTest : ::testing::Test {
     static void Settle() {
         WaitUntil([] { return false; }, 150);
     }
+    // Waits until the decoder thread finished a turn at the current virtual time.
+    void Turned() {
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); }));
+    }
 };
 
 } // namespace
@@ -108,13 +112,14 @@ TEST_F(RobiLapHidTest, UnansweredStatusRequestIsReportedAfterTwoSeconds) {
     StartOnline();
     sim.AnswerStatus = false;
     host.State = 3;
+    const quint32 frames = decoder->Link().FramesSeen();
     sim.Send(TRobiLapSimulator::Identification(321));
-    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; }));
     const int before = sim.StatusRequests;
     clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; }));
     clock.Advance(1999);
-    Settle();
+    Turned();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
     clock.Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));

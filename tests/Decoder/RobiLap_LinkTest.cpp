@@ -134,3 +134,114 @@ TEST_F(RobiLapLinkTest, PassingAmidLongNoiseCountsWhenItsTimeFitsTheDecoderClock
     Feed(Noise(512) + TRobiLapSimulator::Passing(999, 500000, 1, 1) + Noise(512));
     EXPECT_EQ(host.PassingCount(), 21);
 }
+
+// Before its first synchronisation the link holds what comes; the start parses it, it does not
+// throw it away.
+TEST(RobiLapLinkStartTest, BytesBeforeTheFirstSynchronisationAreParsedAtIt) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TFramingRobiLap decoder{host};
+    decoder.Link().Receive(QByteArray("\x20\x00", 2) + TRobiLapSimulator::Passing(3, 300, 1, 1) +
+                           TRobiLapSimulator::Identification(5));
+    EXPECT_EQ(host.PassingCount(), 0);
+    EXPECT_EQ(decoder.Link().Buffered(), 26);
+    EXPECT_TRUE(decoder.Link().Synchronise([](int) {}));
+    ASSERT_EQ(host.PassingCount(), 1);
+    EXPECT_EQ(host.Passings()[0].TxNr, "3");
+    EXPECT_EQ(decoder.DecoderID(), 5u);
+    EXPECT_EQ(decoder.Link().DroppedBytes(), 2);
+    EXPECT_EQ(decoder.Link().Buffered(), 0);
+}
+
+// A lost transport puts the stream out of step; what the device sends when it is back is parsed as
+// it arrives, before any new synchronisation.
+TEST_F(RobiLapLinkTest, AfterALostTransportFramesAreParsedAsTheyArrive) {
+    decoder.Link().Receive(TRobiLapSimulator::Passing(2, 2000, 1, 1).left(6));
+    decoder.SetSynchronised(false);
+    decoder.Link().ClearBuffer();
+    EXPECT_EQ(decoder.Link().DroppedBytes(), 6);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(4, 4000, 1, 1) + TRobiLapSimulator::Identification(77));
+    EXPECT_EQ(Passings(), Expected(4, 4000, 1, 1).toStdString());
+    decoder.Link().Receive(TRobiLapSimulator::Passing(5, 5000, 1, 1));
+    EXPECT_EQ(Passings(), (Expected(4, 4000, 1, 1) + ' ' + Expected(5, 5000, 1, 1)).toStdString());
+}
+
+// Dropped bytes are logged as errors: the first at once, then the totals at most once a minute
+// while drops go on, and the rest when the device is lost or stopped.
+TEST_F(RobiLapLinkTest, DroppedBytesAreCountedAndLogged) {
+    const QByteArray stray("\x00\x20\x55", 3);
+    const auto dropLine = [](int bytes) {
+        return QStringLiteral("T16532: %1 received bytes dropped that belong to no frame with a good CRC").arg(bytes);
+    };
+    struct Case {
+        qint64 AdvanceMs;
+        int Strays;
+        bool LostAfter; // the device is lost or stopped afterwards
+        QStringList NewLines;
+    };
+    const Case cases[] = {
+        {0, 1, false, {dropLine(3)}},  // the first drop at once
+        {1000, 2, false, {}},          // more within the minute: counted only
+        {58999, 1, false, {}},         // still within it
+        {1, 1, false, {dropLine(15)}}, // a minute after the last line: the totals
+        {10, 2, true, {dropLine(21)}}, // the device is lost: the rest
+        {10, 0, true, {}},             // nothing new
+    };
+    int lines = 0;
+    for (const Case& c : cases) {
+        clock.Advance(c.AdvanceMs);
+        for (int i = 0; i < c.Strays; ++i)
+            decoder.Link().Receive(stray + TRobiLapSimulator::Identification(77) +
+                                   TRobiLapSimulator::Identification(77));
+        if (c.LostAfter)
+            decoder.Link().LogDrops();
+        const QStringList all = host.ErrorLines();
+        ASSERT_EQ(all.size(), lines + c.NewLines.size()) << all.join('|').toStdString();
+        for (int i = 0; i < c.NewLines.size(); ++i)
+            EXPECT_TRUE(all[lines + i].startsWith(c.NewLines[i])) << all[lines + i].toStdString();
+        lines = int(all.size());
+    }
+    EXPECT_EQ(decoder.Link().DroppedBytes(), 21);
+    EXPECT_TRUE(host.LogLines() == host.ErrorLines());
+}
+
+// Up to 40 random bytes before and after every frame, from a lost transport on (the decoder's
+// clock unknown until a passing is taken): every frame is taken, each passing once, in order.
+TEST_F(RobiLapLinkTest, RandomBytesAroundEveryFrameLoseNoFrame) {
+    decoder.SetSynchronised(false);
+    decoder.Link().ClearBuffer();
+    const quint32 framesBefore = decoder.Link().FramesSeen();
+    QByteArray stream;
+    QStringList expected;
+    int frames = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray frame;
+        switch (i % 4) {
+        case 0:
+            frame = TRobiLapSimulator::Identification(77);
+            break;
+        case 1:
+            frame = TRobiLapSimulator::Answer(0x81, 0);
+            break;
+        case 2:
+            frame = TRobiLapSimulator::LongRecord();
+            break;
+        default: {
+            const quint32 tx = 1000000 + random() % 9000000;
+            const quint32 time = 2000 + quint32(i) * 100;
+            frame = TRobiLapSimulator::Passing(tx, time, 1, 2);
+            expected << Expected(tx, time, 1, 2);
+        }
+        }
+        stream += Noise(int(random() % 41)) + frame + Noise(int(random() % 41));
+        ++frames;
+    }
+    // The device's heartbeats after the last frame confirm it.
+    stream += TRobiLapSimulator::Identification(77) + TRobiLapSimulator::Identification(77);
+    frames += 2;
+    clock.Advance(2000 + 400 * 100);
+    Feed(stream);
+    EXPECT_EQ(Passings(), expected.join(' ').toStdString());
+    EXPECT_EQ(decoder.Link().FramesSeen() - framesBefore, quint32(frames));
+}

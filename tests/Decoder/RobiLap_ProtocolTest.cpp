@@ -137,6 +137,92 @@ TEST(RobiLap_ProtocolTest, IncompleteFrameWaitsForTheRest) {
     EXPECT_EQ(TRobiLap_Protocol::Parse(buffer, recorder, inStep), 1);
 }
 
+// Out of step, the held bytes and then a quiet line: what is taken at once, what is dropped (and
+// counted), and what stays held for the bytes still to come.
+TEST(RobiLap_ProtocolTest, QuietLineSettlesTheHeldBytesWithoutLosingAGoodFrame) {
+    const QByteArray answer = TRobiLapSimulator::Answer(0x82, 0);
+    const QByteArray heartbeat = TRobiLapSimulator::Identification(8);
+    const QByteArray passing = TRobiLapSimulator::Passing(5, 50, 1, 1);
+    struct Case {
+        const char* Name;
+        QByteArray Held;
+        QStringList Events;
+        int Dropped;
+        int LeftHeld;
+        bool InStep;
+        // Comes later and confirms what was left held.
+        QByteArray Later;
+        QStringList LaterEvents;
+    };
+    const Case cases[] = {
+        {"a frame that ends where the line fell quiet", Bytes({0x44}) + answer, {"A82/0"}, 1, 0, true, {}, {}},
+        {"frames after noise, the last one where the line fell quiet",
+         Bytes({0x44, 0x01}) + passing + heartbeat,
+         {"P5@50h1s1", "I8"},
+         2,
+         0,
+         true,
+         {},
+         {}},
+        {"noise alone", Bytes({0x00, 0xFF, 0x20, 0x07, 0x99}), {}, 5, 0, true, {}, {}},
+        {"a frame cut short", passing.left(9), {}, 9, 0, true, {}, {}},
+        {"a frame cut short, then a whole one", passing.left(9) + heartbeat, {"I8"}, 9, 0, true, {}, {}},
+        {"a good frame with noise behind it stays for the frames that confirm it",
+         Bytes({0x44}) + passing + Bytes({0x00, 0x07}),
+         {},
+         1,
+         15,
+         false,
+         heartbeat + heartbeat,
+         {"P5@50h1s1", "I8", "I8"}},
+    };
+    for (const Case& c : cases) {
+        TByteBuffer buffer;
+        TRecorder recorder;
+        bool inStep = false;
+        buffer.Append(c.Held);
+        const TRobiLap_Protocol::TResult result = TRobiLap_Protocol::Cut(buffer, recorder, inStep, true);
+        EXPECT_EQ(recorder.Events, c.Events) << c.Name;
+        EXPECT_EQ(result.Handled, int(c.Events.size())) << c.Name;
+        EXPECT_EQ(result.Dropped, c.Dropped) << c.Name;
+        EXPECT_EQ(buffer.Count(), c.LeftHeld) << c.Name;
+        EXPECT_EQ(inStep, c.InStep) << c.Name;
+        buffer.Append(c.Later);
+        TRobiLap_Protocol::Cut(buffer, recorder, inStep, false);
+        EXPECT_EQ(recorder.Events, c.Events + c.LaterEvents) << c.Name;
+    }
+}
+
+// Every byte is either part of a frame taken or counted as dropped.
+TEST(RobiLap_ProtocolTest, EveryByteIsTakenOrCountedAsDropped) {
+    QByteArray badCrc = TRobiLapSimulator::Passing(9, 900, 1, 1);
+    badCrc[1] = char(badCrc[1] ^ 0x01);
+    const QByteArray frames[] = {TRobiLapSimulator::Identification(7), TRobiLapSimulator::Passing(1, 100, 1, 2),
+                                 TRobiLapSimulator::LongRecord(), TRobiLapSimulator::Answer(0x81, 0)};
+    const QByteArray stray = Bytes({0x00, 0x0C, 0x20}) + badCrc;
+    QByteArray stream;
+    int good = 0;
+    for (const QByteArray& frame : frames) {
+        stream += stray + frame;
+        good += int(frame.size());
+    }
+    stream += TRobiLapSimulator::Identification(7);
+    good += TRobiLap_Protocol::kLenIdentification;
+    TByteBuffer buffer;
+    TRecorder recorder;
+    bool inStep = true;
+    TRobiLap_Protocol::TResult total;
+    for (qsizetype at = 0; at < stream.size(); at += 5) {
+        buffer.Append(stream.mid(at, 5));
+        const TRobiLap_Protocol::TResult r = TRobiLap_Protocol::Cut(buffer, recorder, inStep, false);
+        total.Handled += r.Handled;
+        total.Dropped += r.Dropped;
+    }
+    EXPECT_EQ(total.Handled, 5);
+    EXPECT_EQ(buffer.Count(), 0);
+    EXPECT_EQ(total.Dropped, int(stream.size()) - good);
+}
+
 TEST(ByteBufferTest, OperationsAtTheirEdges) {
     TByteBuffer b;
     EXPECT_EQ(b.FindWord(0x1234, 0), -1);

@@ -20,6 +20,11 @@
 #include <algorithm>
 #include <map>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr auto kVoice = TCore_Parameter::kVoice;
@@ -246,7 +251,7 @@ TEST_F(Base_InterfaceTest, SecondPeerWaitsForTheOnlySlot) {
     second.Login(100);
     EXPECT_FALSE(second.ReadFrame(5 * Server().PeriodMs()).has_value());
     EXPECT_EQ(Server().ClientCount(), 1);
-    // A login that waits for a slot is past its login time: it waits as long as it takes.
+    // A login that waits for a slot is past its login time: it waits for one up to 30 s.
     FPeers.Clock().Advance(10000);
     EXPECT_FALSE(second.WaitClosed(3 * Server().PeriodMs()));
     first->SendFrame(4);
@@ -360,25 +365,160 @@ TEST_F(Base_InterfaceTest, WaitingConnectionsAreCappedByDroppingTheOldestSilentO
     EXPECT_EQ(answer->Command, 2);
 }
 
-TEST_F(Base_InterfaceTest, FullWaitingListOfLoginsClosesTheNewConnection) {
-    auto first = LoggedInPeer();
-    std::vector<std::unique_ptr<TPeerClient>> held;
-    for (int i = 0; i < TBase_Interface::kMaxWaiting; ++i) {
-        held.push_back(std::make_unique<TPeerClient>());
-        ASSERT_TRUE(held.back()->Connect(Port()));
-        held.back()->Login(100);
+// A refusal because every slot is taken: reason 1, then 1, port 0.
+bool ToldTheServerIsFull(TPeerClient& peer) {
+    const auto answer = peer.ReadFrame();
+    if (!answer || answer->Command != 3 || answer->Payload.size() != 8)
+        return false;
+    const bool full =
+        Int16At(answer->Payload, 0) == 1 && Int16At(answer->Payload, 2) == 1 && Int32At(answer->Payload, 4) == 0;
+    return full && peer.WaitClosed();
+}
+
+// While every slot is taken, as many logins wait for one as the server has slots, each for 30 s
+// at most; a login beyond them, and one whose wait is over, is told that the server is full.
+TEST(Base_InterfaceFullTest, LoginsThatFindEverySlotTakenWaitABoundedTimeOrAreToldTheServerIsFull) {
+    struct Case {
+        TCore_Parameter::TInterfaceKind kind;
+        int slotCount;
+        qint16 version;
+    };
+    const Case cases[] = {{TCore_Parameter::kVoice, 1, 100}, {TCore_Parameter::kPublisher, 3, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        TPeerServerFixture peers;
+        peers.Enable(c.kind, c.slotCount);
+        peers.Start();
+        TBase_Interface& server = *peers.Server(c.kind);
+        const quint16 port = peers.Port(c.kind);
+        std::vector<std::unique_ptr<TPeerClient>> in;
+        std::vector<std::unique_ptr<TPeerClient>> waiting;
+        for (int i = 0; i < c.slotCount; ++i) {
+            in.push_back(std::make_unique<TPeerClient>());
+            ASSERT_TRUE(in.back()->ConnectAndLogin(port, c.version));
+        }
+        for (int i = 0; i < c.slotCount; ++i) {
+            waiting.push_back(std::make_unique<TPeerClient>());
+            ASSERT_TRUE(waiting.back()->Connect(port));
+            waiting.back()->Login(c.version);
+            ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.HeldLoginCount() == i + 1; }));
+        }
+        TPeerClient beyond;
+        ASSERT_TRUE(beyond.Connect(port));
+        beyond.Login(c.version);
+        EXPECT_TRUE(ToldTheServerIsFull(beyond));
+
+        // The peers logged in keep their slots: their keep-alives are read (a second login is
+        // answered after them).
+        peers.Clock().Advance(20000);
+        for (auto& peer : in) {
+            peer->SendFrame(65);
+            peer->Login(c.version);
+            ASSERT_TRUE(peer->WaitFrame(2).has_value());
+        }
+        peers.Clock().Advance(9900);
+        for (auto& peer : waiting)
+            EXPECT_FALSE(peer->ReadFrame(2 * server.PeriodMs()).has_value());
+        peers.Clock().Advance(200);
+        for (auto& peer : waiting)
+            EXPECT_TRUE(ToldTheServerIsFull(*peer));
+        EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.HeldLoginCount() == 0; }));
+        EXPECT_EQ(server.ClientCount(), c.slotCount);
     }
-    ASSERT_TRUE(WaitForWaiting(TBase_Interface::kMaxWaiting));
-    QThread::msleep(3 * Server().PeriodMs()); // every login read and held
-    TPeerClient extra;
-    ASSERT_TRUE(extra.Connect(Port()));
-    EXPECT_TRUE(extra.WaitClosed());
-    EXPECT_EQ(Server().WaitingCount(), TBase_Interface::kMaxWaiting);
-    // The first of them gets the slot when it frees.
-    first->SendFrame(4);
-    const auto answer = held.front()->ReadFrame();
+}
+
+// A waiting connection holds its login and no more: logins of 64 KiB with 200 KB behind them,
+// and logins cut off inside their payload, leave a few KiB each in memory. A login kept that way
+// still takes the slot that frees.
+TEST(Base_InterfaceFullTest, WaitingConnectionsHoldTheirLoginAndNoMore) {
+    constexpr int kSlots = 4;
+    constexpr int kCut = 8;
+    TPeerServerFixture peers;
+    peers.Enable(TCore_Parameter::kPublisher, kSlots);
+    peers.Start();
+    TBase_Interface& server = *peers.Server(TCore_Parameter::kPublisher);
+    const quint16 port = peers.Port(TCore_Parameter::kPublisher);
+    std::vector<std::unique_ptr<TPeerClient>> in;
+    for (int i = 0; i < kSlots; ++i) {
+        in.push_back(std::make_unique<TPeerClient>());
+        ASSERT_TRUE(in.back()->ConnectAndLogin(port, 50));
+    }
+    const QByteArray bigLogin =
+        TPeerClient::Frame(1, TPeerClient::LoginPayload(50) + QByteArray(TNetMessage::kMaxPayload - 6, 'x'));
+    QByteArray more;
+    while (more.size() < 200 * 1024)
+        more += TPeerClient::Frame(65);
+    std::vector<std::unique_ptr<TPeerClient>> hostile;
+    for (int i = 0; i < kSlots + kCut; ++i) {
+        hostile.push_back(std::make_unique<TPeerClient>());
+        ASSERT_TRUE(hostile.back()->Connect(port));
+        hostile.back()->Socket().write(i < kSlots ? bigLogin + more : bigLogin.left(60000));
+    }
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.HeldLoginCount() == kSlots; }));
+    ASSERT_EQ(server.WaitingCount(), kSlots + kCut);
+    const qint64 perConnection = TBase_Client::kWaitingReadBytes + TNetMessage::kHeaderSize + TBase_Client::kLoginBytes;
+    EXPECT_LE(server.WaitingBytes(), (kSlots + kCut) * perConnection);
+    for (auto& peer : hostile)
+        EXPECT_FALSE(peer->Socket().state() == QAbstractSocket::UnconnectedState);
+
+    in.front()->SendFrame(4);
+    const auto answer = hostile.front()->WaitFrame(2);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->Command, 2);
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.HeldLoginCount() == kSlots - 1; }));
+}
+
+// Connections that send nothing, opened without waiting for the server to take them.
+class TSilentFlood {
+public:
+    explicit TSilentFlood(quint16 port) : FPort(port) {}
+    ~TSilentFlood() {
+        for (int fd : FSockets)
+            ::close(fd);
+    }
+    void Open(int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(FPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ASSERT_GE(fd, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            FSockets.push_back(fd);
+        }
+    }
+
+private:
+    quint16 FPort;
+    std::vector<int> FSockets;
+};
+
+// A flood of connections that send nothing, each login followed at once by more new connections
+// than the waiting list holds: a login that has come is something sent, however new its
+// connection and whether or not a pass has read it yet, and it is answered.
+TEST(Base_InterfaceFloodTest, LoginsAmidAFloodOfSilentConnectionsAreAllAnswered) {
+    constexpr int kLogins = 10;
+    TPeerServerFixture peers;
+    peers.Enable(TCore_Parameter::kPublisher, kLogins);
+    peers.Start();
+    TBase_Interface& server = *peers.Server(TCore_Parameter::kPublisher);
+    const quint16 port = peers.Port(TCore_Parameter::kPublisher);
+    TSilentFlood flood(port);
+    flood.Open(TBase_Interface::kMaxWaiting);
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.WaitingCount() == TBase_Interface::kMaxWaiting; }));
+    std::vector<std::unique_ptr<TPeerClient>> logins;
+    for (int i = 0; i < kLogins; ++i) {
+        logins.push_back(std::make_unique<TPeerClient>());
+        ASSERT_TRUE(logins.back()->Connect(port));
+        logins.back()->Login(50);
+        flood.Open(TBase_Interface::kMaxWaiting + 50);
+    }
+    for (auto& peer : logins) {
+        const auto answer = peer->ReadFrame();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->Command, 2);
+    }
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ClientCount() == kLogins; }));
 }
 
 TEST_F(Base_InterfaceTest, StoppingSendsCloseOneToEveryPeer) {

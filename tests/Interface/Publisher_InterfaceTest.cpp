@@ -9,7 +9,9 @@
 #include "PeerServerFixture.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -211,6 +213,25 @@ TEST_F(Publisher_InterfaceTest, LogoLinkOutOfTheImagesFolderIsNeverRead) {
             EXPECT_EQ(logos, std::vector<QByteArray>(2, c.sent));
         }
     }
+}
+
+// The images folder itself a link out of the program folder: the logo there is never read.
+TEST_F(Publisher_InterfaceTest, ImagesFolderLinkedOutOfTheProgramFolderIsNeverRead) {
+    QTemporaryDir outside;
+    WriteFile(outside.filePath("logo.gif"), "GIF89a from outside");
+    const QString images = FPeers.FolderFile("Template/Layout/Images");
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), images));
+    FPeers.Config().SetLogoFileName("logo.gif");
+    EXPECT_EQ(FPeers.Config().GetLogoFileSize(), 0);
+    Start();
+    auto peer = LoggedInPeer();
+    Settle(*peer);
+    for (const char* size : {"0", "19"}) // 19: the outside file's size
+        peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", size}}));
+    for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+        EXPECT_NE(frame.Command, 50);
+    EXPECT_EQ(Notices(QString("Logo file %1 not found.").arg(images + "/logo.gif")), 1);
 }
 
 TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {

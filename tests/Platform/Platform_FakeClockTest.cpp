@@ -86,6 +86,31 @@ TEST(FakeClock, TimerDestroyedInsideItsOwnHandlerIsSafe) {
     EXPECT_EQ(count, 1 + 3);
 }
 
+// A program that did not run: no timeout on the way, each timer due meanwhile fires once at the
+// resume in the order it came due, and a repeating one goes on one interval after that.
+TEST(FakeClock, StallFiresEachTimerDueMeanwhileOnceAtTheResume) {
+    TFakeClock clock;
+    std::vector<std::pair<char, qint64>> fired;
+    auto record = [&](char name) { return [&, name] { fired.emplace_back(name, clock.SteadyMs()); }; };
+    auto later = MakeTimer(clock, 2500, true, record('s'));
+    auto tick = MakeTimer(clock, 1000, false, record('t'));
+    auto beyond = MakeTimer(clock, 20000, true, record('b'));
+    later->Start();
+    tick->Start();
+    beyond->Start();
+    clock.Advance(500);
+    clock.Stall(10000);
+    EXPECT_EQ(clock.SteadyMs(), 10500);
+    EXPECT_EQ(fired, (std::vector<std::pair<char, qint64>>{{'t', 10500}, {'s', 10500}}));
+    clock.Advance(1500);
+    EXPECT_EQ(fired.back(), (std::pair<char, qint64>{'t', 11500}));
+    EXPECT_EQ(fired.size(), 3u);
+    clock.Stall(-5); // time never runs back
+    EXPECT_EQ(clock.SteadyMs(), 12000);
+    clock.Advance(8000);
+    EXPECT_EQ(fired.back(), (std::pair<char, qint64>{'b', 20000}));
+}
+
 TEST(FakeClock, WallTimeFollowsSteadyTimeAndCanBeSet) {
     const QDateTime start(QDate(2026, 6, 6), QTime(23, 59, 59));
     TFakeClock clock(start);

@@ -8,6 +8,7 @@
 #include "Core_RaceResults.h"
 #include "Data_Interface.h"
 #include "Decoder_CoreHost.h"
+#include "InterruptedHeatTexts.h"
 #include "KVX_G_Scheme.h"
 #include "KVX_Group.h"
 #include "KVX_H_Scheme.h"
@@ -21,6 +22,7 @@
 #include "RaceFixture.h"
 #include "Race_QualyRaceManager.h"
 #include "Report_Heat.h"
+#include "Report_InterruptedHeats.h"
 #include "Report_RaceData.h"
 
 #include <QCoreApplication>
@@ -37,7 +39,8 @@
 namespace {
 
 // A passing whose time is not on the heat's clock (the decoder marks it stale): its own
-// uncounted row with times 0; it starts nobody, times no lap and makes no new participant.
+// uncounted row with times 0; it starts nobody and times no lap. A new transponder's participant
+// joins with that row.
 TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
     TRaceFixture race;
     race.Prepare();
@@ -61,8 +64,10 @@ TEST(Core_RaceManagerTest, StalePassingIsAnUncountedRowAndNobodysReference) {
     EXPECT_EQ(results->Laps, 2u);
     EXPECT_EQ(results->BestLap.Value(), 9070u);
     EXPECT_EQ(results->TotalTime.Value(), 18140u);
-    EXPECT_EQ(race.Member("9999"), nullptr);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '9999'"), 0);
+    ASSERT_NE(race.Member("9999"), nullptr);
+    EXPECT_EQ(race.Results("9999")->Laps, 0u);
+    EXPECT_FALSE(race.Results("9999")->ClockStarted());
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '9999' AND valid_lap = 0 AND l_time = 0"), 1);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1001' AND valid_lap = 0 AND l_time = 0 "
                          "AND l_time_abs = 0"),
               2);
@@ -103,6 +108,44 @@ TEST(Core_RaceManagerTest, HeldPassingCountedLaterRewritesItsRow) {
                          "l_time_abs = 36500"),
               1);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE lap_nr = 3 AND valid_lap = 1 AND l_time = 17500"), 1);
+}
+
+// A transponder new to the heat whose first time is doubtful: every passing is a row, the doubtful
+// one uncounted until its decoder counts it, and then that row becomes the counted one.
+TEST(Core_RaceManagerTest, NewTransponderWhoseFirstTimeIsDoubtfulGetsItsRow) {
+    struct Case {
+        const char* Name;
+        bool CountedLater; // the decoder counts the held time later
+        qint64 Rows, Counted;
+    };
+    const Case cases[] = {{"stays doubtful", false, 3, 1}, {"counted later", true, 3, 2}};
+    for (const Case& c : cases) {
+        TRaceFixture race({"1001"});
+        race.Prepare();
+        race.Start();
+        const auto pass = [&](quint32 time, bool stale, quint32 holdId, bool recount) {
+            auto lap = std::make_unique<TKVX_Lap>();
+            lap->TxNr = "7777";
+            lap->LTime = time;
+            lap->StaleTime = stale;
+            lap->HoldId = holdId;
+            lap->Recount = recount;
+            race.Manager().ProcessPassing(std::move(lap));
+        };
+        race.AdvanceTo(3000);
+        pass(0, true, 4, false);
+        ASSERT_NE(race.Member("7777"), nullptr) << c.Name;
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777' AND valid_lap = 0"), 1) << c.Name;
+        if (c.CountedLater)
+            pass(3000, false, 4, true);
+        race.AdvanceTo(12000);
+        pass(12000, false, 0, false);
+        race.AdvanceTo(21000);
+        pass(21000, false, 0, false);
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777'"), c.Rows) << c.Name;
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '7777' AND valid_lap = 1"), c.Counted) << c.Name;
+        EXPECT_EQ(race.Results("7777")->Laps, quint32(c.Counted)) << c.Name;
+    }
 }
 
 // Individual start, default track scheme (first passing only starts the clock), OffTime 3000.
@@ -380,6 +423,47 @@ TEST(Core_RaceManagerTest, ProvisionalDriverTakesTheNameOfTheEntryWithThatTransp
     ASSERT_NE(unnamed, nullptr);
     EXPECT_FALSE(unnamed->Named);
     EXPECT_EQ(unnamed->User()->LastName, "77");
+}
+
+// A Kyosho IC-Tag sends its tag as eight upper-case hexadecimal digits; the director may have
+// typed it in lower case or without its leading zeros, and Persons keeps it without them. The
+// passing finds the race-day participant who carries it, or names the provisional driver after
+// the person who does.
+TEST(Core_RaceManagerTest, TagFindsItsPersonHoweverItWasTyped) {
+    struct Case {
+        const char* Stored;
+        const char* Sent;
+    };
+    const Case cases[] = {
+        {"A1B2C3", "00A1B2C3"}, {"a1b2c3", "00A1B2C3"}, {"00a1b2c3", "00A1B2C3"}, {"12345", "00012345"}};
+    for (const Case& c : cases) {
+        for (const bool raceDay : {true, false}) {
+            SCOPED_TRACE(std::string(c.Stored) + (raceDay ? " on the race day" : " in the master data only"));
+            TRaceFixture race({"1001"});
+            if (raceDay) {
+                race.AddMember(c.Stored, "Kaiser");
+            } else {
+                auto* person = new TKVX_User;
+                person->LastName = "Kaiser";
+                person->FirstName = "First";
+                race.Db().MasterData().Users()->Add(person);
+                auto* entry = new TKVX_UserAdds(false);
+                entry->Transponder1 = c.Stored;
+                entry->SetUser(person);
+                race.Db().MasterData().UserAdds()->Add(entry);
+            }
+            race.Prepare();
+            race.Start();
+            race.PassAt(c.Sent, 1000);
+            race.PassAt(c.Sent, 21000);
+            ASSERT_EQ(race.Group()->ParticipantCount(), 2);
+            const TKVX_UserAdds* driver = race.Group()->GetParticipant(1);
+            EXPECT_EQ(driver->AutoCreated, !raceDay);
+            EXPECT_EQ(driver->User()->FullName(), "Kaiser First");
+            EXPECT_EQ(driver->CurrentResults()->Laps, 1u);
+            EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE pilot_id = ?", {driver->PilotId(3)}), 2);
+        }
+    }
 }
 
 // Car numbers are bytes: a transponder beyond the 255th gets no participant at all.
@@ -851,6 +935,105 @@ TEST(Core_RaceManagerTest, ReportShowsOnlyTheLapsOfTheHeatsOwnRun) {
     race.FinishHeat();
     EXPECT_EQ(lapsInReport["Driver 1001 First"], 4);
     EXPECT_EQ(lapsInReport["Driver 1002 First"], 1);
+}
+
+// Two runs of heat 1 of one group that reached no page: the first finished but its report
+// failed; the second did the same, was cut off, or was reported. At the next start every run
+// without a page is a page of its own: its start, its three members with the laps that run
+// counted, its time from its counted laps (not from the passing that came long after the first
+// run's time was over), and the notice tells a finished run from one cut off.
+TEST(Core_RaceManagerTest, EveryRunOfAHeatWithoutAPageIsItsOwnPageAtTheNextStart) {
+    enum TEnd { kReportFails, kCutOff, kReported };
+    struct Case {
+        const char* Name;
+        TEnd SecondRun;
+        QStringList Notices; // without the file name
+    };
+    const Case cases[] = {
+        {"two failed reports", kReportFails, {"unreported 4", "unreported 3"}},
+        {"a failed report, then cut off", kCutOff, {"unreported 4", "reported 3"}},
+        {"a failed report, then reported", kReported, {"unreported 4"}},
+    };
+    const QStringList drivers = {"1001", "1002", "1003"};
+    using TPassings = std::vector<std::pair<QString, qint64>>;
+    const TPassings runs[] = {
+        {{"1001", 1000},
+         {"1002", 1500},
+         {"1001", 21000},
+         {"1002", 22500},
+         {"1001", 41000},
+         {"1001", 66000},
+         {"1001", 250000}},
+        {{"1001", 1000}, {"1003", 2000}, {"1003", 25000}, {"1001", 30000}, {"1003", 48000}},
+    };
+    const QDateTime starts[] = {QDateTime(QDate(2026, 5, 2), QTime(10, 0)),
+                                QDateTime(QDate(2026, 5, 2), QTime(10, 20))};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRaceFixture race(drivers);
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(race.Db().Client().ExecSql(
+                "INSERT INTO users (key, last_name, first_name) VALUES (?, ?, 'First')", {i, drivers[i - 1]}));
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(race.Db().Client().ExecSql(
+                "INSERT INTO user_adds (key, user_id, transponder_id1) VALUES (?, ?, ?)", {i, i, drivers[i - 1]}));
+        QString reportFile = "-";
+        race.Manager().Hooks().CreateOnlineReport = [&](TKVX_Section*, TKVX_Group*, quint8) { return reportFile; };
+        std::vector<std::map<QString, quint32>> counted(2);
+        std::vector<qint64> heatSeconds(2);
+        for (size_t run = 0; run < 2; ++run) {
+            race.Clock().SetNow(starts[run]);
+            race.Prepare(60);
+            race.Start();
+            for (const auto& [transponder, at] : runs[run])
+                race.PassAt(transponder, at);
+            for (const QString& tx : drivers) {
+                counted[run][tx] = race.Results(tx)->Laps;
+                heatSeconds[run] = std::max<qint64>(heatSeconds[run], race.Results(tx)->TotalTime.Value() / 1000);
+            }
+            if (run == 1 && c.SecondRun == kCutOff)
+                break;
+            if (run == 1 && c.SecondRun == kReported) {
+                reportFile = race.Db().Folder().File("Reports/heat.html");
+                QDir().mkpath(race.Db().Folder().File("Reports"));
+                QFile file(reportFile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }
+            race.FinishHeat();
+        }
+        ASSERT_EQ(counted[0]["1001"], 3u);
+        ASSERT_GT(race.Count("SELECT max(l_time_abs) FROM laps WHERE valid_lap = 0") / 1000, heatSeconds[0] + 60);
+
+        std::vector<TReport_HeatInput> pages;
+        QStringList notices;
+        const int written = TReport_InterruptedHeats::ReportAll(
+            InterruptedHeatTexts, {},
+            [&](const TReport_HeatInput& page) {
+                pages.push_back(page);
+                const QString name = race.Db().Folder().File(QString("Reports/page%1.html").arg(pages.size()));
+                QDir().mkpath(race.Db().Folder().File("Reports"));
+                QFile file(name);
+                return file.open(QIODevice::WriteOnly) ? name : QString("-");
+            },
+            [&](quint8, const QString& text) { notices << text.section(" in ", 0, 0); });
+        EXPECT_EQ(notices, c.Notices);
+        ASSERT_EQ(written, int(c.Notices.size()));
+        for (size_t run = 0; run < pages.size(); ++run) {
+            const TReport_HeatInput& page = pages[run];
+            EXPECT_EQ(page.GroupTitleText, "Group 1 - Interrupted heat") << run;
+            EXPECT_EQ(page.Page.HeatStart, starts[run]) << run;
+            EXPECT_EQ(page.Page.HeatElapsedSeconds, heatSeconds[run]) << run;
+            ASSERT_EQ(page.Members.size(), 3) << run;
+            for (int i = 0; i < 3; ++i) {
+                const TReport_HeatDriver& driver = page.Members[i];
+                EXPECT_EQ(driver.FullName, drivers[i] + " First") << run;
+                EXPECT_EQ(driver.CarNumber, i + 1) << run;
+                EXPECT_EQ(driver.Laps, counted[run][drivers[i]]) << run << " " << drivers[i].toStdString();
+            }
+        }
+        EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 0);
+        EXPECT_EQ(race.Count("SELECT count(*) FROM heat_run"), 0);
+    }
 }
 
 TEST(Core_RaceManagerTest, LateJoinerOfACommonStartGetsNoNegativeRemainingTime) {

@@ -19,6 +19,7 @@
 #include "GUI_RaceLapsDlg.h"
 #include "GUI_RaceResultDlg.h"
 #include "GUI_ReportProgressDlg.h"
+#include "GUI_TXSettingsDlg.h"
 #include "GuiRunningProgram.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
@@ -43,6 +44,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -563,6 +565,38 @@ TEST(Flow_QualyRaceTest, DoubleClickAssignsAPersonOnlyToAnUnnamedProvisionalDriv
     EXPECT_EQ(w.Fx.Db().RowCount("users"), users + 1);
     EXPECT_EQ(w.Fx.Db().RowCount("user_adds"), entries + 1);
     EXPECT_EQ(w.Fx.Db().Scalar("SELECT transponder_id1 FROM user_adds ORDER BY key DESC").toString(), "4242");
+}
+
+// "Transponder..." on a driver refuses the number of another driver of the heat as the person
+// administration does: the director reads why, the window stays open for a correction, and the
+// other driver keeps his passings.
+TEST(Flow_QualyRaceTest, TransponderOfAnotherDriverIsRefusedWithTheMessageAndTheWindowStaysOpen) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    TKVX_UserAdds* entry = w.Fx.Member("1001");
+    for (int row = 0; row < w.Fx.Group()->OrderCount(); ++row)
+        if (w.Fx.Group()->OrderItem(row) == entry)
+            w.Form().cxRaceTable->selectRow(row);
+    ASSERT_EQ(w.Flow->SelectedEntry(), entry);
+    bool openAfterOk = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+                dialog->edtTransponder1->setText("01002");
+                dialog->btnOk->click();
+                QApplication::processEvents();
+                openAfterOk = dialog->isVisible();
+                dialog->btnCancel->click();
+            }
+    });
+    w.Flow->EditTransponder();
+    EXPECT_TRUE(openAfterOk);
+    ASSERT_EQ(w.Errors.size(), 1);
+    EXPECT_TRUE(w.Errors[0].contains("1002 already belongs to Driver 1002 First")) << w.Errors[0].toStdString();
+    EXPECT_EQ(entry->Transponder1, "1001");
+    w.Fx.PassAt("1002", 5000);
+    EXPECT_EQ(w.Fx.Group()->ParticipantCount(), 3);
+    EXPECT_EQ(w.Fx.Results("1002")->PassingCount(), 1);
 }
 
 TEST(Flow_QualyRaceTest, StoredLayoutDoesNotOverruleTheConfiguredColumns) {
@@ -1155,6 +1189,45 @@ TEST(Flow_QualyRaceTest, MainWindowTitleNamesTheMaximisedLapViewOnlyWhileItIsOpe
     TGuiRunningProgram::Settle();
     EXPECT_TRUE(during.contains(caption)) << during.toStdString();
     EXPECT_EQ(main.windowTitle(), before);
+}
+
+// A driver who joined under his transponder number and is given a person is named by that person
+// in the main window's participant list as in the grid, for the rest of the heat.
+TEST(Flow_QualyRaceTest, AssignedPersonIsNamedInTheParticipantListAsInTheGrid) {
+    TRunningRace race(true);
+    ASSERT_NE(race.Flow, nullptr);
+    ASSERT_NE(race.Flow->SelectedEntry(), nullptr);
+    const QListWidget* list = race.Program.Main().PilotList();
+    const auto shown = [list] {
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        return names;
+    };
+    const auto grid = [&race] {
+        return race.Flow->Form()->Model->index(0, TGUI_RaceGridModel::kDriver).data(Qt::DisplayRole).toString();
+    };
+    const QString before = grid();
+    ASSERT_TRUE(before.startsWith("4711")) << before.toStdString();
+    ASSERT_TRUE(shown().contains(before)) << shown().join(", ").toStdString();
+    // In the running program the dialog is a window inside the main window.
+    bool answered = false;
+    QTimer::singleShot(0, [&answered] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_AssignUserDlg*>(widget); dialog && dialog->isVisible()) {
+                dialog->edtName->setText("Rossi");
+                dialog->edtPrename->setText("Vale");
+                dialog->btnOk->click();
+                answered = true;
+            }
+    });
+    race.Flow->GridDblClick();
+    TGuiRunningProgram::Settle();
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(App->RaceFlow(), race.Flow);
+    EXPECT_EQ(grid(), "Rossi Vale");
+    EXPECT_TRUE(shown().contains("Rossi Vale")) << shown().join(", ").toStdString();
+    EXPECT_FALSE(shown().contains(before));
 }
 
 TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQuestion) {

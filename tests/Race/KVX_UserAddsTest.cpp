@@ -51,15 +51,16 @@ TEST(KVX_UserAddsListTest, FindByTransponderTakesFirstEntryWithAnySlot) {
         int index; // -1: none
     };
     const Case cases[] = {
-        {"100", 0},   {"300", 1},               // transponder 2 of entry 1 beats transponder 1 of entry 3
-        {"400", 1},                             // temporary transponder
-        {"330", 2},                             // transponder 3
-        {"440", 2},                             // transponder 4
-        {"abc", 4},   {"ABC", -1},              // a text that is no number: exact, case-sensitive
-        {"10", -1},   {"", -1},      {" ", -1}, // empty text matches nothing, although entries have empty slots
-        {"0100", 0},  {" 100", 0},              // numbers compare as numbers, leading zeros and blanks aside,
-        {"500", 5},   {"000500", 5},            // on either side (the last entry was typed "0500")
-        {"1000", -1}, {"5000", -1},             // but a zero at the end is a digit
+        {"100", 0},   {"300", 1},                  // transponder 2 of entry 1 beats transponder 1 of entry 3
+        {"400", 1},                                // temporary transponder
+        {"330", 2},                                // transponder 3
+        {"440", 2},                                // transponder 4
+        {"abc", 4},   {"ABC", 4},    {"00ABC", 4}, // a tag's hexadecimal digits, either case, zeros aside
+        {"xyz", 6},   {"XYZ", -1},                 // a text that is no number: exact, case-sensitive
+        {"10", -1},   {"", -1},      {" ", -1},    // empty text matches nothing, although entries have empty slots
+        {"0100", 0},  {" 100", 0},                 // numbers compare as numbers, leading zeros and blanks aside,
+        {"500", 5},   {"000500", 5},               // on either side (entry 5 was typed "0500")
+        {"1000", -1}, {"5000", -1},                // but a zero at the end is a digit
     };
     for (const Case& c : cases) {
         TEntries entries({{"100", "", "", "", ""},
@@ -67,7 +68,8 @@ TEST(KVX_UserAddsListTest, FindByTransponderTakesFirstEntryWithAnySlot) {
                           {"", "", "330", "440", ""},
                           {"300", "", "", "", ""},
                           {"abc", "", "", "", ""},
-                          {"0500", "", "", "", ""}});
+                          {"0500", "", "", "", ""},
+                          {"xyz", "", "", "", ""}});
         TKVX_UserAdds* found = entries.List.FindByTransponder(c.text);
         EXPECT_EQ(found, entries.List.GetItem(c.index)) << c.text;
         for (TKVX_UserAdds* entry : entries.List) {

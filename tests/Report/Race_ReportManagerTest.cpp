@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +54,7 @@ TEST_F(Race_ReportManagerTest, PlaceholdersAreReplacedInOnePassWithEscapedValues
     const QString file = folder.File("t.html");
     WriteFile(file, kAllPlaceholders);
     ASSERT_TRUE(manager.LoadTemplate(file));
+    WriteFile(folder.File("Template/Layout/Images/my logo&.gif"), "GIF89a");
     manager.SetLogoFileName("my logo&.gif");
     EXPECT_TRUE(MatchesGolden("Report/golden/page_placeholders.txt", manager.PageText(s, 3)));
 }
@@ -74,6 +76,44 @@ TEST_F(Race_ReportManagerTest, OnlineReportIsWrittenUnderReportsAndNeverOverwrit
     EXPECT_TRUE(page.contains("<h1>Cup &lt;2026&gt; &amp; [$REPORT_DATA]</h1>"));
     EXPECT_FALSE(page.contains("[$REPORT_ADDON_2]"));
     EXPECT_TRUE(page.endsWith("</html>\r\n"));
+}
+
+// A browser opens the written page without the program's checks: the page links the logo file
+// that was checked, every link resolved, or none at all.
+TEST_F(Race_ReportManagerTest, WrittenPageLinksTheCheckedLogoFileOrNone) {
+    QTemporaryDir outside;
+    WriteFile(outside.filePath("x.gif"), "GIF89a outside");
+    const QString images = folder.File("Template/Layout/Images/");
+    QDir().mkpath(images + "real");
+    WriteFile(images + "real/club.gif", "GIF89a inside");
+    ASSERT_TRUE(QFile::link(outside.path(), images + "sub"));
+    ASSERT_TRUE(QFile::link(images + "real/club.gif", images + "linked.gif"));
+    ASSERT_TRUE(QFile::link(outside.filePath("x.gif"), images + "away.gif"));
+    struct Case {
+        const char* Logo;
+        const char* Src; // as the page links it
+    };
+    const Case cases[] = {
+        {"logo.gif", "../Template/Layout/Images/logo.gif"},
+        {"real/club.gif", "../Template/Layout/Images/real/club.gif"},
+        {"linked.gif", "../Template/Layout/Images/real/club.gif"},
+        {"sub/x.gif", ""},
+        {"away.gif", ""},
+        {"missing.gif", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Logo);
+        TRace_ReportManager manager(&templates, FixtureText);
+        manager.SetLogoFileName(c.Logo);
+        const QString file = manager.CreateOnlineReport(Heat(), 0);
+        ASSERT_NE(file, "-");
+        const QByteArray page = ReadAll(file);
+        EXPECT_TRUE(page.contains(QByteArray("<img src=\"") + c.Src + "\"")) << page.toStdString();
+        EXPECT_FALSE(page.contains("sub/x.gif"));
+        EXPECT_FALSE(page.contains("away.gif"));
+        QFile::remove(file);
+    }
 }
 
 TEST_F(Race_ReportManagerTest, WritersReturnDashWhenNoWholePageCanBeWritten) {

@@ -92,7 +92,18 @@ void TFakeDecoderHost::Log(const QString& text) {
     FLogLines << text;
 }
 
+void TFakeDecoderHost::LogError(const QString& text) {
+    QMutexLocker lock(&FLock);
+    FLogLines << text;
+    FErrorLines << text;
+}
+
 QStringList TFakeDecoderHost::LogLines() const {
     QMutexLocker lock(&FLock);
     return FLogLines;
+}
+
+QStringList TFakeDecoderHost::ErrorLines() const {
+    QMutexLocker lock(&FLock);
+    return FErrorLines;
 }

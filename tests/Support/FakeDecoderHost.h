@@ -40,7 +40,10 @@ public:
     TDecoderCommLog* CreateCommLog(const QString& folder) override;
     void ProcessPassing(const TDecoderPassing& passing) override;
     void Log(const QString& text) override;
+    void LogError(const QString& text) override;
+    // Every log line in order; and the error lines alone.
     QStringList LogLines() const;
+    QStringList ErrorLines() const;
 
     QList<TFakeNotice> Notices() const;
     int CountNotices(const QString& text) const;
@@ -58,5 +61,6 @@ private:
     QList<TFakeNotice> FNotices;
     std::vector<TDecoderPassing> FPassings;
     QStringList FLogLines;
+    QStringList FErrorLines;
     std::vector<std::unique_ptr<TFakeCommLog>> FLogs;
 };

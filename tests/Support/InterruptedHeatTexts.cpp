@@ -12,6 +12,10 @@ QString InterruptedHeatTexts(int id) {
         return "reported %d in %s";
     case TextId::kInterruptedHeatNotReported:
         return "kept %d";
+    case TextId::kUnreportedHeatReported:
+        return "unreported %d in %s";
+    case TextId::kUnreportedHeatNotReported:
+        return "unreported kept %d";
     default:
         return QStringLiteral("T%1").arg(id);
     }

@@ -56,7 +56,8 @@ bool OldLevel::CreateDatabase(const QString& file) {
         statement += line + "\n";
         if (!trimmed.endsWith(';'))
             continue;
-        if (!statement.contains("db_update"))
+        // The level table and the heat runs' table came later.
+        if (!statement.contains("db_update") && !statement.contains("heat_run"))
             ok = db.Exec(statement) && ok;
         statement.clear();
     }

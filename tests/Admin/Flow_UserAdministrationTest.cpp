@@ -256,7 +256,8 @@ TEST(Flow_UserAdministrationTest, NewPersonIsStoredWithMaskedTransponderAndFrequ
     const Case cases[] = {
         {"", "27.145", false, "0", 27145, 1, "27.145"},
         {"4711", "2.4", false, "4711", 2400, 1, "02.400"},
-        {"12a3", "40.665", true, "123", 40665, 5, "40.665"},
+        {"12x3", "40.665", true, "123", 40665, 5, "40.665"},
+        {"00a1b2c3", "40.665", false, "A1B2C3", 40665, 1, "40.665"}, // a tag's hexadecimal digits
         {"88", "27.1", false, "88", 27100, 1, "27.100"},
     };
     for (const Case& c : cases) {
@@ -696,6 +697,10 @@ QStringList Shown(const QListWidget* list) {
 TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayParticipants) {
     TGuiRunningProgram program;
     ASSERT_NE(App, nullptr);
+    // A heat that the race window starts by itself would lock the race day on a slow machine.
+    auto* race = program.Main().findChild<TGUI_RaceDlg*>();
+    ASSERT_NE(race, nullptr);
+    race->AutoStartTimer->Stop();
     App->OpenUserAdministration();
     TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
     TKVX_UserAdds* berg = AddThroughTheWindow(flow, "Berg", "Bea", "501");

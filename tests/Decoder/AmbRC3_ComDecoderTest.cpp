@@ -167,7 +167,9 @@ TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedOnceAMinuteAndWhenTheDeviceSto
             return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled;
         })) << s.Dropped
             << " " << decoder->Link().Dropped() << " " << decoder->Link().Handled();
-        ASSERT_EQ(dropLines().size(), s.Lines) << s.Dropped << " " << dropLines().join('|').toStdString();
+        // The log line reaches the host after the link has counted the records.
+        ASSERT_TRUE(WaitUntil([&] { return dropLines().size() == s.Lines; }))
+            << s.Dropped << " " << dropLines().join('|').toStdString();
         EXPECT_TRUE(dropLines().last().startsWith(s.Last)) << dropLines().last().toStdString();
     }
     ASSERT_TRUE(decoder->Disconnect());

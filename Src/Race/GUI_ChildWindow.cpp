@@ -33,22 +33,30 @@ void PlaceOver(QMdiSubWindow* frame, QMdiSubWindow* owner, QMdiArea* area) {
 }
 
 // Watches a shown form's needs: when its contents want more room than before (a list filled, a
-// longer text, a larger font), its frame grows where the area has room.
-class TGrowWithContents : public QObject {
+// longer text, a larger font), its frame grows where the area has room. When the area shrinks (the
+// participant list shown, a smaller main window), a frame that no longer lies inside it is pulled
+// back in, smaller where it must be.
+class TKeepInArea : public QObject {
 public:
-    TGrowWithContents(QMdiSubWindow* frame, QWidget* form) : QObject(frame), FFrame(frame), FHint(form->sizeHint()) {
+    TKeepInArea(QMdiSubWindow* frame, QWidget* form) : QObject(frame), FFrame(frame), FHint(form->sizeHint()) {
         form->installEventFilter(this);
+        if (frame->parentWidget())
+            frame->parentWidget()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool normal = FFrame->isVisible() && !FFrame->isMaximized() && !FFrame->isMinimized();
         if (event->type() == QEvent::LayoutRequest && watched == FFrame->widget()) {
             const QSize hint = FFrame->widget()->sizeHint();
             const bool grew = hint.width() > FHint.width() || hint.height() > FHint.height();
             FHint = hint;
-            if (grew && FFrame->isVisible() && !FFrame->isMaximized() && !FFrame->isMinimized())
+            if (grew && normal)
                 TCore_FormSetup::PullInsideArea(FFrame);
         }
+        if (event->type() == QEvent::Resize && watched == FFrame->parentWidget() && normal &&
+            !FFrame->parentWidget()->rect().contains(FFrame->geometry()))
+            TCore_FormSetup::PullInsideArea(FFrame);
         return QObject::eventFilter(watched, event);
     }
 
@@ -96,7 +104,7 @@ QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowF
         frame->showMaximized();
     else
         frame->show();
-    new TGrowWithContents(frame, form);
+    new TKeepInArea(frame, form);
     // The area would bring back whichever window lies on top; the owner is the one the user
     // came from.
     QPointer<QMdiSubWindow> ownerRef(owner);

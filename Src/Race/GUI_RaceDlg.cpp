@@ -179,7 +179,8 @@ void TGUI_RaceDlg::BuildTop(QWidget* top) {
     pnlSpacer = new QWidget(pnlTimeInfo2);
     pnlSpacer->setObjectName(QStringLiteral("pnlSpacer"));
     pnlSpacer->setFixedWidth(1);
-    clockRow->addWidget(pnlSpacer);
+    // Shares the room with the stretch behind the clock.
+    clockRow->addWidget(pnlSpacer, 1);
     pnlDigitalClock2 = new QWidget(pnlTimeInfo2);
     pnlDigitalClock2->setObjectName(QStringLiteral("pnlDigitalClock2"));
     auto* digits = new QHBoxLayout(pnlDigitalClock2);
@@ -483,7 +484,10 @@ int TGUI_RaceDlg::SpacerWidth(int panelWidth, int clockWidth) {
 }
 
 void TGUI_RaceDlg::TimeInfoResize() {
-    pnlSpacer->setFixedWidth(SpacerWidth(pnlTimeInfo2->width(), pnlDigitalClock2->width()));
+    // The spacer centres the clock but gives way when the panel narrows again: a wide window
+    // made narrow (the participant list shown) never keeps the width it had.
+    pnlSpacer->setMinimumWidth(0);
+    pnlSpacer->setMaximumWidth(SpacerWidth(pnlTimeInfo2->width(), pnlDigitalClock2->width()));
 }
 
 bool TGUI_RaceDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -402,3 +402,58 @@ TEST(ProgramWindowsTest, EveryWindowOpensWholeInTheShippedWindowAndAtTheLargeFon
         EXPECT_EQ(seen, int(std::size(windows)));
     }
 }
+
+// A window open at the right of the area while the participant list is hidden comes back whole
+// inside the area when the list is shown again (F2) and takes its room, smaller where it must be;
+// its buttons stay in view.
+TEST(ProgramWindowsTest, AWindowComesBackInsideWhenTheParticipantListTakesItsRoom) {
+    const TProgramWindow windows[] = {
+        {"actReleaseHistory", "TGUI_ReleaseHistoryDlg"},
+        {"actLanguageEditor", "TGUI_LanguageTranslatorDlg"},
+        {"actUserAdministration", "TGUI_UserAdministrationDlg"},
+    };
+    TGuiRunningProgram program;
+    program.Main().resize(800, 600);
+    QMdiArea* area = program.Main().MdiArea();
+    QWidget* list = program.Main().PrintMenuPanel();
+    for (const TProgramWindow& w : windows) {
+        SCOPED_TRACE(w.Form);
+        if (list->isVisible())
+            program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == QSize(800, 600) && !list->isVisible() && area->viewport()->width() > 700;
+        }));
+        bool checked = false;
+        QStringList faults;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMdiSubWindow* frame = ShownFrame(area, w.Form);
+            if (!frame)
+                return;
+            poll.stop();
+            // At the right of the wide area, where the list will take the room.
+            frame->move(area->viewport()->width() - frame->width(), frame->y());
+            program.Action("actShowPrintMenu")->trigger();
+            if (!TGuiRunningProgram::WaitUntil(
+                    [&] {
+                        return list->isVisible() && area->viewport()->width() < 600 &&
+                               area->viewport()->rect().contains(frame->geometry());
+                    },
+                    5000))
+                faults << QString("frame %1,%2 %3x%4 past the area %5 wide")
+                              .arg(frame->x())
+                              .arg(frame->y())
+                              .arg(frame->width())
+                              .arg(frame->height())
+                              .arg(area->viewport()->width());
+            faults << Faults(frame, false);
+            checked = true;
+            frame->close();
+        });
+        poll.start();
+        program.Action(w.Action)->trigger(); // returns at once, or once the window has closed
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return checked && !ShownFrame(area, w.Form); }));
+        EXPECT_EQ(faults.join("\n").toStdString(), "");
+    }
+}

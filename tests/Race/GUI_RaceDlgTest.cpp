@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableView>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -262,5 +263,48 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
         }));
         EXPECT_TRUE(timesInView());
         EXPECT_EQ(CutCells(dialog), 0);
+    }
+}
+
+// The race window maximised in the shipped 800 x 600 main window, first with the participant list
+// hidden (F2), then with it shown again: the window narrows to the area beside the list, its
+// clock and both buttons in view, as wide as when the list was shown from the start.
+TEST(GUI_RaceDlgTest, NarrowsAgainWhenTheParticipantListIsShown) {
+    TGuiRunningProgram program;
+    program.Main().resize(800, 600);
+    program.Action("actQualyRace")->trigger();
+    ASSERT_NE(App->RaceFlow(), nullptr);
+    TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+    FillGridByHand(dialog);
+    auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+    const QWidget* area = program.Main().MdiArea()->viewport();
+    QWidget* list = program.Main().PrintMenuPanel();
+    auto laidOut = [&](bool listShown) {
+        return TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == QSize(800, 600) && list->isVisible() == listShown && frame->isMaximized() &&
+                   frame->height() == area->height() && dialog.pnlTimeInfo2->width() + dialog.btnStartRace->width() > 0;
+        });
+    };
+    if (!list->isVisible())
+        program.Action("actShowPrintMenu")->trigger();
+    ASSERT_TRUE(laidOut(true));
+    const int besideTheList = area->width();
+    for (bool listShown : {false, true, false, true}) {
+        SCOPED_TRACE(listShown ? "list shown" : "list hidden");
+        program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(laidOut(listShown));
+        // The area takes its width once the list has moved; the window follows it.
+        EXPECT_TRUE(TGuiRunningProgram::WaitUntil([&] { return frame->geometry() == area->rect(); }, 5000))
+            << frame->width() << " in " << area->width();
+        if (listShown)
+            EXPECT_EQ(area->width(), besideTheList);
+        for (const QWidget* button :
+             {static_cast<QWidget*>(dialog.btnStartRace), static_cast<QWidget*>(dialog.btnRaceDone)})
+            EXPECT_LE(button->mapTo(&dialog, QPoint(button->width(), 0)).x(), dialog.width())
+                << button->objectName().toStdString();
+        // The clock stays in the middle of its panel.
+        const int left = dialog.pnlDigitalClock2->x();
+        const int right = dialog.pnlTimeInfo2->width() - left - dialog.pnlDigitalClock2->width();
+        EXPECT_LE(std::abs(left - right), 2) << left << " " << right;
     }
 }

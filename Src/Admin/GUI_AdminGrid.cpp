@@ -58,14 +58,12 @@ QTableView* TGUI_AdminGrid::CreateTable(QWidget* parent, const char* name, int c
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->verticalHeader()->setFixedWidth(12);
-    FitRowHeight(table);
-    // Rows follow the grid font the form setup gives the table later.
-    table->installEventFilter(new TGUI_AdminGrid(table, {}));
     table->horizontalHeader()->setStretchLastSection(true);
     model = new QStandardItemModel(0, columns, parent);
     view = new TIndicatorProxy(parent);
     view->setSourceModel(model);
     table->setModel(view);
+    KeepFitted(table);
     table->sortByColumn(sortColumn, Qt::AscendingOrder);
     table->setSortingEnabled(true);
     ApplyTableColors(table);
@@ -135,10 +133,27 @@ void TGUI_AdminGrid::FitRowHeight(QTableView* table) {
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
 }
 
+void TGUI_AdminGrid::FitCaptions(QTableView* table) {
+    QHeaderView* columns = table->horizontalHeader();
+    for (int c = 0; c < columns->count(); ++c)
+        if (!columns->isSectionHidden(c) && columns->sectionSize(c) < columns->sectionSizeHint(c))
+            columns->resizeSection(c, columns->sectionSizeHint(c));
+}
+
+void TGUI_AdminGrid::KeepFitted(QTableView* table) {
+    FitRowHeight(table);
+    FitCaptions(table);
+    table->installEventFilter(new TGUI_AdminGrid(table, {}));
+    if (QAbstractItemModel* model = table->model())
+        connect(model, &QAbstractItemModel::headerDataChanged, table, [table] { FitCaptions(table); });
+}
+
 bool TGUI_AdminGrid::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FontChange)
-        if (auto* table = qobject_cast<QTableView*>(watched))
+        if (auto* table = qobject_cast<QTableView*>(watched)) {
             FitRowHeight(table);
+            FitCaptions(table);
+        }
     if (event->type() == QEvent::KeyPress && FOnKey)
         return FOnKey(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);

@@ -35,6 +35,11 @@ public:
     static void HookKeys(QTableView* view, std::function<bool(QKeyEvent*)> onKey);
     // Rows as high as the table's font needs.
     static void FitRowHeight(QTableView* table);
+    // Columns at least as wide as their captions need in the table's font.
+    static void FitCaptions(QTableView* table);
+    // Rows and captions fitted now and after every later change of the table's font (the form
+    // setup's grid font) or of its captions (a new language).
+    static void KeepFitted(QTableView* table);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

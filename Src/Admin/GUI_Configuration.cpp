@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_ScrollBody.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -97,11 +98,8 @@ TGUI_ConfigurationDlg::TGUI_ConfigurationDlg(QWidget* parent) : TGUI_BaseFormDlg
                                            lPublisherPort, lPublisherConnections, edtPublisherAddress,
                                            sedtPublisherPort, sedtMaxPublisherConnect));
     // The pages scroll where the window is smaller than they need; the buttons below stay in view.
-    sbPages = new QScrollArea(this);
-    sbPages->setObjectName(QStringLiteral("sbPages"));
-    sbPages->setWidgetResizable(true);
-    sbPages->setFrameShape(QFrame::NoFrame);
-    sbPages->setWidget(pcAppConfig);
+    // It asks for the size of the largest page, so the window grows with the font where it can.
+    sbPages = new TGUI_ScrollBody(this, "sbPages", pcAppConfig);
     right->addWidget(sbPages, 1);
     body->addLayout(right, 1);
     outer->addLayout(body, 1);

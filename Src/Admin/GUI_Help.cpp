@@ -3,6 +3,7 @@
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
 #include "GUI_HelpBrowser.h"
+#include "GUI_ItemWidth.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -25,6 +26,8 @@ TGUI_HelpDlg::TGUI_HelpDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     tvHelpMenu->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvHelpMenu->setSelectionMode(QAbstractItemView::SingleSelection);
     tvHelpMenu->setAllColumnsShowFocus(true);
+    // Every topic's title shows whole.
+    TGUI_ItemWidth::Keep(tvHelpMenu);
     FlashPlayer = new TGUI_HelpBrowser(Splitter);
     FlashPlayer->setObjectName(QStringLiteral("FlashPlayer"));
     FlashPlayer->setOpenLinks(true);
@@ -34,6 +37,7 @@ TGUI_HelpDlg::TGUI_HelpDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
     Splitter->setSizes({240, 640});
+    Splitter->setChildrenCollapsible(false);
     layout->addWidget(Splitter, 1);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_ItemWidth.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -13,6 +14,8 @@ TGUI_LanguageDlg::TGUI_LanguageDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     auto* grid = new QGridLayout(this);
     clbLanguage = new QListWidget(this);
     clbLanguage->setObjectName(QStringLiteral("clbLanguage"));
+    // Every language and its file name show whole.
+    TGUI_ItemWidth::Keep(clbLanguage);
     btnAddLanguage = new QPushButton(QStringLiteral("+"), this);
     btnAddLanguage->setObjectName(QStringLiteral("btnAddLanguage"));
     btnAddLanguage->setFixedWidth(32);

@@ -4,6 +4,8 @@
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_ScrollBody.h"
+#include "GUI_StatusPanels.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,8 +28,11 @@
 TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("TGUI_LanguageTranslatorDlg"));
     auto* outer = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout();
-    outer->addLayout(body, 1);
+    // Everything but the buttons and the status bar scrolls in a window too small for it.
+    auto* scroll = new TGUI_ScrollBody(this);
+    auto* body = new QHBoxLayout(scroll->Content());
+    body->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll, 1);
 
     pnlTree = new QWidget(this);
     pnlTree->setObjectName(QStringLiteral("pnlTree"));
@@ -50,6 +55,8 @@ TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_B
     cbDefaultLanguage->setMinimumWidth(160);
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    // Never narrower than a search text needs in the form's font.
+    edtSearch->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     btnClearSearch = new QToolButton(this);
     btnClearSearch->setObjectName(QStringLiteral("btnClearSearch"));
     btnClearSearch->setText(QStringLiteral("\u2715"));
@@ -57,9 +64,13 @@ TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_B
     top->addWidget(lDefault);
     top->addWidget(cbDefaultLanguage);
     top->addStretch(1);
-    top->addWidget(edtSearch, 1);
-    top->addWidget(btnClearSearch);
     right->addLayout(top);
+    // The search on a row of its own: beside the section panel in a small window there is no
+    // room for it next to the comparison language.
+    auto* search = new QHBoxLayout();
+    search->addWidget(edtSearch, 1);
+    search->addWidget(btnClearSearch);
+    right->addLayout(search);
 
     cxPageControl = new QStackedWidget(this);
     cxTranslationTable = new QTableView(cxPageControl);
@@ -114,12 +125,12 @@ TGUI_LanguageTranslatorDlg::TGUI_LanguageTranslatorDlg(QWidget* parent) : TGUI_B
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
-    const int widths[4] = {120, 100, 250, 50};
-    for (int i = 0; i < 4; ++i) {
-        FPanels[i] = new QLabel(StatusBar1);
-        FPanels[i]->setMinimumWidth(widths[i]);
-        StatusBar1->addWidget(FPanels[i], i == 3 ? 1 : 0);
-    }
+    // The panels give way to the width of their texts in a narrow window, and beyond that cut
+    // their texts short rather than widen the window.
+    FPanels = new TGUI_StatusPanels(StatusBar1);
+    for (int width : {120, 100, 250, 50})
+        FPanels->AddPanel(new TGUI_StatusPanel, width);
+    StatusBar1->addWidget(FPanels, 1);
     outer->addWidget(StatusBar1);
 
     SetPlacement(kWindowId, 465, 786);
@@ -169,12 +180,11 @@ void TGUI_LanguageTranslatorDlg::SlidePanel(bool in) {
 }
 
 void TGUI_LanguageTranslatorDlg::SetStatus(int panel, const QString& text) {
-    if (panel >= 0 && panel < 4)
-        FPanels[panel]->setText(text);
+    FPanels->SetText(panel, text);
 }
 
 QString TGUI_LanguageTranslatorDlg::Status(int panel) const {
-    return panel >= 0 && panel < 4 ? FPanels[panel]->text() : QString();
+    return FPanels->Text(panel);
 }
 
 void TGUI_LanguageTranslatorDlg::closeEvent(QCloseEvent* event) {

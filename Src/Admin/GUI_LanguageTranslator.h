@@ -20,6 +20,7 @@ class QStatusBar;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
+class TGUI_StatusPanels;
 
 class TGUI_LanguageTranslatorDlg : public TGUI_BaseFormDlg {
     Q_OBJECT
@@ -62,5 +63,5 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* FPanels[4] = {};
+    TGUI_StatusPanels* FPanels = nullptr; // the status bar's four panels
 };

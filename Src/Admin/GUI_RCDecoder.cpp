@@ -2,6 +2,7 @@
 
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_ScrollBody.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,7 +18,13 @@
 
 TGUI_RCDecoderDlg::TGUI_RCDecoderDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("RCDecoderDlg"));
-    auto* outer = new QGridLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    // The settings scroll in a window too small for them (a long device path beside the
+    // participant list); OK and Cancel stay in view.
+    auto* body = new TGUI_ScrollBody(this);
+    auto* outer = new QGridLayout(body->Content());
+    outer->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body, 1);
     rgDecoderType = new QGroupBox(this);
     auto* types = new QVBoxLayout(rgDecoderType);
     rbDecoderType0 = new QRadioButton(rgDecoderType);
@@ -86,7 +93,7 @@ TGUI_RCDecoderDlg::TGUI_RCDecoderDlg(QWidget* parent) : TGUI_BaseFormDlg(parent)
     outer->addWidget(rbInterfaceType, 1, 0);
     outer->addWidget(GroupBox1, 0, 1, 3, 1);
     outer->setRowStretch(2, 1);
-    outer->addLayout(buttons, 3, 0, 1, 2);
+    layout->addLayout(buttons);
     connect(rbDecoderType0, &QRadioButton::toggled, this, [this](bool first) { rbInterfaceType->setEnabled(!first); });
     resize(449, 229);
     SetPlacement(kPlacementId);

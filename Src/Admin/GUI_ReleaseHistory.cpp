@@ -49,6 +49,9 @@ TGUI_ReleaseHistoryDlg::TGUI_ReleaseHistoryDlg(QWidget* parent) : TGUI_InfoDlg(p
     auto* legend =
         new QLabel(QStringLiteral("   [F] = New Feature          [B] = Bug Fix          [M] = Modification"), this);
     legend->setFrameShape(QFrame::Panel);
+    // In a narrow window or a large font the legend takes a second line rather than widen the
+    // window past its area.
+    legend->setWordWrap(true);
     layout->addWidget(legend);
     mReleaseHistory = new QPlainTextEdit(this);
     mReleaseHistory->setObjectName(QStringLiteral("mReleaseHistory"));

@@ -4,6 +4,8 @@
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
 #include "GUI_ChildWindow.h"
+#include "GUI_ItemWidth.h"
+#include "GUI_ScrollBody.h"
 #include "KVX_TransponderNumber.h"
 
 #include <QCheckBox>
@@ -56,10 +58,17 @@ QDate TGUI_UserAdministrationDlg::NoDate() {
 TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("TGUI_UserAdministrationDlg"));
     auto* layout = new QVBoxLayout(this);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    layout->addWidget(splitter, 1);
+    // Everything but the buttons scrolls in a window too small for it.
+    auto* body = new TGUI_ScrollBody(this);
+    auto* bodyLayout = new QVBoxLayout(body->Content());
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(body, 1);
+    auto* splitter = new QSplitter(Qt::Horizontal, body->Content());
+    splitter->setChildrenCollapsible(false);
+    bodyLayout->addWidget(splitter);
 
     tvClubs = TGUI_AdminGrid::CreateTree(splitter, "tvClubs", TreeModel);
+    TGUI_ItemWidth::Keep(tvClubs);
 
     auto* middle = new QWidget(splitter);
     auto* middleLayout = new QVBoxLayout(middle);

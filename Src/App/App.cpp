@@ -4,6 +4,7 @@
 #include "App_WindowMessage.h"
 #include "Core.h"
 #include "Core_DecoderManager.h"
+#include "Core_FormSetup.h"
 #include "Core_Language.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
@@ -371,6 +372,8 @@ template <typename TForm> void ShowAndWait(TMainDlg* main, QPointer<QWidget>& op
         frame->resize(frame->sizeHint().expandedTo(designed));
         if (main && main->MdiArea())
             frame->move(main->MdiArea()->viewport()->rect().center() - frame->rect().center());
+        // A window larger than a small area fits it; its text scrolls inside.
+        TCore_FormSetup::PullInsideArea(frame);
     }
     form->WaitClosed();
     TGUI_ChildWindow::Free(form);

@@ -1,13 +1,18 @@
 #include "GUI_SystemMessagePanel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QStyle>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace {
 constexpr int kMsPerPixelStep = 15; // 10 pixels per tick
@@ -42,14 +47,17 @@ TGUI_SystemMessagePanel::TGUI_SystemMessagePanel(const TSystemMessage& message, 
     pal.setColor(QPalette::WindowText, Qt::black);
     pal.setColor(QPalette::Text, Qt::black);
     setPalette(pal);
-    resize(kWidth, kHeight);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);
     outer->setSpacing(0);
 
     auto* titleBar = new QWidget(this);
-    titleBar->setFixedHeight(24);
+    QFont bold = font();
+    bold.setBold(true);
+    // As high as the title in the program font needs.
+    const int titleHeight = std::max(24, QFontMetrics(bold).height() + 4);
+    titleBar->setFixedHeight(titleHeight);
     auto* titleLayout = new QHBoxLayout(titleBar);
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(0);
@@ -60,8 +68,6 @@ TGUI_SystemMessagePanel::TGUI_SystemMessagePanel(const TSystemMessage& message, 
     titleLayout->addWidget(icon);
     auto* title = new QLabel("  " + message.Title(), titleBar);
     title->setObjectName("Title");
-    QFont bold = title->font();
-    bold.setBold(true);
     title->setFont(bold);
     titleLayout->addWidget(title, 1);
     auto* closeArea = new QWidget(titleBar);
@@ -82,18 +88,41 @@ TGUI_SystemMessagePanel::TGUI_SystemMessagePanel(const TSystemMessage& message, 
     auto* body = new QWidget(this);
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(3, 3, 3, 3);
-    auto* text = new QPlainTextEdit(message.Text(), body);
+    auto* text = new QTextEdit(body);
     text->setObjectName("Text");
+    text->setPlainText(message.Text());
     text->setReadOnly(true);
     text->setFrameStyle(QFrame::NoFrame);
     text->setPalette(pal);
     bodyLayout->addWidget(text);
     outer->addWidget(body, 1);
 
+    // The designed size suits a short text in a small font; a larger font widens the panel and a
+    // longer text makes it higher, so the text shows whole without scrolling while the main
+    // window has room for it.
+    const QFontMetrics metrics(text->font());
+    const int hostWidth = host ? host->width() : 0;
+    const int hostHeight = host ? host->height() : 0;
+    int width = std::max(kWidth, kCharsPerLine * metrics.averageCharWidth());
+    if (hostWidth > 0)
+        width = std::max(std::min(width, hostWidth - 2 * 18), std::min(kWidth, hostWidth));
+    // The text laid out at the width it gets, inside the panel's frame and margins and the body's
+    // margins (on a copy: the text box lays its own document out at its present width).
+    const int around = 2 * (lineWidth() + 1) + 2 * 3;
+    const std::unique_ptr<QTextDocument> probe(text->document()->clone());
+    probe->setTextWidth(width - around);
+    const int textHeight = int(std::ceil(probe->size().height()));
+    int height = std::max(kHeight, around + titleHeight + textHeight + 2);
+    if (hostHeight > 0)
+        height = std::max(std::min(height, hostHeight - kSlideRoom - 2 * metrics.lineSpacing()),
+                          std::min(kHeight, hostHeight));
+    resize(width, height);
+    FSlideLength = height + kSlideRoom;
+
     FAnimation = new QPropertyAnimation(this, "pos", this);
     FAnimation->setEasingCurve(QEasingCurve::Linear);
-    FStartTop = host ? host->height() : 0;
-    move(host ? host->width() - kWidth - 18 : 0, FStartTop);
+    FStartTop = hostHeight;
+    move(host ? hostWidth - width - 18 : 0, FStartTop);
 }
 
 TGUI_SystemMessagePanel::~TGUI_SystemMessagePanel() {
@@ -117,7 +146,7 @@ void TGUI_SystemMessagePanel::SlideIn() {
     raise();
     if (FStatusBar)
         FStatusBar->raise();
-    MoveTo(FStartTop - kSlideLength, {});
+    MoveTo(FStartTop - FSlideLength, {});
 }
 
 void TGUI_SystemMessagePanel::SlideOut(std::function<void()> finished) {

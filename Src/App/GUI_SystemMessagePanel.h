@@ -1,6 +1,8 @@
 #pragma once
 // The sliding panel of one notification: slides up from behind the main window's status bar at
-// its bottom right corner, and back down when closed. Threads: window thread.
+// its bottom right corner, and back down when closed. It is 300 x 130 pixels for a short text in
+// a small font, wider in a larger font and higher for a longer text, so that the text shows whole
+// while the main window has room. Threads: window thread.
 
 #include "SystemMessage.h"
 
@@ -13,7 +15,10 @@ class TGUI_SystemMessagePanel : public QFrame, public TSystemMessage::TPanel {
 public:
     static constexpr int kWidth = 300;
     static constexpr int kHeight = 130;
-    static constexpr int kSlideLength = kHeight + 58;
+    // The panel slides up by its height and this much more.
+    static constexpr int kSlideRoom = 58;
+    // The panel is at least this many average characters of its font wide.
+    static constexpr int kCharsPerLine = 36;
 
     // host: the main window (the panel is its child); statusBar is raised above the panel.
     TGUI_SystemMessagePanel(const TSystemMessage& message, QWidget* host, QWidget* statusBar);
@@ -31,4 +36,5 @@ private:
     QWidget* FStatusBar = nullptr;
     QPropertyAnimation* FAnimation = nullptr;
     int FStartTop = 0;
+    int FSlideLength = kHeight + kSlideRoom;
 };

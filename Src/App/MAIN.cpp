@@ -19,6 +19,7 @@
 #include "GUI_RaceDlg.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_SplashScreen.h"
+#include "GUI_StatusPanels.h"
 #include "GUI_SystemMessagePanel.h"
 #include "KVX_UserList.h"
 #include "Platform_Clock.h"
@@ -52,19 +53,10 @@ TMainDlg* MainDlg = nullptr;
 
 namespace {
 // Status panel 0: red while its text says the decoder is offline.
-// A status panel is as wide as the form says while the bar has room, and gives way down to the
-// width of its text when the window is narrower.
-class TStatusPanel : public QLabel {
+class TDecoderPanel : public TGUI_StatusPanel {
 public:
-    using QLabel::QLabel;
-    int PreferredWidth = 0;
-    QSize sizeHint() const override { return {std::max(PreferredWidth, minimumWidth()), QLabel::sizeHint().height()}; }
-};
-
-class TDecoderPanel : public TStatusPanel {
-public:
-    using TStatusPanel::TStatusPanel;
-    bool Alarm() const { return text().contains("Offline"); }
+    using TGUI_StatusPanel::TGUI_StatusPanel;
+    bool Alarm() const { return FullText().contains("Offline"); }
 
 protected:
     // Drawn in the program font like the other panels.
@@ -78,6 +70,9 @@ protected:
 };
 
 constexpr int kStatusWidths[TMainDlg::kStatusPanels] = {130, 115, 70, 170, 170, 170, 50};
+// Where the bar cannot show every text: the decoder's state first, then the peer counts, the
+// memory readout, and the empty panel last.
+const QList<int> kStatusImportance = {0, 1, 2, 3, 4, 6, 5};
 
 void EndAtExit() {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -97,10 +92,6 @@ void RegisterEndAtExit(bool& registered) {
 bool gEndAtExitBeforeStart = false;
 bool gEndAtExitAfterStart = false;
 
-// The width a status panel needs for its text: its own font, the frame and a little room.
-int StatusTextWidth(const QLabel* panel, const QString& text) {
-    return panel->fontMetrics().horizontalAdvance(text) + 2 * panel->frameWidth() + 8;
-}
 } // namespace
 
 TMainDlg::TMainDlg(QWidget* parent) : TMainDlg(TOptions(), parent) {}
@@ -377,19 +368,18 @@ void TMainDlg::BuildPrintMenu() {
 }
 
 void TMainDlg::BuildStatusBar() {
-    const int* widths = kStatusWidths;
     QStatusBar* bar = statusBar();
     bar->setSizeGripEnabled(false);
+    FPanels = new TGUI_StatusPanels(bar);
+    FPanels->setObjectName("StatusPanels");
     for (int i = 0; i < kStatusPanels; ++i) {
-        auto* panel = i == 0 ? new TDecoderPanel(bar) : new TStatusPanel(bar);
-        panel->PreferredWidth = widths[i];
+        auto* panel = i == 0 ? new TDecoderPanel : new TGUI_StatusPanel;
         panel->setObjectName(QString("StatusPanel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        FPanels[i] = panel;
-        FitStatusPanel(i);
-        bar->addWidget(panel, i == kStatusPanels - 1 ? 1 : 0);
+        FPanels->AddPanel(panel, kStatusWidths[i]);
     }
+    FPanels->SetImportance(kStatusImportance);
+    bar->addWidget(FPanels, 1);
 }
 
 QAction* TMainDlg::Action(const QString& name) const {
@@ -407,39 +397,15 @@ bool TMainDlg::ClockRunning() const {
 }
 
 void TMainDlg::SetStatusText(int panel, const QString& text) {
-    if (panel < 0 || panel >= kStatusPanels || FPanels[panel]->text() == text)
-        return;
-    FPanels[panel]->setText(text);
-    FitStatusPanel(panel);
-    FPanels[panel]->update();
-}
-
-void TMainDlg::FitStatusPanel(int panel) {
-    // Never narrower than its text; the memory panel at the end takes what is left.
-    QLabel* label = FPanels[panel];
-    const int needed = StatusTextWidth(label, label->text());
-    if (needed == label->minimumWidth())
-        return;
-    label->setMinimumWidth(needed);
-    if (panel < kStatusPanels - 1)
-        label->setMaximumWidth(std::max(kStatusWidths[panel], needed));
-    label->updateGeometry();
-}
-
-void TMainDlg::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    // A new program font: every panel measures its text again.
-    if (event->type() == QEvent::FontChange)
-        for (int i = 0; i < kStatusPanels; ++i)
-            FitStatusPanel(i);
+    FPanels->SetText(panel, text);
 }
 
 QString TMainDlg::StatusText(int panel) const {
-    return panel >= 0 && panel < kStatusPanels ? FPanels[panel]->text() : QString();
+    return FPanels->Text(panel);
 }
 
 bool TMainDlg::DecoderPanelAlarm() const {
-    return static_cast<TDecoderPanel*>(FPanels[0])->Alarm();
+    return static_cast<TDecoderPanel*>(FPanels->Panel(0))->Alarm();
 }
 
 void TMainDlg::SetActionEnabled(const QString& name, bool enabled) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class TGUI_StatusPanels;
 class QListWidget;
 class QMdiArea;
 class QMdiSubWindow;
@@ -94,10 +95,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void FitStatusPanel(int panel);
     void BuildMenus();
     void BuildStatusBar();
     void BuildPrintMenu();
@@ -124,7 +123,7 @@ private:
     QWidget* pnlPrintMenu = nullptr;
     QListWidget* lbPilots = nullptr;
     QWidget* pnlMessage = nullptr;
-    QLabel* FPanels[kStatusPanels] = {};
+    TGUI_StatusPanels* FPanels = nullptr; // the status bar's panels
     std::map<QString, QAction*> FActions;
     std::map<QString, QMenu*> FMenus;
     TGUI_SplashScreenDlg* FSplash = nullptr; // child of this window

@@ -234,7 +234,10 @@ void TCore_FormSetup::PullInsideArea(QWidget* frame) {
     if (bounds.isEmpty() || !frame->parentWidget()->isVisible())
         return;
     const QRect r = frame->geometry();
-    const QSize size = r.size().boundedTo(bounds).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+    // Grown to what its contents would like in the current fonts, but never past the area: a form
+    // that needs more scrolls inside.
+    const QSize wanted = frame->sizeHint().expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize());
+    const QSize size = r.size().expandedTo(wanted).boundedTo(bounds);
     const int left = std::clamp(r.x(), 0, std::max(0, bounds.width() - size.width()));
     const int top = std::clamp(r.y(), 0, std::max(0, bounds.height() - size.height()));
     frame->setGeometry(left, top, size.width(), size.height());

@@ -53,8 +53,9 @@ public:
     void RestoreFormPlacement(QWidget* window, int id);
     void RestoreFormPlacementDefault(QWidget* window, int id, int defaultHeight, int defaultWidth);
     static QString FormSectionName(int id);
-    // Pulls an MDI frame's normal geometry inside the visible part of its area: no larger than
-    // the area (never below what its contents need), its title bar and buttons on screen. A
+    // Pulls an MDI frame's normal geometry inside the visible part of its area: grown to the size
+    // its contents would like where the area has room (a larger program font), never larger than
+    // the area, its title bar and buttons on screen; a form that needs more scrolls inside. A
     // restore does this itself; a frame without an area, or in one not laid out yet, stays.
     static void PullInsideArea(QWidget* frame);
     static QString PlacementFileName();

@@ -2,10 +2,12 @@
 
 #include "Core_FormSetup.h"
 #include "GUI_BaseForm.h"
+#include "GUI_ItemWidth.h"
 #include "MAIN.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -30,6 +32,39 @@ void PlaceOver(QMdiSubWindow* frame, QMdiSubWindow* owner, QMdiArea* area) {
     frame->move(r.topLeft());
 }
 
+// Watches a shown form's needs: when its contents want more room than before (a list filled, a
+// longer text, a larger font), its frame grows where the area has room. When the area shrinks (the
+// participant list shown, a smaller main window), a frame that no longer lies inside it is pulled
+// back in, smaller where it must be.
+class TKeepInArea : public QObject {
+public:
+    TKeepInArea(QMdiSubWindow* frame, QWidget* form) : QObject(frame), FFrame(frame), FHint(form->sizeHint()) {
+        form->installEventFilter(this);
+        if (frame->parentWidget())
+            frame->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool normal = FFrame->isVisible() && !FFrame->isMaximized() && !FFrame->isMinimized();
+        if (event->type() == QEvent::LayoutRequest && watched == FFrame->widget()) {
+            const QSize hint = FFrame->widget()->sizeHint();
+            const bool grew = hint.width() > FHint.width() || hint.height() > FHint.height();
+            FHint = hint;
+            if (grew && normal)
+                TCore_FormSetup::PullInsideArea(FFrame);
+        }
+        if (event->type() == QEvent::Resize && watched == FFrame->parentWidget() && normal &&
+            !FFrame->parentWidget()->rect().contains(FFrame->geometry()))
+            TCore_FormSetup::PullInsideArea(FFrame);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* FFrame;
+    QSize FHint;
+};
+
 } // namespace
 
 QMdiSubWindow* TGUI_ChildWindow::Show(QWidget* form, bool maximized) {
@@ -50,6 +85,8 @@ QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowF
         return nullptr;
     }
     QMdiSubWindow* owner = area->currentSubWindow();
+    // Lists filled just before are measured before the frame takes its size from them.
+    TGUI_ItemWidth::FitPending(form);
     const QSize size = form->size();
     // From here on the frame carries the window's state; the form only fills it.
     form->setWindowState(Qt::WindowNoState);
@@ -67,6 +104,7 @@ QMdiSubWindow* TGUI_ChildWindow::Open(QWidget* form, bool maximized, Qt::WindowF
         frame->showMaximized();
     else
         frame->show();
+    new TKeepInArea(frame, form);
     // The area would bring back whichever window lies on top; the owner is the one the user
     // came from.
     QPointer<QMdiSubWindow> ownerRef(owner);

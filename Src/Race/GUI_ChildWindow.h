@@ -3,8 +3,11 @@
 // own when there is no main window (tests, tools).
 // A child window opens whole inside the visible area: at its stored placement when the form has
 // a placement id (its stored or default size, a stored place outside the area pulled back in),
-// otherwise at its own size over the window that was current when it opened (its owner). It is
-// never maximised because another window is; when it is freed its owner comes back to the front.
+// otherwise at its own size over the window that was current when it opened (its owner), grown to
+// what its contents would like where the area has room. A shown window grows again when its
+// contents come to want more room, and comes back inside when the area shrinks under it (the
+// participant list shown, a smaller main window). It is never maximised because another window is; when it is
+// freed its owner comes back to the front.
 // Threads: window thread only.
 
 #include <Qt>

@@ -71,10 +71,23 @@ QLabel* MakeImage(QWidget* parent, const QPixmap& pixmap, int width) {
     return label;
 }
 
+// The start and finish buttons: as wide as designed, and narrower where the window is (beside
+// the participant list in a small main window), down to what their picture and text need, so the
+// window never runs past its area.
+class TBigButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        return {std::max(TGUI_RaceDlg::kButtonWidth, QPushButton::sizeHint().width()), TGUI_RaceDlg::kButtonHeight};
+    }
+    QSize minimumSizeHint() const override { return {QPushButton::sizeHint().width(), TGUI_RaceDlg::kButtonHeight}; }
+};
+
 QPushButton* MakeBigButton(QWidget* parent, const char* name, const QPixmap& picture) {
-    auto* button = new QPushButton(parent);
+    auto* button = new TBigButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFixedSize(TGUI_RaceDlg::kButtonWidth, TGUI_RaceDlg::kButtonHeight);
+    button->setFixedHeight(TGUI_RaceDlg::kButtonHeight);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     button->setIcon(QIcon(picture));
     button->setIconSize(QSize(32, 32));
     QFont font = button->font();
@@ -166,7 +179,8 @@ void TGUI_RaceDlg::BuildTop(QWidget* top) {
     pnlSpacer = new QWidget(pnlTimeInfo2);
     pnlSpacer->setObjectName(QStringLiteral("pnlSpacer"));
     pnlSpacer->setFixedWidth(1);
-    clockRow->addWidget(pnlSpacer);
+    // Shares the room with the stretch behind the clock.
+    clockRow->addWidget(pnlSpacer, 1);
     pnlDigitalClock2 = new QWidget(pnlTimeInfo2);
     pnlDigitalClock2->setObjectName(QStringLiteral("pnlDigitalClock2"));
     auto* digits = new QHBoxLayout(pnlDigitalClock2);
@@ -232,6 +246,7 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
     cxRaceTable->setWordWrap(false);
     QHeaderView* columns = cxRaceTable->horizontalHeader();
     columns->installEventFilter(this);
+    cxRaceTable->viewport()->installEventFilter(this);
     columns->setSectionsMovable(true);
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
@@ -287,7 +302,9 @@ void TGUI_RaceDlg::FitColumns(bool keepWider) {
         if (width != columns->sectionSize(c))
             columns->resizeSection(c, width);
     }
+    FDriverNarrowed = false;
     WidenForValues(Model->index(0, 0), Model->index(Model->rowCount() - 1, TGUI_RaceGridModel::kColumnCount - 1));
+    KeepTimesInView();
 }
 
 void TGUI_RaceDlg::ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors) {
@@ -325,13 +342,23 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
     QHeaderView* columns = cxRaceTable->horizontalHeader();
+    bool widened = false;
     for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
         if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress)
             continue;
+        // A narrowed driver column stays narrow: the names are measured again below.
+        if (c == TGUI_RaceGridModel::kDriver && FDriverNarrowed) {
+            widened = true;
+            continue;
+        }
         const int needed = ValuesWidth(c, topLeft.row(), bottomRight.row());
-        if (needed > 0 && needed > columns->sectionSize(c))
+        if (needed > 0 && needed > columns->sectionSize(c)) {
             columns->resizeSection(c, needed);
+            widened = true;
+        }
     }
+    if (widened)
+        KeepTimesInView();
 }
 
 void TGUI_RaceDlg::FitNameColumns() {
@@ -341,6 +368,40 @@ void TGUI_RaceDlg::FitNameColumns() {
         if (width != columns->sectionSize(c))
             columns->resizeSection(c, width);
     }
+    KeepTimesInView();
+}
+
+int TGUI_RaceDlg::DriverNamesWidth() {
+    return std::max(FitWidth(TGUI_RaceGridModel::kDriver),
+                    ValuesWidth(TGUI_RaceGridModel::kDriver, 0, Model->rowCount() - 1));
+}
+
+void TGUI_RaceDlg::KeepTimesInView() {
+    constexpr int driver = TGUI_RaceGridModel::kDriver;
+    QHeaderView* columns = cxRaceTable->horizontalHeader();
+    if (FKeepingTimes || columns->isSectionHidden(driver))
+        return;
+    FKeepingTimes = true;
+    const int names = DriverNamesWidth();
+    const int shift = names - columns->sectionSize(driver); // where the columns lie at full names
+    int timesEnd = 0;
+    for (int c : {int(TGUI_RaceGridModel::kRoundTime), int(TGUI_RaceGridModel::kAbsolutTime),
+                  int(TGUI_RaceGridModel::kBestTime), int(TGUI_RaceGridModel::kMediumTime),
+                  int(TGUI_RaceGridModel::kForecast), int(TGUI_RaceGridModel::kBestN)}) {
+        if (columns->isSectionHidden(c))
+            continue;
+        const int right = columns->sectionPosition(c) + columns->sectionSize(c);
+        timesEnd = std::max(timesEnd, columns->visualIndex(c) > columns->visualIndex(driver) ? right + shift : right);
+    }
+    // A few characters of each name stay; a grid too narrow even then scrolls with the names whole.
+    const QFontMetrics metrics(Delegate->Colors().Font);
+    const int least = 8 * metrics.averageCharWidth() + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
+    const int over = timesEnd - cxRaceTable->viewport()->width();
+    const int width = over > 0 && names - over >= least ? names - over : names;
+    FDriverNarrowed = width < names;
+    if (width != columns->sectionSize(driver))
+        columns->resizeSection(driver, width);
+    FKeepingTimes = false;
 }
 
 QAction* TGUI_RaceDlg::MakeAction(const char* name, int textId, bool visible) {
@@ -423,7 +484,10 @@ int TGUI_RaceDlg::SpacerWidth(int panelWidth, int clockWidth) {
 }
 
 void TGUI_RaceDlg::TimeInfoResize() {
-    pnlSpacer->setFixedWidth(SpacerWidth(pnlTimeInfo2->width(), pnlDigitalClock2->width()));
+    // The spacer centres the clock but gives way when the panel narrows again: a wide window
+    // made narrow (the participant list shown) never keeps the width it had.
+    pnlSpacer->setMinimumWidth(0);
+    pnlSpacer->setMaximumWidth(SpacerWidth(pnlTimeInfo2->width(), pnlDigitalClock2->width()));
 }
 
 bool TGUI_RaceDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -432,6 +496,9 @@ bool TGUI_RaceDlg::eventFilter(QObject* watched, QEvent* event) {
     // The form setup gives the grid (and so its header) the grid font: the captions need room.
     if (watched == cxRaceTable->horizontalHeader() && event->type() == QEvent::FontChange)
         FitColumns(true);
+    // A narrower or wider grid (the participant list shown or hidden, a resized window).
+    if (watched == cxRaceTable->viewport() && event->type() == QEvent::Resize)
+        KeepTimesInView();
     return TGUI_BaseFormDlg::eventFilter(watched, event);
 }
 
@@ -456,6 +523,7 @@ void TGUI_RaceDlg::SetColumnVisible(int column, bool visible) {
         QHeaderView* columns = cxRaceTable->horizontalHeader();
         columns->resizeSection(column, std::max(columns->sectionSize(column), FitWidth(column)));
     }
+    KeepTimesInView();
 }
 
 bool TGUI_RaceDlg::ColumnVisible(int column) const {
@@ -511,5 +579,7 @@ void TGUI_RaceDlg::RestoreLayout() {
     }
     // The state column never shows.
     columns->setSectionHidden(TGUI_RaceGridModel::kIndex, true);
+    FDriverNarrowed = false;
     WidenForValues(Model->index(0, 0), Model->index(Model->rowCount() - 1, TGUI_RaceGridModel::kColumnCount - 1));
+    KeepTimesInView();
 }

@@ -118,6 +118,12 @@ private:
     // Narrows or widens the name columns to the names the rows hold now (a heat with fewer
     // drivers, a new group).
     void FitNameColumns();
+    // The width the driver names need: the column's caption and the longest name of the rows.
+    int DriverNamesWidth();
+    // In a grid too narrow for every column, the driver column gives up the width that keeps the
+    // lap, total and best-lap times in view (the names show cut short), as long as that leaves it
+    // a few characters; otherwise, and wherever there is room, it is as wide as its names.
+    void KeepTimesInView();
     // The text's width in the grid font. Counts, names and marks come again and again: their
     // widths are kept.
     int GridTextWidth(const QString& text);
@@ -127,4 +133,6 @@ private:
     std::array<int, 6> FShownDigits{-1, -1, -1, -1, -1, -1};
     QFont FWidthsFont; // the font FWidths belong to
     QHash<QString, int> FWidths;
+    bool FDriverNarrowed = false; // the driver column gave width to the times
+    bool FKeepingTimes = false;   // KeepTimesInView is at work
 };

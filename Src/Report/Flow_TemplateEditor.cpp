@@ -5,12 +5,19 @@
 #include "Core_FormSetup.h"
 #include "Core_ImageLibrary.h"
 #include "Core_Logfile.h"
+#include "Core_RaceManager.h"
 #include "Core_TextIds.h"
 #include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "GUI_TemplateEditor.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Rule.h"
+#include "KVX_Section.h"
+#include "KVX_T_Scheme.h"
 #include "MAIN.h"
+#include "Platform_Format.h"
 #include "Report_ConfigManager.h"
+#include "Report_Configuration.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +39,22 @@ QString Text(int id) {
 const TReport_TextLookup& Texts() {
     static const TReport_TextLookup texts = [](int id) { return Text(id); };
     return texts;
+}
+
+// The n a report fills into the best-n column's caption: the finals' 1, otherwise the count of
+// the race day's rule (its qualifying scheme, or its practice scheme), 1 without one.
+int BestNCount(const TReport_Configuration* layout) {
+    constexpr int kFinalWithPoints = 2;
+    if (layout && layout->TemplateKey == kFinalWithPoints)
+        return 1;
+    const TCore_RaceManager* races = Core ? Core->RaceManager() : nullptr;
+    const TKVX_Section* section = races ? races->GetCurrentSection() : nullptr;
+    const TKVX_Rule* rule = section ? section->Rule() : nullptr;
+    if (rule && rule->QualyScheme())
+        return rule->QualyScheme()->BestN;
+    if (rule && rule->TrainingScheme())
+        return int(std::min<quint32>(rule->TrainingScheme()->BestN, 255));
+    return 1;
 }
 
 QIcon Image(int index) {
@@ -203,9 +226,13 @@ void TFlow_TemplateEditor::WriteRow(int row) {
     if (!item)
         return;
     QStandardItemModel* model = FForm->FieldModel;
-    const QString cells[TGUI_TemplateEditorDlg::kColumnCount] = {ReportText(Texts(), item->TextKey),
-                                                                 item->ModeText(Texts()), item->WidthText(Texts()),
-                                                                 item->EnabledText(Texts()), item->AlignText(Texts())};
+    // The caption as a report writes it: the best-n column's is a format of n.
+    QString caption = ReportText(Texts(), item->TextKey);
+    if (item->TextKey == TextId::kReportColumnBestN)
+        caption = SafeFormat(caption, {BestNCount(FTemplate)});
+    const QString cells[TGUI_TemplateEditorDlg::kColumnCount] = {caption, item->ModeText(Texts()),
+                                                                 item->WidthText(Texts()), item->EnabledText(Texts()),
+                                                                 item->AlignText(Texts())};
     for (int c = 0; c < TGUI_TemplateEditorDlg::kColumnCount; ++c)
         model->setData(model->index(row, c), cells[c]);
 }

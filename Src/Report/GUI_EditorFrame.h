@@ -1,6 +1,7 @@
 #pragma once
 // The frame that the report editors share: a tree in a panel on the left, a panel for the
-// selected entry's data on the right, Save, Cancel and Close below. Threads: window thread only.
+// selected entry's data on the right, both scrolling in a window too small for them, and Save,
+// Cancel and Close below, always in view. Threads: window thread only.
 
 class QGroupBox;
 class QPushButton;

@@ -3,6 +3,8 @@
 #include "Core_FormSetup.h"
 #include "Core_TextIds.h"
 #include "GUI_AdminGrid.h"
+#include "GUI_ItemWidth.h"
+#include "GUI_ScrollBody.h"
 #include "Report_FooterManager.h"
 
 #include <QCloseEvent>
@@ -47,8 +49,11 @@ QLabel* ValueLabel(QWidget* parent, const char* name) {
 TGUI_ReportEditorDlg::TGUI_ReportEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(parent) {
     setObjectName(QStringLiteral("TGUI_ReportEditorDlg"));
     auto* outer = new QVBoxLayout(this);
-    auto* body = new QHBoxLayout();
-    outer->addLayout(body, 1);
+    // Everything but the buttons scrolls in a window too small for it.
+    auto* scroll = new TGUI_ScrollBody(this);
+    auto* body = new QHBoxLayout(scroll->Content());
+    body->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll, 1);
 
     pnlReportTree = new QGroupBox(this);
     pnlReportTree->setObjectName(QStringLiteral("pnlReportTree"));
@@ -57,7 +62,7 @@ TGUI_ReportEditorDlg::TGUI_ReportEditorDlg(QWidget* parent) : TGUI_BaseFormDlg(p
     tvReportParts->setObjectName(QStringLiteral("tvReportParts"));
     tvReportParts->setHeaderHidden(true);
     tvReportParts->setRootIsDecorated(false);
-    tvReportParts->setFixedWidth(170);
+    TGUI_ItemWidth::Keep(tvReportParts, TGUI_ItemWidth::kExactly, 170);
     treeLayout->addWidget(tvReportParts);
     body->addWidget(pnlReportTree);
 

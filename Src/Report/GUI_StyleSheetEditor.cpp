@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace {
@@ -26,10 +27,22 @@ QSpinBox* SpinEdit(QWidget* parent, const char* name) {
     return spin;
 }
 
+// A small "..." button: 32 pixels wide, wider where the form's font needs it for the dots.
+class TEllipsisButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override {
+        const int needed = fontMetrics().horizontalAdvance(text()) + 2 * style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                           2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        return {std::max(32, needed), QPushButton::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton* EllipsisButton(QWidget* parent, const char* name) {
-    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    auto* button = new TEllipsisButton(QStringLiteral("..."), parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setFixedWidth(32);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 } // namespace

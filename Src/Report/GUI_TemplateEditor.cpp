@@ -42,10 +42,15 @@ TGUI_TemplateEditorDlg::TGUI_TemplateEditorDlg(QWidget* parent) : TGUI_BaseFormD
     cxFieldTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxFieldTable->setSelectionMode(QAbstractItemView::SingleSelection);
     cxFieldTable->verticalHeader()->setFixedWidth(12);
-    cxFieldTable->verticalHeader()->setDefaultSectionSize(cxFieldTable->fontMetrics().height() + 6);
-    cxFieldTable->horizontalHeader()->setStretchLastSection(true);
     FieldModel = new QStandardItemModel(0, kColumnCount, this);
     cxFieldTable->setModel(FieldModel);
+    TGUI_AdminGrid::KeepFitted(cxFieldTable);
+    // Every caption and value shows whole in the grid's font; the grid asks for room for all of
+    // them, so a window with room shows the whole template without scrolling.
+    QHeaderView* columns = cxFieldTable->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+    columns->setStretchLastSection(false);
+    cxFieldTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     TGUI_AdminGrid::ApplyTableColors(cxFieldTable);
 
     lEnabled = new QLabel(d);

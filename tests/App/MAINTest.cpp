@@ -19,12 +19,15 @@
 #include "GUI_RaceDlg.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_SystemMessagePanel.h"
+#include "GuiRunningProgram.h"
+#include "GuiWholeText.h"
 #include "KVX_Lap.h"
 #include "PeerClient.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -43,9 +46,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -64,6 +69,15 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done() && watch.elapsed() < timeoutMs)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// The window has taken its new width from the platform (in its own time) and its status bar the
+// height of its panels in the current font (a layout pass or two later).
+bool StatusBarLaidOut(TMainDlg& main, int width) {
+    return TGuiRunningProgram::WaitUntil([&] {
+        const QStatusBar* bar = main.statusBar();
+        return main.width() == width && bar->width() == width && bar->height() == bar->sizeHint().height();
+    });
 }
 
 TMainDlg::TOptions TestOptions(std::vector<QString>* errors) {
@@ -368,6 +382,55 @@ TEST(MAINTest, NotificationPanelSlidesUpFromBehindTheStatusBarAndBack) {
     panel->SlideOut([&] { finished = true; });
     EXPECT_TRUE(WaitUntil([&] { return finished; }, 3000));
     EXPECT_EQ(widget->y(), main.height());
+}
+
+// A notification shows its whole text without scrolling inside it, at the small and the large
+// program font, in the shipped window and on a large screen: a larger font widens the panel and a
+// longer text makes it higher, and it still slides up to lie whole inside the main window.
+TEST(MAINTest, NotificationShowsItsWholeTextWithoutScrollingAtEachProgramFont) {
+    const QString listen = "Publisher Interface could not listen on port 50000 of 192.168.100.200: The address is "
+                           "protected. Peers cannot connect until the port is free and the server is started again.";
+    const QString texts[] = {"No decoder", listen, listen + " " + listen + " " + listen};
+    struct Case {
+        QSize Main;
+        int FontSize;
+    };
+    const Case cases[] = {{{800, 600}, 8}, {{800, 600}, 16}, {{1600, 1000}, 16}};
+    for (const Case& c : cases) {
+        TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+        QFont programFont = main.font();
+        programFont.setPointSize(c.FontSize);
+        main.setFont(programFont);
+        main.resize(c.Main);
+        main.show();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return main.size() == c.Main; }));
+        for (const QString& text : texts) {
+            SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize
+                                            << ", " << text.size() << " characters");
+            TSystemMessage message(TSystemMessage::kWarning, "Publisher Interface", text);
+            auto panel = main.CreateMessagePanel(message);
+            auto* widget = dynamic_cast<TGUI_SystemMessagePanel*>(panel.get());
+            ASSERT_NE(widget, nullptr);
+            EXPECT_GE(widget->width(), TGUI_SystemMessagePanel::kWidth);
+            EXPECT_GE(widget->height(), TGUI_SystemMessagePanel::kHeight);
+            panel->SlideIn();
+            ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return !panel->IsMoving(); }));
+            EXPECT_TRUE(main.rect().contains(widget->geometry()))
+                << widget->x() << "," << widget->y() << " " << widget->width() << "x" << widget->height();
+            // The text box, whichever kind of text box it is.
+            auto* box = widget->findChild<QAbstractScrollArea*>("Text");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->property("plainText").toString(), text);
+            EXPECT_EQ(box->verticalScrollBar()->maximum(), 0);
+            EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+            // Above the designed height, no more than a line is left empty below the text.
+            auto* edit = qobject_cast<QTextEdit*>(box);
+            if (edit && widget->height() > TGUI_SystemMessagePanel::kHeight)
+                EXPECT_LT(box->viewport()->height() - edit->document()->size().height(),
+                          box->fontMetrics().lineSpacing());
+            EXPECT_EQ(GuiWholeText::CutTexts(widget).join(" | ").toStdString(), "");
+        }
+    }
 }
 
 TEST(MAINTest, FailedDatabaseConnectShowsTheReasonLogsItAndLeavesTheConfiguration) {
@@ -923,10 +986,7 @@ TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
         main.setFont(programFont);
         for (const char* text : decoderTexts) {
             main.SetStatusText(0, text);
-            QElapsedTimer watch;
-            watch.start();
-            while (watch.elapsed() < 30)
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(StatusBarLaidOut(main, c.width)) << c.width;
             for (int i : {0, 1, 2, 3, 4, 6}) {
                 auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
                 ASSERT_NE(panel, nullptr);
@@ -937,6 +997,82 @@ TEST(MAINTest, StatusPanelsAreWideEnoughForTheirTextAtEachProgramFont) {
                 EXPECT_LE(panel->geometry().right(), main.statusBar()->width()) << c.width << " " << i;
                 EXPECT_GE(panel->height(), panel->fontMetrics().height()) << c.size << " " << i;
             }
+        }
+    }
+}
+
+// Where the bar cannot hold every text (the large program font in the shipped 800 px window), the
+// panels give way by importance instead of drawing over each other: the decoder's state shows
+// whole first, then the peer counts, the memory readout and the empty panel; the first panel that
+// no longer fits shows its text cut short with an ellipsis, the rest drop out, and every text that
+// does not show whole is in the tool tip of the last panel shown. With room, every text is whole.
+TEST(MAINTest, StatusPanelsGiveWayByImportanceWhereTheBarIsTooNarrow) {
+    TMainDlg main(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+    main.show();
+    const QString texts[TMainDlg::kStatusPanels] = {
+        " RobiLap : Offline",      " Publishers: 0", " Signals: 0", " Boards: 0", " Voices: 0", "",
+        " Memory Size : 123456 KB"};
+    for (int i = 0; i < TMainDlg::kStatusPanels; ++i)
+        main.SetStatusText(i, texts[i]);
+    const int importance[] = {0, 1, 2, 3, 4, 6, 5};
+    struct Case {
+        int Width, Size;
+        bool Squeezed;
+    };
+    const Case cases[] = {{800, 16, true}, {1600, 16, false}, {800, 8, false}, {600, 16, true}, {800, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << " px, font " << c.Size);
+        main.resize(c.Width, 600);
+        QFont programFont = main.font();
+        programFont.setPointSize(c.Size);
+        main.setFont(programFont);
+        ASSERT_TRUE(StatusBarLaidOut(main, c.Width));
+        const int bar = main.statusBar()->width();
+
+        QList<QLabel*> shown;
+        int whole = 0, cut = 0, dropped = 0;
+        QLabel* lastShown = nullptr;
+        for (int i : importance) {
+            auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(main.StatusText(i), texts[i]);
+            if (!panel->isVisible()) {
+                ++dropped;
+                continue;
+            }
+            // Whole panels first, then at most one cut short, then none.
+            EXPECT_EQ(dropped, 0) << i;
+            const QRect r(panel->mapTo(main.statusBar(), QPoint(0, 0)), panel->size());
+            EXPECT_LE(r.right(), bar) << i;
+            EXPECT_GE(r.left(), 0) << i;
+            for (const QLabel* other : shown) {
+                const QRect o(other->mapTo(main.statusBar(), QPoint(0, 0)), other->size());
+                EXPECT_FALSE(r.intersects(o)) << i << " over " << other->objectName().toStdString();
+            }
+            shown << panel;
+            lastShown = panel;
+            // What shows fits its panel.
+            EXPECT_GE(panel->width(),
+                      panel->fontMetrics().horizontalAdvance(panel->text()) + 2 + 2 * panel->frameWidth())
+                << i;
+            if (panel->text() == texts[i]) {
+                EXPECT_EQ(cut, 0) << i;
+                ++whole;
+            } else {
+                ++cut;
+                EXPECT_TRUE(panel->text().contains(QChar(0x2026))) << panel->text().toStdString();
+                EXPECT_TRUE(panel->toolTip().contains(texts[i].trimmed())) << i;
+            }
+        }
+        // The decoder's state always shows whole.
+        EXPECT_EQ(main.findChild<QLabel*>("StatusPanel0")->text(), texts[0]);
+        EXPECT_EQ(cut + dropped > 0, c.Squeezed) << whole << " whole, " << cut << " cut, " << dropped << " dropped";
+        // A text that does not show whole is named where the pointer finds it.
+        ASSERT_NE(lastShown, nullptr);
+        for (int i : importance) {
+            auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+            if (!texts[i].isEmpty() && (!panel->isVisible() || panel->text() != texts[i]))
+                EXPECT_TRUE(lastShown->toolTip().contains(texts[i].trimmed())) << i;
         }
     }
 }

@@ -2,17 +2,27 @@
 
 #include "Core_FormSetup.h"
 #include "GUI_BaseForm.h"
+#include "GUI_ItemWidth.h"
+#include "GuiRunningProgram.h"
+#include "GuiWholeText.h"
 #include "MAIN.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -242,3 +252,208 @@ TEST_F(ChildWindowTest, ClosingADialogBringsBackTheWindowItOpenedFrom) {
 }
 
 } // namespace
+
+namespace {
+
+// A window of the program, opened by its menu action.
+struct TProgramWindow {
+    const char* Action;
+    const char* Form; // class name of the form
+};
+
+// The window's frame in the area, shown, with the form of the class.
+QMdiSubWindow* ShownFrame(QMdiArea* area, const char* form) {
+    for (QMdiSubWindow* frame : area->subWindowList())
+        if (frame->isVisible() && frame->widget() && QByteArray(frame->widget()->metaObject()->className()) == form)
+            return frame;
+    return nullptr;
+}
+
+bool InScrolledView(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up))
+            return true;
+    return false;
+}
+
+// What a user finds wrong with a window laid out in its area, one line each.
+QStringList Faults(QMdiSubWindow* frame, bool roomForAll) {
+    QStringList faults;
+    QWidget* form = frame->widget();
+    const QRect area = frame->parentWidget()->rect();
+    if (!area.contains(frame->geometry()))
+        faults << QString("frame %1,%2 %3x%4 past the area %5x%6")
+                      .arg(frame->x())
+                      .arg(frame->y())
+                      .arg(frame->width())
+                      .arg(frame->height())
+                      .arg(area.width())
+                      .arg(area.height());
+    const QSize least = form->minimumSizeHint();
+    if (form->width() < least.width() || form->height() < least.height())
+        faults << QString("form %1x%2 squeezed below the %3x%4 its controls need")
+                      .arg(form->width())
+                      .arg(form->height())
+                      .arg(least.width())
+                      .arg(least.height());
+    // Buttons outside a scrolling part show whole; inside one they are reached by scrolling.
+    for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
+        if (button->isVisible() && !InScrolledView(button) && !GuiWholeText::WhollyVisible(button))
+            faults << "button cut: " + button->objectName() + " " + button->text();
+    for (const QString& cut : GuiWholeText::CutTexts(form))
+        faults << "text cut: " + cut;
+    for (QTableView* table : form->findChildren<QTableView*>()) {
+        if (!table->isVisible() || !table->model())
+            continue;
+        const QHeaderView* columns = table->horizontalHeader();
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            if (!columns->isSectionHidden(c) && columns->isVisible() &&
+                columns->sectionSize(c) < columns->sectionSizeHint(c))
+                faults << "caption cut: " + table->model()->headerData(c, Qt::Horizontal).toString();
+        for (int r = 0; r < table->model()->rowCount(); ++r) {
+            if (table->rowHeight(r) < table->fontMetrics().height())
+                faults << QString("row %1 of %2 lower than its font").arg(r).arg(table->objectName());
+            for (int c = 0; c < table->model()->columnCount(); ++c) {
+                const QString text = table->model()->index(r, c).data().toString();
+                if (text.contains("%d") || text.contains("%s"))
+                    faults << "unformatted: " + text;
+            }
+        }
+    }
+    // With room, the window shows everything without scrolling its body.
+    if (roomForAll)
+        for (QScrollArea* body : form->findChildren<QScrollArea*>())
+            if (body->isVisible() &&
+                (body->horizontalScrollBar()->maximum() > 0 || body->verticalScrollBar()->maximum() > 0))
+                faults << "body scrolls with room to spare: " + body->objectName();
+    return faults;
+}
+
+} // namespace
+
+// Every window opens whole in the shipped 800 x 600 main window (with the participant list beside
+// the area) at the shipped font and at the large program font, and on a large screen at the large
+// font, where it grows to show everything: its frame inside the area, its controls never squeezed
+// below what they need (a window larger than the area scrolls its body), its buttons in view, no
+// text, item, caption or row cut short, no caption showing its format.
+TEST(ProgramWindowsTest, EveryWindowOpensWholeInTheShippedWindowAndAtTheLargeFont) {
+    struct Case {
+        QSize Main;
+        int FontSize; // 0: the shipped configuration's
+    };
+    const Case cases[] = {{{800, 600}, 0}, {{800, 600}, 16}, {{1600, 1000}, 16}, {{1600, 1000}, 8}};
+    const TProgramWindow windows[] = {
+        {"actQualyRace", "TGUI_RaceDlg"},
+        {"actUserAdministration", "TGUI_UserAdministrationDlg"},
+        {"actEditParticipants", "TGUI_ParticipantsDlg"},
+        {"actEventAdministration", "TGUI_EventAdministrationDlg"},
+        {"actLanguage", "TGUI_LanguageDlg"},
+        {"actOptions", "TGUI_ConfigurationDlg"},
+        {"actRCDecoderSettings", "TGUI_RCDecoderDlg"},
+        {"actLanguageEditor", "TGUI_LanguageTranslatorDlg"},
+        {"actReportEditor", "TGUI_ReportEditorDlg"},
+        {"actStyleSheetEditor", "TGUI_StyleSheetEditorDlg"},
+        {"actTemplateEditor", "TGUI_TemplateEditorDlg"},
+        {"actHelp", "TGUI_HelpDlg"},
+        {"actReleaseHistory", "TGUI_ReleaseHistoryDlg"},
+        {"actAbout", "TGUI_AboutDlg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
+        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
+            if (c.FontSize == 0)
+                return;
+            TIniFile ini(folder.File("Config/config.ini"));
+            ini.WriteInteger("Font", "Size", c.FontSize);
+            ini.WriteInteger("GridFont", "Size", c.FontSize);
+            ASSERT_TRUE(ini.UpdateFile());
+        });
+        program.Main().resize(c.Main);
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return program.Main().size() == c.Main; }));
+        QMdiArea* area = program.Main().MdiArea();
+        int seen = 0;
+        for (const TProgramWindow& w : windows) {
+            SCOPED_TRACE(w.Form);
+            bool checked = false;
+            QStringList faults;
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QMdiSubWindow* frame = ShownFrame(area, w.Form);
+                if (!frame)
+                    return;
+                poll.stop();
+                // The lists filled last are measured and every layout has run.
+                TGUI_ItemWidth::FitPending(frame->widget());
+                QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                faults = Faults(frame, c.Main.width() > 1000);
+                checked = true;
+                // The race window stays: the program keeps it open.
+                if (QByteArray(w.Form) != "TGUI_RaceDlg")
+                    frame->close();
+            });
+            poll.start();
+            program.Action(w.Action)->trigger(); // returns at once, or once the window has closed
+            ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+                [&] { return checked && (QByteArray(w.Form) == "TGUI_RaceDlg" || !ShownFrame(area, w.Form)); }));
+            EXPECT_EQ(faults.join("\n").toStdString(), "");
+            ++seen;
+        }
+        EXPECT_EQ(seen, int(std::size(windows)));
+    }
+}
+
+// A window open at the right of the area while the participant list is hidden comes back whole
+// inside the area when the list is shown again (F2) and takes its room, smaller where it must be;
+// its buttons stay in view.
+TEST(ProgramWindowsTest, AWindowComesBackInsideWhenTheParticipantListTakesItsRoom) {
+    const TProgramWindow windows[] = {
+        {"actReleaseHistory", "TGUI_ReleaseHistoryDlg"},
+        {"actLanguageEditor", "TGUI_LanguageTranslatorDlg"},
+        {"actUserAdministration", "TGUI_UserAdministrationDlg"},
+    };
+    TGuiRunningProgram program;
+    program.Main().resize(800, 600);
+    QMdiArea* area = program.Main().MdiArea();
+    QWidget* list = program.Main().PrintMenuPanel();
+    for (const TProgramWindow& w : windows) {
+        SCOPED_TRACE(w.Form);
+        if (list->isVisible())
+            program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == QSize(800, 600) && !list->isVisible() && area->viewport()->width() > 700;
+        }));
+        bool checked = false;
+        QStringList faults;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QMdiSubWindow* frame = ShownFrame(area, w.Form);
+            if (!frame)
+                return;
+            poll.stop();
+            // At the right of the wide area, where the list will take the room.
+            frame->move(area->viewport()->width() - frame->width(), frame->y());
+            program.Action("actShowPrintMenu")->trigger();
+            if (!TGuiRunningProgram::WaitUntil(
+                    [&] {
+                        return list->isVisible() && area->viewport()->width() < 600 &&
+                               area->viewport()->rect().contains(frame->geometry());
+                    },
+                    5000))
+                faults << QString("frame %1,%2 %3x%4 past the area %5 wide")
+                              .arg(frame->x())
+                              .arg(frame->y())
+                              .arg(frame->width())
+                              .arg(frame->height())
+                              .arg(area->viewport()->width());
+            faults << Faults(frame, false);
+            checked = true;
+            frame->close();
+        });
+        poll.start();
+        program.Action(w.Action)->trigger(); // returns at once, or once the window has closed
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return checked && !ShownFrame(area, w.Form); }));
+        EXPECT_EQ(faults.join("\n").toStdString(), "");
+    }
+}

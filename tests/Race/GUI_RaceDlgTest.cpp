@@ -2,19 +2,25 @@
 #include "GUI_RaceDlg.h"
 
 #include "App.h"
+#include "Core.h"
+#include "Core_RaceManager.h"
 #include "Flow_QualyRace.h"
 #include "GUI_RaceGridDelegate.h"
 #include "GUI_RaceGridModel.h"
 #include "GuiRunningProgram.h"
 #include "MAIN.h"
+#include "Platform_Clock.h"
 #include "Platform_IniFile.h"
+#include "Race_QualyRaceManager.h"
 #include "TempProgramFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTableView>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -61,6 +67,13 @@ std::vector<TRace_GridModel::TRow> WideRows(int count) {
     return rows;
 }
 
+// The test fills the program's race grid itself: neither the race window's auto-start (which fires
+// during the test on a slow machine) nor the race manager's rows replace what it shows.
+void FillGridByHand(TGUI_RaceDlg& dialog) {
+    dialog.AutoStartTimer->Stop();
+    Core->RaceManager()->QualyRaceManager()->GridModel().OnChanged = {};
+}
+
 // Every shown column's header needs no more than its width, measured by the header itself.
 QStringList CutHeaders(const TGUI_RaceDlg& dialog) {
     QStringList cut;
@@ -85,8 +98,10 @@ TEST(GUI_RaceDlgTest, EveryHeaderAndValueShowsWholeAtEachFontSizeAndAfterARestor
     const int sizes[] = {6, 9, 12, 16, 20, 28, 48, 72};
     for (int size : sizes) {
         TGUI_RaceDlg dialog;
-        dialog.resize(1600, 1000);
-        dialog.show();
+        // Room for every column at every size (about 110 pixels a point): a grid too narrow for
+        // them gives the names' width to the times.
+        dialog.showNormal();
+        dialog.resize(std::max(1600, 110 * size), 1000);
         for (int column : {TGUI_RaceGridModel::kTransponder, TGUI_RaceGridModel::kPilotNumber})
             dialog.SetColumnVisible(column, true);
         dialog.Model->SetRows(WideRows(3));
@@ -137,7 +152,8 @@ TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
 // Drivers named by their transponder number in the program's race window, maximised on a
 // 1600 pixel screen at a large grid font: the name column is as wide as those names need, so the
 // total time and the best lap (the ranking column) show without scrolling; a longer name widens
-// the column, and a heat without it narrows it again.
+// the column as far as the times keep in view (the name shows cut short), and a heat without it
+// narrows it again.
 TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
     TGuiRunningProgram program([](TTempProgramFolder& folder) {
         TIniFile ini(folder.File("Config/config.ini"));
@@ -148,8 +164,12 @@ TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
     program.Action("actQualyRace")->trigger();
     ASSERT_NE(App->RaceFlow(), nullptr);
     TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
-    qobject_cast<QMdiSubWindow*>(dialog.parentWidget())->showMaximized();
-    TGuiRunningProgram::Settle();
+    FillGridByHand(dialog);
+    auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+    frame->showMaximized();
+    const QWidget* area = program.Main().MdiArea()->viewport();
+    ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+        [&] { return program.Main().width() == 1600 && frame->isMaximized() && frame->geometry() == area->rect(); }));
     ASSERT_EQ(dialog.Delegate->Colors().Font.pointSize(), 24);
     auto rows = WideRows(4);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -160,20 +180,131 @@ TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
 
     const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
     const int driver = columns->sectionSize(TGUI_RaceGridModel::kDriver);
-    const int viewport = dialog.cxRaceTable->viewport()->width();
-    for (int column : {TGUI_RaceGridModel::kAbsolutTime, TGUI_RaceGridModel::kBestTime})
-        EXPECT_LE(columns->sectionViewportPosition(column) + columns->sectionSize(column), viewport) << column;
+    auto expectTimesInView = [&] {
+        const int viewport = dialog.cxRaceTable->viewport()->width();
+        for (int column : {TGUI_RaceGridModel::kAbsolutTime, TGUI_RaceGridModel::kBestTime})
+            EXPECT_LE(columns->sectionViewportPosition(column) + columns->sectionSize(column), viewport) << column;
+    };
+    expectTimesInView();
     EXPECT_EQ(CutCells(dialog), 0);
 
     rows[3].Driver = QStringLiteral("Bartholomäus Zwiebelmeier-Oberhollenzer");
     dialog.Model->SetRows(rows);
     dialog.Model->FlushChanges();
-    EXPECT_EQ(CutCells(dialog), 0);
+    EXPECT_EQ(CutCells(dialog), 1);
+    EXPECT_TRUE(dialog.Delegate->CellCut(3, TGUI_RaceGridModel::kDriver));
     EXPECT_GT(columns->sectionSize(TGUI_RaceGridModel::kDriver), driver);
+    expectTimesInView();
 
     rows.pop_back();
     dialog.Model->SetRows(rows);
     dialog.Model->FlushChanges();
     EXPECT_EQ(columns->sectionSize(TGUI_RaceGridModel::kDriver), driver);
     EXPECT_EQ(CutCells(dialog), 0);
+}
+
+// The race window maximised in the shipped 800 x 600 main window beside the participant list, and
+// on a large screen at the large program font: the lap, total and best-lap times of the grid show
+// without scrolling. The driver column gives up the width (its long names show cut short) only
+// while the list takes the room; with the list hidden (F2) the names show whole again.
+TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
+    struct Case {
+        QSize Main;
+        int FontSize;
+        bool NamesWholeBesideTheList;
+    };
+    const Case cases[] = {{{800, 600}, 8, false}, {{1600, 1000}, 16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
+        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
+            TIniFile ini(folder.File("Config/config.ini"));
+            ini.WriteInteger("Font", "Size", c.FontSize);
+            ini.WriteInteger("GridFont", "Size", c.FontSize);
+            ASSERT_TRUE(ini.UpdateFile());
+        });
+        program.Main().resize(c.Main);
+        program.Action("actQualyRace")->trigger();
+        ASSERT_NE(App->RaceFlow(), nullptr);
+        TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+        FillGridByHand(dialog);
+        auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+        const QWidget* area = program.Main().MdiArea()->viewport();
+        QWidget* list = program.Main().PrintMenuPanel();
+        if (!list->isVisible())
+            program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == c.Main && list->isVisible() && frame->isMaximized() &&
+                   frame->height() == area->height();
+        }));
+        // The window itself lies whole in the area beside the list.
+        EXPECT_EQ(frame->geometry(), area->rect());
+        dialog.Model->SetRows(WideRows(4));
+        dialog.Model->FlushChanges();
+
+        const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
+        auto timesInView = [&] {
+            const int viewport = dialog.cxRaceTable->viewport()->width();
+            for (int column :
+                 {TGUI_RaceGridModel::kRoundTime, TGUI_RaceGridModel::kAbsolutTime, TGUI_RaceGridModel::kBestTime})
+                if (columns->sectionViewportPosition(column) + columns->sectionSize(column) > viewport)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(timesInView());
+        EXPECT_EQ(CutCells(dialog) == 0, c.NamesWholeBesideTheList);
+        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column)
+            if (column != TGUI_RaceGridModel::kDriver)
+                for (int row = 0; row < dialog.Model->rowCount(); ++row)
+                    EXPECT_FALSE(dialog.Delegate->CellCut(row, column)) << row << " " << column;
+
+        program.Action("actShowPrintMenu")->trigger(); // F2: the list hides
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
+            return !list->isVisible() && frame->height() == area->height() && frame->width() >= area->width();
+        }));
+        EXPECT_TRUE(timesInView());
+        EXPECT_EQ(CutCells(dialog), 0);
+    }
+}
+
+// The race window maximised in the shipped 800 x 600 main window, first with the participant list
+// hidden (F2), then with it shown again: the window narrows to the area beside the list, its
+// clock and both buttons in view, as wide as when the list was shown from the start.
+TEST(GUI_RaceDlgTest, NarrowsAgainWhenTheParticipantListIsShown) {
+    TGuiRunningProgram program;
+    program.Main().resize(800, 600);
+    program.Action("actQualyRace")->trigger();
+    ASSERT_NE(App->RaceFlow(), nullptr);
+    TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+    FillGridByHand(dialog);
+    auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+    const QWidget* area = program.Main().MdiArea()->viewport();
+    QWidget* list = program.Main().PrintMenuPanel();
+    auto laidOut = [&](bool listShown) {
+        return TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == QSize(800, 600) && list->isVisible() == listShown && frame->isMaximized() &&
+                   frame->height() == area->height() && dialog.pnlTimeInfo2->width() + dialog.btnStartRace->width() > 0;
+        });
+    };
+    if (!list->isVisible())
+        program.Action("actShowPrintMenu")->trigger();
+    ASSERT_TRUE(laidOut(true));
+    const int besideTheList = area->width();
+    for (bool listShown : {false, true, false, true}) {
+        SCOPED_TRACE(listShown ? "list shown" : "list hidden");
+        program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(laidOut(listShown));
+        // The area takes its width once the list has moved; the window follows it.
+        EXPECT_TRUE(TGuiRunningProgram::WaitUntil([&] { return frame->geometry() == area->rect(); }, 5000))
+            << frame->width() << " in " << area->width();
+        if (listShown)
+            EXPECT_EQ(area->width(), besideTheList);
+        for (const QWidget* button :
+             {static_cast<QWidget*>(dialog.btnStartRace), static_cast<QWidget*>(dialog.btnRaceDone)})
+            EXPECT_LE(button->mapTo(&dialog, QPoint(button->width(), 0)).x(), dialog.width())
+                << button->objectName().toStdString();
+        // The clock stays in the middle of its panel.
+        const int left = dialog.pnlDigitalClock2->x();
+        const int right = dialog.pnlTimeInfo2->width() - left - dialog.pnlDigitalClock2->width();
+        EXPECT_LE(std::abs(left - right), 2) << left << " " << right;
+    }
 }

@@ -45,6 +45,21 @@ void TGuiRunningProgram::Settle(int ms) {
     while (watch.elapsed() < ms);
 }
 
+bool TGuiRunningProgram::WaitUntil(const std::function<bool()>& done, int boundMs) {
+    QElapsedTimer watch;
+    watch.start();
+    do {
+        // What is done holds once the layouts that still wait have run.
+        if (done()) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (done())
+                return true;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (watch.elapsed() < boundMs);
+    return false;
+}
+
 QByteArray TGuiRunningProgram::File(const QString& relative) const {
     return ReadAll(FFolder.File(relative));
 }

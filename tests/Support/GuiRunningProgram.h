@@ -27,6 +27,9 @@ public:
     void Close();
     // Runs pending events (posted window messages included) for a short while.
     static void Settle(int ms = 50);
+    // Runs events until done says so, also once every widget whose layout waits is laid out (true),
+    // or until a bound has passed that only a hang reaches on a machine however loaded (false).
+    static bool WaitUntil(const std::function<bool()>& done, int boundMs = 30000);
     // The bytes of a file of the program folder ("Config/config.ini").
     QByteArray File(const QString& relative) const;
 

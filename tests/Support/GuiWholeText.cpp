@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
 #include <algorithm>
@@ -26,6 +27,23 @@ bool LabelCut(const QLabel* label) {
     for (const QString& line : label->text().split(QLatin1Char('\n')))
         widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
     return label->contentsRect().width() < widest + margins;
+}
+
+// A push button is cut when its text and picture need more than its width inside the button's
+// margins and frame (the style's least width for a text button is a look, not a need); other
+// buttons (check boxes, radio buttons) need their whole size hint.
+bool ButtonCut(const QAbstractButton* button) {
+    if (button->text().isEmpty())
+        return false;
+    if (!qobject_cast<const QPushButton*>(button))
+        return button->width() < button->sizeHint().width();
+    const QStyle* style = button->style();
+    int needed = button->fontMetrics().horizontalAdvance(button->text());
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    needed += 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+              2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    return button->width() < std::min(needed, button->sizeHint().width());
 }
 
 // Items of a list or tree whose text with its picture is wider than the item's place, or whose
@@ -65,7 +83,7 @@ QStringList CutTexts(QWidget* root) {
             if (LabelCut(label))
                 cut << Name(w, label->text());
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+            if (ButtonCut(button))
                 cut << Name(w, button->text());
         } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
             if (!group->title().isEmpty() && group->width() < group->minimumSizeHint().width())

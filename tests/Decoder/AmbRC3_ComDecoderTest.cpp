@@ -163,8 +163,10 @@ TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedOnceAMinuteAndWhenTheDeviceSto
         for (int i = 0; i < s.Bad; ++i)
             records += bad;
         sim.Send(records + TSim::Status(1));
+        // The totals count before the line that tells them is written.
         ASSERT_TRUE(WaitUntil([&] {
-            return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled;
+            return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled &&
+                   dropLines().size() == s.Lines;
         })) << s.Dropped
             << " " << decoder->Link().Dropped() << " " << decoder->Link().Handled();
         ASSERT_EQ(dropLines().size(), s.Lines) << s.Dropped << " " << dropLines().join('|').toStdString();

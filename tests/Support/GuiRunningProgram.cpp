@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare) {
     if (prepare)
@@ -43,6 +44,18 @@ void TGuiRunningProgram::Settle(int ms) {
     do
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     while (watch.elapsed() < ms);
+}
+
+bool TGuiRunningProgram::SettleUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer watch;
+    watch.start();
+    while (!done()) {
+        if (watch.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1); // leaves the machine to the program's other threads
+    }
+    return true;
 }
 
 QByteArray TGuiRunningProgram::File(const QString& relative) const {

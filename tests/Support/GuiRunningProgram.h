@@ -27,6 +27,8 @@ public:
     void Close();
     // Runs pending events (posted window messages included) for a short while.
     static void Settle(int ms = 50);
+    // Runs pending events until done() holds; false if it still does not after timeoutMs.
+    static bool SettleUntil(const std::function<bool()>& done, int timeoutMs = 20000);
     // The bytes of a file of the program folder ("Config/config.ini").
     QByteArray File(const QString& relative) const;
 

@@ -116,7 +116,10 @@ TEST(AppTest, ExceptionsOfAnyTypeAreLoggedAlsoWithoutTheApplicationObject) {
 namespace {
 // The program started in a fresh program folder, its main window shown and its start checked.
 struct TRunningProgram {
-    TRunningProgram() : main(program.Main()) { EXPECT_TRUE(main.StartCompleted()); }
+    explicit TRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare = {})
+        : program(prepare), main(program.Main()) {
+        EXPECT_TRUE(main.StartCompleted());
+    }
 
     TGuiRunningProgram program;
     TMainDlg& main;
@@ -198,7 +201,8 @@ TEST(AppTest, ClosingThePersonWindowWhileItsQuestionIsOpenFreesItAfterTheAnswer)
 }
 
 TEST(AppTest, RemovingAPersonTakesHimOutOfTheOpenParticipantsWindow) {
-    TRunningProgram program;
+    // A heat that the race window starts by itself would refuse the removal.
+    TRunningProgram program(TGuiRunningProgram::NoRaceWindowAtStart);
     TMainDlg& main = program.main;
     main.Action("actUserAdministration")->trigger();
     TFlow_UserAdministration* persons = App->UserAdministrationFlow();

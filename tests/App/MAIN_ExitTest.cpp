@@ -46,7 +46,7 @@ TEST(MAIN_ExitTest, ExitWhileTheProgramRunsEndsItsThreadsBeforeTheStaticObjectsG
                 port = quint16(out.mid(at + 6, out.indexOf('\n', at) - at - 6).toUInt());
             return port != 0 && sim.ResetRequests >= 1;
         },
-        30000))
+        70000)) // a whole program's start, which a busy machine can stretch past half a minute
         << out.toStdString() << child.readAllStandardError().toStdString();
     TPeerClient voice;
     ASSERT_TRUE(voice.ConnectAndLogin(port, 100));

@@ -163,13 +163,13 @@ TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedOnceAMinuteAndWhenTheDeviceSto
         for (int i = 0; i < s.Bad; ++i)
             records += bad;
         sim.Send(records + TSim::Status(1));
+        // The totals count before the line that tells them is written.
         ASSERT_TRUE(WaitUntil([&] {
-            return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled;
+            return decoder->Link().Dropped() == s.Dropped && decoder->Link().Handled() == s.Handled &&
+                   dropLines().size() == s.Lines;
         })) << s.Dropped
             << " " << decoder->Link().Dropped() << " " << decoder->Link().Handled();
-        // The log line reaches the host after the link has counted the records.
-        ASSERT_TRUE(WaitUntil([&] { return dropLines().size() == s.Lines; }))
-            << s.Dropped << " " << dropLines().join('|').toStdString();
+        ASSERT_EQ(dropLines().size(), s.Lines) << s.Dropped << " " << dropLines().join('|').toStdString();
         EXPECT_TRUE(dropLines().last().startsWith(s.Last)) << dropLines().last().toStdString();
     }
     ASSERT_TRUE(decoder->Disconnect());

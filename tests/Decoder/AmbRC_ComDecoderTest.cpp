@@ -190,6 +190,13 @@ TEST_F(AmbRCComTest, TimeResetSendsItsCommandAndOldClockPassingsAreStale) {
 
 TEST_F(AmbRCComTest, SilenceShowsOfflineAndAPassingMarksItAlive) {
     StartOnline();
+    // The device's answer to the second start command is taken before the clock moves: heard
+    // later, it would count as heard after the silence. A status record sent after it marks it.
+    sim.Send(TSim::Status(777));
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::deque<quint16> values = decoder->StatusValues();
+        return !values.empty() && values.back() == 777;
+    }));
     clock.Advance(20001);
     clock.Advance(5001);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));

@@ -959,8 +959,9 @@ TEST(Flow_QualyRaceTest, CloseOrExitDuringTheProgressWindowEndsCleanlyWithOneRep
         QPointer<QWidget> frame = form->parentWidget();
         ASSERT_FALSE(frame.isNull()) << c.Name;
         // The heat starts by itself one second after the window opens.
-        TGuiRunningProgram::Settle(1300);
-        ASSERT_EQ(Core->RaceManager()->HeatState(), TCore_RaceManager::kRunning) << c.Name;
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] {
+            return Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
+        })) << c.Name;
         bool progressSeen = false;
         QTimer::singleShot(600, [&] {
             progressSeen = OpenWindow<TGUI_ReportProgressDlg>() != nullptr;
@@ -970,7 +971,9 @@ TEST(Flow_QualyRaceTest, CloseOrExitDuringTheProgressWindowEndsCleanlyWithOneRep
                 frame->close();
         });
         form->btnRaceDone->click();
-        TGuiRunningProgram::Settle(300);
+        // The close or the exit follows once the finish has returned.
+        TGuiRunningProgram::WaitUntil(
+            [&] { return App->RaceFlow() == nullptr && form.isNull() && (!c.Exit || !program.Main().isVisible()); });
 
         EXPECT_TRUE(progressSeen) << c.Name;
         EXPECT_EQ(App->RaceFlow(), nullptr) << c.Name;
@@ -1150,12 +1153,13 @@ struct TRunningRace {
             Questions << question;
             return Answer;
         };
-        TGuiRunningProgram::Settle(1300); // the heat starts by itself a second after the window opens
+        // The heat starts by itself a second after the window opens.
+        TGuiRunningProgram::WaitUntil([] { return Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning; });
         auto lap = std::make_unique<TKVX_Lap>();
         lap->TxNr = "4711";
         lap->LTime = 1000;
         Core->RaceManager()->ProcessPassing(std::move(lap));
-        TGuiRunningProgram::Settle();
+        TGuiRunningProgram::WaitUntil([this] { return Flow->Form()->Model->rowCount() > 0; });
         Flow->Form()->cxRaceTable->setCurrentIndex(Flow->Form()->Model->index(0, TGUI_RaceGridModel::kDriver));
     }
     TGuiRunningProgram Program;
@@ -1247,7 +1251,16 @@ TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQ
             race.Program.Action("actClose")->trigger();
         });
         race.Flow->ShowLaps();
-        TGuiRunningProgram::Settle(200);
+        const auto lapViewOpen = [&race] {
+            for (QMdiSubWindow* sub : race.Program.Main().MdiArea()->subWindowList())
+                if (qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()))
+                    return true;
+            return false;
+        };
+        TGuiRunningProgram::WaitUntil([&] {
+            return !race.Questions.isEmpty() && !lapViewOpen() &&
+                   (!c.Abandon || (!race.Program.Main().isVisible() && App->RaceFlow() == nullptr));
+        });
 
         EXPECT_TRUE(seen) << c.Name;
         EXPECT_EQ(race.Questions.size(), 1) << c.Name;

@@ -2,6 +2,7 @@
 
 #include "Core.h"
 #include "MAIN.h"
+#include "Platform_IniFile.h"
 #include "TestFiles.h"
 
 #include <QApplication>
@@ -35,6 +36,12 @@ void TGuiRunningProgram::Close() {
 
 QAction* TGuiRunningProgram::Action(const char* name) const {
     return FMain->Action(name);
+}
+
+void TGuiRunningProgram::NoRaceWindowAtStart(TTempProgramFolder& folder) {
+    TIniFile ini(folder.File("Config/Race/RaceConfig.ini"));
+    ini.WriteBool("Race", "AutoStart", false);
+    ini.UpdateFile();
 }
 
 void TGuiRunningProgram::Settle(int ms) {

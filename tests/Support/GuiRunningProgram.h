@@ -25,6 +25,9 @@ public:
     // Closes the main window as a logout does: a heat that the race window's auto-start began on a
     // slow machine asks nothing.
     void Close();
+    // A prepare step: the program opens no race window at its start, so no heat starts by itself
+    // a second later (on a busy machine that second can pass before the test's first step).
+    static void NoRaceWindowAtStart(TTempProgramFolder& folder);
     // Runs pending events (posted window messages included) for a short while.
     static void Settle(int ms = 50);
     // Runs events until done says so, also once every widget whose layout waits is laid out (true),

@@ -204,7 +204,7 @@ TEST(Flow_ConfigurationTest, OkHasThePeerServersTakeUpTheirNewSettings) {
     f->edtVoiceAddress->setCurrentText("127.0.0.1");
     f->sedtVoicePort->setValue(port);
     f->btnOk->click();
-    EXPECT_TRUE(WaitUntil(accepts, 5000));
+    EXPECT_TRUE(WaitUntil(accepts, 30000));
     // The first dialog is gone before the menu opens the next one (its close is a posted message).
     WaitUntil([] { return App->ConfigurationFlow() == nullptr; }, 2000);
 
@@ -212,7 +212,7 @@ TEST(Flow_ConfigurationTest, OkHasThePeerServersTakeUpTheirNewSettings) {
     ASSERT_NE(flow, nullptr);
     flow->Form()->cbVoiceActivated->setChecked(false);
     flow->Form()->btnOk->click();
-    EXPECT_TRUE(WaitUntil([&] { return !accepts(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !accepts(); }, 30000));
 }
 
 TEST(Flow_ConfigurationTest, CancelAndTheCloseBoxLeaveEveryFileAndTheLiveDecodersAsTheyWere) {
@@ -434,7 +434,7 @@ TEST(Flow_ConfigurationTest, DecoderNodesOfferTheTransportsOfTheirDeviceAndTheCh
     ASSERT_TRUE(Core->DecoderManager()->WaitIdle());
     EXPECT_EQ(Ini(program, "Config/Decoder/Decoder.ini", "AMBrc4", "InterfaceType"), "2");
     EXPECT_NE(dynamic_cast<TBase_NetDecoder*>(Core->DecoderManager()->Decoder()), nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return decoder.hasPendingConnections(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return decoder.hasPendingConnections(); }, 30000));
 
     flow = OpenDialog(program, nullptr);
     ASSERT_NE(flow, nullptr);

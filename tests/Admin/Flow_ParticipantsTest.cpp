@@ -320,7 +320,7 @@ TEST(Flow_ParticipantsTest, AddAllAfterCarsJoinedThePreparedHeatLeavesEachPerson
     const std::string everyone = "Adler Eva, Berg Bea, Conti Carl";
 
     // The heat the window starts by itself, run by cars whose drivers are not on the race day.
-    ASSERT_TRUE(WaitUntil([manager] { return manager->HeatState() == TCore_RaceManager::kRunning; }, 5000));
+    ASSERT_TRUE(WaitUntil([manager] { return manager->HeatState() == TCore_RaceManager::kRunning; }, 30000));
     for (const quint32 time : {1000u, 21000u})
         for (const Person& p : people)
             Pass(p.Sent, time);

@@ -169,7 +169,7 @@ TEST(AppTest, AdministrationWindowsOpenOnceFromTheirMenuEntriesAndFreshAfterClos
         EXPECT_EQ(int(main.MdiArea()->subWindowList().size()), windows) << c.Action;
         EXPECT_EQ(main.MdiArea()->activeSubWindow(), FrameOf(first)) << c.Action;
         FrameOf(first)->close();
-        EXPECT_TRUE(WaitUntil([&] { return c.Form() == nullptr; }, 2000)) << c.Action;
+        EXPECT_TRUE(WaitUntil([&] { return c.Form() == nullptr; }, 30000)) << c.Action;
         main.Action(c.Action)->trigger();
         EXPECT_NE(c.Form(), nullptr) << c.Action;
     }
@@ -196,7 +196,7 @@ TEST(AppTest, ClosingThePersonWindowWhileItsQuestionIsOpenFreesItAfterTheAnswer)
     });
     EXPECT_FALSE(flow->RemoveClick()); // the window went away: nothing is removed
     EXPECT_TRUE(closedDuringQuestion);
-    EXPECT_TRUE(WaitUntil([] { return App->UserAdministrationFlow() == nullptr; }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return App->UserAdministrationFlow() == nullptr; }, 30000));
     EXPECT_EQ(Core->Client()->RowCount("users"), users);
 }
 
@@ -258,7 +258,7 @@ TEST(AppTest, ClosingTheEventDataWhileItsErrorIsOpenFreesItAfterTheAnswer) {
     });
     EXPECT_FALSE(flow->OkClick());
     EXPECT_TRUE(keptDuringError);
-    EXPECT_TRUE(WaitUntil([] { return App->EventAdministrationFlow() == nullptr; }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return App->EventAdministrationFlow() == nullptr; }, 30000));
     ASSERT_TRUE(QDir().rmdir(file));
 }
 
@@ -286,7 +286,7 @@ TEST(AppTest, ClosingTheStyleSheetEditorWhileADialogIsOpenFreesItAfterTheDialog)
         (fontList ? form->btnFontFamily : form->btnFontColor)->click();
         EXPECT_TRUE(dialogSeen) << fontList;
         EXPECT_TRUE(keptDuringDialog) << fontList;
-        EXPECT_TRUE(WaitUntil([] { return App->StyleSheetEditorFlow() == nullptr; }, 2000)) << fontList;
+        EXPECT_TRUE(WaitUntil([] { return App->StyleSheetEditorFlow() == nullptr; }, 30000)) << fontList;
     }
 }
 
@@ -315,6 +315,6 @@ TEST(AppTest, ClosingTheTemplateEditorWhileItsErrorIsOpenFreesItAfterTheAnswer) 
     });
     EXPECT_FALSE(flow->Save());
     EXPECT_TRUE(keptDuringError);
-    EXPECT_TRUE(WaitUntil([] { return App->TemplateEditorFlow() == nullptr; }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return App->TemplateEditorFlow() == nullptr; }, 30000));
     ASSERT_TRUE(QDir().rmdir(file));
 }

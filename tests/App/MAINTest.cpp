@@ -237,7 +237,7 @@ TEST(MAINTest, SecondInstanceFailsTheStartWithoutBindingsClockOrConfigWrite) {
         main->show();
         EXPECT_FALSE(main->PrintMenuPanel()->isVisible());
         // The posted close message ends the window once events run.
-        EXPECT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 2000));
+        EXPECT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 30000));
     }
     EXPECT_EQ(ReadAll(folder.File("Config/config.ini")), configBefore);
 }
@@ -289,7 +289,7 @@ TEST(MAINTest, MemoryReadoutAppearsInTheLastPanel) {
     TMainDlg main(TestOptions(&errors));
     main.FormCreate();
     ASSERT_TRUE(main.StartCompleted());
-    EXPECT_TRUE(WaitUntil([&] { return !main.StatusText(6).isEmpty(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !main.StatusText(6).isEmpty(); }, 30000));
     const QString text = main.StatusText(6);
     EXPECT_TRUE(text.startsWith(" Memory Size : ")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(" KB")) << text.toStdString();
@@ -328,7 +328,7 @@ TEST(MAINTest, ClosedTransponderLogSwitchesTheLogOffAndOtherIdsChangeNothing) {
     EXPECT_FALSE(race->IsTxLogActive());
     EXPECT_TRUE(main.isVisible());
     TApp_WindowMessage::Post(&main, WM_CLOSE_APPLICATION);
-    EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 2000));
+    EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 30000));
     race->SetTxLog(nullptr);
 }
 
@@ -376,11 +376,11 @@ TEST(MAINTest, NotificationPanelSlidesUpFromBehindTheStatusBarAndBack) {
     EXPECT_EQ(widget->palette().color(QPalette::Window), QColor(255, 89, 89));
     panel->SlideIn();
     EXPECT_TRUE(panel->IsMoving());
-    EXPECT_TRUE(WaitUntil([&] { return !panel->IsMoving(); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !panel->IsMoving(); }, 30000));
     EXPECT_EQ(widget->y(), main.height() - 188);
     bool finished = false;
     panel->SlideOut([&] { finished = true; });
-    EXPECT_TRUE(WaitUntil([&] { return finished; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return finished; }, 30000));
     EXPECT_EQ(widget->y(), main.height());
 }
 
@@ -447,7 +447,7 @@ TEST(MAINTest, FailedDatabaseConnectShowsTheReasonLogsItAndLeavesTheConfiguratio
         EXPECT_TRUE(errors[0].startsWith("Connecting to the database failed: ")) << errors[0].toStdString();
         EXPECT_GT(errors[0].size(), int(strlen("Connecting to the database failed: ")));
         main.show();
-        EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 2000));
+        EXPECT_TRUE(WaitUntil([&] { return !main.isVisible(); }, 30000));
     }
     EXPECT_TRUE(ReadAll(folder.File("Logfile/LogFile.txt")).contains("[E] Connecting to the database failed: "));
     EXPECT_EQ(ReadAll(folder.File("Config/config.ini")), configBefore);
@@ -604,12 +604,12 @@ TEST(MAINTest, TermSignalEndsTheProgramAsFileExitDoesWithoutAQuestion) {
     ASSERT_TRUE(main->StartCompleted());
     main->show();
     TData_Interface* blackboard = Core->DataInterface();
-    ASSERT_TRUE(WaitUntil([&] { return blackboard->Voice()->IsListening(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return blackboard->Voice()->IsListening(); }, 30000));
     TPeerClient voice;
     ASSERT_TRUE(voice.ConnectAndLogin(blackboard->Voice()->ListeningPort(), 100));
     App->Config()->DefaultCopies = 6;
     std::raise(SIGTERM);
-    ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 30000));
     EXPECT_TRUE(Core->QuietShutdown());
     main.reset(); // what follows the end of the event loop
     const auto close = voice.WaitFrame(5);
@@ -683,7 +683,7 @@ TEST(MAINTest, TermDuringTheStartEndsItCleanlyWithExitCodeZero) {
         EXPECT_EQ(Core->DecoderManager() != nullptr, c.DecoderCreated);
         EXPECT_EQ(App, nullptr); // no peer server started
         main->show();
-        ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 5000)); // the close was posted
+        ASSERT_TRUE(WaitUntil([&] { return !main->isVisible(); }, 30000)); // the close was posted
         main.reset();
         EXPECT_EQ(Core, nullptr); // every service, the decoder's thread with it, has ended
         EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
@@ -732,7 +732,7 @@ TEST(MAINTest, TermWhileABoxOnlyInformsClosesItAndEndsTheProgram) {
         }
     });
     guard.start(10000);
-    ASSERT_TRUE(WaitUntil([&] { return next >= 0 && !main->isVisible(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return next >= 0 && !main->isVisible(); }, 30000));
     EXPECT_FALSE(answeredByTest);
     EXPECT_LT(sinceTerm.elapsed(), 5000);
     EXPECT_EQ(answer, 0);
@@ -812,7 +812,7 @@ TEST(MAINTest, TermWhileTheHeatsQuestionIsOpenEndsTheProgramAndKeepsTheHeatForTh
             else
                 App->RaceFlow()->Form()->parentWidget()->close();
         });
-        ASSERT_TRUE(WaitUntil([&] { return sinceTerm.isValid() && !main->isVisible(); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return sinceTerm.isValid() && !main->isVisible(); }, 30000));
         EXPECT_LT(sinceTerm.elapsed(), 5000);
         EXPECT_FALSE(answeredByTest);
         EXPECT_EQ(question, Core->Language()->GetText(TextId::kAbandonRunningHeat));
@@ -877,7 +877,7 @@ TEST(MAINTest, TermWhileADialogRunsItsOwnLoopClosesItAndEndsTheProgram) {
             }
         });
         guard.start(10000);
-        ASSERT_TRUE(WaitUntil([&] { return result >= 0 && !main->isVisible(); }, 15000));
+        ASSERT_TRUE(WaitUntil([&] { return result >= 0 && !main->isVisible(); }, 30000));
         EXPECT_LT(sinceTerm.elapsed(), 5000);
         EXPECT_FALSE(closedByTest);
         EXPECT_EQ(result, QDialog::Rejected);

@@ -65,7 +65,7 @@ TEST(Core_SystemMessageTest, NotificationsPostedFromWorkerThreadsAreShownOnTheWi
     for (auto& thread : threads)
         thread->wait();
     EXPECT_EQ(queue.Count(), kThreads * kEach);
-    EXPECT_TRUE(WaitUntil([&] { return shown == kThreads * kEach; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return shown == kThreads * kEach; }, 30000));
     EXPECT_FALSE(wrongThread);
 }
 

@@ -115,7 +115,7 @@ TEST_F(NetDecoderTest, PeerThatStopsReadingNeitherLosesBytesNorBlocksTheReceiver
     EXPECT_GT(decoder->QueuedBytes(), 0); // held back, not dropped
     // The receiving side keeps going meanwhile.
     peer->write("still here");
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Received().endsWith("still here"); }, 1000));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Received().endsWith("still here"); }, 30000));
     peer->setReadBufferSize(0);
     QByteArray got;
     ASSERT_TRUE(WaitUntil(

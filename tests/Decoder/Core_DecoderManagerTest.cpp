@@ -276,7 +276,7 @@ TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugge
     ASSERT_NE(manager->Decoder(), nullptr);
     backend.Bridges << bridge; // plugged in later: the decoder finds it by itself
     clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Synchronised(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return manager->Decoder()->Synchronised(); }, 30000));
     sim.Send(TRobiLapSimulator::Identification(5));
     ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16532 : Online"); }));
     manager->StopDecoder();

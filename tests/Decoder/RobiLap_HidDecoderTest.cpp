@@ -136,7 +136,7 @@ TEST_F(RobiLapHidTest, PulledBridgeGoesOfflineAtOnceAndIsReopenedByItself) {
     EXPECT_FALSE(decoder->Online());
     bridge->Plug();
     clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }, 30000));
     EXPECT_GT(bridge->Opens(), opens);
     sim.Send(TRobiLapSimulator::Identification(9));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));

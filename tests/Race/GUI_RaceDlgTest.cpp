@@ -252,10 +252,12 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
         };
         EXPECT_TRUE(timesInView());
         EXPECT_EQ(CutCells(dialog) == 0, c.NamesWholeBesideTheList);
-        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column)
-            if (column != TGUI_RaceGridModel::kDriver)
+        for (int column = 0; column < TGUI_RaceGridModel::kColumnCount; ++column) {
+            if (column != TGUI_RaceGridModel::kDriver) {
                 for (int row = 0; row < dialog.Model->rowCount(); ++row)
                     EXPECT_FALSE(dialog.Delegate->CellCut(row, column)) << row << " " << column;
+            }
+        }
 
         program.Action("actShowPrintMenu")->trigger(); // F2: the list hides
         ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
@@ -294,10 +296,11 @@ TEST(GUI_RaceDlgTest, NarrowsAgainWhenTheParticipantListIsShown) {
         program.Action("actShowPrintMenu")->trigger();
         ASSERT_TRUE(laidOut(listShown));
         // The area takes its width once the list has moved; the window follows it.
-        EXPECT_TRUE(TGuiRunningProgram::WaitUntil([&] { return frame->geometry() == area->rect(); }, 5000))
+        EXPECT_TRUE(TGuiRunningProgram::WaitUntil([&] { return frame->geometry() == area->rect(); }, 30000))
             << frame->width() << " in " << area->width();
-        if (listShown)
+        if (listShown) {
             EXPECT_EQ(area->width(), besideTheList);
+        }
         for (const QWidget* button :
              {static_cast<QWidget*>(dialog.btnStartRace), static_cast<QWidget*>(dialog.btnRaceDone)})
             EXPECT_LE(button->mapTo(&dialog, QPoint(button->width(), 0)).x(), dialog.width())

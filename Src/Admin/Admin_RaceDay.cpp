@@ -95,6 +95,5 @@ void TAdmin_RaceDay::Refresh() {
         return;
     manager->RefreshDisplay(true);
     // The main window's participant overview keeps its own list of the group's members.
-    if (manager->Hooks().ParticipantsChanged)
-        manager->Hooks().ParticipantsChanged();
+    manager->TellParticipantsChanged();
 }

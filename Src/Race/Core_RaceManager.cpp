@@ -401,6 +401,11 @@ void TCore_RaceManager::StartClock() {
         FHooks.EnablePanel(true);
 }
 
+void TCore_RaceManager::TellParticipantsChanged() {
+    if (FHooks.ParticipantsChanged)
+        FHooks.ParticipantsChanged();
+}
+
 void TCore_RaceManager::RefreshDisplay(bool notify) {
     const TKVX_Section* section = GetCurrentSection();
     if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)

@@ -128,6 +128,8 @@ public:
     void ResetStartTime();
     void StartClock();
     void RefreshDisplay(bool notify);
+    // Tells the main window's participant list that the members of the heat or their names changed.
+    void TellParticipantsChanged();
     void UpdateDryFlag();
     quint8 HeatRating() const { return FAllDry ? 0 : 1; }
     void DoClockTick();

@@ -392,8 +392,7 @@ void TFlow_BaseRace::FinishRace() {
     }
     PrepareRaceTime(true);
     ResetClock();
-    if (manager->Hooks().ParticipantsChanged)
-        manager->Hooks().ParticipantsChanged();
+    manager->TellParticipantsChanged();
     if (ClosePending())
         IssuePendingClose();
 }
@@ -652,8 +651,7 @@ void TFlow_BaseRace::GridDblClick() {
         return;
     manager->RefreshDisplay(true);
     // The main window's participant list names the driver as the grid now does.
-    if (manager->Hooks().ParticipantsChanged)
-        manager->Hooks().ParticipantsChanged();
+    manager->TellParticipantsChanged();
 }
 
 void TFlow_BaseRace::OnClockTick() {
@@ -678,6 +676,6 @@ void TFlow_BaseRace::RemovePendingParticipants(bool keepLaps) {
         if (!FGroup->RemoveAutoCreated(member, keepLaps) && manager)
             manager->ReportError(QStringLiteral("A provisional driver's laps could not be deleted; he stays."));
     }
-    if (manager && manager->Hooks().ParticipantsChanged)
-        manager->Hooks().ParticipantsChanged();
+    if (manager)
+        manager->TellParticipantsChanged();
 }

@@ -349,8 +349,8 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
         const qint64 since = FCommonStartTime.msecsTo(TClock::Current().Now());
         results->StartClockWithRemaining(FCommonStartPassing, qint64(raceTime) * 1000 - since);
     }
-    if (TCore_RaceManager* owner = Manager(); owner && owner->Hooks().ParticipantsChanged)
-        owner->Hooks().ParticipantsChanged();
+    if (TCore_RaceManager* owner = Manager())
+        owner->TellParticipantsChanged();
     return created;
 }
 

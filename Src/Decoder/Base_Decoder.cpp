@@ -270,11 +270,24 @@ void TBase_Decoder::LogLine(const QString& text) {
 }
 
 void TBase_Decoder::MarkHeatStart() {
-    if (!ResetsDeviceClock())
-        return;
     QMutexLocker lock(&FTimeLock);
-    FClock.MarkHeatStart(TClock::Current().SteadyMs());
+    const qint64 now = TClock::Current().SteadyMs();
     FClockGeneration->fetch_add(1);
+    if (ResetsDeviceClock()) {
+        FClock.MarkHeatStart(now);
+        return;
+    }
+    // No reset follows: the heat's zero is the device's time now, read from its clock's relation
+    // to the PC's, or from its first time when it was not heard yet.
+    qint64 base = now;
+    bool known = true;
+    if (HasDeviceClock()) {
+        FClock.MarkHeatStart(now);
+        known = FClock.ResetRefused(base);
+    }
+    FTimeBase = known ? base : 0;
+    FBaseFixed = known;
+    FTimeBaseTaken = TClock::Current().Now();
 }
 
 void TBase_Decoder::BeginClockReset() {

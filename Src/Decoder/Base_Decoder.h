@@ -65,8 +65,8 @@ public:
     // The device refused the clock reset and keeps its clock: the heat takes its base from that
     // clock at the moment of the reset.
     void KeepClockAtReset();
-    // A heat starts now: its zero, and a reset of the device's clock to follow. Nothing for a
-    // device whose clock is not reset. Any thread.
+    // A heat starts now: its zero, and a reset of the device's clock to follow. A device whose clock
+    // is not reset counts from its time now, or from the PC's for the PC-clock ones. Any thread.
     void MarkHeatStart();
     // The device class sends a reset of the device's clock now. After a heat start it only tells
     // where the device's clock may start again: the heat's zero stays (the decoder's own start may

@@ -66,6 +66,46 @@ TEST_F(AmbRC3ComTest, TimeRequestPassingsAndTheReceivedBytesInTheLog) {
     EXPECT_TRUE(received.endsWith(QString::fromLatin1(two)));
 }
 
+// The device keeps its clock through a heat start, which only asks for its time: a heat started
+// seconds or minutes after the decoder counts each passing from the heat's start.
+TEST_F(AmbRC3ComTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
+    const qint64 s0 = clock.SteadyMs();
+    const auto deviceUs = [&] { return (clock.SteadyMs() - s0 + 3600123) * 1000; };
+    int requests = 0;
+    const auto answered = [&](int handled) {
+        ++requests;
+        return WaitUntil([&] { return sim.TimeRequests == requests && decoder->Link().Handled() > handled; });
+    };
+    sim.ClockUs = deviceUs();
+    ASSERT_TRUE(decoder->Connect());
+    int handled = decoder->Link().Handled();
+    ASSERT_TRUE(decoder->InitDecoder());
+    ASSERT_TRUE(answered(handled));
+    handled = decoder->Link().Handled();
+    ASSERT_TRUE(decoder->ResetDecoderTime()); // the decoder's start asks twice
+    ASSERT_TRUE(answered(handled));
+    quint32 seq = 1;
+    for (const qint64 startAfter : {2000, 600000}) {
+        clock.Advance(s0 + startAfter - clock.SteadyMs());
+        const qint64 start = clock.SteadyMs();
+        sim.ClockUs = deviceUs();
+        host.State = 0;
+        decoder->MarkHeatStart(); // as the manager does before the request
+        handled = decoder->Link().Handled();
+        ASSERT_TRUE(decoder->ResetDecoderTime());
+        ASSERT_TRUE(answered(handled));
+        for (const qint64 heatMs : {1500, 31500}) {
+            clock.Advance(start + heatMs - clock.SteadyMs());
+            const int count = host.PassingCount();
+            sim.Send(TSim::Passing(seq++, 4711, deviceUs(), 90, 4));
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
+            EXPECT_FALSE(host.Passings().back().Stale);
+            EXPECT_EQ(host.Passings().back().Time, quint32(heatMs)) << "heat " << startAfter << " ms after the decoder";
+        }
+        host.State = 4;
+    }
+}
+
 TEST_F(AmbRC3ComTest, PulledPortShowsOfflineAndIsReopenedByItself) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(decoder->InitDecoder());

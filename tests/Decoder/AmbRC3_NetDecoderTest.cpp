@@ -74,6 +74,42 @@ TEST_F(AmbRC3NetTest, StartAsksForTheTimeAndTheAnswerBringsItOnlineWithItsBase) 
     EXPECT_EQ(decoder->GetDecoderName(), "T16531");
 }
 
+// The device keeps its clock through a heat start, which only asks for its time: a heat started
+// seconds or minutes after the decoder counts each passing from the heat's start.
+TEST_F(AmbRC3NetTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
+    const qint64 s0 = clock.SteadyMs();
+    const auto deviceUs = [&] { return (clock.SteadyMs() - s0 + 3600123) * 1000; };
+    int requests = 1;
+    // What the device class sends at a clock reset, and its answer.
+    const auto askTime = [&] {
+        sim.ClockUs = deviceUs();
+        const int handled = decoder->Link().Handled();
+        ++requests;
+        return decoder->ResetDecoderTime() &&
+               WaitUntil([&] { return sim.TimeRequests == requests && decoder->Link().Handled() > handled; });
+    };
+    sim.ClockUs = deviceUs();
+    StartOnline();
+    ASSERT_TRUE(askTime()); // the decoder's start asks twice
+    quint32 seq = 1;
+    for (const qint64 startAfter : {2000, 600000}) {
+        clock.Advance(s0 + startAfter - clock.SteadyMs());
+        const qint64 start = clock.SteadyMs();
+        host.State = 0;
+        decoder->MarkHeatStart(); // as the manager does before the request
+        ASSERT_TRUE(askTime());
+        for (const qint64 heatMs : {1500, 31500}) {
+            clock.Advance(start + heatMs - clock.SteadyMs());
+            const int count = host.PassingCount();
+            sim.Send(TSim::Passing(seq++, 4711, deviceUs(), 90, 4));
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
+            EXPECT_FALSE(host.Passings().back().Stale);
+            EXPECT_EQ(host.Passings().back().Time, quint32(heatMs)) << "heat " << startAfter << " ms after the decoder";
+        }
+        host.State = 4;
+    }
+}
+
 TEST_F(AmbRC3NetTest, PassingsCountLiveWithTheirFields) {
     sim.ClockUs = 1000000000LL;
     StartOnline();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -36,6 +37,13 @@ class TResettingDecoder : public TTestDecoder {
 public:
     using TTestDecoder::TTestDecoder;
     bool ResetsDeviceClock() const override { return true; }
+};
+
+// A decoder of the PC-clock families: the PC's steady time is its device time.
+class TPcClockDecoder : public TTestDecoder {
+public:
+    using TTestDecoder::TTestDecoder;
+    bool HasDeviceClock() const override { return false; }
 };
 
 struct BaseDecoderTest : ::testing::Test {
@@ -641,6 +649,85 @@ TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
         for (const char* notice : {"T30200 Robi/Lap: 1.0", "T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0"})
             EXPECT_EQ(h.CountNotices(notice), c.Notice && QByteArray(notice) == c.Notice ? 1 : 0)
                 << c.Name << ": " << notice;
+    }
+}
+
+// The decoder starts (it reads the device's clock, or resets it), a heat starts long after and a
+// second heat later still: each passing counts from the start of its heat, whether the device
+// keeps its clock (the heat start only asks for its time), restarts it on the heat start's reset or
+// is the PC's clock.
+TEST_F(BaseDecoderTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
+    enum class TKind { KeptClock, ResetClock, PcClock };
+    struct Case {
+        const char* Name;
+        TKind Kind;
+        qint64 StartAfterMs; // the first heat starts this long after the decoder
+        bool HeardBefore;    // the device answered at the decoder's start
+    };
+    const Case cases[] = {
+        {"kept clock, heat 2 s after the decoder", TKind::KeptClock, 2000, true},
+        {"kept clock, heat 10 min after the decoder", TKind::KeptClock, 600000, true},
+        {"kept clock first heard after the heat start", TKind::KeptClock, 60000, false},
+        {"reset clock, heat 2 s after the decoder", TKind::ResetClock, 2000, true},
+        {"reset clock, heat 10 min after the decoder", TKind::ResetClock, 600000, true},
+        {"PC clock, heat 2 s after the decoder", TKind::PcClock, 2000, true},
+        {"PC clock, heat 10 min after the decoder", TKind::PcClock, 600000, true},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        std::unique_ptr<TTestDecoder> d;
+        if (c.Kind == TKind::ResetClock)
+            d = std::make_unique<TResettingDecoder>(h);
+        else if (c.Kind == TKind::PcClock)
+            d = std::make_unique<TPcClockDecoder>(h);
+        else
+            d = std::make_unique<TTestDecoder>(h);
+        d->Config = &config;
+        d->SetOnline(true);
+        const qint64 s0 = clock.SteadyMs();
+        qint64 restart = s0; // where a reset clock last read 0
+        bool heard = c.HeardBefore;
+        const auto deviceTime = [&](qint64 steady) {
+            if (c.Kind == TKind::KeptClock)
+                return steady - s0 + 3600123; // running for an hour before the program started
+            return c.Kind == TKind::ResetClock ? steady - restart : steady;
+        };
+        // What the device class does at the decoder's start and at a heat's start: ask for the
+        // device's time (answered 20 ms later), reset its clock (confirmed 60 ms later) or take
+        // the PC's time.
+        const auto resetTime = [&] {
+            if (c.Kind == TKind::ResetClock) {
+                d->BeginClockReset();
+                d->SetTimeBase(0);
+                restart = clock.SteadyMs();
+                clock.Advance(60);
+                d->DropTimeBase();
+            } else if (c.Kind == TKind::PcClock) {
+                d->SetTimeBase(clock.SteadyMs());
+            } else if (heard) {
+                const qint64 sent = deviceTime(clock.SteadyMs());
+                clock.Advance(20);
+                d->SetTimeBase(sent);
+                d->NoteDeviceTime(sent);
+            }
+        };
+        h.State = 5;
+        resetTime();
+        clock.Advance(1000);
+        d->RelativeTime(deviceTime(clock.SteadyMs())); // a warm-up lap
+        for (const qint64 startMs : {s0 + c.StartAfterMs, s0 + c.StartAfterMs + 300000}) {
+            clock.Advance(startMs - clock.SteadyMs());
+            h.State = 0;
+            d->MarkHeatStart();
+            resetTime();
+            for (const qint64 heatMs : {1500, 10000, 31500, 61500}) {
+                clock.Advance(startMs + heatMs - clock.SteadyMs());
+                heard = true;
+                EXPECT_EQ(d->RelativeTime(deviceTime(clock.SteadyMs())), quint32(heatMs))
+                    << c.Name << ": heat at " << startMs - s0 << " ms, passing at " << heatMs;
+            }
+            h.State = 4;
+        }
     }
 }
 

@@ -34,7 +34,7 @@ import tty
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from device_frames import (KYOSHO_ACK, amb20_passing, ambbin_passing, ambbin_status, ambbin_time,  # noqa: E402
                            ambbin_type, ambbin_unescape, ambrc_ident, ambrc_passing, giroz_alive, giroz_record,
-                           kyosho_record, robi_answer, robi_ident, robi_passing)
+                           kyosho_record, robi_answer, robi_host_frames, robi_ident, robi_passing)
 
 
 class Device:
@@ -133,11 +133,8 @@ class Device:
         self.pending += data
         f = self.a.family
         if f == "robilap":
-            while len(self.pending) >= 3:
-                if self.pending[0] != 3:
-                    self.pending = self.pending[1:]
-                    continue
-                frame, self.pending = self.pending[:3], self.pending[3:]
+            frames, self.pending = robi_host_frames(self.pending)
+            for frame in frames:
                 if frame[2] == 0x01:
                     self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:

@@ -49,6 +49,19 @@ def robi_seal(frame):
     return bytes(frame)
 
 
+def robi_host_frames(pending):
+    """The host's frames [3, CRC-8, code] cut off the front of pending, stray bytes before them
+    skipped: (frames, what is left)."""
+    frames = []
+    while len(pending) >= 3:
+        if pending[0] != 3:
+            pending = pending[1:]
+            continue
+        frames.append(pending[:3])
+        pending = pending[3:]
+    return frames, pending
+
+
 def robi_ident(decoder_id=4711):
     return robi_seal(bytes([11, 0, 0x03, 0, 0, 0, 0, decoder_id & 0xFF, decoder_id >> 8, 0, 0]))
 

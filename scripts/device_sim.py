@@ -33,8 +33,8 @@ import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from device_frames import (amb20_passing, ambbin_passing, ambbin_status, ambbin_time, ambbin_type,  # noqa: E402
-                           ambbin_unescape, ambrc_ident, ambrc_passing, ambrc_status, robi_answer, robi_ident,
-                           robi_passing)
+                           ambbin_unescape, ambrc_ident, ambrc_passing, ambrc_status, robi_answer, robi_host_frames,
+                           robi_ident, robi_passing)
 
 
 class Device:
@@ -122,11 +122,8 @@ class Device:
         family = self.a.family
         self.pending += data
         if family == "robilap":
-            while len(self.pending) >= 3:
-                if self.pending[0] != 3:
-                    self.pending = self.pending[1:]
-                    continue
-                frame, self.pending = self.pending[:3], self.pending[3:]
+            frames, self.pending = robi_host_frames(self.pending)
+            for frame in frames:
                 if frame[2] == 0x01:
                     self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:

@@ -16,7 +16,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from device_frames import robi_answer, robi_crc8, robi_ident, robi_passing  # noqa: E402
+from device_frames import robi_answer, robi_crc8, robi_host_frames, robi_ident, robi_passing  # noqa: E402
 
 
 def main():
@@ -42,11 +42,8 @@ def main():
             ready, _, _ = select.select([master], [], [], 0.02)
             if ready:
                 pending += os.read(master, 256)
-            while len(pending) >= 3:
-                if pending[0] != 3:
-                    pending = pending[1:]
-                    continue
-                frame, pending = pending[:3], pending[3:]
+            frames, pending = robi_host_frames(pending)
+            for frame in frames:
                 if robi_crc8(frame) != frame[1]:
                     continue
                 if frame[2] == 0x01:

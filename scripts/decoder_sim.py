@@ -22,111 +22,19 @@ the line.
 usage: decoder_sim.py FAMILY LINK LOG [options]   FAMILY: robilap amb20 ambrc ambbin kyosho giroz
        decoder_sim.py check LOG DATABASE [FAMILY]   compares LOG with table laps"""
 import argparse
-import math
 import os
 import random
 import select
 import signal
 import socket
-import struct
 import sys
 import time
 import tty
 
-
-def crc8_table():
-    table = []
-    for i in range(256):
-        crc = i
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
-        table.append(crc)
-    return table
-
-
-def crc16_table():
-    table = []
-    for i in range(256):
-        crc = i << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-        table.append(crc)
-    return table
-
-
-T8, T16 = crc8_table(), crc16_table()
-
-
-def crc16(data):
-    crc = 0xFFFF
-    for b in data:
-        crc = (T16[crc >> 8] ^ ((crc & 0xFF) << 8) ^ b) & 0xFFFF
-    return crc
-
-
-# RobiLap: [length, CRC-8 (the check byte taken as 0x14), code, data]
-def robi_seal(frame):
-    frame = bytearray(frame)
-    crc = 0
-    for i, b in enumerate(frame):
-        crc = T8[crc ^ (0x14 if i == 1 else b)]
-    frame[1] = crc
-    return bytes(frame)
-
-
-def robi_ident():
-    return robi_seal(bytes([11, 0, 0x03, 0, 0, 0, 0, 0x67, 0x12, 0, 0]))
-
-
-def robi_passing(tx, ms):
-    return robi_seal(bytes([13, 0, 0x10]) + struct.pack("<II", tx, ms) + bytes([20, 90]))
-
-
-# AMB 20: "@" transponder (two characters), time of day HHMMSSCC, hits, CR LF
-def amb20_passing(tx, ms):
-    cs = ms // 10
-    return b"@%02d%02d%02d%02d%02d%02d\r\n" % (tx % 100, cs // 360000 % 24, cs // 6000 % 60, cs // 100 % 60, cs % 100,
-                                            12)
-
-
-# AMBrc: SOH, kind, tab-separated fields, "\tx", CRC-16 in hexadecimal over what lies between
-def ambrc_record(kind, fields):
-    r = b"\x01" + kind + b"".join(b"\t" + f for f in fields) + b"\tx"
-    return r + b"%04X\r\n" % crc16(r[1:-1])
-
-
-def ambrc_passing(seq, tx, ms):
-    return ambrc_record(b"@", [b"20070201", b"%d" % seq, b"%d" % tx, b"%d.%03d" % (ms // 1000, ms % 1000), b"20",
-                               b"90", b"0"])
-
-
-# AMB binary: 0x8E, version, length, CRC-16 (over the record with its own bytes 0), flags, type,
-# fields (type, length, value), 0x8F; 0x8D escapes the next byte (+0x20)
-def ambbin_record(rtype, fields, good=True):
-    body = b"".join(bytes([ft, len(v)]) + v for ft, v in fields)
-    r = bytearray(b"\x8e\x02\x00\x00\x00\x00\x00\x00" + struct.pack("<H", rtype) + body + b"\x8f")
-    r[2:4] = struct.pack("<H", len(r))
-    r[4:6] = struct.pack("<H", crc16(bytes(r)) ^ (0 if good else 0x5A5A))
-    out = bytearray([r[0]])
-    for b in r[1:-1]:
-        out += bytes([0x8D, b + 0x20]) if b in (0x8D, 0x8E, 0x8F) else bytes([b])
-    return bytes(out + bytes([r[-1]]))
-
-
-def ambbin_passing(seq, tx, ms):
-    return ambbin_record(1, [(1, struct.pack("<I", seq)), (3, struct.pack("<I", tx)),
-                             (4, struct.pack("<q", ms * 1000)), (5, struct.pack("<H", 90)),
-                             (6, struct.pack("<H", 20)), (8, struct.pack("<H", 0))])
-
-
-def kyosho_record(tag):
-    return bytes([0xA3, 8]) + struct.pack("<I", tag) + b"\x00\x00"
-
-
-def giroz_record(tag):
-    interval = int(round(math.exp((346.0 - tag) / 41.5)))
-    stamps = b"".join(struct.pack("<H", (1000 + i * interval) & 0xFFFF) for i in range(7))
-    return struct.pack("<H", 0x3333) + b"\x00" * 4 + stamps + struct.pack("<H", 0x4444)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from device_frames import (KYOSHO_ACK, amb20_passing, ambbin_passing, ambbin_status, ambbin_time,  # noqa: E402
+                           ambbin_type, ambbin_unescape, ambrc_ident, ambrc_passing, giroz_alive, giroz_record,
+                           kyosho_record, robi_answer, robi_host_frames, robi_ident, robi_passing)
 
 
 class Device:
@@ -225,38 +133,28 @@ class Device:
         self.pending += data
         f = self.a.family
         if f == "robilap":
-            while len(self.pending) >= 3:
-                if self.pending[0] != 3:
-                    self.pending = self.pending[1:]
-                    continue
-                frame, self.pending = self.pending[:3], self.pending[3:]
+            frames, self.pending = robi_host_frames(self.pending)
+            for frame in frames:
                 if frame[2] == 0x01:
-                    self.write(robi_seal(bytes([4, 0, 0x81, 0])))
+                    self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:
-                    self.write(robi_seal(bytes([4, 0, 0x82, 0])))
+                    self.write(robi_answer(0x82))
                     self.start_heat(time.monotonic())
         elif f == "ambrc":
             while b"\r\n" in self.pending:
                 line, self.pending = self.pending.split(b"\r\n", 1)
                 if line.endswith(b";0;37;0;"):
-                    self.write(ambrc_record(b"$", [b"4711", b"1.0"]))
+                    self.write(ambrc_ident(4711))
                 elif line.endswith(b";0;11;"):
                     self.start_heat(time.monotonic())
         elif f == "ambbin":
             while b"\x8f" in self.pending:
                 rec, self.pending = self.pending.split(b"\x8f", 1)
-                plain, escaped = bytearray(), False
-                for b in rec[rec.rfind(b"\x8e"):]:
-                    if escaped:
-                        plain.append(b - 0x20)
-                    elif b != 0x8D:
-                        plain.append(b)
-                    escaped = b == 0x8D and not escaped
-                if plain[8:10] == b"\x24\x00":
+                if ambbin_type(ambbin_unescape(rec[rec.rfind(b"\x8e"):])) == 0x24:
                     now = time.monotonic()
                     if self.clock_zero is None:
                         self.set_device_clock(now)
-                    self.write(ambbin_record(0x24, [(1, struct.pack("<q", self.device_ms(now) * 1000))]))
+                    self.write(ambbin_time(self.device_ms(now)))
                     # the program asks for it as it starts the device and again as it starts
                     # the heat, two seconds later: the cars run from 3.5 s after the last request
                     base = self.clock_zero
@@ -265,7 +163,7 @@ class Device:
         elif f == "kyosho":
             if b"\x31\x04\x01\x34" in self.pending:
                 self.pending = b""
-                self.write(b"\x5f")
+                self.write(KYOSHO_ACK)
         else:
             self.pending = b""
 
@@ -283,7 +181,7 @@ class Device:
         if f == "robilap":
             unit = robi_passing(tx, ms)
         elif f == "amb20":
-            unit = amb20_passing(tx, ms)
+            unit = amb20_passing(tx, ms, hits=12)
         elif f == "ambrc":
             unit = ambrc_passing(self.seq, tx, ms)
         elif f == "ambbin":
@@ -308,13 +206,13 @@ class Device:
             if now >= next_alive:
                 next_alive = now + 2.0
                 if a.family == "robilap":
-                    self.write(robi_ident())
+                    self.write(robi_ident(4711))
                 elif a.family == "ambbin" and self.conn is not None:
-                    self.write(ambbin_record(2, [(1, struct.pack("<H", 1))], not a.bad_status))
+                    self.write(ambbin_status(1, not a.bad_status))
                 elif a.family == "giroz" and self.master is not None:
-                    self.write(struct.pack("<H", 0x1111) + b"\x00" * 4)
+                    self.write(giroz_alive())
                 elif a.family == "kyosho" and self.opened_at is not None:
-                    self.write(b"\x5f")
+                    self.write(KYOSHO_ACK)
             if self.started is None:
                 if a.family not in ("robilap", "ambrc", "ambbin") and self.opened_at is not None and \
                         now - self.opened_at >= a.start:

@@ -27,123 +27,14 @@ import random
 import select
 import signal
 import socket
-import struct
+import sys
 import time
 import tty
 
-
-def crc16_table():
-    table = []
-    for i in range(256):
-        c = (i << 8) & 0xFFFF
-        for _ in range(8):
-            c = ((c << 1) ^ 0x1021) & 0xFFFF if c & 0x8000 else (c << 1) & 0xFFFF
-        table.append(c)
-    return table
-
-
-T16 = crc16_table()
-
-
-def crc16(data):
-    crc = 0xFFFF
-    for b in data:
-        crc = (T16[crc >> 8] ^ ((crc & 0xFF) << 8) ^ b) & 0xFFFF
-    return crc
-
-
-def crc8_table():
-    table = []
-    for i in range(256):
-        c = i
-        for _ in range(8):
-            c = ((c << 1) ^ 0x07) & 0xFF if c & 0x80 else (c << 1) & 0xFF
-        table.append(c)
-    return table
-
-
-T8 = crc8_table()
-
-
-def seal8(frame):
-    frame = bytearray(frame)
-    crc = 0
-    for i, b in enumerate(frame):
-        # the check byte itself counts as 0x14
-        crc = T8[crc ^ (0x14 if i == 1 else b)]
-    frame[1] = crc
-    return bytes(frame)
-
-
-# RobiLap
-def rl_ident(i):
-    return seal8(bytes([11, 0, 0x03, 0, 0, 0, 0, i & 0xFF, i >> 8, 0, 0]))
-
-
-def rl_answer(code, flag=0):
-    return seal8(bytes([4, 0, code, flag]))
-
-
-def rl_passing(tx, ms):
-    return seal8(bytes([13, 0, 0x10]) + struct.pack("<II", tx, ms & 0xFFFFFFFF) + bytes([20, 90]))
-
-
-# AMBrc text records
-def rc_record(kind, fields):
-    r = b"\x01" + kind + b"".join(b"\t" + f for f in fields) + b"\tx"
-    return r + ("%04X" % crc16(r[1:-1])).encode() + b"\r\n"
-
-
-def rc_passing(seq, tx, ms):
-    time_text = ("%d.%03d0" % (ms // 1000, ms % 1000)).encode()
-    return rc_record(b"@", [b"20070201", str(seq).encode(), str(tx).encode(), time_text, b"20", b"90", b"0"])
-
-
-def rc_status(v):
-    return rc_record(b"#", [b"0", b"0", str(v).encode()])
-
-
-def rc_ident(i):
-    return rc_record(b"$", [str(i).encode(), b"1.0"])
-
-
-# AMB 20
-def a20_passing(tx, ms):
-    cs = ms // 10
-    return ("@%02d%02d%02d%02d%02d%02d\r\n" % (tx % 100, cs // 360000 % 100, cs // 6000 % 60, cs // 100 % 60, cs % 100, 20)).encode()
-
-
-# AMB binary
-def bin_record(rtype, fields):
-    r = bytearray(10)
-    r[0], r[1], r[8], r[9] = 0x8E, 0x02, rtype & 0xFF, rtype >> 8
-    for ftype, val in fields:
-        r += bytes([ftype, len(val)]) + val
-    r += b"\x8F"
-    r[2:4] = struct.pack("<H", len(r))
-    c = bytearray(r)
-    c[4] = c[5] = 0
-    r[4:6] = struct.pack("<H", crc16(c))
-    out = bytearray([r[0]])
-    for b in r[1:-1]:
-        out += bytes([0x8D, b + 0x20]) if b in (0x8D, 0x8E, 0x8F) else bytes([b])
-    return bytes(out + r[-1:])
-
-
-def le(v, n):
-    return (v & ((1 << (8 * n)) - 1)).to_bytes(n, "little")
-
-
-def bin_passing(seq, tx, ms):
-    return bin_record(1, [(1, le(seq, 4)), (3, le(tx, 4)), (4, le(ms * 1000, 8)), (5, le(90, 2)), (6, le(20, 2)), (8, le(0, 2))])
-
-
-def bin_status(v):
-    return bin_record(2, [(1, le(v, 2)), (7, le(-12, 2))])
-
-
-def bin_time(ms):
-    return bin_record(0x24, [(1, le(ms * 1000, 8))])
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from device_frames import (amb20_passing, ambbin_passing, ambbin_status, ambbin_time, ambbin_type,  # noqa: E402
+                           ambbin_unescape, ambrc_ident, ambrc_passing, ambrc_status, robi_answer, robi_host_frames,
+                           robi_ident, robi_passing)
 
 
 class Device:
@@ -231,22 +122,19 @@ class Device:
         family = self.a.family
         self.pending += data
         if family == "robilap":
-            while len(self.pending) >= 3:
-                if self.pending[0] != 3:
-                    self.pending = self.pending[1:]
-                    continue
-                frame, self.pending = self.pending[:3], self.pending[3:]
+            frames, self.pending = robi_host_frames(self.pending)
+            for frame in frames:
                 if frame[2] == 0x01:
-                    self.write(rl_answer(0x81))
+                    self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:
                     later = self.resets >= 1
                     if self.a.reset_refused and later:
-                        self.write(rl_answer(0x82, 1))
+                        self.write(robi_answer(0x82, 1))
                         self.reset_clock("refused", keep=True)
                     elif self.a.reset_ignored and later:
                         self.reset_clock("ignored", keep=True)
                     else:
-                        self.write(rl_answer(0x82))
+                        self.write(robi_answer(0x82))
                         self.reset_clock("command")
                     if self.a.unplug_after_reset and self.resets == 1:
                         self.unplug_at = time.monotonic() + 0.05
@@ -254,7 +142,7 @@ class Device:
             while b"\r\n" in self.pending:
                 line, self.pending = self.pending.split(b"\r\n", 1)
                 if b";0;37;0;" in line and family == "ambrc":
-                    self.write(rc_ident(4711))
+                    self.write(ambrc_ident(4711))
                 elif b";0;11;" in line and family == "ambrc":
                     self.reset_clock("command")
         elif family == "ambbin":
@@ -262,30 +150,20 @@ class Device:
                 record, self.pending = self.pending.split(b"\x8F", 1)
                 s = record.rfind(b"\x8E")
                 if s >= 0 and len(record) - s >= 10:
-                    raw = record[s:]
-                    plain = bytearray()
-                    i = 0
-                    while i < len(raw):
-                        if raw[i] == 0x8D and i + 1 < len(raw):
-                            plain.append(raw[i + 1] - 0x20)
-                            i += 2
-                        else:
-                            plain.append(raw[i])
-                            i += 1
-                    if len(plain) >= 10 and plain[8] | (plain[9] << 8) == 0x24:
-                        self.write(bin_time(self.dev_ms()))
+                    if ambbin_type(ambbin_unescape(record[s:])) == 0x24:
+                        self.write(ambbin_time(self.dev_ms()))
                         self.event(kind="time-request")
                         self.resets += 1
 
     def passing_bytes(self, tx, ms):
         family = self.a.family
         if family == "robilap":
-            return rl_passing(tx, ms)
+            return robi_passing(tx, ms)
         if family == "ambrc":
-            return rc_passing(self.seq, tx, ms)
+            return ambrc_passing(self.seq, tx, ms)
         if family == "amb20":
-            return a20_passing(tx, ms)
-        return bin_passing(self.seq, tx, ms)
+            return amb20_passing(tx, ms)
+        return ambbin_passing(self.seq, tx, ms)
 
     def read_host(self):
         fds = []
@@ -353,11 +231,11 @@ class Device:
             # identification or status traffic
             if self.plugged and now >= next_ident and (self.ident_from is None or now >= self.ident_from):
                 if a.family == "robilap":
-                    self.write(rl_ident(4711))
+                    self.write(robi_ident(4711))
                 elif a.family == "ambrc":
-                    self.write(rc_status(100))
+                    self.write(ambrc_status(100))
                 elif a.family == "ambbin":
-                    self.write(bin_status(100))
+                    self.write(ambbin_status(100))
                 next_ident = now + (2.0 if a.family == "robilap" else 1.0)
             # the program stopped
             if a.stop_at and not stop_done and self.passing_from and now - self.passing_from >= a.stop_at:

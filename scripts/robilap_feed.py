@@ -11,49 +11,12 @@ at it (ComPort=LINK, Active=1)."""
 import os
 import random
 import select
-import struct
 import sys
 import time
 import tty
 
-
-def crc8(frame):
-    crc = 0
-    for i, b in enumerate(frame):
-        # the check byte itself counts as 0x14
-        crc = TABLE[crc ^ (0x14 if i == 1 else b)]
-    return crc
-
-
-def make_table():
-    table = []
-    for i in range(256):
-        crc = i
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
-        table.append(crc)
-    return table
-
-
-TABLE = make_table()
-
-
-def seal(frame):
-    frame = bytearray(frame)
-    frame[1] = crc8(frame)
-    return bytes(frame)
-
-
-def identification(decoder_id):
-    return seal(bytes([11, 0, 0x03, 0, 0, 0, 0, decoder_id & 0xFF, decoder_id >> 8, 0, 0]))
-
-
-def answer(code, flag=0):
-    return seal(bytes([4, 0, code, flag]))
-
-
-def passing(transponder, time_ms, hits=20, strength=90):
-    return seal(bytes([13, 0, 0x10]) + struct.pack("<II", transponder, time_ms) + bytes([hits, strength]))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from device_frames import robi_answer, robi_crc8, robi_host_frames, robi_ident, robi_passing  # noqa: E402
 
 
 def main():
@@ -79,23 +42,20 @@ def main():
             ready, _, _ = select.select([master], [], [], 0.02)
             if ready:
                 pending += os.read(master, 256)
-            while len(pending) >= 3:
-                if pending[0] != 3:
-                    pending = pending[1:]
-                    continue
-                frame, pending = pending[:3], pending[3:]
-                if crc8(frame) != frame[1]:
+            frames, pending = robi_host_frames(pending)
+            for frame in frames:
+                if robi_crc8(frame) != frame[1]:
                     continue
                 if frame[2] == 0x01:
-                    os.write(master, answer(0x81))
+                    os.write(master, robi_answer(0x81))
                 elif frame[2] == 0x02:
-                    os.write(master, answer(0x82))
+                    os.write(master, robi_answer(0x82))
                     clock_zero = time.monotonic()
                     # the first passing of each driver starts his run, a little apart
                     next_lap = {first + d: clock_zero + 1.0 + d * 0.15 for d in range(drivers)}
                     print("clock reset: heat started", flush=True)
             if now >= next_ident:
-                os.write(master, identification(4711))
+                os.write(master, robi_ident(4711))
                 next_ident = now + 2.0
             if clock_zero is not None and noise_left > 0:
                 piece = min(noise_left, 8192)
@@ -106,7 +66,7 @@ def main():
             if clock_zero is not None:
                 for tx, due in sorted(next_lap.items(), key=lambda item: item[1]):
                     if due <= now:
-                        os.write(master, passing(tx, int((now - clock_zero) * 1000)))
+                        os.write(master, robi_passing(tx, int((now - clock_zero) * 1000)))
                         next_lap[tx] = due + (lap_ms + (tx - first) * 37) / 1000.0
     except KeyboardInterrupt:
         pass

@@ -858,6 +858,14 @@ TEST(MAINTest, TermWhileADialogRunsItsOwnLoopClosesItAndEndsTheProgram) {
         QPointer<QDialog> dialog = c.Make(main.get());
         int result = -1;
         QTimer::singleShot(0, main.get(), [&] { result = dialog->exec(); });
+        bool closedByTest = false;
+        QTimer guard; // should the dialog stay after the signal, the test fails instead of hanging
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (dialog && dialog->isVisible()) {
+                closedByTest = true;
+                dialog->done(QDialog::Accepted);
+            }
+        });
         QElapsedTimer sinceTerm;
         QTimer term;
         QObject::connect(&term, &QTimer::timeout, [&] {
@@ -865,18 +873,10 @@ TEST(MAINTest, TermWhileADialogRunsItsOwnLoopClosesItAndEndsTheProgram) {
                 return;
             term.stop();
             sinceTerm.start();
+            guard.start(10000);
             std::raise(SIGTERM);
         });
         term.start(20);
-        bool closedByTest = false;
-        QTimer guard; // should the dialog stay, the test fails instead of hanging
-        QObject::connect(&guard, &QTimer::timeout, [&] {
-            if (dialog && dialog->isVisible()) {
-                closedByTest = true;
-                dialog->done(QDialog::Accepted);
-            }
-        });
-        guard.start(10000);
         ASSERT_TRUE(WaitUntil([&] { return result >= 0 && !main->isVisible(); }, 30000));
         EXPECT_LT(sinceTerm.elapsed(), 5000);
         EXPECT_FALSE(closedByTest);

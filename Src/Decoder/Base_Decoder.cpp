@@ -228,13 +228,23 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r) {
     if (c.BeforeReset)
         LogLine(
             QStringLiteral("device time %1 lies before the clock reset of the heat start: stored uncounted").arg(time));
-    if (c.Doubtful)
+    if (c.EitherClock)
+        LogLine(QStringLiteral("device time %1 fits both the clock that the heat start reset and the one before it: "
+                               "stored uncounted until its next times tell")
+                    .arg(time));
+    else if (c.Doubtful)
         LogLine(QStringLiteral("device time %1 does not fit the device's clock: stored uncounted until its next times "
                                "tell")
                     .arg(time));
     bool badTime = false;
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
-        if (d.Counts) {
+        if (d.AtReset) {
+            LogLine(d.Counts ? QStringLiteral("held device time %1 counts: it is of the clock that the heat start reset")
+                                   .arg(d.Time)
+                             : QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays "
+                                              "uncounted")
+                                   .arg(d.Time));
+        } else if (d.Counts) {
             LogLine(QStringLiteral("held device time %1 counts: %2")
                         .arg(d.Time)
                         .arg(d.NewClock ? QStringLiteral("the first on the device's new clock")
@@ -346,15 +356,21 @@ void TBase_Decoder::DropTimeBase() {
 }
 
 void TBase_Decoder::KeepClockAtReset() {
+    std::vector<TDecoder_Clock::TDecision> before;
     {
         QMutexLocker lock(&FTimeLock);
         qint64 base = 0;
-        if (FClock.ResetRefused(base)) {
+        if (FClock.ResetRefused(base, before)) {
             FTimeBase = base;
             FBaseFixed = true;
             FTimeBaseTaken = TClock::Current().Now();
         }
+        for (const TDecoder_Clock::TDecision& d : before)
+            FHeldPassings.erase(d.HoldId);
     }
+    for (const TDecoder_Clock::TDecision& d : before)
+        LogLine(QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays uncounted")
+                    .arg(d.Time));
     LogLine(QStringLiteral("the device refused the clock reset of the heat start: the heat's times are taken from its "
                            "clock"));
 }

@@ -52,15 +52,15 @@ void TDecoder_Clock::Take(qint64 t, qint64 now) {
         FRecent.pop_front();
 }
 
-quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result) {
+quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result, bool eitherClock) {
     if (int(FHeld.size()) >= kMaxHeld) {
-        result.Decided.push_back({FHeld.front().Id, FHeld.front().Time, false, false});
+        result.Decided.push_back({FHeld.front().Id, FHeld.front().Time, false, false, FHeld.front().EitherClock});
         FHeld.erase(FHeld.begin());
     }
     const quint32 id = FNextHoldId++;
     if (FNextHoldId == 0)
         FNextHoldId = 1;
-    FHeld.push_back({id, t, now});
+    FHeld.push_back({id, t, now, eitherClock});
     result.Doubtful = true;
     result.HoldId = id;
     return id;
@@ -72,7 +72,32 @@ void TDecoder_Clock::DropHeld(std::vector<TDecision>& decided) {
     FHeld.clear();
 }
 
+void TDecoder_Clock::CountHeldAtReset(TResult& result) {
+    std::vector<THeld> rest;
+    for (const THeld& h : FHeld) {
+        if (!h.EitherClock) {
+            rest.push_back(h);
+            continue;
+        }
+        result.Decided.push_back({h.Id, h.Time, true, true, true});
+        Take(h.Time, h.Arrival);
+    }
+    FHeld = std::move(rest);
+}
+
+void TDecoder_Clock::HeldBeforeReset(std::vector<TDecision>& decided) {
+    std::vector<THeld> rest;
+    for (const THeld& h : FHeld) {
+        if (h.EitherClock)
+            decided.push_back({h.Id, h.Time, false, false, true});
+        else
+            rest.push_back(h);
+    }
+    FHeld = std::move(rest);
+}
+
 void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
+    HeldBeforeReset(result.Decided);
     // The clock went on: a held time between its times that was not ahead of its arrival was
     // reported out of order; any other was a bad frame.
     for (const THeld& h : FHeld) {
@@ -87,6 +112,8 @@ void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
 bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
     for (size_t k = 0; k < FHeld.size(); ++k) {
         const THeld& first = FHeld[k];
+        if (first.EitherClock)
+            continue; // it fitted a clock of the device
         const qint64 candidate = first.Time - first.Arrival;
         if (!FitsClock(t, now, candidate, first.Arrival, first.Time - kBackMs, kLateMs))
             continue;
@@ -131,11 +158,19 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         // back on a reopened port that no reset reached started a clock of its own.
         const bool newClock =
             t <= since + kAheadMs + since / kDriftDivisor && (!suspect || (FResetSent && t >= since - kLateMs));
-        if (newClock && !beforeReset) {
+        if (newClock && beforeReset) {
+            // Late on the old clock and out of its zero, or on time on the new one: the next
+            // times tell.
+            Hold(t, now, result, true);
+            result.EitherClock = true;
+            return result;
+        }
+        if (newClock) {
+            FKnown = false;
+            CountHeldAtReset(result);
             DropHeld(result.Decided);
             FResetPending = false;
             FBaseAtReset = false;
-            FKnown = false;
             FRestarted = true;
             Take(t, now);
             // It read 0 about the reset: a first time that came late must not make the next ones
@@ -263,7 +298,8 @@ bool TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base, std::vector<TDecis
     return FResetMarked;
 }
 
-bool TDecoder_Clock::ResetRefused(qint64& base) {
+bool TDecoder_Clock::ResetRefused(qint64& base, std::vector<TDecision>& decided) {
+    HeldBeforeReset(decided);
     FResetPending = false;
     if (FKnown) {
         base = FZeroSteady + FOffset;

@@ -9,7 +9,9 @@
 // they go on from it, the device changed its clock there. A port that was lost and opened again
 // may bring a new clock: its first time decides at once, and there a time that came far later
 // than the old clock says is of a new one. A clock reset at the heat start is judged the same way:
-// a time of the new clock, or of the old one (a device that refused or ignored the reset). The
+// a time of the new clock, or of the old one (a device that refused or ignored the reset). After a
+// reset soon after another one a time may fit both, the new clock and the old one as a moment
+// before the heat's zero: it is held until the next times show which clock the device runs. The
 // heat's zero is the steady moment of its start; a reset sent later only tells where the device's
 // clock may start again, and the times of either clock are counted from that zero.
 // Pure logic: steady times come in as arguments. Threads: none; the owner guards it.
@@ -43,12 +45,18 @@ public:
         qint64 Time = 0;       // the device time
         bool Counts = false;   // on a clock of the device after all; else it was a bad frame
         bool NewClock = false; // counts on the clock just taken (false: on the old one)
+        // Fitted both the clock a reset started and the old one as a moment before the heat's
+        // zero: counts on the reset's clock, or lies before the zero.
+        bool AtReset = false;
     };
 
     struct TResult {
         bool Doubtful = false; // held under HoldId
         quint32 HoldId = 0;
         bool BeforeReset = false; // the old clock's time of a moment before the reset: never counts
+        // Doubtful as well: it fits both the clock the reset starts and the old one before the
+        // heat's zero (a reset soon after another one); the next times tell.
+        bool EitherClock = false;
         bool Changed = false;     // the device changed its clock: the heat's base moves by Shift
         qint64 Shift = 0;
         bool Outage = false;  // the change was taken at once, the device having been away
@@ -77,8 +85,9 @@ public:
     // marked; 0 is a base like any other then.
     bool ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided);
     // The device refused the reset and keeps its clock; the base at the heat's zero when known
-    // (true).
-    bool ResetRefused(qint64& base);
+    // (true). Times held between the reset's clock and the old one lay before the zero (into
+    // decided).
+    bool ResetRefused(qint64& base, std::vector<TDecision>& decided);
     // Forgets the device's clock (a new connection, a new start).
     void Forget();
 
@@ -89,6 +98,7 @@ private:
         quint32 Id = 0;
         qint64 Time = 0;
         qint64 Arrival = 0;
+        bool EitherClock = false; // fitted the reset's clock and the old one before the zero
     };
     struct TSeen {
         qint64 Time = 0;
@@ -106,8 +116,13 @@ private:
     void DecideHeld(TResult& result, qint64 confirming);
     // Takes the clock that t continues from a held time, if one does.
     bool ContinueHeld(qint64 t, qint64 now, TResult& result);
-    quint32 Hold(qint64 t, qint64 now, TResult& result);
+    quint32 Hold(qint64 t, qint64 now, TResult& result, bool eitherClock = false);
     void DropHeld(std::vector<TDecision>& decided);
+    // The reset's clock was taken: the times held between it and the old one count on it.
+    void CountHeldAtReset(TResult& result);
+    // The device keeps the old clock: the times held between it and the reset's lay before the
+    // heat's zero.
+    void HeldBeforeReset(std::vector<TDecision>& decided);
     // The heat's zero at now, a reset to follow (sent: already on its way).
     void SetZero(qint64 now, bool sent);
 

@@ -1071,3 +1071,113 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
                 << c.Name << ": " << notice.toStdString();
     }
 }
+
+// The heat starts right after the device's own start (the automatic start): its reset follows the
+// first one by 2 s, while the device's times since the first one are known. A time 1-2 s into the
+// heat then fits the new clock and, as a moment before the heat's zero, the old one; the device's
+// next times tell which clock it runs. Every passing is one row, a passing of the heat counts at
+// its heat time, every lap is the difference of device times, and a passing timed before the zero
+// stays uncounted.
+TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
+    struct Case {
+        const char* Name;
+        bool Follows;             // the device restarts its clock at the heat start's reset
+        std::vector<qint64> Warm; // cars passing this long after the device's start, before the heat
+        qint64 HeldFrom;          // ms after the device's start: the line holds what was sent
+        qint64 HeldUntil;         // from then until this heat ms (0: nothing held)
+        const char* Notice;
+    };
+    const Case cases[] = {
+        {"reset followed, cars 1.0, 1.4 and 1.8 s after each reset", true, {1000, 1400, 1800}, 0, 0, nullptr},
+        {"reset followed, one car 0.6 s after the device's start", true, {600}, 0, 0, nullptr},
+        {"reset followed, its first times held to 2.5 s into the heat", true, {1000, 1400, 1800}, 2000, 2500,
+         nullptr},
+        {"reset ignored, the cars before it held to 1 s into the heat", false, {600, 1000, 1400, 1800}, 900, 1000,
+         "T33001 Robi/Lap: 1.0"},
+        {"reset ignored, nothing held", false, {600, 1000, 1400, 1800}, 0, 0, "T33001 Robi/Lap: 1.0"},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        TResettingDecoder d(h);
+        d.Config = &config;
+        d.SetOnline(true);
+        h.State = 5;
+        const qint64 start = clock.SteadyMs() + 1000; // the device's start sends the first reset
+        const qint64 zero1 = start + 20;              // where the device's clock starts
+        const qint64 heat = start + 2000;             // the heat starts; its reset goes out 5 ms later
+        const qint64 zero2 = heat + 25;
+        const auto deviceTime = [&](qint64 m) { return c.Follows && m >= zero2 ? m - zero2 : m - zero1; };
+        std::vector<TSent> passes;
+        for (size_t k = 0; k < c.Warm.size(); ++k)
+            passes.push_back({int(k), zero1 + c.Warm[k]});
+        const qint64 firstLap[] = {1001, 1400, 1803, 2200};
+        for (int car = 0; car < 4; ++car) {
+            for (qint64 m = zero2 + firstLap[car]; m < heat + 30000; m += 6000 + 370 * car)
+                passes.push_back({car, m});
+        }
+        // The line: arrival, what comes (-1 the device's start, -2 the heat start, -3 its reset).
+        std::vector<std::pair<qint64, TSent>> line = {
+            {start, TSent{-1}}, {heat, TSent{-2}}, {heat + 5, TSent{-3}}};
+        for (const TSent& p : passes) {
+            qint64 arrival = p.Moment + 15;
+            if (c.HeldUntil > 0 && p.Moment >= start + c.HeldFrom && arrival < heat + c.HeldUntil)
+                arrival = heat + c.HeldUntil;
+            line.emplace_back(arrival, p);
+        }
+        std::stable_sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<TSent, qint64>> sent; // the passing and its arrival
+        for (auto& [arrival, p] : line) {
+            clock.Advance(arrival - clock.SteadyMs());
+            if (p.Car == -2) {
+                h.State = 0;
+                d.MarkHeatStart();
+            } else if (p.Car < 0) {
+                d.BeginClockReset();
+            } else {
+                p.Device = deviceTime(p.Moment);
+                d.MarkAlive();
+                TDecoderPassing passing;
+                passing.Source = 2;
+                passing.TxNr = QString::number(100 + p.Car);
+                passing.SeqNr = quint32(sent.size() + 1);
+                passing.Time = d.RelativeTime(p.Device);
+                d.Deliver(passing);
+                sent.emplace_back(p, arrival);
+            }
+        }
+        std::vector<TDecoderPassing> rows;
+        std::vector<std::optional<qint64>> counted;
+        for (const TDecoderPassing& p : h.Passings()) {
+            if (!p.Recount) {
+                rows.push_back(p);
+                counted.push_back(p.Stale ? std::nullopt : std::optional<qint64>(p.Time));
+                continue;
+            }
+            auto held = std::find_if(rows.begin(), rows.end(),
+                                     [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
+            ASSERT_NE(held, rows.end()) << c.Name << ": a count of a passing never stored";
+            ASSERT_FALSE(counted[size_t(held - rows.begin())]) << c.Name << ": counted twice";
+            counted[size_t(held - rows.begin())] = p.Time;
+        }
+        ASSERT_EQ(rows.size(), sent.size()) << c.Name;
+        std::map<int, std::pair<qint64, qint64>> last; // car: its last counted device time and heat time
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const auto& [s, arrival] = sent[i];
+            if (s.Moment < heat && arrival < heat)
+                continue; // before the heat, while no heat ran: the race counts none
+            const std::string what = std::string(c.Name) + ": car " + std::to_string(s.Car) + " at " +
+                                     std::to_string(s.Moment - heat) + " ms";
+            EXPECT_EQ(counted[i].has_value(), s.Moment >= heat) << what;
+            if (!counted[i])
+                continue;
+            EXPECT_NEAR(double(*counted[i]), double(s.Moment - heat), 100.0) << what;
+            if (last.count(s.Car))
+                EXPECT_EQ(*counted[i] - last[s.Car].second, s.Device - last[s.Car].first) << what;
+            last[s.Car] = {s.Device, *counted[i]};
+        }
+        EXPECT_EQ(last.size(), 4u) << c.Name;
+        for (const char* notice : {"T30200 Robi/Lap: 1.0", "T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0"})
+            EXPECT_EQ(h.CountNotices(notice), c.Notice && QByteArray(notice) == c.Notice ? 1 : 0)
+                << c.Name << ": " << notice;
+    }
+}

@@ -695,12 +695,10 @@ QStringList Shown(const QListWidget* list) {
 } // namespace
 
 TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayParticipants) {
-    TGuiRunningProgram program;
+    // A heat that the race window starts by itself would lock the race day.
+    TGuiRunningProgram program({}, TGuiRunningProgram::TAutoStart::Stopped);
     ASSERT_NE(App, nullptr);
-    // A heat that the race window starts by itself would lock the race day on a slow machine.
-    auto* race = program.Main().findChild<TGUI_RaceDlg*>();
-    ASSERT_NE(race, nullptr);
-    race->AutoStartTimer->Stop();
+    ASSERT_NE(program.Main().findChild<TGUI_RaceDlg*>(), nullptr);
     App->OpenUserAdministration();
     TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
     TKVX_UserAdds* berg = AddThroughTheWindow(flow, "Berg", "Bea", "501");
@@ -718,12 +716,10 @@ TEST(Flow_UserAdministrationTest, TheMainWindowsOverviewFollowsTheRaceDayPartici
 }
 
 TEST(Flow_UserAdministrationTest, RemovingARaceDayPersonTakesHimOffEveryListBeforeHeIsFreed) {
-    TGuiRunningProgram program;
+    // A heat that the race window starts by itself would lock the race day.
+    TGuiRunningProgram program({}, TGuiRunningProgram::TAutoStart::Stopped);
     ASSERT_NE(App, nullptr);
-    // A heat that the race window starts by itself would lock the race day on a slow machine.
-    auto* race = program.Main().findChild<TGUI_RaceDlg*>();
-    ASSERT_NE(race, nullptr);
-    race->AutoStartTimer->Stop();
+    ASSERT_NE(program.Main().findChild<TGUI_RaceDlg*>(), nullptr);
     ASSERT_FALSE(TAdmin_RaceDay::Locked());
     App->OpenUserAdministration();
     TFlow_UserAdministration& flow = *App->UserAdministrationFlow();

@@ -14,6 +14,7 @@
 #include "Core_SystemMessage.h"
 #include "Core_TextIds.h"
 #include "DecoderList.h"
+#include "FakeHidUart.h"
 #include "KVX_Event.h"
 #include "KVX_Host.h"
 #include "KVX_Section.h"
@@ -32,7 +33,10 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -261,36 +265,74 @@ TEST(CoreTest, PrintedPageHeaderAndFooter) {
     core.SetAppConfig(nullptr);
 }
 
+namespace {
+// A bridge layer whose enumeration does not answer until the test releases it, or until the
+// decoder asking is aborted: a decoder start that waits on it stays running as long as the test
+// wants. Gives up after a bound that only a hang reaches, and says so.
+class THeldHidBackend : public THidBackend {
+public:
+    QStringList Enumerate(quint16, quint16) override {
+        std::unique_lock lock(FLock);
+        FEntered = true;
+        FChanged.notify_all();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!FReleased) {
+            if (const TBase_Decoder* decoder = Asking.load(); decoder && decoder->Terminated())
+                break;
+            if (std::chrono::steady_clock::now() >= end) {
+                GaveUp = true;
+                break;
+            }
+            FChanged.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+    std::unique_ptr<THidDevice> Open(const QString&) override { return nullptr; }
+    bool WaitEntered() {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, std::chrono::seconds(60), [this] { return FEntered; });
+    }
+    void Release() {
+        std::lock_guard lock(FLock);
+        FReleased = true;
+        FChanged.notify_all();
+    }
+
+    std::atomic<const TBase_Decoder*> Asking{nullptr}; // the decoder whose abort ends the wait
+    std::atomic<bool> GaveUp{false};
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FEntered = false;
+    bool FReleased = false;
+};
+} // namespace
+
 TEST(CoreTest, DecoderStartDoesNotHoldTheStartUp) {
     TTempProgramFolder folder;
-    TRobiLapSimulator sim;
     const QString ini = TDecoderList::FilePath();
     QFile::remove(ini);
-    WriteFile(ini, QStringLiteral("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=0\r\nComPort=%1\r\n")
-                       .arg(sim.PortPath())
-                       .toLatin1());
-    // A line that never falls quiet: the decoder's synchronisation waits its full 5 s.
-    std::atomic<bool> chatter{true};
-    std::thread line([&] {
-        while (chatter) {
-            sim.Send(QByteArray(1, '\x07'));
-            QThread::msleep(40);
-        }
-    });
+    WriteFile(ini, QByteArray("[RobiLap]\r\nActive=1\r\nDecoderType=2\r\nInterfaceType=1\r\n"));
+    THeldHidBackend backend;
+    THidBackendScope hidScope(backend);
     TRecorder recorder;
-    QElapsedTimer timer;
-    timer.start();
     {
         TCore core(&recorder);
         core.SetWindowHooks(&recorder);
+        // The start-up ends while the decoder's start waits for its device.
         ASSERT_TRUE(core.Initialize());
-        EXPECT_LT(timer.elapsed(), 4000);
-        ASSERT_NE(core.DecoderManager(), nullptr);
-        EXPECT_TRUE(core.DecoderManager()->Busy()); // still synchronising on its own thread
+        TCore_DecoderManager* manager = core.DecoderManager();
+        ASSERT_NE(manager, nullptr);
+        ASSERT_TRUE(backend.WaitEntered());
+        EXPECT_TRUE(manager->Busy());
+        EXPECT_FALSE(backend.GaveUp);
+        // Closing aborts the decoder that waits rather than waiting for its start to end.
+        backend.Asking = manager->Decoder();
+        ASSERT_NE(backend.Asking.load(), nullptr);
     }
-    EXPECT_LT(timer.elapsed(), 4500); // closing cut the start short
-    chatter = false;
-    line.join();
+    EXPECT_FALSE(backend.GaveUp);
+    backend.Release();
 }
 
 TEST(CoreTest, PrintedPageHeaderShowsNamesAndLogoAsText) {

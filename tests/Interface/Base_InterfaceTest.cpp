@@ -503,22 +503,30 @@ TEST(Base_InterfaceFloodTest, LoginsAmidAFloodOfSilentConnectionsAreAllAnswered)
     peers.Start();
     TBase_Interface& server = *peers.Server(TCore_Parameter::kPublisher);
     const quint16 port = peers.Port(TCore_Parameter::kPublisher);
+    // A loaded machine may take its time to take in thousands of connections (the kernel delays
+    // a handshake while the listen queue is full): each wait lasts as long as only a hang takes.
+    // A login the server drops ends the wait for its answer at once.
+    constexpr int kHangMs = 60000;
     TSilentFlood flood(port);
     flood.Open(TBase_Interface::kMaxWaiting);
-    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.WaitingCount() == TBase_Interface::kMaxWaiting; }));
+    ASSERT_TRUE(
+        TPeerServerFixture::WaitFor([&] { return server.WaitingCount() == TBase_Interface::kMaxWaiting; }, kHangMs));
     std::vector<std::unique_ptr<TPeerClient>> logins;
     for (int i = 0; i < kLogins; ++i) {
         logins.push_back(std::make_unique<TPeerClient>());
-        ASSERT_TRUE(logins.back()->Connect(port));
+        ASSERT_TRUE(logins.back()->Connect(port, "127.0.0.1", kHangMs));
         logins.back()->Login(50);
         flood.Open(TBase_Interface::kMaxWaiting + 50);
     }
-    for (auto& peer : logins) {
-        const auto answer = peer->ReadFrame();
-        ASSERT_TRUE(answer.has_value());
+    for (size_t i = 0; i < logins.size(); ++i) {
+        const auto answer = logins[i]->ReadFrame(kHangMs);
+        ASSERT_TRUE(answer.has_value()) << "login " << i
+                                        << (logins[i]->Socket().state() == QAbstractSocket::ConnectedState
+                                                ? " unanswered"
+                                                : " closed unanswered");
         EXPECT_EQ(answer->Command, 2);
     }
-    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ClientCount() == kLogins; }));
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ClientCount() == kLogins; }, kHangMs));
 }
 
 TEST_F(Base_InterfaceTest, StoppingSendsCloseOneToEveryPeer) {

@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -800,20 +801,23 @@ TEST_F(ReportViewerTest, PagesPaintAfterTheProgramsOtherWorkerThreadsEnded) {
 }
 
 TEST_F(ReportViewerTest, LayoutFinishesAloneWhenThePoolHasNoThreadFree) {
-    // Every thread of the pool waits (at most 20 s) for a release that comes only after the
-    // layout: the viewer must not wait for helpers that cannot start.
+    // Every thread of the pool waits for a release that comes only after the layout: a viewer
+    // that waited for helpers that cannot start would never finish.
     QThreadPool* pool = &TGUI_ReportViewer::LayoutPool();
     const int threads = pool->maxThreadCount();
     QSemaphore release;
     QSemaphore started;
-    std::atomic<bool> timedOut{false};
     for (int t = 0; t < threads; ++t)
         pool->start([&] {
             started.release();
-            if (!release.tryAcquire(1, 20000))
-                timedOut = true;
+            release.acquire();
         });
-    ASSERT_TRUE(started.tryAcquire(threads, 20000));
+    // Also when an assertion ends the test early.
+    auto releaseAll = qScopeGuard([&] {
+        release.release(threads);
+        pool->waitForDone();
+    });
+    started.acquire(threads);
     const QString file = WritePage(FFolder, "sections.html", SectionPage());
     int pages = 0;
     {
@@ -822,7 +826,7 @@ TEST_F(ReportViewerTest, LayoutFinishesAloneWhenThePoolHasNoThreadFree) {
         EXPECT_GT(viewer.PartCount(), 1);
         pages = viewer.PageCount();
     }
-    EXPECT_FALSE(timedOut);
+    releaseAll.dismiss();
     release.release(threads);
     pool->waitForDone();
     TGUI_ReportViewer again;

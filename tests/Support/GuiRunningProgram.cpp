@@ -1,14 +1,16 @@
 #include "GuiRunningProgram.h"
 
 #include "Core.h"
+#include "GUI_RaceDlg.h"
 #include "MAIN.h"
+#include "Platform_Clock.h"
 #include "Platform_IniFile.h"
 #include "TestFiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
-TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare) {
+TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare, TAutoStart autoStart) {
     if (prepare)
         prepare(FFolder);
     TMainDlg::TOptions options;
@@ -18,6 +20,10 @@ TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFold
     FMain = std::make_unique<TMainDlg>(options);
     FMain->FormCreate();
     FMain->show();
+    // Showing the main window opened the race window; no event has run since.
+    if (autoStart == TAutoStart::Stopped)
+        for (TGUI_RaceDlg* race : FMain->findChildren<TGUI_RaceDlg*>())
+            race->AutoStartTimer->Stop();
     Settle();
 }
 

@@ -16,7 +16,13 @@ class TMainDlg;
 
 class TGuiRunningProgram {
 public:
-    explicit TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare = {});
+    // Whether the heat of the race window that the program opens at its start begins by itself a
+    // second later, or waits: its timer stopped before any event runs (a busy machine can let
+    // that second pass before the test's first step).
+    enum class TAutoStart { Runs, Stopped };
+
+    explicit TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare = {},
+                                TAutoStart autoStart = TAutoStart::Runs);
     ~TGuiRunningProgram();
 
     TMainDlg& Main() const { return *FMain; }

@@ -293,7 +293,11 @@ void TBase_Decoder::MarkHeatStart() {
     bool known = true;
     if (HasDeviceClock()) {
         FClock.MarkHeatStart(now);
-        known = FClock.ResetRefused(base);
+        // Without a reset pending nothing is held between two clocks; should it be, it stays uncounted.
+        std::vector<TDecoder_Clock::TDecision> before;
+        known = FClock.ResetRefused(base, before);
+        for (const TDecoder_Clock::TDecision& d : before)
+            FHeldPassings.erase(d.HoldId);
     }
     FTimeBase = known ? base : 0;
     FBaseFixed = known;

@@ -425,9 +425,10 @@ TEST(MAINTest, NotificationShowsItsWholeTextWithoutScrollingAtEachProgramFont) {
             EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
             // Above the designed height, no more than a line is left empty below the text.
             auto* edit = qobject_cast<QTextEdit*>(box);
-            if (edit && widget->height() > TGUI_SystemMessagePanel::kHeight)
+            if (edit && widget->height() > TGUI_SystemMessagePanel::kHeight) {
                 EXPECT_LT(box->viewport()->height() - edit->document()->size().height(),
                           box->fontMetrics().lineSpacing());
+            }
             EXPECT_EQ(GuiWholeText::CutTexts(widget).join(" | ").toStdString(), "");
         }
     }
@@ -1071,8 +1072,9 @@ TEST(MAINTest, StatusPanelsGiveWayByImportanceWhereTheBarIsTooNarrow) {
         ASSERT_NE(lastShown, nullptr);
         for (int i : importance) {
             auto* panel = main.findChild<QLabel*>(QString("StatusPanel%1").arg(i));
-            if (!texts[i].isEmpty() && (!panel->isVisible() || panel->text() != texts[i]))
+            if (!texts[i].isEmpty() && (!panel->isVisible() || panel->text() != texts[i])) {
                 EXPECT_TRUE(lastShown->toolTip().contains(texts[i].trimmed())) << i;
+            }
         }
     }
 }

@@ -1171,8 +1171,9 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
             if (!counted[i])
                 continue;
             EXPECT_NEAR(double(*counted[i]), double(s.Moment - heat), 100.0) << what;
-            if (last.count(s.Car))
+            if (last.count(s.Car)) {
                 EXPECT_EQ(*counted[i] - last[s.Car].second, s.Device - last[s.Car].first) << what;
+            }
             last[s.Car] = {s.Device, *counted[i]};
         }
         EXPECT_EQ(last.size(), 4u) << c.Name;

@@ -1,3 +1,4 @@
+#include "AmbBinaryHeatTimes.h"
 #include "AmbBinarySimulator.h"
 #include "AmbBinary_Protocol.h"
 #include "AmbRC4_ComDecoder.h"
@@ -94,14 +95,9 @@ TEST_F(AmbRC3ComTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
         handled = decoder->Link().Handled();
         ASSERT_TRUE(decoder->ResetDecoderTime());
         ASSERT_TRUE(answered(handled));
-        for (const qint64 heatMs : {1500, 31500}) {
-            clock.Advance(start + heatMs - clock.SteadyMs());
-            const int count = host.PassingCount();
-            sim.Send(TSim::Passing(seq++, 4711, deviceUs(), 90, 4));
-            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
-            EXPECT_FALSE(host.Passings().back().Stale);
-            EXPECT_EQ(host.Passings().back().Time, quint32(heatMs)) << "heat " << startAfter << " ms after the decoder";
-        }
+        ExpectHeatTimesFromItsStart(clock, sim, host, start, deviceUs, seq, startAfter);
+        if (HasFatalFailure())
+            return;
         host.State = 4;
     }
 }

@@ -1,3 +1,4 @@
+#include "AmbBinaryHeatTimes.h"
 #include "AmbBinarySimulator.h"
 #include "AmbBinary_Protocol.h"
 #include "AmbRC4_NetDecoder.h"
@@ -98,14 +99,9 @@ TEST_F(AmbRC3NetTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
         host.State = 0;
         decoder->MarkHeatStart(); // as the manager does before the request
         ASSERT_TRUE(askTime());
-        for (const qint64 heatMs : {1500, 31500}) {
-            clock.Advance(start + heatMs - clock.SteadyMs());
-            const int count = host.PassingCount();
-            sim.Send(TSim::Passing(seq++, 4711, deviceUs(), 90, 4));
-            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
-            EXPECT_FALSE(host.Passings().back().Stale);
-            EXPECT_EQ(host.Passings().back().Time, quint32(heatMs)) << "heat " << startAfter << " ms after the decoder";
-        }
+        ExpectHeatTimesFromItsStart(clock, sim, host, start, deviceUs, seq, startAfter);
+        if (HasFatalFailure())
+            return;
         host.State = 4;
     }
 }

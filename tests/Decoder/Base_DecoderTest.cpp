@@ -972,6 +972,24 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     return sent;
 }
 
+// The rows the host stored, in the order they were written, and the heat time each one was
+// counted with at last (none for a row still uncounted); a recount rewrites its held row.
+void StoredRows(const std::vector<TDecoderPassing>& passings, const char* name, std::vector<TDecoderPassing>& rows,
+                std::vector<std::optional<qint64>>& counted) {
+    for (const TDecoderPassing& p : passings) {
+        if (!p.Recount) {
+            rows.push_back(p);
+            counted.push_back(p.Stale ? std::nullopt : std::optional<qint64>(p.Time));
+            continue;
+        }
+        auto held =
+            std::find_if(rows.begin(), rows.end(), [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
+        ASSERT_NE(held, rows.end()) << name << ": a count of a passing never stored";
+        ASSERT_FALSE(counted[size_t(held - rows.begin())]) << name << ": counted twice";
+        counted[size_t(held - rows.begin())] = p.Time;
+    }
+}
+
 } // namespace
 
 // Each case sends a heat of 12 cars; afterwards every passing sent has one row, every counted
@@ -1018,22 +1036,11 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
         qint64 r = 0;
         const std::vector<TSent> sent = RunHeat(
             clock, h, d, [&](const TDecoderPassing& p) { d.Deliver(p); }, c, r);
-        const auto passings = h.Passings();
-        // Rows in the order they were written, and the heat time each one was counted with.
         std::vector<TDecoderPassing> rows;
         std::vector<std::optional<qint64>> counted;
-        for (const TDecoderPassing& p : passings) {
-            if (!p.Recount) {
-                rows.push_back(p);
-                counted.push_back(p.Stale ? std::nullopt : std::optional<qint64>(p.Time));
-                continue;
-            }
-            auto held = std::find_if(rows.begin(), rows.end(),
-                                     [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
-            ASSERT_NE(held, rows.end()) << c.Name << ": a count of a passing never stored";
-            ASSERT_FALSE(counted[size_t(held - rows.begin())]) << c.Name << ": counted twice";
-            counted[size_t(held - rows.begin())] = p.Time;
-        }
+        StoredRows(h.Passings(), c.Name, rows, counted);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(rows.size(), sent.size()) << c.Name;
         std::map<int, std::pair<TSent, qint64>> last; // car: its last counted passing and its heat time
         for (size_t i = 0; i < sent.size(); ++i) {
@@ -1147,18 +1154,9 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
         }
         std::vector<TDecoderPassing> rows;
         std::vector<std::optional<qint64>> counted;
-        for (const TDecoderPassing& p : h.Passings()) {
-            if (!p.Recount) {
-                rows.push_back(p);
-                counted.push_back(p.Stale ? std::nullopt : std::optional<qint64>(p.Time));
-                continue;
-            }
-            auto held = std::find_if(rows.begin(), rows.end(),
-                                     [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
-            ASSERT_NE(held, rows.end()) << c.Name << ": a count of a passing never stored";
-            ASSERT_FALSE(counted[size_t(held - rows.begin())]) << c.Name << ": counted twice";
-            counted[size_t(held - rows.begin())] = p.Time;
-        }
+        StoredRows(h.Passings(), c.Name, rows, counted);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(rows.size(), sent.size()) << c.Name;
         std::map<int, std::pair<qint64, qint64>> last; // car: its last counted device time and heat time
         for (size_t i = 0; i < sent.size(); ++i) {

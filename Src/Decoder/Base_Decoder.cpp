@@ -25,6 +25,11 @@ struct TCrc16Table {
 constexpr TCrc16Table kCrc16;
 constexpr quint32 kMaxRelative = 0xFFFFFFFFu;
 
+QString HeldBeforeResetLine(qint64 time) {
+    return QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays uncounted")
+        .arg(time);
+}
+
 } // namespace
 
 const QString TBase_Decoder::kTitle = QStringLiteral("Decoder Manager");
@@ -239,11 +244,10 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r) {
     bool badTime = false;
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
         if (d.AtReset) {
-            LogLine(d.Counts ? QStringLiteral("held device time %1 counts: it is of the clock that the heat start reset")
-                                   .arg(d.Time)
-                             : QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays "
-                                              "uncounted")
-                                   .arg(d.Time));
+            LogLine(d.Counts
+                        ? QStringLiteral("held device time %1 counts: it is of the clock that the heat start reset")
+                              .arg(d.Time)
+                        : HeldBeforeResetLine(d.Time));
         } else if (d.Counts) {
             LogLine(QStringLiteral("held device time %1 counts: %2")
                         .arg(d.Time)
@@ -373,8 +377,7 @@ void TBase_Decoder::KeepClockAtReset() {
             FHeldPassings.erase(d.HoldId);
     }
     for (const TDecoder_Clock::TDecision& d : before)
-        LogLine(QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays uncounted")
-                    .arg(d.Time));
+        LogLine(HeldBeforeResetLine(d.Time));
     LogLine(QStringLiteral("the device refused the clock reset of the heat start: the heat's times are taken from its "
                            "clock"));
 }

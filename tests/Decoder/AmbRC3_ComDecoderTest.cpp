@@ -49,6 +49,7 @@ TEST_F(AmbRC3ComTest, TimeRequestPassingsAndTheReceivedBytesInTheLog) {
     EXPECT_EQ(decoder->TimeBase(), 2000000);
     host.State = 0;
     clock.Advance(2000); // the passings come as the device's clock reads them
+    sim.ClockUs = 2002000000LL; // a time request repeated on a slow machine is answered with the clock gone on
     const QByteArray two = TSim::Passing(1, 123, 2001500000LL, 80, 4) + TSim::Passing(2, 124, 2002000000LL, 81, 5);
     sim.Send(two);
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));

@@ -10,6 +10,14 @@ legitimate logins, each mode a process of its own, run side by side.
                                                after S seconds
   probe  --port P --version V --every S        a fresh login every S seconds; prints the time to its answer
                                                (accepted, refused with reason and port) or what happened
+  stuck  --port P --version V [--every S]      one peer that logs in with a small receive buffer, then
+                                               reads nothing and sends a keep-alive every S seconds;
+                                               prints when the server ends it, counted from the login
+  flood  --port P --version V [--rate R]       one peer that logs in, reads nothing and asks for the logo
+                                               R times a second (as fast as its socket takes them with 0),
+                                               with a keep-alive every 10 s; prints when the server ends it
+  reader --port P --version V --every S        one peer that logs in, reads everything, and every S seconds
+                                               logs in again; prints the time to each answer
   rss    --pid PID --every S                   the resident size of a process
 Every mode runs --seconds s and ends with a summary line. Example, a Voice server on port 30003
 that one peer uses, under 300 large logins and 3,000 connections a second:
@@ -191,6 +199,118 @@ def mode_probe(a):
           (len(results), len(answered), max(answered) if answered else 0,
            collections.Counter(t for d, t in results if not t.startswith(("accepted", "refused")))), flush=True)
 
+def ended(s):
+    """The server has ended the connection (told by its state: unread bytes would come first)."""
+    state = s.getsockopt(socket.IPPROTO_TCP, socket.TCP_INFO, 8)[0]
+    return state != 1  # TCP_ESTABLISHED
+
+def stuck_login(a):
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    s.settimeout(5)
+    s.connect(("127.0.0.1", a.port))
+    s.sendall(login(a.version))
+    s.setblocking(False)
+    return s, time.monotonic()
+
+def mode_stuck(a):
+    s, t0 = stuck_login(a)
+    end = t0 + a.seconds
+    next_keepalive = t0 + a.every
+    while time.monotonic() < end and not ended(s):
+        if time.monotonic() >= next_keepalive:
+            next_keepalive += a.every
+            try:
+                s.send(frame(65))
+            except OSError:
+                break
+        time.sleep(0.05)
+    dt = time.monotonic() - t0
+    print("stuck: %s after %.1f s" % ("ended by the server" if ended(s) else "still connected", dt), flush=True)
+    s.close()
+
+def mode_flood(a):
+    s, t0 = stuck_login(a)
+    request = frame(49, b"Command=RequestLogo|Size=0|\r\n")
+    end = t0 + a.seconds
+    next_keepalive = t0 + 10
+    sent = 0
+    while time.monotonic() < end and not ended(s):
+        try:
+            if time.monotonic() >= next_keepalive:
+                next_keepalive += 10
+                s.send(frame(65))
+            if a.rate <= 0:
+                while s.send(request) == len(request):
+                    sent += 1
+            elif sent < (time.monotonic() - t0) * a.rate and s.send(request) == len(request):
+                sent += 1
+        except BlockingIOError:
+            pass
+        except OSError:
+            break
+        time.sleep(0.01 if a.rate <= 0 else min(0.05, 1.0 / a.rate))
+    dt = time.monotonic() - t0
+    print("flood: %d logo requests sent, %s after %.1f s" %
+          (sent, "ended by the server" if ended(s) else "still connected", dt), flush=True)
+    s.close()
+
+def mode_reader(a):
+    s = connect(a.port)
+    s.sendall(login(a.version))
+    answer = read_frame(s, time.monotonic() + 5)
+    print("reader:", answer if isinstance(answer, str) else "command %d" % answer[0], flush=True)
+    s.setblocking(False)
+    buf = b""
+    received = 0
+    times = []
+    end = time.monotonic() + a.seconds
+    next_ask = time.monotonic()
+    next_keepalive = time.monotonic() + 10
+    asked_at = None
+    while time.monotonic() < end:
+        now = time.monotonic()
+        try:
+            if asked_at is None and now >= next_ask:
+                s.send(login(a.version))
+                asked_at = now
+                next_ask = now + a.every
+            if now >= next_keepalive:
+                next_keepalive += 10
+                s.send(frame(65))
+        except BlockingIOError:
+            pass
+        except OSError:
+            print("reader: connection lost", flush=True)
+            break
+        if select.select([s], [], [], 0.02)[0]:
+            try:
+                chunk = s.recv(65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                print("reader: ended by the server", flush=True)
+                break
+            received += len(chunk)
+            buf += chunk
+            while len(buf) >= 8:
+                magic, command, length = struct.unpack("<HhI", buf[:8])
+                if len(buf) < 8 + length:
+                    break
+                buf = buf[8 + length:]
+                if command == 2 and asked_at is not None:
+                    times.append(time.monotonic() - asked_at)
+                    asked_at = None
+    late = "none" if asked_at is None else "one unanswered"
+    print("reader: %d answers, slowest %.3f s, %s, %d bytes read" %
+          (len(times), max(times) if times else 0, late, received), flush=True)
+    try:
+        s.send(frame(4))
+    except OSError:
+        pass
+    s.close()
+
 def rss_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -209,7 +329,7 @@ def mode_rss(a):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("mode", choices=["real", "held", "churn", "probe", "rss"])
+    p.add_argument("mode", choices=["real", "held", "churn", "probe", "rss", "stuck", "flood", "reader"])
     p.add_argument("--port", type=int, default=30003)
     p.add_argument("--version", type=int, default=100)
     p.add_argument("--count", type=int, default=1)

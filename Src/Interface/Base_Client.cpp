@@ -3,6 +3,7 @@
 #include "Base_Interface.h"
 #include "Core.h"
 #include "Core_LockList.h"
+#include "Core_Logfile.h"
 #include "Core_Parameter.h"
 #include "Net_TextMessage.h"
 #include "Platform_CodePage.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace {
 constexpr qint64 kMaxFrameBytes = TNetMessage::kMaxFrameBytes; // the most one receive may hold
@@ -45,6 +47,7 @@ void TBase_Client::Attach(QTcpSocket* socket) {
     FKeepAliveWatch.Start();
     FReceiveWatch.Start();
     FLoginWatch.Start();
+    FTakenWatch.Start();
 }
 
 QString TBase_Client::RemoteAddress() const {
@@ -96,8 +99,54 @@ qint64 TBase_Client::Buffered() const {
            (FHeldLogin ? FHeldLogin->Bytes.size() : 0);
 }
 
+qint64 TBase_Client::SystemQueued() const {
+    int queued = 0;
+    const qintptr descriptor = FSocket ? FSocket->socketDescriptor() : -1;
+    if (descriptor < 0 || ::ioctl(int(descriptor), TIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
+}
+
 qint64 TBase_Client::Backlog() const {
-    return (FSocket ? FSocket->bytesToWrite() : 0) + FSendBuffer.Size();
+    return (FSocket ? FSocket->bytesToWrite() : 0) + SystemQueued() + FSendBuffer.Size();
+}
+
+void TBase_Client::CheckTaken() {
+    if (!FConnected || !FSocket)
+        return;
+    // The system's send buffer takes a lot from a peer that reads nothing, so what the peer has
+    // taken is what it acknowledged: a peer that reads nothing stops acknowledging once its own
+    // receive buffer is full. The time counts from the check that first found bytes waiting, so
+    // a late pass does not count the time before they were sent.
+    const qint64 socketQueued = FSocket->bytesToWrite();
+    const qint64 systemQueued = SystemQueued();
+    const qint64 waiting = socketQueued + systemQueued + FSendBuffer.Size();
+    const qint64 taken = FHandedBytes - socketQueued - systemQueued;
+    if (taken > FTakenBytes || waiting == 0 || !FWaiting) {
+        FTakenBytes = std::max(FTakenBytes, taken);
+        FTakenWatch.Restart();
+        FWaiting = waiting > 0;
+    } else if (FTakenWatch.ElapsedMs() > kStallMs) {
+        Drop(QStringLiteral("it has taken nothing for %1 s, %2 bytes wait for it").arg(kStallMs / 1000).arg(waiting));
+    }
+}
+
+void TBase_Client::Drop(const QString& why) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Info(
+            QStringLiteral("%1: the peer at %2 is dropped: %3")
+                .arg(FServer ? FServer->DisplayName() : QStringLiteral("Peer server"), RemoteAddress(), why));
+    FSendBuffer.Clear();
+    SetClosed(true);
+    if (!FSocket)
+        return;
+    // A reset, so the system lets go of what the peer left untaken too.
+    const qintptr descriptor = FSocket->socketDescriptor();
+    if (descriptor >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &reset, sizeof(reset));
+    }
+    FSocket->abort();
 }
 
 void TBase_Client::Poll() {
@@ -141,6 +190,7 @@ void TBase_Client::Poll() {
         return;
     }
     Flush();
+    CheckTaken();
 }
 
 void TBase_Client::ReadHeads() {
@@ -187,9 +237,8 @@ bool TBase_Client::ReceiveFrames() {
 void TBase_Client::Flush() {
     if (!FConnected || !FSocket || FSendBuffer.Size() == 0)
         return;
-    if (FSocket->bytesToWrite() + FSendBuffer.Size() > kBacklogCap) {
-        SetClosed(true);
-        FSendBuffer.Clear();
+    if (const qint64 backlog = Backlog(); backlog > kBacklogCap) {
+        Drop(QStringLiteral("%1 bytes wait for it, more than %2").arg(backlog).arg(kBacklogCap));
         return;
     }
     const qint64 written = FSocket->write(reinterpret_cast<const char*>(FSendBuffer.Data()), FSendBuffer.Size());
@@ -198,6 +247,7 @@ void TBase_Client::Flush() {
         SetClosed(true);
         return;
     }
+    FHandedBytes += written;
     FSocket->flush();
 }
 

@@ -12,8 +12,11 @@
 // login is read (its header and 6 payload bytes; the rest is counted off as it arrives), no byte
 // past it is read, and nothing at all once a login waits for a slot, so a waiting connection
 // holds a few bytes however much its peer sends. A frame with a wrong magic or a length outside
-// 0..TNetMessage::kMaxPayload ends the connection. Writes never wait: a peer whose unsent bytes
-// pass the backlog cap is dropped, and a peer that closed its side is dropped in the next pass.
+// 0..TNetMessage::kMaxPayload ends the connection. Writes never wait. A peer that does not take
+// what is sent to it is dropped, with a line in the main log: once its unsent bytes (queued here,
+// in the socket, or in the system's send queue and not yet acknowledged by the peer) pass the
+// backlog cap, or once it has taken none of them for a keep-alive period. A peer that closed its
+// side is dropped in the next pass.
 
 #include "MemoryBuffer.h"
 #include "NetFrameHeads.h"
@@ -46,6 +49,8 @@ public:
     static constexpr qint64 kWaitingReadBytes = 4096;
     // Unsent bytes a peer may hold back before it is dropped: some seconds of the busiest server.
     static constexpr qint64 kBacklogCap = 512 * 1024;
+    // How long a peer may leave every byte waiting for it untaken before it is dropped.
+    static constexpr qint64 kStallMs = kKeepAliveMs;
 
     explicit TBase_Client(TBase_Interface* server = nullptr);
     // When still connected: close (payload 1) to a logged-in peer, then the socket is closed.
@@ -79,7 +84,8 @@ public:
     bool InFrame() const { return !FLoggedIn && !FHeads.Idle() && !FHeads.FrameReady(); }
     // Not logged in, with a whole frame come and not yet handled.
     bool FrameReady() const { return !FLoggedIn && FHeads.FrameReady(); }
-    // Bytes queued and not yet taken by the network.
+    // Bytes queued and not yet taken by the peer: here, in the socket, and in the system's send
+    // queue until the peer acknowledges them.
     qint64 Backlog() const;
     // Bytes received and held in memory: taken in by the socket, buffered, or a waiting login.
     qint64 Buffered() const;
@@ -103,6 +109,12 @@ private:
     void Refuse(qint16 reason, qint32 port);
     // Moves what the socket holds into the frame heads, as far as the frame at hand wants.
     void ReadHeads();
+    // Bytes the system holds in the socket's send queue, not yet acknowledged by the peer.
+    qint64 SystemQueued() const;
+    // Drops a peer that has taken nothing of what waits for it for kStallMs.
+    void CheckTaken();
+    // Ends the connection at once, discarding what waits for the peer, and logs why.
+    void Drop(const QString& why);
 
     TBase_Interface* FServer = nullptr; // not owned
     std::unique_ptr<QTcpSocket> FSocket;
@@ -114,5 +126,9 @@ private:
     TStopWatch FKeepAliveWatch;
     TStopWatch FReceiveWatch;
     TStopWatch FLoginWatch;                // since the connection, then since its login began to wait
+    TStopWatch FTakenWatch;                // since the peer last took a byte, or bytes began to wait
+    bool FWaiting = false;                 // bytes waited for the peer at the last check
+    qint64 FHandedBytes = 0;               // written to the socket, all told
+    qint64 FTakenBytes = 0;                // of them, acknowledged by the peer
     std::optional<TNetMessage> FHeldLogin; // read, not yet answered: every slot was taken
 };

@@ -8,6 +8,7 @@
 #include "Data_Interface.h"
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
+#include "StuckPeer.h"
 #include "TestFiles.h"
 
 #include <QElapsedTimer>
@@ -681,6 +682,77 @@ TEST(Base_InterfaceStopTest, RestartsAndStopsWhileServingFreeNothingInUse) {
         for (auto& client : clients)
             EXPECT_TRUE(client->WaitClosed());
     }
+}
+
+// A peer that logs in and stops reading, beside one that reads: laps go to both, the clock moves
+// a second a step. The one that stopped is dropped a keep-alive period after it last took a byte
+// (taking in once what it holds gives it a new period), with a line in the main log; the other
+// gets every lap meanwhile. Its system's buffers take in far less than the backlog cap here, so
+// only the time can drop it.
+TEST(Base_InterfaceStallTest, PeerThatTakesNothingForAKeepAlivePeriodIsDroppedAndLogged) {
+    TPeerServerFixture peers;
+    peers.CoreObject().SetLogManager(std::make_unique<TCore_LogManager>());
+    peers.Enable(kVoice, 2);
+    peers.Start();
+    TBase_Interface& server = *peers.Server(kVoice);
+    TPeerClient good;
+    ASSERT_TRUE(good.ConnectAndLogin(peers.Port(kVoice), 100));
+    TStuckPeer stuck(peers.Port(kVoice), 100);
+    ASSERT_TRUE(stuck.Connected());
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return server.ClientCount() == 2; }));
+    // Two answers to the peer that reads: a whole pass ran at the clock's time.
+    const auto wholePass = [&] {
+        for (int i = 0; i < 2; ++i) {
+            good.Login(100);
+            if (!good.WaitFrame(2))
+                return false;
+        }
+        return true;
+    };
+
+    constexpr qint64 kStepMs = 1000;
+    const QString name(200, QChar('n'));
+    quint32 lap = 0;
+    qint64 now = 0;
+    qint64 lastTaken = 0;
+    qint64 droppedAt = -1;
+    qint64 arrived = stuck.Arrived();
+    for (int step = 0; step < 80 && droppedAt < 0; ++step) {
+        if (step > 0) {
+            peers.Clock().Advance(kStepMs);
+            now += kStepMs;
+        }
+        if (step % 10 == 0) {
+            good.SendFrame(65);
+            stuck.Send(TPeerClient::Frame(65));
+        }
+        for (int i = 0; i < 20; ++i, ++lap)
+            peers.Blackboard().UpdateLapData(name, "F", 7, lap * 1000, 1000, lap + 1);
+        ASSERT_TRUE(wholePass()) << "step " << step;
+        const auto laps = TPeerClient::Texts(good.Skipped, "LAPDATA");
+        ASSERT_FALSE(laps.empty()) << "step " << step;
+        EXPECT_EQ(laps.back().Value("LapNumber"), QString::number(lap)) << "step " << step;
+        good.Skipped.clear();
+        if (step == 12)
+            stuck.ReadOnce();
+        if (const qint64 sum = stuck.Arrived(); sum > arrived) {
+            arrived = sum;
+            lastTaken = now;
+        }
+        if (server.ClientCount() == 1)
+            droppedAt = now;
+    }
+    ASSERT_GE(droppedAt, 0) << "still served after " << now << " ms, last took at " << lastTaken;
+    EXPECT_GT(lastTaken, 12 * kStepMs);
+    // The server sees a byte taken at most a step away from where the peer sees it.
+    EXPECT_GE(droppedAt - lastTaken, TBase_Client::kStallMs - kStepMs) << droppedAt << " " << lastTaken;
+    EXPECT_LE(droppedAt - lastTaken, TBase_Client::kStallMs + 2 * kStepMs) << droppedAt << " " << lastTaken;
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return stuck.Ended(); }));
+    EXPECT_TRUE(wholePass());
+    EXPECT_EQ(server.ClientCount(), 1);
+    const QByteArray log = ReadAll(peers.FolderFile("Logfile/LogFile.txt"));
+    EXPECT_TRUE(log.contains("Voices: the peer at 127.0.0.1 is dropped: it has taken nothing for 20 s"))
+        << log.toStdString();
 }
 
 TEST_F(Base_InterfaceTest, AServerNobodyUsesSleepsUntilAPeerConnects) {

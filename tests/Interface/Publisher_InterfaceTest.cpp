@@ -3,10 +3,12 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_Language.h"
+#include "Core_LogManager.h"
 #include "Core_SystemMessage.h"
 #include "Data_Interface.h"
 #include "PeerClient.h"
 #include "PeerServerFixture.h"
+#include "StuckPeer.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -14,11 +16,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -303,34 +300,12 @@ TEST_F(Publisher_InterfaceTest, TenPeersAtOnceAndTheEleventhWaits) {
     EXPECT_TRUE(answer.has_value());
 }
 
-// A peer that logs in and then reads nothing, with a small receive window.
-class TSlowReader {
-public:
-    explicit TSlowReader(quint16 port) {
-        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-        int window = 4096;
-        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVBUF, &window, sizeof(window));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        Connected = ::connect(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        const QByteArray login = TPeerClient::Frame(1, TPeerClient::LoginPayload(50));
-        Connected = Connected && ::send(FSocket, login.constData(), size_t(login.size()), 0) == login.size();
-    }
-    ~TSlowReader() { ::close(FSocket); }
-    bool Connected = false;
-
-private:
-    int FSocket = -1;
-};
-
 TEST_F(Publisher_InterfaceTest, PeerThatReadsNothingIsDroppedWhileTheOthersKeepUp) {
     Start();
     auto good = LoggedInPeer();
     Settle(*good);
-    TSlowReader slow(Port());
-    ASSERT_TRUE(slow.Connected);
+    TStuckPeer slow(Port(), 50);
+    ASSERT_TRUE(slow.Connected());
     ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == 2; }));
     std::vector<TInterfaceData> rows = Rows(50);
     for (auto& row : rows)
@@ -351,6 +326,38 @@ TEST_F(Publisher_InterfaceTest, PeerThatReadsNothingIsDroppedWhileTheOthersKeepU
             good->SendFrame(65);
     }
     EXPECT_TRUE(dropped) << updates << " grids sent";
+}
+
+// A peer that asks for the logo again and again and reads nothing. The clock stands still, so
+// only what waits for it can drop it: once that passes the backlog cap, counting what the
+// system's send buffer holds, which alone could take all of it. Meanwhile every login of the
+// other peer is answered.
+TEST_F(Publisher_InterfaceTest, PeerThatFloodsLogoRequestsAndReadsNothingIsDroppedAtTheBacklogCap) {
+    FPeers.CoreObject().SetLogManager(std::make_unique<TCore_LogManager>());
+    WriteFile(FPeers.FolderFile("Template/Layout/Images/flood.gif"), QByteArray(14000, 'g'));
+    FPeers.Config().SetLogoFileName("flood.gif");
+    Start();
+    auto good = LoggedInPeer();
+    TStuckPeer flood(Port(), 50);
+    ASSERT_TRUE(flood.Connected());
+    ASSERT_TRUE(TPeerServerFixture::WaitFor([&] { return Server().ClientCount() == 2; }));
+    const QByteArray request =
+        TPeerClient::Frame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", "0"}}));
+    // Twice the logos the cap holds; each is read in a pass of its own.
+    const int requests = int(2 * TBase_Client::kBacklogCap / 14000);
+    ASSERT_TRUE(flood.Send(request.repeated(requests)));
+    int answered = 0;
+    while (Server().ClientCount() == 2 && answered < 2 * requests) {
+        good->Login(50);
+        ASSERT_TRUE(good->WaitFrame(2).has_value()) << answered;
+        ++answered;
+    }
+    EXPECT_EQ(Server().ClientCount(), 1) << answered << " passes";
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return flood.Ended(); }));
+    EXPECT_LT(flood.Arrived(), TBase_Client::kBacklogCap);
+    const QByteArray log = ReadAll(FPeers.FolderFile("Logfile/LogFile.txt"));
+    EXPECT_TRUE(log.contains("Publishers: the peer at 127.0.0.1 is dropped: "));
+    EXPECT_TRUE(log.contains(" bytes wait for it, more than 524288")) << log.toStdString();
 }
 
 TEST_F(Publisher_InterfaceTest, StateTextsFollowTheRaceState) {

@@ -59,7 +59,7 @@ std::unique_ptr<TApp_Language> AskLanguageName(QWidget* owner, const TApp_Langua
 TFlow_Language::TFlow_Language() : FForm(new TGUI_LanguageDlg()) {
     AskName = [this] { return AskLanguageName(FForm, List()); };
     Confirm = [](const QString& text) {
-        return ShowMessageDlg(text, MessageKind::kConfirmation, MessageButton::kOk | MessageButton::kCancel, 0) == 0;
+        return ShowMessageDlg(text, MessageKind::kDestructive, MessageButton::kOk | MessageButton::kCancel, 0) == 0;
     };
     TGUI_LanguageDlg* f = FForm;
     QObject::connect(f->clbLanguage, &QListWidget::itemClicked, f,

@@ -19,7 +19,7 @@ quint8 AskUser(const std::function<quint8(const QString&, quint8, quint16)>& ask
 } // namespace
 
 bool TFlow_RemoveTempTX::Execute() {
-    if (AskUser(Ask, TextId::kConfirmClearTempTransponders, MessageKind::kConfirmation,
+    if (AskUser(Ask, TextId::kConfirmClearTempTransponders, MessageKind::kDestructive,
                 MessageButton::kOk | MessageButton::kCancel) != 0)
         return false;
     if (ClearTemporaryTransponders())

@@ -591,7 +591,7 @@ bool TFlow_UserAdministration::RemoveClick() {
     }
     QPointer<TGUI_UserAdministrationDlg> form = FForm;
     const quint8 answer = Message(TGUI_BaseFormDlg::LanguageText(TextId::kConfirmRemovePerson),
-                                  MessageKind::kConfirmation, MessageButton::kOk | MessageButton::kCancel);
+                                  MessageKind::kDestructive, MessageButton::kOk | MessageButton::kCancel);
     // The window may have been closed while the question was open.
     if (answer != 0 || !form || FClosed || !FUser)
         return false;

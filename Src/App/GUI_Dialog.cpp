@@ -80,6 +80,9 @@ void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quin
         icon = QStyle::SP_MessageBoxQuestion;
         title = TextId::kMessageTitleConfirmation;
         break;
+    case MessageKind::kDestructive:
+        title = TextId::kMessageTitleConfirmation;
+        break;
     default:
         break;
     }
@@ -110,10 +113,18 @@ void TGUI_MessageDlg::Prepare(const QString& text, quint8 kind, int helpId, quin
             AddButton(TGUI_BaseFormDlg::LanguageText(def.textId), def.code);
     if (buttonMask & MessageButton::kHelp)
         AddButton(TGUI_BaseFormDlg::LanguageText(TextId::kButtonHelp), kHelpCode);
-    // A question without OK confirms with Yes.
-    if (!ButtonOf(0))
+    // A question without OK confirms with Yes; one that deletes keeps the data on Enter, and
+    // starts with the focus on its cancelling answer (so Tab, not Enter, reaches Yes).
+    if (kind == MessageKind::kDestructive) {
+        if (QPushButton* keep = ButtonOf(EscapeCode())) {
+            for (QPushButton* button : FButtons)
+                button->setDefault(button == keep);
+            keep->setFocus();
+        }
+    } else if (!ButtonOf(0)) {
         if (QPushButton* yes = ButtonOf(2))
             yes->setDefault(true);
+    }
 
     const int buttonsWidth = int(FButtons.size()) * 90 + 6;
     const int textWidth = FIcon->width() + FText->width() + 26;
@@ -171,6 +182,13 @@ void TGUI_MessageDlg::closeEvent(QCloseEvent* event) {
 QPushButton* TGUI_MessageDlg::ButtonOf(int code) const {
     for (QPushButton* button : FButtons)
         if (button->property(kCodeProperty).toInt() == code)
+            return button;
+    return nullptr;
+}
+
+QPushButton* TGUI_MessageDlg::DefaultButton() const {
+    for (QPushButton* button : FButtons)
+        if (button->isDefault())
             return button;
     return nullptr;
 }

@@ -2,8 +2,10 @@
 // The program's message box: an icon and a title by kind, a text, a row of buttons chosen by
 // a bit mask, and an optional help button that opens a help topic and leaves the box open.
 // Enter presses the focused button (OK, else Yes, when none has the focus), Escape the answer that
-// cancels (Cancel, else No, else Abort, else a lone button); the close box does nothing. A shutdown
-// of the program answers every box. Threads: window thread only.
+// cancels (Cancel, else No, else Abort, else a lone button); the close box does nothing. A question
+// whose OK or Yes deletes or abandons data (kind kDestructive) gives the cancelling answer the
+// default and the focus, so that Enter keeps the data as Escape does. A shutdown of the program
+// answers every box. Threads: window thread only.
 
 #include <QDialog>
 #include <QList>
@@ -17,6 +19,9 @@ constexpr quint8 kWarning = 0;
 constexpr quint8 kInformation = 1;
 constexpr quint8 kError = 2;
 constexpr quint8 kConfirmation = 3;
+// A confirmation whose OK or Yes deletes or abandons data: titled as one, with the warning icon,
+// and the cancelling answer is the default.
+constexpr quint8 kDestructive = 4;
 } // namespace MessageKind
 
 namespace MessageButton {
@@ -54,6 +59,8 @@ public:
 
     // The code Escape answers with; -1 when no button cancels (Yes and All, say).
     int EscapeCode() const;
+    // The button Enter presses while no other has been given the focus; nullptr when none.
+    QPushButton* DefaultButton() const;
     // The answer a shutdown gives: the one that takes no action and lets the program end. No where
     // there is one (a heat stays, edits are not saved), else the answer of Escape, else the first
     // button.

@@ -322,6 +322,8 @@ constexpr int kInterruptedHeatRowsKept = 33043;
 constexpr int kInterruptedHeatsUnread = 33044;
 constexpr int kUnreportedHeatReported = 33045;
 constexpr int kUnreportedHeatNotReported = 33046;
+constexpr int kHeatWithoutPageReported = 33047;
+constexpr int kHeatWithoutPageNotReported = 33048;
 
 // Templates
 constexpr int kTemplateEditorCaption = 4800;
@@ -481,6 +483,7 @@ constexpr int kPersonSaveWithoutPerson = 32120;
 constexpr int kPersonWithoutName = 32121;
 constexpr int kTransponderTaken = 32122;
 constexpr int kTransponderTooLong = 33080;
+constexpr int kTransponderTakenByDriver = 33081;
 
 // Participants
 constexpr int kPanelPersons = 2202;

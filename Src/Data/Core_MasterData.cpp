@@ -109,17 +109,22 @@ TKVX_UserAdds* TCore_MasterData::FindUserAddsByUserKey(quint32 userKey) const {
 bool TCore_MasterData::ResolveParticipantName(TKVX_User* user, const QString& transponder) const {
     if (!user)
         return false;
-    for (TKVX_UserAdds* entry : *FUserAdds) {
-        if (entry && TKVX_TransponderNumber::Same(entry->Transponder1, transponder)) {
-            if (const TKVX_User* person = entry->User()) {
-                user->LastName = person->LastName;
-                user->FirstName = person->FirstName;
-            }
-            return true;
+    if (const TKVX_UserAdds* entry = EntryOfTransponder1(transponder)) {
+        if (const TKVX_User* person = entry->User()) {
+            user->LastName = person->LastName;
+            user->FirstName = person->FirstName;
         }
+        return true;
     }
     user->LastName = transponder.trimmed();
     return false;
+}
+
+TKVX_UserAdds* TCore_MasterData::EntryOfTransponder1(const QString& transponder) const {
+    for (TKVX_UserAdds* entry : *FUserAdds)
+        if (entry && TKVX_TransponderNumber::Same(entry->Transponder1, transponder))
+            return entry;
+    return nullptr;
 }
 
 bool TCore_MasterData::LoadAll() {

@@ -64,6 +64,9 @@ public:
     // The first entry whose transponder 1 is the text's number gives its person's last and first name
     // to user (true); otherwise user's last name becomes the trimmed text (false).
     bool ResolveParticipantName(TKVX_User* user, const QString& transponder) const;
+    // That entry: the one whose person a driver who joined by this transponder is named after; nullptr
+    // when there is none.
+    TKVX_UserAdds* EntryOfTransponder1(const QString& transponder) const;
     // Gives the entry its person (by the entry's person key) and that person's club.
     void BindUserAdds(TKVX_UserAdds* entry) const;
     // Gives the track the G scheme whose id is the track's Key; nothing when there is none.

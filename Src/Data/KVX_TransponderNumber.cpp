@@ -99,6 +99,12 @@ QString TKVX_TransponderNumber::HolderRefusal(const QString& number,
     const TKVX_UserAdds* holder = Holder(number, entries, userKey, self);
     if (!holder)
         return QString();
+    // A driver who joined by his car is no person: he is named as the race grid names him.
+    if (holder->AutoCreated)
+        return SafeFormat(Wording(text, TextId::kTransponderTakenByDriver,
+                                  QStringLiteral("Transponder %s already belongs to driver %s of this heat. A "
+                                                 "transponder can belong to one driver only; nothing was saved.")),
+                          {Normalized(number), holder->User()->FullName().trimmed()});
     return SafeFormat(Wording(text, TextId::kTransponderTaken,
                               QStringLiteral("Transponder %s already belongs to %s. A transponder can belong to one "
                                              "person only; nothing was saved.")),

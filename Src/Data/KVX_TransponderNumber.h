@@ -46,7 +46,8 @@ public:
     static QString Refusal(const QString& typed, std::initializer_list<const TKVX_UserAddsList*> entries,
                            quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text);
     // The second half of it, for a number a decoder sent (a tag text with letters among them):
-    // the message when another person's entry holds it, else empty.
+    // the message when another person's entry holds it, or a driver who joined by his car (named
+    // as the race grid names him), else empty.
     static QString HolderRefusal(const QString& number, std::initializer_list<const TKVX_UserAddsList*> entries,
                                  quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text);
 };

@@ -91,7 +91,7 @@ TFlow_BaseRace::TFlow_BaseRace()
     FUi.ShowError = [](const QString& text) { ShowMessageDlg(text, MessageKind::kError, MessageButton::kOk, 0); };
     FUi.Confirm = [](const QString& text) {
         constexpr quint8 kYesResult = 2;
-        return ShowMessageDlg(text, MessageKind::kConfirmation, MessageButton::kYes | MessageButton::kNo, 0) ==
+        return ShowMessageDlg(text, MessageKind::kDestructive, MessageButton::kYes | MessageButton::kNo, 0) ==
                kYesResult;
     };
     FUi.PrintWizard = [this](const QString& file) {

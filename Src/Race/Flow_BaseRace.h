@@ -38,7 +38,8 @@ public:
         std::function<void(const QString&)> ShowError;
         // Offers the print wizard on a report file (nothing while no wizard is installed).
         std::function<void(const QString&)> PrintWizard;
-        // A question with Yes and No; true for Yes (the default: the program's message box).
+        // A question with Yes and No whose Yes abandons data; true for Yes (the default: the
+        // program's message box, where Enter answers No).
         std::function<bool(const QString&)> Confirm;
     };
 

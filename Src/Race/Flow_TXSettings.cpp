@@ -60,9 +60,10 @@ bool TFlow_TXSettings::OkClick() {
     // The group's drivers count too: a provisional one holds his number only there.
     const TCore_MasterData* master = Core ? Core->MasterData() : nullptr;
     const TKVX_Group* group = FEntry.Group();
+    TKVX_UserAdds* row = member->Key != 0 ? member : PersonEntryOf(*member);
     const QString refusal = TKVX_TransponderNumber::Refusal(
-        number, {master ? master->UserAdds() : nullptr, group ? &group->Members() : nullptr}, member->UserKey, member,
-        &TGUI_TXSettingsDlg::LanguageText);
+        number, {master ? master->UserAdds() : nullptr, group ? &group->Members() : nullptr},
+        row ? row->UserKey : member->UserKey, member, &TGUI_TXSettingsDlg::LanguageText);
     if (!refusal.isEmpty()) {
         // The window stays open with the typed number, to be corrected or cancelled.
         if (OnError)
@@ -70,17 +71,30 @@ bool TFlow_TXSettings::OkClick() {
         return false;
     }
     FDone = true;
-    const QString before = member->Transponder1;
-    member->Transponder1 = number;
-    if (member->Key == 0) // a provisional entry has no row
-        return true;
-    if (!member->Update()) {
-        member->Transponder1 = before;
-        if (Core && Core->MainLog())
-            Core->MainLog()->Error(QStringLiteral("The transponder of entry %1 could not be stored.").arg(member->Key));
-        return false;
+    // A driver who joined by his car keeps the number for this heat in his own entry; his person
+    // keeps it in Persons, so that his passings join him under his name in the next heats too.
+    if (row) {
+        const QString before = row->Transponder1;
+        row->Transponder1 = number;
+        if (!row->Update()) {
+            row->Transponder1 = before;
+            if (Core && Core->MainLog())
+                Core->MainLog()->Error(
+                    QStringLiteral("The transponder of entry %1 could not be stored.").arg(row->Key));
+            return false;
+        }
     }
+    member->Transponder1 = number;
     return true;
+}
+
+TKVX_UserAdds* TFlow_TXSettings::PersonEntryOf(const TKVX_UserAdds& provisional) {
+    // His name came from the entry whose transponder 1 he joined by.
+    const TCore_MasterData* master = Core ? Core->MasterData() : nullptr;
+    if (!provisional.AutoCreated || !provisional.Named || !master)
+        return nullptr;
+    TKVX_UserAdds* entry = master->EntryOfTransponder1(provisional.Transponder1);
+    return entry && entry->Key != 0 ? entry : nullptr;
 }
 
 void TFlow_TXSettings::Execute(const TRace_EntryRef& entry) {

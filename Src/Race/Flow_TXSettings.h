@@ -28,9 +28,13 @@ public:
     static QString ValidateTransponder(const QString& text);
     // Stores the number as the decoders send it and closes. A number no decoder sends, or one that
     // another person's entry or another driver of the group carries, is refused: OnError tells why,
-    // nothing is stored and the window stays open. False then, and when the entry is gone or its
-    // row could not be written (the entry keeps its number).
+    // nothing is stored and the window stays open. A driver who joined by his car and carries a
+    // person's name has the number stored for that person too; one without a person has it for
+    // this heat only. False when refused, when the entry is gone or when its row could not be
+    // written (the entry keeps its number).
     bool OkClick();
+    // The stored entry of the person a provisional driver is named after, or nullptr.
+    static TKVX_UserAdds* PersonEntryOf(const TKVX_UserAdds& provisional);
     void CancelClick() { FDone = true; }
     bool Done() const { return FDone; }
     TGUI_TXSettingsDlg* Form() const { return FForm; }

@@ -267,6 +267,16 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, bool runTabl
     return ok;
 }
 
+// The notice of a heat's page: a run row tells a heat cut off from a finished one that was not
+// reported; rows without one (an earlier version's) tell neither, and the heat is named neutrally.
+int NoticeText(const TReport_InterruptedHeats::THeat& heat, bool written) {
+    if (heat.RunKey == 0)
+        return written ? TextId::kHeatWithoutPageReported : TextId::kHeatWithoutPageNotReported;
+    if (heat.CutOff)
+        return written ? TextId::kInterruptedHeatReported : TextId::kInterruptedHeatNotReported;
+    return written ? TextId::kUnreportedHeatReported : TextId::kUnreportedHeatNotReported;
+}
+
 } // namespace
 
 std::optional<std::vector<TReport_InterruptedHeats::THeat>>
@@ -343,8 +353,7 @@ int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const T
     for (const THeat& heat : *heats) {
         const QString file = writer ? writer(heat.Input) : kFailed;
         if (file == kFailed || !QFileInfo::exists(file)) {
-            const int text = heat.CutOff ? TextId::kInterruptedHeatNotReported : TextId::kUnreportedHeatNotReported;
-            tell(TSystemMessage::kError, SafeFormat(ReportText(texts, text), {heat.CountedLaps}));
+            tell(TSystemMessage::kError, SafeFormat(ReportText(texts, NoticeText(heat, false)), {heat.CountedLaps}));
             continue;
         }
         ++written;
@@ -353,8 +362,7 @@ int TReport_InterruptedHeats::ReportAll(const TReport_TextLookup& texts, const T
             tell(TSystemMessage::kError, SafeFormat(ReportText(texts, TextId::kInterruptedHeatRowsKept), {path}));
             continue;
         }
-        const int text = heat.CutOff ? TextId::kInterruptedHeatReported : TextId::kUnreportedHeatReported;
-        tell(TSystemMessage::kWarning, SafeFormat(ReportText(texts, text), {heat.CountedLaps, path}));
+        tell(TSystemMessage::kWarning, SafeFormat(ReportText(texts, NoticeText(heat, true)), {heat.CountedLaps, path}));
     }
     // Left over runs are no error for the director: they are removed at a later start.
     RemoveEmptyRuns();

@@ -43,8 +43,9 @@ public:
     static bool RemoveEmptyRuns();
 
     // Writes the page of every heat left, removes its rows once the page exists and tells the
-    // director where the page is, and whether the heat was cut off or only not reported; a page
-    // that cannot be written leaves the rows and is told too. Then removes the runs left without
+    // director where the page is, and whether the heat was cut off or only not reported (a heat
+    // stored without a run is named as neither); a page that cannot be written leaves the rows and
+    // is told too. Then removes the runs left without
     // laps. Returns the number of pages written.
     static int ReportAll(const TReport_TextLookup& texts, const TReport_PageInfo& page, const TWriter& writer,
                          const TNotice& notice);

@@ -2,13 +2,19 @@
 #include "GUI_Application.h"
 #include "MessageCatcher.h"
 
+#include "App_Config.h"
+#include "App_LanguageList.h"
+
 #include "Core.h"
 #include "Core_LogManager.h"
 #include "Core_Logfile.h"
 #include "Core_RaceConfig.h"
+#include "Core_RaceManager.h"
 #include "FlashFiler_DataModule.h"
 #include "Flow_EventAdministration.h"
+#include "Flow_Language.h"
 #include "Flow_Participants.h"
+#include "Flow_QualyRace.h"
 #include "Flow_StyleSheetEditor.h"
 #include "Flow_TemplateEditor.h"
 #include "Flow_UserAdministration.h"
@@ -16,10 +22,12 @@
 #include "GUI_EventAdministration.h"
 #include "GUI_Fonts.h"
 #include "GUI_Participants.h"
+#include "GUI_RaceDlg.h"
 #include "GUI_StyleSheetEditor.h"
 #include "GUI_TemplateEditor.h"
 #include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
+#include "KVX_Lap.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
 #include "KVX_UserAddsList.h"
@@ -34,13 +42,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -317,4 +328,126 @@ TEST(AppTest, ClosingTheTemplateEditorWhileItsErrorIsOpenFreesItAfterTheAnswer) 
     EXPECT_TRUE(keptDuringError);
     EXPECT_TRUE(WaitUntil([] { return App->TemplateEditorFlow() == nullptr; }, 30000));
     ASSERT_TRUE(QDir().rmdir(file));
+}
+
+namespace {
+// Answers the next message box with a key once it shows, and notes what it asked and which button
+// had the focus and was the default then.
+class TKeyAnswer {
+public:
+    explicit TKeyAnswer(Qt::Key key) : FKey(key) {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<TGUI_MessageDlg*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || Answered)
+                return;
+            Answered = true;
+            Text = box->TextLabel()->text();
+            QWidget* focus = QApplication::focusWidget();
+            const auto caption = [](const QWidget* widget) {
+                const auto* button = qobject_cast<const QPushButton*>(widget);
+                return button ? button->text() : QString();
+            };
+            Focused = caption(focus);
+            Default = caption(box->DefaultButton());
+            QTest::keyClick(focus ? focus : box, FKey);
+            // A box that stayed open would hold the test: its last button answers.
+            if (box->isVisible() && !box->Closed())
+                box->Buttons().last()->click();
+        });
+        FTimer.start();
+    }
+
+    bool Answered = false;
+    QString Text;
+    QString Focused;
+    QString Default;
+
+private:
+    Qt::Key FKey;
+    QTimer FTimer;
+};
+} // namespace
+
+// Every question whose OK or Yes deletes or abandons data keeps the data on Enter as on Escape:
+// its cancelling answer is the default and has the focus, as the program shows it.
+TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
+    struct Case {
+        const char* Name;
+        bool RaceWindow;                          // the heat the race window starts runs
+        std::function<void(TMainDlg&)> Ask;       // raises the question; returns once it is answered
+        std::function<bool(TMainDlg&)> Kept;      // the data is still there
+        const char* Keeps;                        // the caption of the answer that keeps it
+    };
+    const auto person = [] {
+        TFlow_UserAdministration* flow = App->UserAdministrationFlow();
+        return flow ? flow->CurrentUser() : nullptr;
+    };
+    const auto heatRuns = [] {
+        return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning &&
+               Core->Client()->RowCount("laps") == 1;
+    };
+    const Case cases[] = {
+        {"remove a person", false,
+         [](TMainDlg& main) {
+             main.Action("actUserAdministration")->trigger();
+             AddPerson(App->UserAdministrationFlow(), "Rossi", "1001");
+             App->UserAdministrationFlow()->RemoveClick();
+         },
+         [&](TMainDlg&) { return person() && Core->Client()->RowCount("users") == 1; }, "Cancel"},
+        {"remove the temporary transponders", false,
+         [](TMainDlg& main) {
+             main.Action("actUserAdministration")->trigger();
+             AddPerson(App->UserAdministrationFlow(), "Rossi", "1001");
+             Core->Client()->ExecSql("UPDATE user_adds SET temp_transponder = '555';");
+             main.Action("actRemoveTempTX")->trigger();
+         },
+         [](TMainDlg&) {
+             qint64 kept = 0;
+             Core->Client()->SelectSql("SELECT count(*) FROM user_adds WHERE temp_transponder = '555';", {},
+                                       [&](const QSqlRecord& row) { kept = row.value(0).toLongLong(); });
+             return kept == 1;
+         },
+         "Cancel"},
+        {"remove a language", false,
+         [](TMainDlg&) {
+             App->Config()->LanguageList()->AddNew("Dansk", "Language_Dansk.lng", true);
+             TFlow_Language flow;
+             flow.ListClick(4);
+             flow.RemoveClick();
+         },
+         [](TMainDlg&) { return App->Config()->LanguageList()->Count() == 5; }, "Cancel"},
+        {"close the race window of a running heat", true,
+         [](TMainDlg&) { App->RaceFlow()->Form()->close(); }, [&](TMainDlg&) { return heatRuns(); }, "No"},
+        {"File > Exit during a running heat", true, [](TMainDlg& main) { main.Action("actClose")->trigger(); },
+         [&](TMainDlg& main) { return heatRuns() && main.isVisible(); }, "No"},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (key == Qt::Key_Return ? ", Enter" : ", Escape"));
+            TRunningProgram program(c.RaceWindow
+                                        ? std::function<void(TTempProgramFolder&)>()
+                                        : std::function<void(TTempProgramFolder&)>(TGuiRunningProgram::NoRaceWindowAtStart));
+            if (c.RaceWindow) {
+                ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] {
+                    return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
+                }));
+                auto lap = std::make_unique<TKVX_Lap>();
+                lap->TxNr = "4711";
+                lap->LTime = 1000;
+                Core->RaceManager()->ProcessPassing(std::move(lap));
+                ASSERT_TRUE(heatRuns());
+            }
+            TKeyAnswer answer(key);
+            c.Ask(program.main);
+            TGuiRunningProgram::WaitUntil([&] { return answer.Answered; });
+            TGuiRunningProgram::Settle();
+            ASSERT_TRUE(answer.Answered);
+            EXPECT_EQ(answer.Default, c.Keeps) << answer.Text.toStdString();
+            EXPECT_EQ(answer.Focused, c.Keeps) << answer.Text.toStdString();
+            EXPECT_TRUE(c.Kept(program.main)) << answer.Text.toStdString();
+            if (c.RaceWindow)
+                program.program.Close();
+        }
+    }
 }

@@ -179,6 +179,37 @@ TEST_F(TMessageBoxFixture, EnterConfirmsAndEscapeCancelsWhileTheCloseBoxDoesNoth
     }
 }
 
+// A question whose OK or Yes deletes or abandons data answers Enter, as Escape, with the answer
+// that keeps the data: that button is the default and has the focus when the box shows.
+TEST_F(TMessageBoxFixture, QuestionThatDeletesAnswersEnterAndEscapeWithTheAnswerThatKeepsTheData) {
+    using namespace MessageButton;
+    struct Case {
+        quint16 Mask;
+        int Keep;
+        const char* Caption;
+    };
+    const Case cases[] = {{kOk | kCancel, 1, "Cancel"}, {kYes | kNo, 3, "No"}, {kYes | kNo | kCancel, 1, "Cancel"}};
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(testing::Message() << c.Mask << " key " << key);
+            TGUI_MessageDlg box;
+            box.Prepare("Delete?", MessageKind::kDestructive, 0, c.Mask);
+            EXPECT_EQ(box.windowTitle(), "Confirmation");
+            ASSERT_NE(box.DefaultButton(), nullptr);
+            EXPECT_EQ(box.DefaultButton()->text(), c.Caption);
+            QWidget* focused = nullptr;
+            QTimer::singleShot(0, &box, [&] {
+                focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : &box, key);
+                if (box.isVisible()) // keeps the test from hanging
+                    box.Buttons().first()->click();
+            });
+            EXPECT_EQ(box.Execute(), c.Keep);
+            EXPECT_EQ(focused, box.DefaultButton());
+        }
+    }
+}
+
 TEST_F(TMessageBoxFixture, EnterPressesTheButtonThatHasTheFocus) {
     TGUI_MessageDlg box;
     box.Prepare("Text", MessageKind::kConfirmation, 0, MessageButton::kYes | MessageButton::kNo);

@@ -23,6 +23,7 @@
 #include "GuiWholeText.h"
 #include "KVX_Lap.h"
 #include "PeerClient.h"
+#include "Platform_Format.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
@@ -149,10 +150,14 @@ void StartWritesThePageOfAHeatLeftInTheDatabase(bool earlierLevel) {
     EXPECT_TRUE(html.contains("19.000"));
     EXPECT_TRUE(html.contains(Core->Language()->GetText(TextId::kInterruptedHeat).toLatin1()));
     EXPECT_EQ(Core->Client()->RowCount("laps"), 0);
-    bool told = false;
+    // The rows keep no run of the heat: they tell neither that it was cut off nor that it ended.
+    const QString notice = SafeFormat(Core->Language()->GetText(TextId::kHeatWithoutPageReported), {2, page});
+    QStringList told;
     for (const auto& [title, text] : Core->SystemMessage()->Snapshot())
-        told = told || text.contains(page);
-    EXPECT_TRUE(told);
+        if (text.contains(page))
+            told << text;
+    EXPECT_EQ(told, QStringList{notice});
+    EXPECT_TRUE(notice.contains("without its page")) << notice.toStdString();
     EXPECT_EQ(Core->Client()->RowCount("heat_run"), 0);
 }
 } // namespace
@@ -160,7 +165,8 @@ void StartWritesThePageOfAHeatLeftInTheDatabase(bool earlierLevel) {
 // What a killed run leaves is reported by the next start before the master data empties the
 // pilot rows: the driver's entry carries another transponder, so only his pilot row names him.
 // So it is too on a database of the level before the heat runs were stored, whose rows an
-// earlier version left: the start brings it to the current level first.
+// earlier version left: the start brings it to the current level first, and its notice names the
+// heat neutrally.
 TEST(MAINTest, StartWritesThePageOfAHeatLeftInTheDatabaseBeforeTheMasterDataLoads) {
     for (const bool earlierLevel : {false, true}) {
         SCOPED_TRACE(earlierLevel ? "a database of the level before" : "a database of this level");

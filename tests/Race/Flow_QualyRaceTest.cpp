@@ -5,6 +5,7 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_Language.h"
+#include "Core_MasterData.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
@@ -28,6 +29,8 @@
 #include "KVX_Section.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "KVX_UserAddsList.h"
+#include "KVX_UserList.h"
 #include "MAIN.h"
 #include "RaceFixture.h"
 #include "Race_PanelManager.h"
@@ -597,6 +600,111 @@ TEST(Flow_QualyRaceTest, TransponderOfAnotherDriverIsRefusedWithTheMessageAndThe
     w.Fx.PassAt("1002", 5000);
     EXPECT_EQ(w.Fx.Group()->ParticipantCount(), 3);
     EXPECT_EQ(w.Fx.Results("1002")->PassingCount(), 1);
+}
+
+namespace {
+// A person stored with his entry in the master data, as the person administration leaves him.
+TKVX_UserAdds* StorePerson(TRaceFixture& fx, const QString& lastName, const QString& firstName,
+                           const QString& transponder) {
+    auto user = std::make_unique<TKVX_User>();
+    user->LastName = lastName;
+    user->FirstName = firstName;
+    EXPECT_NE(user->Insert(), 0u);
+    auto entry = std::make_unique<TKVX_UserAdds>(false);
+    entry->UserKey = user->Key;
+    entry->SectionKey = 1;
+    entry->Transponder1 = transponder;
+    entry->SetUser(user.get());
+    EXPECT_NE(entry->Insert(), 0u);
+    TCore_MasterData& master = fx.Db().MasterData();
+    master.Users()->Add(user.release(), true);
+    master.UserAdds()->Add(entry.get());
+    return entry.release();
+}
+} // namespace
+
+// "Transponder..." on a driver who joined by his car: the number he is given is stored for the
+// person he is named after, and every later passing of it counts in his one row under his name, in
+// this heat and the next. A driver of nobody's car has it for his row of this heat.
+TEST(Flow_QualyRaceTest, NewTransponderOfADriverWhoJoinedByHisCarCountsInHisRowInThisHeatAndTheNext) {
+    struct Case {
+        const char* Name;
+        const char* Person; // the last name of the person whose transponder joined; nullptr: nobody's
+        QString First;
+        QString Second;
+        QString NextHeatDriver; // the name the second number joins the next heat under
+    };
+    const Case cases[] = {
+        {"a person's car", "Meier", "1001", "8008", "Meier Hans"},
+        {"nobody's car", nullptr, "4242", "5151", "5151"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TKVX_UserAdds* person = nullptr;
+        TRaceWindow w(
+            [&](TRaceFixture& fx) {
+                if (c.Person)
+                    person = StorePerson(fx, c.Person, "Hans", c.First);
+            },
+            {});
+        w.InstallReportWriter(true);
+        w.Fx.Config().HidePrintDialog = true;
+        w.Fx.Clock().Advance(1000); // the auto-start
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        // A passing at decoder time t of a heat whose decoder clock was reset at steady time zero.
+        const auto pass = [&w](const QString& transponder, qint64 t, qint64 zero) {
+            w.Fx.AdvanceTo(zero + t);
+            w.Fx.Pass(transponder, t);
+        };
+        TGUI_RaceGridModel* model = w.Form().Model;
+        const qint64 entries = w.Fx.Db().RowCount("user_adds");
+        for (const qint64 t : {1000, 11000, 21000})
+            pass(c.First, t, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        const QString driver = model->Row(0)->Driver.trimmed();
+        EXPECT_EQ(driver, c.Person ? "Meier Hans" : c.First);
+
+        w.Form().cxRaceTable->selectRow(0);
+        ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+                    EXPECT_EQ(dialog->edtTransponder1->text(), c.First);
+                    dialog->edtTransponder1->setText(c.Second);
+                    dialog->btnOk->click();
+                    typed = true;
+                }
+        });
+        w.Flow->EditTransponder();
+        ASSERT_TRUE(typed);
+        EXPECT_TRUE(w.Errors.isEmpty()) << w.Errors.join('\n').toStdString();
+        if (person) {
+            EXPECT_EQ(person->Transponder1, c.Second);
+            EXPECT_EQ(w.Fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {person->Key}).toString(),
+                      c.Second);
+        }
+        EXPECT_EQ(w.Fx.Db().RowCount("user_adds"), entries);
+
+        for (const qint64 t : {31000, 41000})
+            pass(c.Second, t, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->Row(0)->Driver.trimmed(), driver);
+        EXPECT_EQ(model->Row(0)->Rounds, 4u);
+
+        // The next heat: his new number joins him under the name his person gives him.
+        w.Fx.AdvanceTo(46000);
+        w.Form().btnRaceDone->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+        w.Fx.AdvanceTo(50000);
+        w.Form().btnStartRace->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        for (const qint64 t : {1000, 11000, 21000})
+            pass(c.Second, t, 50000);
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->Row(0)->Driver.trimmed(), c.NextHeatDriver);
+        EXPECT_EQ(model->Row(0)->Rounds, 2u);
+    }
 }
 
 TEST(Flow_QualyRaceTest, StoredLayoutDoesNotOverruleTheConfiguredColumns) {

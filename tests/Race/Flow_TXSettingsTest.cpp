@@ -71,7 +71,7 @@ TEST(Flow_TXSettingsTest, NumberOfAnotherPersonOrNoDecoderNumberIsRefusedAndNoth
         {"01002", nullptr, "Transponder 1002 already belongs to Driver 1002 First"},
         {"03002", nullptr, "Transponder 3002 already belongs to Weiss Walter"},
         {"3002", nullptr, "Transponder 3002 already belongs to Weiss Walter"},
-        {"4242", nullptr, "Transponder 4242 already belongs to 4242"}, // joined the heat unnamed
+        {"4242", nullptr, "Transponder 4242 already belongs to driver 4242 of this heat"}, // joined unnamed
         {sixty, nullptr, "Transponder " + sixty + " is not a number a decoder sends"},
         {"12345678901", nullptr, "at most 10 digits"},
         {"0004711", "4711", {}},
@@ -142,7 +142,7 @@ TEST(Flow_TXSettingsTest, TagIsTypedInEitherCaseAndRefusedWhileAnotherDriverOrPe
     const Case cases[] = {
         {"00a1b2c4", "00a1b2c4", "A1B2C4", nullptr},
         {"0A1-B2 C4x", "0A1B2C4", "A1B2C4", nullptr},
-        {"a1b2c3", "a1b2c3", nullptr, "Transponder A1B2C3 already belongs to 00A1B2C3"}, // joined unnamed
+        {"a1b2c3", "a1b2c3", nullptr, "Transponder A1B2C3 already belongs to driver 00A1B2C3 of this heat"},
         {"00c0ffee", "00c0ffee", nullptr, "Transponder C0FFEE already belongs to Weiss Walter"},
         {"1a2b3c4d5", "1a2b3c4d5", nullptr, "at most 8 hexadecimal digits"},
     };

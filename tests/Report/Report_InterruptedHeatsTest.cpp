@@ -152,15 +152,16 @@ TEST_F(Report_InterruptedHeatsTest, RowsStayUntilThePageExistsAndTheDirectorIsTo
         QStringList Notices;
     };
     const QString file = Db.Folder().File("Reports/page.html");
-    // Rows stored without a run (by an earlier version) are not known to be cut off.
+    // Rows stored without a run (by an earlier version) tell neither whether the heat was cut off
+    // nor whether it finished: the notice names it neutrally.
     const Case cases[] = {
-        {"nothing written", "-", 0, 11, {"unreported kept 1", "unreported kept 5"}},
+        {"nothing written", "-", 0, 11, {"without page kept 1", "without page kept 5"}},
         {"a name but no file",
          Db.Folder().File("Reports/missing.html"),
          0,
          11,
-         {"unreported kept 1", "unreported kept 5"}},
-        {"written", "", 2, 0, {"unreported 1 in " + file, "unreported 5 in " + file}},
+         {"without page kept 1", "without page kept 5"}},
+        {"written", "", 2, 0, {"without page 1 in " + file, "without page 5 in " + file}},
     };
     for (const Case& c : cases) {
         QStringList notices;
@@ -288,9 +289,9 @@ TEST_F(Report_InterruptedHeatRunsTest, EachRunIsItsOwnHeatWithItsStartDriversAnd
     }
 }
 
-// The notice says "cut off" only for a run that never reached its finish; a finished run whose
-// report failed, and rows stored without a run, were "not reported". A page removes its run's
-// rows and then its run; the other run keeps its rows and its run.
+// The notice says "cut off" only for a run that never reached its finish and "not reported" only
+// for a finished run whose report failed; rows stored without a run are named as neither. A page
+// removes its run's rows and then its run; the other run keeps its rows and its run.
 TEST_F(Report_InterruptedHeatRunsTest, NoticeTellsACutOffRunFromAnUnreportedOneAndPagesTakeTheirRunAlong) {
     Sql("INSERT INTO laps (group_id, h_nr, pilot_id, tx_nr, valid_lap, l_time, l_time_abs) VALUES "
         "(3, 1, 5, '1001', 1, 30000, 30000)"); // stored without a run of group 3
@@ -305,13 +306,13 @@ TEST_F(Report_InterruptedHeatRunsTest, NoticeTellsACutOffRunFromAnUnreportedOneA
     };
     const QString file = Db.Folder().File("Reports/page.html");
     const Case cases[] = {
-        {"nothing written", {"-", "-", "-"}, {"unreported kept 2", "kept 3", "unreported kept 1"}, 10, {1, 2}},
+        {"nothing written", {"-", "-", "-"}, {"unreported kept 2", "kept 3", "without page kept 1"}, 10, {1, 2}},
         {"the cut-off run written",
          {"-", "", "-"},
-         {"unreported kept 2", "reported 3 in " + file, "unreported kept 1"},
+         {"unreported kept 2", "reported 3 in " + file, "without page kept 1"},
          5,
          {1}},
-        {"all written", {"", "", ""}, {"unreported 2 in " + file, "unreported 1 in " + file}, 0, {}},
+        {"all written", {"", "", ""}, {"unreported 2 in " + file, "without page 1 in " + file}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

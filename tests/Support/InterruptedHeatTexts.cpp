@@ -16,6 +16,10 @@ QString InterruptedHeatTexts(int id) {
         return "unreported %d in %s";
     case TextId::kUnreportedHeatNotReported:
         return "unreported kept %d";
+    case TextId::kHeatWithoutPageReported:
+        return "without page %d in %s";
+    case TextId::kHeatWithoutPageNotReported:
+        return "without page kept %d";
     default:
         return QStringLiteral("T%1").arg(id);
     }

@@ -21,8 +21,9 @@ Line events (each once, counted from the first passing):
   With --tcp, gone means the server closed; it listens again when back, and passings made while no
   program is connected wait in the device and go out when one connects. AMBrc answers its start
   command only from --ident-delay s after the plug.
-  --slow-first-answer S      RobiLap: the first status request is answered S s late (a start probe
-                             that fails on a busy machine)
+  --slow-first-answer S      RobiLap: the first status request's answer, and all the device sends
+                             meanwhile, reach the line S s late (a start probe that fails on a busy
+                             machine)
   --silent-link-for S        with --gone-at: the link leads to another, silent terminal from S s
                              before the device is back (the device then back on a new terminal)
 
@@ -71,7 +72,6 @@ class Device:
         self.unplug_at = None
         self.backlog = []  # TCP: passings made while no program is connected
         self.ident_due = None  # AMBrc: the start command's answer, due then
-        self.answers = []  # (due, bytes): answers sent late
         self.status_requests = 0
         self.silent = None  # (master, slave, path) of the silent terminal
         self.ttys = []
@@ -165,10 +165,11 @@ class Device:
                 if frame[2] == 0x01:
                     self.status_requests += 1
                     if self.a.slow_first_answer and self.status_requests == 1:
-                        self.answers.append((time.monotonic() + self.a.slow_first_answer, robi_answer(0x81)))
+                        # A busy machine: nothing the device sends, the answer first, is read for a while.
+                        self.holding = True
+                        self.hold_until = time.monotonic() + self.a.slow_first_answer
                         self.event(kind="slow-answer", secs=self.a.slow_first_answer)
-                    else:
-                        self.write(robi_answer(0x81))
+                    self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:
                     later = self.resets >= 1
                     if self.a.reset_refused and later:
@@ -272,9 +273,6 @@ class Device:
                 self.passing_from = now
                 self.ident_from = now + a.ident_delay
                 drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
-            for due, data in [x for x in self.answers if x[0] <= now]:
-                self.write(data)
-                self.answers.remove((due, data))
             if self.ident_due and now >= self.ident_due:
                 self.ident_due = None
                 self.write(ambrc_ident(4711))

@@ -105,16 +105,17 @@ void TRobiLap_ComDecoder::OnTransportReopened() {
     FResync = true;
 }
 
-qint64 TRobiLap_ComDecoder::SilentSince() const {
-    return qMax(FLink.LastReceived(), FOpenedMs.load());
+bool TRobiLap_ComDecoder::SilentSinceOpened(qint64 now) const {
+    const qint64 opened = FOpenedMs;
+    return FLink.LastReceived() < opened && now - opened > kSilentReopenMs;
 }
 
 void TRobiLap_ComDecoder::ReopenIfSilent(qint64 now) {
-    if (!PortOpen() || now - SilentSince() <= kSilentReopenMs)
+    if (!PortOpen() || !SilentSinceOpened(now))
         return;
     // What came meanwhile may still wait in the port (the program itself may not have run).
     TakeBuffered();
-    if (now - SilentSince() <= kSilentReopenMs)
+    if (!SilentSinceOpened(now))
         return;
     FLink.ClearBuffer();
     ReopenPort();

@@ -4,9 +4,10 @@
 // the heartbeat, and reopens a lost port. A start that fails (no port, a device that stays
 // silent) closes the port, and the thread tries again every 6 s until the device answers; a
 // device taken up that way has its clock reset then, as a start would have. An offline decoder's
-// open port on which no byte came for kSilentReopenMs (the heartbeat included) is closed and opened
-// again by its name, as often, until the device speaks: the name may have led to another, silent
-// terminal.
+// port on which not one byte (the heartbeat included) came in kSilentReopenMs since it was opened
+// is closed and opened again by its name, as often, until the device speaks: the name may have led
+// to another, silent terminal when it was opened. A port the device spoke on stays open through a
+// silence (a power cut, a line that holds the data back): it is the device's.
 // Threads: see TBase_ComDecoder and TRobiLap_Link.
 
 #include "Base_ComDecoder.h"
@@ -47,9 +48,9 @@ private:
     bool TakeUp(const TRobiLap_Link::TWait& wait);
     void StartRetrying();
     void Retry();
-    // Reopens an open port that stayed silent; offline only.
+    // Reopens an open port that stayed silent since it was opened; offline only.
     void ReopenIfSilent(qint64 now);
-    qint64 SilentSince() const;
+    bool SilentSinceOpened(qint64 now) const;
 
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};

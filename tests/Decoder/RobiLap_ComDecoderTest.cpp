@@ -611,8 +611,9 @@ TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRu
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; })) << Trace();
     const qint64 reset = clock.SteadyMs(); // the device's clock reads 0 from here
-    Heartbeat(3);                          // also confirms the reset's answer held before it
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
+    // Its heartbeat also confirms the reset's answer, held for it.
+    sim.Send(TRobiLapSimulator::Identification(3));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && !decoder->ClockResetPending(); })) << Trace();
     for (const qint64 after : {2500, 7400}) {
         clock.Advance(reset + after - clock.SteadyMs());
         const int count = host.PassingCount();

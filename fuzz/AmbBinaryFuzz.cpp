@@ -154,7 +154,7 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     };
     // Serial: the link keeps the buffer.
     TFuzzDecoder serial;
-    TAmbBinary_Link serialLink(serial);
+    TAmbBinary_Link serialLink(serial, [](const QByteArray&) { return true; });
     serial.SetTimeBase(baseMs);
     FeedOnDeviceClock(pieces, ends, moments, [&](const QByteArray& piece) { serialLink.Receive(piece); });
     FUZZ_CHECK(handedOver(serial) == sent);
@@ -163,7 +163,7 @@ void CheckCleanStream(FuzzSupport::TDraw& draw) {
     FUZZ_CHECK(serialLink.Dropped() == 0 && serialLink.Handled() == records);
     // TCP: the transport keeps it.
     TFuzzDecoder tcp;
-    TAmbBinary_Link tcpLink(tcp);
+    TAmbBinary_Link tcpLink(tcp, [](const QByteArray&) { return true; });
     tcp.SetTimeBase(baseMs);
     TByteBuffer buffer;
     FeedOnDeviceClock(pieces, ends, moments, [&](const QByteArray& piece) {

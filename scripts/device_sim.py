@@ -18,6 +18,14 @@ Line events (each once, counted from the first passing):
                              starts), back D s later on a restarted clock, with passings from
                              --after-plug s after the plug and its identification only
                              --ident-delay s later
+  With --tcp, gone means the server closed; it listens again when back, and passings made while no
+  program is connected wait in the device and go out when one connects. AMBrc answers its start
+  command only from --ident-delay s after the plug.
+  --slow-first-answer S      RobiLap: the first status request's answer, and all the device sends
+                             meanwhile, reach the line S s late (a start probe that fails on a busy
+                             machine)
+  --silent-link-for S        with --gone-at: the link leads to another, silent terminal from S s
+                             before the device is back (the device then back on a new terminal)
 
 usage: device_sim.py FAMILY (robilap|amb20|ambrc|ambbin) (--link PATH | --tcp PORT) --log FILE ..."""
 import argparse
@@ -27,6 +35,7 @@ import random
 import select
 import signal
 import socket
+import subprocess
 import sys
 import time
 import tty
@@ -61,6 +70,11 @@ class Device:
         self.cont_at = None
         self.ident_from = None
         self.unplug_at = None
+        self.backlog = []  # TCP: passings made while no program is connected
+        self.ident_due = None  # AMBrc: the start command's answer, due then
+        self.status_requests = 0
+        self.silent = None  # (master, slave, path) of the silent terminal
+        self.ttys = []
         self.event(kind="start", wall=time.time())
         self.open_line()
 
@@ -82,16 +96,40 @@ class Device:
             if os.path.lexists(self.a.link):
                 os.remove(self.a.link)
             os.symlink(os.ttyname(self.slave), self.a.link)
+            self.ttys.append(os.ttyname(self.slave))
             self.event(kind="tty", path=os.ttyname(self.slave))
         self.plugged = True
 
     def unplug(self):
-        os.remove(self.a.link)
-        os.close(self.master)
-        os.close(self.slave)
-        self.master = None
+        if self.a.tcp:
+            if self.client:
+                self.client.close()
+                self.client = None
+            self.server.close()
+            self.server = None
+        else:
+            os.remove(self.a.link)
+            os.close(self.master)
+            os.close(self.slave)
+            self.master = None
         self.plugged = False
         self.event(kind="unplug")
+
+    def link_to_silent(self):
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        self.silent = (master, slave, os.ttyname(slave))
+        if os.path.lexists(self.a.link):
+            os.remove(self.a.link)
+        os.symlink(self.silent[2], self.a.link)
+        self.ttys.append(self.silent[2])
+        self.event(kind="silent-link", path=self.silent[2])
+
+    def holders(self):
+        """Who holds each terminal the device used, while it still runs."""
+        for path in self.ttys:
+            r = subprocess.run(["fuser", path], capture_output=True, text=True)
+            self.event(kind="holders", path=path, pids=[int(x) for x in r.stdout.split()])
 
     def write(self, data):
         if self.holding:
@@ -125,6 +163,12 @@ class Device:
             frames, self.pending = robi_host_frames(self.pending)
             for frame in frames:
                 if frame[2] == 0x01:
+                    self.status_requests += 1
+                    if self.a.slow_first_answer and self.status_requests == 1:
+                        # A busy machine: nothing the device sends, the answer first, is read for a while.
+                        self.holding = True
+                        self.hold_until = time.monotonic() + self.a.slow_first_answer
+                        self.event(kind="slow-answer", secs=self.a.slow_first_answer)
                     self.write(robi_answer(0x81))
                 elif frame[2] == 0x02:
                     later = self.resets >= 1
@@ -142,7 +186,10 @@ class Device:
             while b"\r\n" in self.pending:
                 line, self.pending = self.pending.split(b"\r\n", 1)
                 if b";0;37;0;" in line and family == "ambrc":
-                    self.write(ambrc_ident(4711))
+                    if self.ident_from is not None and time.monotonic() < self.ident_from:
+                        self.ident_due = self.ident_from
+                    else:
+                        self.write(ambrc_ident(4711))
                 elif b";0;11;" in line and family == "ambrc":
                     self.reset_clock("command")
         elif family == "ambbin":
@@ -168,7 +215,8 @@ class Device:
     def read_host(self):
         fds = []
         if self.a.tcp:
-            fds.append(self.server)
+            if self.server:
+                fds.append(self.server)
             if self.client:
                 fds.append(self.client)
         elif self.master is not None:
@@ -180,7 +228,10 @@ class Device:
                 if self.client:
                     self.client.close()
                 self.client = client
-                self.event(kind="connected")
+                self.event(kind="connected", waiting=len(self.backlog))
+                for data in self.backlog:
+                    self.write(data)
+                self.backlog = []
             elif fd is self.client:
                 data = self.client.recv(4096)
                 if not data:
@@ -222,6 +273,13 @@ class Device:
                 self.passing_from = now
                 self.ident_from = now + a.ident_delay
                 drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
+            if self.ident_due and now >= self.ident_due:
+                self.ident_due = None
+                self.write(ambrc_ident(4711))
+                self.event(kind="ident")
+            if (a.silent_link_for and self.gone_until is not None and self.silent is None
+                    and now >= self.gone_until - a.silent_link_for):
+                self.link_to_silent()
             heat_t = now - self.start
             if (self.passing_from is None and not a.unplug_after_reset and heat_t >= a.passings_from
                     and self.resets >= a.after_resets and now - self.zero >= 1.0):
@@ -282,7 +340,10 @@ class Device:
                 sends.sort()
                 while sends and sends[0][0] <= now:
                     _, tx, ms, moment, epoch, bad = sends.pop(0)
-                    self.write(self.passing_bytes(tx, ms))
+                    if a.tcp and not self.client:
+                        self.backlog.append(self.passing_bytes(tx, ms))
+                    else:
+                        self.write(self.passing_bytes(tx, ms))
                     self.event(kind="passing", tx=tx, dev=ms, seq=self.seq, mom=moment, epoch=epoch, bad=bad)
                     self.seq += 1
             # a restart while online; gone and back
@@ -304,6 +365,8 @@ class Device:
                     # cars pass from right after the plug, the identification comes later
                     self.ident_from = now + a.ident_delay
                     drivers = {tx: now + a.after_plug + i * 0.35 for i, tx in enumerate(drivers)}
+        if not a.tcp:
+            self.holders()
         self.event(kind="end")
         if self.a.link and os.path.islink(self.a.link):
             os.remove(self.a.link)
@@ -341,6 +404,8 @@ def main():
     p.add_argument("--away", type=float, default=10)
     p.add_argument("--ident-delay", type=float, default=6)
     p.add_argument("--after-plug", type=float, default=0.2)
+    p.add_argument("--slow-first-answer", type=float, default=0)
+    p.add_argument("--silent-link-for", type=float, default=0)
     Device(p.parse_args()).run()
 
 

@@ -111,7 +111,7 @@ def run(a, device_args):
 
 def check(name, out):
     prog = os.path.join(out, f"prog_{name}")
-    sent, events = {}, []
+    sent, events, holders = {}, [], []
     start_wall = None
     for line in open(os.path.join(out, f"{name}.jsonl")):
         e = json.loads(line)
@@ -119,6 +119,8 @@ def check(name, out):
             start_wall = e["wall"]
         elif e["kind"] == "passing":
             sent.setdefault(str(e["tx"]), []).append(e)
+        elif e["kind"] == "holders":
+            holders.append(e)
         elif e["kind"] not in ("time-request", "passings-start", "tty"):
             events.append(e)
     db = sqlite3.connect(f"file:{prog}/Database/KVX_DB.db?mode=ro", uri=True)
@@ -181,6 +183,8 @@ def check(name, out):
     if zero_off:
         print(f"  first passings' heat times minus the real ones: {min(zero_off)}..{max(zero_off)} ms")
     print("  events:", ", ".join(f"{e['kind']}@{e['at']}" for e in events))
+    for h in holders:
+        print(f"  {h['path']} held by {h['pids']} at the end")
     for n in notes[:14]:
         print("  ", n)
     output = open(os.path.join(out, f"{name}.out")).read()

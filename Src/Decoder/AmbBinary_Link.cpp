@@ -5,7 +5,11 @@
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
 
-TAmbBinary_Link::TAmbBinary_Link(TBase_Decoder& decoder) : FDecoder(decoder) {}
+TAmbBinary_Link::TAmbBinary_Link(TBase_Decoder& decoder, TSender send) : FDecoder(decoder), FSend(std::move(send)) {}
+
+bool TAmbBinary_Link::RequestTime() {
+    return FSend(TAmbBinary_Protocol::TimeRequest());
+}
 
 void TAmbBinary_Link::Process(TByteBuffer& buffer) {
     std::vector<TDecoderPassing> passings;

@@ -4,6 +4,9 @@
 // records as signs of life (the time record also gives the time base), the device's error record
 // as a notice. Every record that parsed marks the decoder alive. Records that fail the length
 // or CRC check are dropped, counted and logged; the director is told once when most are dropped.
+// The time request goes out at the start, at each heat start and as soon as a lost transport is
+// back: the answer relates the device's clock, which may be a new one, before a passing that
+// waited on its way can.
 // Threads: the receiving thread (decoder thread on TCP, port thread on serial); passings are
 // handed over after parsing, outside any guard.
 
@@ -12,6 +15,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 class TBase_Decoder;
@@ -19,7 +23,12 @@ struct TDecoderPassing;
 
 class TAmbBinary_Link : private TAmbBinary_RecordHandler {
 public:
-    explicit TAmbBinary_Link(TBase_Decoder& decoder);
+    using TSender = std::function<bool(const QByteArray& bytes)>;
+
+    TAmbBinary_Link(TBase_Decoder& decoder, TSender send);
+
+    // Asks the device for its time.
+    bool RequestTime();
 
     // Parses a buffer the transport keeps (TCP).
     void Process(TByteBuffer& buffer);
@@ -46,6 +55,7 @@ private:
     void WriteDrops(int dropped, int handled);
 
     TBase_Decoder& FDecoder;
+    TSender FSend;
     QMutex FLock;
     TByteBuffer FRxBuffer;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing

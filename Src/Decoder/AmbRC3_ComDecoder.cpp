@@ -2,7 +2,8 @@
 
 #include "Core_TextIds.h"
 
-TAmbRC3_ComDecoder::TAmbRC3_ComDecoder(TDecoderHost& host) : TBase_ComDecoder(host), FLink(*this) {
+TAmbRC3_ComDecoder::TAmbRC3_ComDecoder(TDecoderHost& host)
+    : TBase_ComDecoder(host), FLink(*this, [this](const QByteArray& bytes) { return SendBytes(bytes); }) {
     ResetState();
 }
 
@@ -26,11 +27,11 @@ bool TAmbRC3_ComDecoder::InitDecoder() {
         return false;
     if (!isRunning())
         start(QThread::HighPriority);
-    return SendBytes(TAmbBinary_Protocol::TimeRequest());
+    return FLink.RequestTime();
 }
 
 bool TAmbRC3_ComDecoder::ResetDecoderTime() {
-    return SendBytes(TAmbBinary_Protocol::TimeRequest());
+    return FLink.RequestTime();
 }
 
 void TAmbRC3_ComDecoder::DoRxChar(const QByteArray& bytes) {
@@ -49,5 +50,5 @@ void TAmbRC3_ComDecoder::OnTransportLost() {
 
 void TAmbRC3_ComDecoder::OnTransportReopened() {
     // The device answers with its time and is online again.
-    SendBytes(TAmbBinary_Protocol::TimeRequest());
+    FLink.RequestTime();
 }

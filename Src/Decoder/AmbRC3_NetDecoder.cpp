@@ -2,7 +2,8 @@
 
 #include "Core_TextIds.h"
 
-TAmbRC3_NetDecoder::TAmbRC3_NetDecoder(TDecoderHost& host) : TBase_NetDecoder(host), FLink(*this) {
+TAmbRC3_NetDecoder::TAmbRC3_NetDecoder(TDecoderHost& host)
+    : TBase_NetDecoder(host), FLink(*this, [this](const QByteArray& bytes) { return SendBytes(bytes); }) {
     ResetState();
 }
 
@@ -24,12 +25,12 @@ bool TAmbRC3_NetDecoder::Disconnect() {
 bool TAmbRC3_NetDecoder::InitDecoder() {
     if (!isRunning())
         return false;
-    SendBytes(TAmbBinary_Protocol::TimeRequest());
+    FLink.RequestTime();
     return true;
 }
 
 bool TAmbRC3_NetDecoder::ResetDecoderTime() {
-    SendBytes(TAmbBinary_Protocol::TimeRequest());
+    FLink.RequestTime();
     return true;
 }
 
@@ -39,4 +40,9 @@ void TAmbRC3_NetDecoder::ProcessRxBuffer(TByteBuffer& buffer) {
 
 void TAmbRC3_NetDecoder::OnTransportLost() {
     FLink.LogDrops();
+}
+
+void TAmbRC3_NetDecoder::OnTransportReopened() {
+    // The device answers with its time and is online again.
+    FLink.RequestTime();
 }

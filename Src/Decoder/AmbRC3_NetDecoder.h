@@ -1,6 +1,6 @@
 #pragma once
-// The AMBrc3 decoder over TCP: binary records, the time request at the start and at each heat
-// start. The AMBrc4 decoder is the same with its own name.
+// The AMBrc3 decoder over TCP: binary records, the time request at the start, at each heat
+// start and after a reconnect. The AMBrc4 decoder is the same with its own name.
 // Threads: see TBase_NetDecoder and TAmbBinary_Link.
 
 #include "AmbBinary_Link.h"
@@ -21,6 +21,7 @@ public:
 protected:
     void ProcessRxBuffer(TByteBuffer& buffer) override;
     void OnTransportLost() override;
+    void OnTransportReopened() override;
 
 private:
     TAmbBinary_Link FLink;

@@ -25,6 +25,7 @@ bool TAmbRC_ComDecoder::Disconnect() {
     }
     const bool ok = ClosePort();
     SetConnected(false);
+    FLink.DropHeld();
     return ok;
 }
 

@@ -3,22 +3,27 @@
 #include "Base_Decoder.h"
 #include "Core_TextIds.h"
 #include "Decoder.h"
+#include "Platform_Clock.h"
 #include "Platform_Format.h"
 
 #include <QElapsedTimer>
+#include <utility>
 
 TAmbRC_Link::TAmbRC_Link(TBase_Decoder& decoder, bool showBadRecords, TSender send)
     : FDecoder(decoder), FShowBadRecords(showBadRecords), FSend(std::move(send)) {}
 
 void TAmbRC_Link::Receive(const QByteArray& bytes) {
     std::vector<TDecoderPassing> passings;
+    int dropped = 0;
     {
         QMutexLocker lock(&FLock);
         FRxBuffer.Append(bytes);
         FPending = &passings;
         TAmbRC_Protocol::Parse(FRxBuffer, *this);
         FPending = nullptr;
+        dropped = std::exchange(FHeldDropped, 0);
     }
+    LogDropped(dropped, QStringLiteral("more than %1 waited for it").arg(kMaxHeld));
     for (const TDecoderPassing& passing : passings)
         FDecoder.HandOverPassing(passing);
 }
@@ -26,6 +31,38 @@ void TAmbRC_Link::Receive(const QByteArray& bytes) {
 void TAmbRC_Link::ClearBuffer() {
     QMutexLocker lock(&FLock);
     FRxBuffer.Clear();
+}
+
+void TAmbRC_Link::DropHeld() {
+    int dropped = 0;
+    {
+        QMutexLocker lock(&FLock);
+        dropped = int(FHeld.size());
+        FHeld.clear();
+        FHeldDropped = 0;
+    }
+    LogDropped(dropped, QStringLiteral("the decoder stopped"));
+}
+
+int TAmbRC_Link::Held() const {
+    QMutexLocker lock(&FLock);
+    return int(FHeld.size());
+}
+
+void TAmbRC_Link::LogDropped(int dropped, const QString& why) {
+    if (dropped <= 0)
+        return;
+    FDecoder.Host().LogError(QStringLiteral("%1: %2 passings received before the device told its id dropped (%3)")
+                                 .arg(FDecoder.GetDecoderName())
+                                 .arg(dropped)
+                                 .arg(why));
+}
+
+void TAmbRC_Link::CountHeld() {
+    std::deque<THeldRecord> held;
+    held.swap(FHeld);
+    for (const THeldRecord& h : held)
+        OnPassing(h.Record, h.ArrivalMs);
 }
 
 bool TAmbRC_Link::Identified() const {
@@ -37,8 +74,10 @@ void TAmbRC_Link::OnRecord(char kind, const QByteArray& record) {
     switch (kind) {
     case TAmbRC_Protocol::kIdentification: {
         const quint32 id = TAmbRC_Protocol::IdentificationId(record);
-        if (id != 0)
+        if (id != 0) {
             FDecoder.SetDecoderId(id);
+            CountHeld();
+        }
         break;
     }
     case TAmbRC_Protocol::kStatus:
@@ -59,14 +98,20 @@ void TAmbRC_Link::OnStatus(const QByteArray& record) {
         Warn(TextId::kDecoderStatusCrcError);
 }
 
-void TAmbRC_Link::OnPassing(const QByteArray& record) {
+void TAmbRC_Link::OnPassing(const QByteArray& record, std::optional<qint64> arrivalMs) {
     if (record.size() < TAmbRC_Protocol::kMinPassingLength) {
         ++FShortPassings;
         return;
     }
     // Passings count once the device is started and has told its id.
-    if (!Identified())
+    if (!Identified()) {
+        if (FHeld.size() >= size_t(kMaxHeld)) {
+            FHeld.pop_front();
+            ++FHeldDropped;
+        }
+        FHeld.push_back({record, TClock::Current().SteadyMs()});
         return;
+    }
     TAmbRC_Passing p;
     if (!TAmbRC_Protocol::ParsePassing(record, p)) {
         if (FShowBadRecords)
@@ -83,7 +128,7 @@ void TAmbRC_Link::OnPassing(const QByteArray& record) {
     passing.Source = 1;
     passing.SeqNr = p.SeqNr;
     passing.TxNr = p.TxNr;
-    passing.Time = FDecoder.RelativeTime(p.TimeMs);
+    passing.Time = FDecoder.RelativeTime(p.TimeMs, arrivalMs);
     passing.Hits = p.Hits;
     passing.Strength = p.Strength;
     passing.BatteryLoop = p.BatteryLoop;

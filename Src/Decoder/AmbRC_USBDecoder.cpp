@@ -86,6 +86,7 @@ bool TAmbRC_USBDecoder::Disconnect() {
     }
     FLost = false;
     SetConnected(false);
+    FLink.DropHeld();
     return true;
 }
 

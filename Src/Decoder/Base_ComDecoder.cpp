@@ -212,6 +212,32 @@ bool TBase_ComDecoder::ReopenIfLost() {
     return true;
 }
 
+bool TBase_ComDecoder::ReopenPort() {
+    if (Terminated())
+        return false;
+    TLineSettings live;
+    {
+        QMutexLocker lock(&FSettingsLock);
+        live = FLive;
+    }
+    bool tried = false;
+    const bool open = RunOnPort([this, live, &tried] {
+        // A port closed, lost or opened on request meanwhile stays as it is.
+        if (!FPort || !FOpen || FLost)
+            return false;
+        tried = true;
+        if (OpenPort(live, false))
+            return true;
+        FLost = true;
+        SetConnected(false);
+        OnTransportLost();
+        return false;
+    });
+    if (open)
+        OnTransportReopened();
+    return tried && open;
+}
+
 bool TBase_ComDecoder::ClosePort() {
     const bool ok = RunOnPort([this] {
         if (FPort && FOpen && FPort->bytesToWrite() > 0)

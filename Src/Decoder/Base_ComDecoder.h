@@ -57,6 +57,11 @@ protected:
     bool ReopenIfLost();
     // A port that could not be opened is treated as lost: the decoder thread keeps trying it.
     void MarkLost() { FLost = true; }
+    // Closes the open port and opens it again by its name, keeping what the device sent (a name
+    // that led to another, silent device may lead to the right one now). A port that does not open
+    // is lost (OnTransportLost) and tried again by ReopenIfLost; one that does calls
+    // OnTransportReopened. Decoder thread.
+    bool ReopenPort();
     bool ClosePort();
     // Stops the port thread; device classes call it first in their destructor, so that no
     // receive reaches a half-destroyed object.
@@ -75,8 +80,8 @@ private:
     // Port thread. clearInput empties the port's buffers first (a new start; a reopened port keeps
     // what the device sent).
     bool OpenPort(const TLineSettings& settings, bool clearInput);
-    void PortFailed();                            // port thread
-    void ReadPort();                              // port thread
+    void PortFailed(); // port thread
+    void ReadPort();   // port thread
     bool RunOnPort(const std::function<bool()>& work);
     void SetLines(bool on);
 

@@ -211,6 +211,7 @@ void TBase_NetDecoder::Execute() {
             if (FSocket->state() == QAbstractSocket::ConnectedState) {
                 FLost = false;
                 SetConnected(true);
+                OnTransportReopened();
             } else {
                 FSocket.reset();
             }

@@ -23,7 +23,9 @@ class TBase_NetDecoder : public TBase_Decoder {
 public:
     static constexpr int kPumpPeriodMs = 10;
     static constexpr int kConnectTimeoutMs = 3000;
-    static constexpr int kReconnectPeriodMs = 1000;
+    // The device's first records after its return should not wait long for the connection: the
+    // time request that follows it relates the device's clock, which may be a new one.
+    static constexpr int kReconnectPeriodMs = 100;
     static constexpr int kReconnectWaitMs = 500;
     // Bytes handed to the socket but not yet on the wire; beyond it the rest waits in the queue.
     static constexpr qint64 kMaxInFlight = 64 * 1024;
@@ -51,6 +53,8 @@ protected:
     virtual void ProcessRxBuffer(TByteBuffer& buffer) = 0;
     // The peer closed or the connection broke; decoder thread.
     virtual void OnTransportLost() {}
+    // A lost connection was made again; decoder thread, before its first bytes are parsed.
+    virtual void OnTransportReopened() {}
     void Execute() override;
     void Pump();
     bool CloseSocket();

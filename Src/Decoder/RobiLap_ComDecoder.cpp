@@ -19,6 +19,7 @@ QString TRobiLap_ComDecoder::GetDecoderName() const {
 
 bool TRobiLap_ComDecoder::Connect() {
     const bool ok = TBase_ComDecoder::Connect();
+    FOpenedMs = TClock::Current().SteadyMs();
     if (!ok)
         StartRetrying();
     return ok;
@@ -68,8 +69,13 @@ void TRobiLap_ComDecoder::StartRetrying() {
 void TRobiLap_ComDecoder::Retry() {
     if (!FInitLock.tryLock())
         return;
-    if (FRetry && TBase_ComDecoder::Connect() && TakeUp([](int ms) { QThread::msleep(ulong(ms)); }))
+    FOpenedMs = TClock::Current().SteadyMs();
+    if (FRetry && TBase_ComDecoder::Connect() && TakeUp([](int ms) { QThread::msleep(ulong(ms)); })) {
         FRetry = false;
+        // The start that failed sent no clock reset, nor could a heat start since: the device is
+        // timed as one that started at once (a heat's zero stays).
+        ResetDecoderTime();
+    }
     FInitLock.unlock();
 }
 
@@ -95,7 +101,24 @@ void TRobiLap_ComDecoder::OnTransportLost() {
 }
 
 void TRobiLap_ComDecoder::OnTransportReopened() {
+    FOpenedMs = TClock::Current().SteadyMs();
     FResync = true;
+}
+
+bool TRobiLap_ComDecoder::SilentSinceOpened(qint64 now) const {
+    const qint64 opened = FOpenedMs;
+    return FLink.LastReceived() < opened && now - opened > kSilentReopenMs;
+}
+
+void TRobiLap_ComDecoder::ReopenIfSilent(qint64 now) {
+    if (!PortOpen() || !SilentSinceOpened(now))
+        return;
+    // What came meanwhile may still wait in the port (the program itself may not have run).
+    TakeBuffered();
+    if (!SilentSinceOpened(now))
+        return;
+    FLink.ClearBuffer();
+    ReopenPort();
 }
 
 void TRobiLap_ComDecoder::Turn(qint64 now) {
@@ -105,6 +128,8 @@ void TRobiLap_ComDecoder::Turn(qint64 now) {
         FResync = false;
     if (offlineTurn && FRetry)
         Retry();
+    else if (!FRetry && !Online())
+        ReopenIfSilent(now);
 }
 
 void TRobiLap_ComDecoder::Execute() {

@@ -2,7 +2,12 @@
 // The RobiLap decoder on a serial port. Frames are parsed on the port thread as they arrive; the
 // decoder thread sends the status requests while no heat runs, watches the answer time-out and
 // the heartbeat, and reopens a lost port. A start that fails (no port, a device that stays
-// silent) closes the port, and the thread tries again every 6 s until the device answers.
+// silent) closes the port, and the thread tries again every 6 s until the device answers; a
+// device taken up that way has its clock reset then, as a start would have. An offline decoder's
+// port on which not one byte (the heartbeat included) came in kSilentReopenMs since it was opened
+// is closed and opened again by its name, as often, until the device speaks: the name may have led
+// to another, silent terminal when it was opened. A port the device spoke on stays open through a
+// silence (a power cut, a line that holds the data back): it is the device's.
 // Threads: see TBase_ComDecoder and TRobiLap_Link.
 
 #include "Base_ComDecoder.h"
@@ -14,6 +19,7 @@ public:
     static constexpr int kProbeMs = 1000;
     // The thread's pause between turns: its deadlines are hundreds of ms or seconds long.
     static constexpr int kTurnMs = 100;
+    static constexpr qint64 kSilentReopenMs = TRobiLap_Link::kHeartbeatMs;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
     ~TRobiLap_ComDecoder() override;
@@ -42,9 +48,13 @@ private:
     bool TakeUp(const TRobiLap_Link::TWait& wait);
     void StartRetrying();
     void Retry();
+    // Reopens an open port that stayed silent since it was opened; offline only.
+    void ReopenIfSilent(qint64 now);
+    bool SilentSinceOpened(qint64 now) const;
 
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};
     std::atomic<bool> FRetry{false};
-    QMutex FInitLock; // one synchronisation at a time: the manager's start or the thread's retry
+    std::atomic<qint64> FOpenedMs{0}; // steady time the port was last opened
+    QMutex FInitLock;                 // one synchronisation at a time: the manager's start or the thread's retry
 };

@@ -16,7 +16,8 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
         QMutexLocker lock(&FLock);
         FReceivedBytes += bytes.size();
         FRxBuffer.Append(bytes);
-        FArrivals.emplace_back(FReceivedBytes.load(), TClock::Current().SteadyMs());
+        FLastReceived = TClock::Current().SteadyMs();
+        FArrivals.emplace_back(FReceivedBytes.load(), FLastReceived.load());
         if (FArrivals.size() > kMaxArrivals)
             FArrivals.pop_front();
         if (FParsing) {

@@ -68,6 +68,8 @@ public:
     bool StatusAnswered() const { return FStatusAnswered; }
     quint32 PassingCounter() const { return FPassingCounter; }
     qint64 LastHeartbeat() const { return FLastHeartbeat; }
+    // The steady time bytes last came from the transport; 0 before any.
+    qint64 LastReceived() const { return FLastReceived; }
     // The steady time of the last turn that Tick finished.
     qint64 LastTick() const { return FLastTick; }
     int Buffered() const;
@@ -102,7 +104,7 @@ private:
     TSender FSend;
     mutable QMutex FLock;
     TByteBuffer FRxBuffer;
-    bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
+    bool FInStep = false;  // under FLock; see TRobiLap_Protocol::Parse
     bool FParsing = false; // under FLock: the link was synchronised once and parses what comes
     // The latest device time the clock can show at a steady time, and the latest device time taken;
     // under FLock; none before the first passing or reset.
@@ -120,6 +122,7 @@ private:
     std::atomic<bool> FStatusAnswered{false};
     std::atomic<quint32> FPassingCounter{1};
     std::atomic<qint64> FLastHeartbeat{0};
+    std::atomic<qint64> FLastReceived{0};
     std::atomic<qint64> FAnswerDeadline{0}; // 0: no answer awaited
     std::atomic<quint32> FFramesSeen{0};
     std::atomic<qint64> FReceivedBytes{0};

@@ -217,3 +217,55 @@ TEST_F(AmbRC3NetTest, AmbRC4IsTheSameUnderItsOwnName) {
     sim.Send(TSim::Passing(1, 9, 6000000000LL, 1, 1));
     EXPECT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
 }
+
+// The device comes back on a clock of its own after the connection broke: the time request that
+// follows the reconnect relates that clock, so a passing that waited on its way counts with the
+// moment the car passed.
+TEST_F(AmbRC3NetTest, ReconnectAsksForTheTimeAndTheNewClockKeepsTheHeatsTimes) {
+    const qint64 s0 = clock.SteadyMs();
+    qint64 zero = s0 - 3600123; // steady time at which the device's clock read 0
+    const auto deviceUs = [&] { return (clock.SteadyMs() - zero) * 1000; };
+    int requests = 0;
+    const auto answered = [&] {
+        ++requests;
+        return WaitUntil([&] { return sim.TimeRequests == requests; }) && WaitUntil([&] { return decoder->Online(); });
+    };
+    sim.ClockUs = deviceUs();
+    StartOnline();
+    ++requests;
+    clock.Advance(2000);
+    const qint64 start = clock.SteadyMs();
+    host.State = 0;
+    decoder->MarkHeatStart();
+    sim.ClockUs = deviceUs();
+    const int handled = decoder->Link().Handled();
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    ASSERT_TRUE(answered());
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Handled() > handled; }));
+    host.State = 5;
+    quint32 seq = 1;
+    const auto passes = [&](qint64 passedAt, quint32 expected) {
+        const int count = host.PassingCount();
+        sim.Send(TSim::Passing(seq++, 4711, (passedAt - zero) * 1000, 90, 4));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
+        EXPECT_FALSE(host.Passings().back().Stale);
+        EXPECT_EQ(host.Passings().back().Time, expected);
+    };
+    clock.Advance(1500);
+    passes(clock.SteadyMs(), 1500);
+    // The device restarts: away 2 s, back with its clock reading 700 ms; it answers the time
+    // request at that moment.
+    sim.AnswerTime = false;
+    sim.DropClient();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    clock.Advance(2000);
+    zero = clock.SteadyMs() - 700;
+    ASSERT_TRUE(WaitUntil([&] { return sim.Connections == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.TimeRequests == requests + 1; })) << "no time request after the reconnect";
+    sim.Send(TSim::Time(deviceUs()));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // A car passed 400 ms ago; its record comes only now.
+    passes(clock.SteadyMs() - 400, quint32(clock.SteadyMs() - 400 - start));
+    clock.Advance(5000);
+    passes(clock.SteadyMs(), quint32(clock.SteadyMs() - start));
+}

@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <QFile>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 struct RobiLapComTest : ::testing::Test {
@@ -587,4 +592,85 @@ TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
         transponders << p.TxNr;
     EXPECT_EQ(transponders.join(' '), "1 2 3 4 5");
     EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
+}
+
+// The start failed (the device answered the probe too late) and a heat started while the thread
+// kept trying: the device it takes up has its clock reset then, and its times count from the
+// heat's start.
+TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRunningHeat) {
+    sim.AnswerStatus = false;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_FALSE(decoder->InitDecoder());
+    clock.Advance(1500);
+    const qint64 start = clock.SteadyMs();
+    decoder->MarkHeatStart(); // as the manager does; its reset request finds no connection
+    EXPECT_FALSE(decoder->Connected());
+    host.State = 5;
+    sim.AnswerStatus = true;
+    clock.Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; })) << Trace();
+    const qint64 reset = clock.SteadyMs(); // the device's clock reads 0 from here
+    // Its heartbeat also confirms the reset's answer, held for it.
+    sim.Send(TRobiLapSimulator::Identification(3));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && !decoder->ClockResetPending(); })) << Trace();
+    for (const qint64 after : {2500, 7400}) {
+        clock.Advance(reset + after - clock.SteadyMs());
+        const int count = host.PassingCount();
+        sim.Send(TRobiLapSimulator::Passing(21, quint32(after), 1, 1));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << Trace();
+        EXPECT_FALSE(host.Passings().back().Stale);
+        EXPECT_EQ(host.Passings().back().Time, quint32(clock.SteadyMs() - start));
+    }
+}
+
+namespace {
+// A terminal that never sends a byte nor answers one.
+struct TSilentTerminal {
+    int Master = -1;
+    int Slave = -1;
+    QString Path;
+    TSilentTerminal() {
+        Master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (Master < 0 || ::grantpt(Master) != 0 || ::unlockpt(Master) != 0)
+            return;
+        Path = QString::fromLocal8Bit(::ptsname(Master));
+        Slave = ::open(Path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    }
+    ~TSilentTerminal() {
+        if (Slave >= 0)
+            ::close(Slave);
+        if (Master >= 0)
+            ::close(Master);
+    }
+};
+} // namespace
+
+// The port's name led for a moment to another, silent terminal while the device was unplugged,
+// then to the device back on a new terminal: the silent port is opened again by its name until
+// the device speaks.
+TEST_F(RobiLapComTest, SilentPortIsOpenedAgainByItsNameUntilTheDeviceSpeaks) {
+    StartOnline();
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
+    TSilentTerminal silent;
+    ASSERT_GE(silent.Slave, 0);
+    ASSERT_TRUE(QFile::link(silent.Path, sim.PortPath()));
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->PortOpen() && decoder->Synchronised(); })) << Trace();
+    QFile::remove(sim.PortPath());
+    ASSERT_TRUE(sim.Plug()); // the device on a new terminal under the same name
+    sim.Send(TRobiLapSimulator::Identification(4711));
+    // The device's heartbeat comes every few seconds; none reaches the silent port.
+    for (int turn = 0; turn < 4 && !decoder->Online(); ++turn) {
+        clock.Advance(TRobiLap_Link::kStatusPeriodMs + 1);
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
+        sim.Send(TRobiLapSimulator::Identification(4711));
+        WaitUntil([&] { return decoder->Online(); }, 300);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(42, 1000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; })) << Trace();
+    EXPECT_EQ(host.Passings()[0].TxNr, "42");
 }

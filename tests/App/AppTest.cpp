@@ -343,12 +343,15 @@ public:
                 return;
             Answered = true;
             Text = box->TextLabel()->text();
-            QWidget* focus = QApplication::focusWidget();
+            // The widget that has the focus inside the box (the platform may not have made it the
+            // active window yet).
+            QWidget* focus = box->focusWidget();
             const auto caption = [](const QWidget* widget) {
                 const auto* button = qobject_cast<const QPushButton*>(widget);
                 return button ? button->text() : QString();
             };
             Focused = caption(focus);
+            Users = Core->Client()->RowCount("users");
             Default = caption(box->DefaultButton());
             QTest::keyClick(focus ? focus : box, FKey);
             // A box that stayed open would hold the test: its last button answers.
@@ -362,6 +365,7 @@ public:
     QString Text;
     QString Focused;
     QString Default;
+    qint64 Users = -1;
 
 private:
     Qt::Key FKey;
@@ -445,7 +449,8 @@ TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
             ASSERT_TRUE(answer.Answered);
             EXPECT_EQ(answer.Default, c.Keeps) << answer.Text.toStdString();
             EXPECT_EQ(answer.Focused, c.Keeps) << answer.Text.toStdString();
-            EXPECT_TRUE(c.Kept(program.main)) << answer.Text.toStdString();
+            EXPECT_TRUE(c.Kept(program.main)) << answer.Text.toStdString() << " users at the question " << answer.Users
+                                              << ", now " << Core->Client()->RowCount("users");
             if (c.RaceWindow)
                 program.program.Close();
         }

@@ -378,10 +378,10 @@ private:
 TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
     struct Case {
         const char* Name;
-        bool RaceWindow;                          // the heat the race window starts runs
-        std::function<void(TMainDlg&)> Ask;       // raises the question; returns once it is answered
-        std::function<bool(TMainDlg&)> Kept;      // the data is still there
-        const char* Keeps;                        // the caption of the answer that keeps it
+        bool RaceWindow;                     // the heat the race window starts runs
+        std::function<void(TMainDlg&)> Ask;  // raises the question; returns once it is answered
+        std::function<bool(TMainDlg&)> Kept; // the data is still there
+        const char* Keeps;                   // the caption of the answer that keeps it
     };
     const auto person = [] {
         TFlow_UserAdministration* flow = App->UserAdministrationFlow();
@@ -421,21 +421,20 @@ TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
              flow.RemoveClick();
          },
          [](TMainDlg&) { return App->Config()->LanguageList()->Count() == 5; }, "Cancel"},
-        {"close the race window of a running heat", true,
-         [](TMainDlg&) { App->RaceFlow()->Form()->close(); }, [&](TMainDlg&) { return heatRuns(); }, "No"},
+        {"close the race window of a running heat", true, [](TMainDlg&) { App->RaceFlow()->Form()->close(); },
+         [&](TMainDlg&) { return heatRuns(); }, "No"},
         {"File > Exit during a running heat", true, [](TMainDlg& main) { main.Action("actClose")->trigger(); },
          [&](TMainDlg& main) { return heatRuns() && main.isVisible(); }, "No"},
     };
     for (const Case& c : cases) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             SCOPED_TRACE(testing::Message() << c.Name << (key == Qt::Key_Return ? ", Enter" : ", Escape"));
-            TRunningProgram program(c.RaceWindow
-                                        ? std::function<void(TTempProgramFolder&)>()
-                                        : std::function<void(TTempProgramFolder&)>(TGuiRunningProgram::NoRaceWindowAtStart));
+            TRunningProgram program(
+                c.RaceWindow ? std::function<void(TTempProgramFolder&)>()
+                             : std::function<void(TTempProgramFolder&)>(TGuiRunningProgram::NoRaceWindowAtStart));
             if (c.RaceWindow) {
-                ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] {
-                    return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
-                }));
+                ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+                    [] { return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning; }));
                 auto lap = std::make_unique<TKVX_Lap>();
                 lap->TxNr = "4711";
                 lap->LTime = 1000;

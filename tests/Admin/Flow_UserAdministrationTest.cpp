@@ -413,7 +413,7 @@ TEST(Flow_UserAdministrationTest, RemoveAsksThenDeletesThePersonWithAllEntriesAn
     EXPECT_FALSE(fx.flow.RemoveClick());
     ASSERT_EQ(fx.asked.size(), 1u);
     EXPECT_EQ(fx.asked[0].Text, TGUI_BaseFormDlg::LanguageText(TextId::kConfirmRemovePerson));
-    EXPECT_EQ(fx.asked[0].Kind, MessageKind::kConfirmation);
+    EXPECT_EQ(fx.asked[0].Kind, MessageKind::kDestructive);
     EXPECT_EQ(fx.Count("SELECT COUNT(*) FROM users WHERE key = ?", {adler->Key}), 1);
     EXPECT_EQ(fx.Section()->ParticipantManager()->Count(), 1);
 

@@ -343,12 +343,15 @@ public:
                 return;
             Answered = true;
             Text = box->TextLabel()->text();
-            QWidget* focus = QApplication::focusWidget();
+            // The widget that has the focus inside the box (the platform may not have made it the
+            // active window yet).
+            QWidget* focus = box->focusWidget();
             const auto caption = [](const QWidget* widget) {
                 const auto* button = qobject_cast<const QPushButton*>(widget);
                 return button ? button->text() : QString();
             };
             Focused = caption(focus);
+            Users = Core->Client()->RowCount("users");
             Default = caption(box->DefaultButton());
             QTest::keyClick(focus ? focus : box, FKey);
             // A box that stayed open would hold the test: its last button answers.
@@ -362,6 +365,7 @@ public:
     QString Text;
     QString Focused;
     QString Default;
+    qint64 Users = -1;
 
 private:
     Qt::Key FKey;
@@ -374,10 +378,10 @@ private:
 TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
     struct Case {
         const char* Name;
-        bool RaceWindow;                          // the heat the race window starts runs
-        std::function<void(TMainDlg&)> Ask;       // raises the question; returns once it is answered
-        std::function<bool(TMainDlg&)> Kept;      // the data is still there
-        const char* Keeps;                        // the caption of the answer that keeps it
+        bool RaceWindow;                     // the heat the race window starts runs
+        std::function<void(TMainDlg&)> Ask;  // raises the question; returns once it is answered
+        std::function<bool(TMainDlg&)> Kept; // the data is still there
+        const char* Keeps;                   // the caption of the answer that keeps it
     };
     const auto person = [] {
         TFlow_UserAdministration* flow = App->UserAdministrationFlow();
@@ -417,21 +421,20 @@ TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
              flow.RemoveClick();
          },
          [](TMainDlg&) { return App->Config()->LanguageList()->Count() == 5; }, "Cancel"},
-        {"close the race window of a running heat", true,
-         [](TMainDlg&) { App->RaceFlow()->Form()->close(); }, [&](TMainDlg&) { return heatRuns(); }, "No"},
+        {"close the race window of a running heat", true, [](TMainDlg&) { App->RaceFlow()->Form()->close(); },
+         [&](TMainDlg&) { return heatRuns(); }, "No"},
         {"File > Exit during a running heat", true, [](TMainDlg& main) { main.Action("actClose")->trigger(); },
          [&](TMainDlg& main) { return heatRuns() && main.isVisible(); }, "No"},
     };
     for (const Case& c : cases) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
             SCOPED_TRACE(testing::Message() << c.Name << (key == Qt::Key_Return ? ", Enter" : ", Escape"));
-            TRunningProgram program(c.RaceWindow
-                                        ? std::function<void(TTempProgramFolder&)>()
-                                        : std::function<void(TTempProgramFolder&)>(TGuiRunningProgram::NoRaceWindowAtStart));
+            TRunningProgram program(
+                c.RaceWindow ? std::function<void(TTempProgramFolder&)>()
+                             : std::function<void(TTempProgramFolder&)>(TGuiRunningProgram::NoRaceWindowAtStart));
             if (c.RaceWindow) {
-                ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] {
-                    return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
-                }));
+                ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+                    [] { return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning; }));
                 auto lap = std::make_unique<TKVX_Lap>();
                 lap->TxNr = "4711";
                 lap->LTime = 1000;
@@ -445,7 +448,8 @@ TEST(AppTest, EnterOrEscapeOnAQuestionThatDeletesKeepsTheData) {
             ASSERT_TRUE(answer.Answered);
             EXPECT_EQ(answer.Default, c.Keeps) << answer.Text.toStdString();
             EXPECT_EQ(answer.Focused, c.Keeps) << answer.Text.toStdString();
-            EXPECT_TRUE(c.Kept(program.main)) << answer.Text.toStdString();
+            EXPECT_TRUE(c.Kept(program.main)) << answer.Text.toStdString() << " users at the question " << answer.Users
+                                              << ", now " << Core->Client()->RowCount("users");
             if (c.RaceWindow)
                 program.program.Close();
         }

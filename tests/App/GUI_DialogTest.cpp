@@ -197,15 +197,17 @@ TEST_F(TMessageBoxFixture, QuestionThatDeletesAnswersEnterAndEscapeWithTheAnswer
             EXPECT_EQ(box.windowTitle(), "Confirmation");
             ASSERT_NE(box.DefaultButton(), nullptr);
             EXPECT_EQ(box.DefaultButton()->text(), c.Caption);
-            QWidget* focused = nullptr;
+            QString focused;
             QTimer::singleShot(0, &box, [&] {
-                focused = QApplication::focusWidget();
-                QTest::keyClick(focused ? focused : &box, key);
+                QWidget* focus = box.focusWidget();
+                if (const auto* button = qobject_cast<const QPushButton*>(focus))
+                    focused = button->text();
+                QTest::keyClick(focus ? focus : &box, key);
                 if (box.isVisible()) // keeps the test from hanging
                     box.Buttons().first()->click();
             });
             EXPECT_EQ(box.Execute(), c.Keep);
-            EXPECT_EQ(focused, box.DefaultButton());
+            EXPECT_EQ(focused, c.Caption);
         }
     }
 }

@@ -23,8 +23,8 @@
 #include "GuiWholeText.h"
 #include "KVX_Lap.h"
 #include "PeerClient.h"
-#include "Platform_Format.h"
 #include "Platform_FakeClock.h"
+#include "Platform_Format.h"
 #include "Platform_IniFile.h"
 #include "TempProgramFolder.h"
 

@@ -276,7 +276,7 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
 }
 
 // The race window maximised beside the participant list, in the shipped 800 x 600 main window and
-// on a large screen at the large program font, with a field of 20 drivers (the grid scrolls down)
+// on a large screen at the large program font, with a field of 40 drivers (the grid scrolls down)
 // of whom two are named by 26 to 300 letters: the lap, total and best-lap times show whole in the
 // grid's view at the widths they had with short names; the driver column gives way, the long
 // names cut short in their cells where they do not fit.
@@ -321,7 +321,7 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantListWhateverTheNames) {
             return program.Main().size() == c.Main && list->isVisible() && frame->isMaximized() &&
                    frame->geometry() == area->rect();
         }));
-        auto rows = WideRows(20);
+        auto rows = WideRows(40);
         rows[1].Driver = "Driver 1";
         dialog.Model->SetRows(rows);
         dialog.Model->FlushChanges();

@@ -18,7 +18,7 @@ public:
     void SetFolder(const QString& folder) { FFolder = folder; }
 
     // Lines of this many average characters of the browser's font fit at least.
-    static constexpr int kLeastLineChars = 34;
+    static constexpr int kLeastLineChars = 30;
 
     QVariant loadResource(int type, const QUrl& name) override;
     QSize minimumSizeHint() const override;

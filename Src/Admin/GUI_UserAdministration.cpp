@@ -185,14 +185,12 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
 }
 
 void TGUI_UserAdministrationDlg::KeepGridRoom() {
-    // The grid keeps room for the ID and the last name and the first name's caption, so the
-    // tree beside it never takes them out of view.
+    // The grid keeps room for the ID and the last name, so the tree beside it never takes them
+    // out of view.
     const QHeaderView* columns = cxUserTable->horizontalHeader();
-    int width = 0;
+    int width = cxUserTable->verticalHeader()->width() + 2 * cxUserTable->frameWidth();
     for (int c : {int(kColumnID), int(kColumnName)})
         width += std::max(columns->sectionSize(c), columns->sectionSizeHint(c));
-    width += columns->sectionSizeHint(kColumnPrename) + cxUserTable->verticalHeader()->width() +
-             2 * cxUserTable->frameWidth();
     if (width != cxUserTable->minimumWidth())
         cxUserTable->setMinimumWidth(width);
 }

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -49,7 +50,11 @@ int TGUI_ItemWidth::Needed(QAbstractItemView* view) {
 int TGUI_ItemWidth::Least(QAbstractItemView* view) {
     if (!view || !view->model())
         return 0;
-    return std::min(Needed(view), ViewWidth(view, view->fontMetrics().averageCharWidth() * kLeastChars));
+    // A tree's names start after a branch or two of indentation and a picture.
+    int lead = 0;
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        lead = 2 * tree->indentation() + view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view) + 4;
+    return std::min(Needed(view), ViewWidth(view, lead + view->fontMetrics().averageCharWidth() * kLeastChars));
 }
 
 void TGUI_ItemWidth::Watch() {

@@ -325,6 +325,7 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantListWhateverTheNames) {
         rows[1].Driver = "Driver 1";
         dialog.Model->SetRows(rows);
         dialog.Model->FlushChanges();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] { return true; }));
         const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
         std::map<int, int> widths;
         for (int column : times)
@@ -335,6 +336,7 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantListWhateverTheNames) {
         rows[3].Driver = name;
         dialog.Model->SetRows(rows);
         dialog.Model->FlushChanges();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] { return true; })); // laid out
         CutCells(dialog);
         for (int row : {1, 3})
             EXPECT_EQ(dialog.Delegate->CellCut(row, TGUI_RaceGridModel::kDriver), c.NamesCut) << row;

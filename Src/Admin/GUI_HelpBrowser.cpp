@@ -4,6 +4,7 @@
 #include "Platform_ProgramFolder.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -19,4 +20,12 @@ QVariant TGUI_HelpBrowser::loadResource(int type, const QUrl& name) {
     if (type == QTextDocument::ImageResource)
         return NoImage();
     return QByteArray();
+}
+
+QSize TGUI_HelpBrowser::minimumSizeHint() const {
+    const int margins = 2 * int(document()->documentMargin()) + 2 * frameWidth();
+    const int line = fontMetrics().averageCharWidth() * kLeastLineChars;
+    QSize size = QTextBrowser::minimumSizeHint();
+    size.setWidth(std::max(size.width(), line + margins + verticalScrollBar()->sizeHint().width()));
+    return size;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The page view of the help window: a text browser that reads every local page, picture and
 // style sheet only from the help folder, checked on the file actually opened (symbolic links
-// resolved), so a link in that folder that points elsewhere shows nothing.
+// resolved), so a link in that folder that points elsewhere shows nothing. It keeps room for lines
+// of a readable length, so a window beside it (the topic tree) gives way before the page does.
 // Threads: window thread only.
 
 #include <QString>
@@ -16,7 +17,11 @@ public:
     QString Folder() const { return FFolder; }
     void SetFolder(const QString& folder) { FFolder = folder; }
 
+    // Lines of this many average characters of the browser's font fit at least.
+    static constexpr int kLeastLineChars = 30;
+
     QVariant loadResource(int type, const QUrl& name) override;
+    QSize minimumSizeHint() const override;
 
 private:
     QString FFolder;

@@ -82,6 +82,9 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     cxUserTable->setColumnWidth(kColumnID, 60);
     cxUserTable->setColumnWidth(kColumnName, 180);
     cxUserTable->setColumnWidth(kColumnPrename, 160);
+    // Fitted by the grid's own filter first (filters run last installed first).
+    cxUserTable->installEventFilter(this);
+    connect(UserModel, &QAbstractItemModel::headerDataChanged, this, [this] { KeepGridRoom(); });
     middleLayout->addWidget(cxUserTable, 1);
 
     cxPageControl = new QTabWidget(middle);
@@ -105,22 +108,20 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     dedtBirthday = DateEdit(cxTabSheet1, "dedtBirthday");
     for (QLabel*& label : FLabels)
         label = new QLabel(this);
+    // One field a row beside its label: the page stays narrow enough for a small window.
     auto* person = new QGridLayout(cxTabSheet1);
-    person->addWidget(FLabels[0], 0, 0);
-    person->addWidget(edtName, 0, 1);
-    person->addWidget(FLabels[1], 0, 2);
-    person->addWidget(edtPrename, 0, 3, 1, 2);
-    person->addWidget(FLabels[2], 1, 0);
-    person->addWidget(edtAddress, 1, 1, 1, 4);
-    person->addWidget(FLabels[3], 2, 0);
-    person->addWidget(edtZipCode, 2, 1);
-    person->addWidget(edtLocation, 2, 2, 1, 3);
-    person->addWidget(FLabels[4], 3, 0);
-    person->addWidget(edtPhone, 3, 1);
-    person->addWidget(FLabels[5], 3, 2);
-    person->addWidget(edtEMail, 3, 3, 1, 2);
-    person->addWidget(FLabels[6], 4, 0);
-    person->addWidget(dedtBirthday, 4, 1);
+    QWidget* fields[] = {edtName, edtPrename, edtAddress, nullptr, edtPhone, edtEMail, dedtBirthday};
+    for (int row = 0; row < 7; ++row) {
+        person->addWidget(FLabels[row], row, 0);
+        if (fields[row])
+            person->addWidget(fields[row], row, 1, row == 6 ? Qt::AlignLeft : Qt::Alignment());
+    }
+    auto* place = new QHBoxLayout();
+    place->addWidget(edtZipCode, 1);
+    place->addWidget(edtLocation, 3);
+    person->addLayout(place, 3, 1);
+    person->setColumnStretch(1, 1);
+    person->setRowStretch(7, 1);
 
     edtTransponder = Edit(cxTabSheet2, "edtTransponder", 0);
     edtTransponder->setValidator(new QRegularExpressionValidator(
@@ -172,12 +173,32 @@ TGUI_UserAdministrationDlg::TGUI_UserAdministrationDlg(QWidget* parent) : TGUI_B
     buttons->addWidget(btnClose);
     layout->addLayout(buttons);
 
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 3);
+    // The tree takes what its names need where there is room and gives way first where there is
+    // not: the grid and the form keep their room.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     SetPlacement(kWindowId, 619, 1007);
     resize(1007, 619);
     SetEscapeButton(btnClose);
     FormCreate();
+    KeepGridRoom();
+}
+
+void TGUI_UserAdministrationDlg::KeepGridRoom() {
+    // The grid keeps room for the ID and the last name, so the tree beside it never takes them
+    // out of view.
+    const QHeaderView* columns = cxUserTable->horizontalHeader();
+    int width = cxUserTable->verticalHeader()->width() + 2 * cxUserTable->frameWidth();
+    for (int c : {int(kColumnID), int(kColumnName)})
+        width += std::max(columns->sectionSize(c), columns->sectionSizeHint(c));
+    if (width != cxUserTable->minimumWidth())
+        cxUserTable->setMinimumWidth(width);
+}
+
+bool TGUI_UserAdministrationDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cxUserTable && event->type() == QEvent::FontChange)
+        KeepGridRoom();
+    return TGUI_BaseFormDlg::eventFilter(watched, event);
 }
 
 TGUI_UserAdministrationDlg::~TGUI_UserAdministrationDlg() {

@@ -71,7 +71,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void KeepGridRoom();
+
     QLabel* FLabels[14] = {};
 };

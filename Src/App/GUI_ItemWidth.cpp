@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -29,14 +31,30 @@ void TGUI_ItemWidth::FitPending(QWidget* form) {
         }
 }
 
+namespace {
+// A view as wide as its items' width: frame and vertical scroll bar added.
+int ViewWidth(const QAbstractItemView* view, int items) {
+    return items + 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width() + 4;
+}
+} // namespace
+
 int TGUI_ItemWidth::Needed(QAbstractItemView* view) {
     if (!view || !view->model())
         return 0;
     // The view's own measure: text, picture, indentation and margins in its font.
     const int items = std::max(0, view->sizeHintForColumn(0));
     const int most = view->fontMetrics().averageCharWidth() * kMostChars;
-    const int scrollBar = view->verticalScrollBar()->sizeHint().width();
-    return std::min(items, most) + 2 * view->frameWidth() + scrollBar + 4;
+    return ViewWidth(view, std::min(items, most));
+}
+
+int TGUI_ItemWidth::Least(QAbstractItemView* view) {
+    if (!view || !view->model())
+        return 0;
+    // A tree's names start after a branch or two of indentation and a picture.
+    int lead = 0;
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        lead = 2 * tree->indentation() + view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view) + 4;
+    return std::min(Needed(view), ViewWidth(view, lead + view->fontMetrics().averageCharWidth() * kLeastChars));
 }
 
 void TGUI_ItemWidth::Watch() {
@@ -68,12 +86,36 @@ void TGUI_ItemWidth::Watch() {
 
 void TGUI_ItemWidth::Fit() {
     const int needed = std::max(FDesigned, Needed(FView));
+    if (FMode == kAtLeast && qobject_cast<QSplitter*>(FView->parentWidget())) {
+        FitInSplitter(needed);
+        return;
+    }
     if (needed == FView->minimumWidth() && (FMode == kAtLeast || needed == FView->maximumWidth()))
         return;
     if (FMode == kExactly)
         FView->setFixedWidth(needed);
     else
         FView->setMinimumWidth(needed);
+}
+
+void TGUI_ItemWidth::FitInSplitter(int needed) {
+    auto* splitter = static_cast<QSplitter*>(FView->parentWidget());
+    const int least = std::min(needed, std::max(FDesigned, Least(FView)));
+    if (least != FView->minimumWidth())
+        FView->setMinimumWidth(least);
+    const int index = splitter->indexOf(FView);
+    if (index < 0 || FMovedByUser || needed == FAsked)
+        return;
+    if (FAsked < 0)
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { FMovedByUser = true; });
+    FAsked = needed;
+    // The width the splitter gives the view where it has the room; the others' sizes only share
+    // out the rest. The splitter takes from the view first when it has not, down to its minimum.
+    QList<int> sizes = splitter->sizes();
+    for (int& size : sizes)
+        size = std::max(size, 1);
+    sizes[index] = needed;
+    splitter->setSizes(sizes);
 }
 
 bool TGUI_ItemWidth::eventFilter(QObject* watched, QEvent* event) {

@@ -393,11 +393,15 @@ void TGUI_RaceDlg::KeepTimesInView() {
         const int right = columns->sectionPosition(c) + columns->sectionSize(c);
         timesEnd = std::max(timesEnd, columns->visualIndex(c) > columns->visualIndex(driver) ? right + shift : right);
     }
-    // A few characters of each name stay; a grid too narrow even then scrolls with the names whole.
+    // The times keep their widths whatever the names: the driver column gives way down to a few
+    // characters, its names cut short in their cells. A grid too narrow for the times even then
+    // scrolls, its driver column no wider than the caption needs.
     const QFontMetrics metrics(Delegate->Colors().Font);
-    const int least = 8 * metrics.averageCharWidth() + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
+    const int least = 3 * metrics.averageCharWidth() + 2 * TGUI_RaceGridDelegate::kTextMargin + 1;
     const int over = timesEnd - cxRaceTable->viewport()->width();
-    const int width = over > 0 && names - over >= least ? names - over : names;
+    int width = names;
+    if (over > 0)
+        width = names - over >= least ? names - over : std::min(names, columns->sectionSizeHint(driver));
     FDriverNarrowed = width < names;
     if (width != columns->sectionSize(driver))
         columns->resizeSection(driver, width);

@@ -1,8 +1,14 @@
 #include "GUI_ChildWindow.h"
 
+#include "App.h"
 #include "Core_FormSetup.h"
+#include "Flow_Help.h"
+#include "Flow_UserAdministration.h"
 #include "GUI_BaseForm.h"
+#include "GUI_Help.h"
+#include "GUI_HelpBrowser.h"
 #include "GUI_ItemWidth.h"
+#include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
 #include "GuiWholeText.h"
 #include "MAIN.h"
@@ -10,19 +16,35 @@
 #include "TempProgramFolder.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -300,8 +322,26 @@ QStringList Faults(QMdiSubWindow* frame, bool roomForAll) {
     for (QAbstractButton* button : form->findChildren<QAbstractButton*>())
         if (button->isVisible() && !InScrolledView(button) && !GuiWholeText::WhollyVisible(button))
             faults << "button cut: " + button->objectName() + " " + button->text();
+    // A tree in a splitter may cut its items where it gave way to the working part beside it:
+    // that part at its minimum, the tree still showing a few characters.
+    QStringList gaveWay;
+    for (QAbstractItemView* view : form->findChildren<QAbstractItemView*>()) {
+        auto* splitter = qobject_cast<QSplitter*>(view->parentWidget());
+        if (!view->isVisible() || !splitter || view->viewport()->width() < 8 * view->fontMetrics().averageCharWidth())
+            continue;
+        bool othersAtLeast = true;
+        for (int i = 0; i < splitter->count(); ++i) {
+            const QWidget* other = splitter->widget(i);
+            if (other != view && other->isVisible() &&
+                other->width() > other->minimumSizeHint().expandedTo(other->minimumSize()).width())
+                othersAtLeast = false;
+        }
+        if (othersAtLeast)
+            gaveWay << QString("%1 %2: ").arg(view->metaObject()->className(), view->objectName());
+    }
     for (const QString& cut : GuiWholeText::CutTexts(form))
-        faults << "text cut: " + cut;
+        if (std::none_of(gaveWay.begin(), gaveWay.end(), [&cut](const QString& view) { return cut.startsWith(view); }))
+            faults << "text cut: " + cut;
     for (QTableView* table : form->findChildren<QTableView*>()) {
         if (!table->isVisible() || !table->model())
             continue;
@@ -455,5 +495,145 @@ TEST(ProgramWindowsTest, AWindowComesBackInsideWhenTheParticipantListTakesItsRoo
         program.Action(w.Action)->trigger(); // returns at once, or once the window has closed
         ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return checked && !ShownFrame(area, w.Form); }));
         EXPECT_EQ(faults.join("\n").toStdString(), "");
+    }
+}
+
+namespace {
+
+// The program in the shipped 800 x 600 main window with the participant list beside the area, at
+// the given program font (0: the shipped one).
+void UseProgramFont(TTempProgramFolder& folder, int size) {
+    if (size == 0)
+        return;
+    TIniFile ini(folder.File("Config/config.ini"));
+    ini.WriteInteger("Font", "Size", size);
+    ini.WriteInteger("GridFont", "Size", size);
+    ASSERT_TRUE(ini.UpdateFile());
+}
+
+bool InTheSmallWindow(TGuiRunningProgram& program) {
+    program.Main().resize(800, 600);
+    return TGuiRunningProgram::WaitUntil(
+        [&] { return program.Main().size() == QSize(800, 600) && program.Main().PrintMenuPanel()->isVisible(); });
+}
+
+// The part of the widget a user sees: its rectangle clipped by every parent up to its window, in
+// its own coordinates.
+QRect Seen(const QWidget* widget) {
+    QRect shown(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        shown &= QRect(parent->mapTo(widget->window(), QPoint(0, 0)), parent->size());
+        if (parent->isWindow())
+            break;
+    }
+    return shown.translated(-widget->mapTo(widget->window(), QPoint(0, 0)));
+}
+
+// A column of the table whose caption and cells a user sees whole.
+bool ColumnSeen(const QTableView* table, int column) {
+    const QHeaderView* columns = table->horizontalHeader();
+    const QRect cells(columns->sectionViewportPosition(column), 0, columns->sectionSize(column), 1);
+    return Seen(table->viewport()).contains(cells);
+}
+
+// Lays out the window's lists filled last and every pending layout.
+void LayOut(QWidget* form) {
+    TGUI_ItemWidth::FitPending(form);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    TGuiRunningProgram::Settle();
+}
+
+} // namespace
+
+// A person with a 60-letter name in the shipped 800 x 600 window beside the participant list, at
+// the shipped and at the large font: the tree gives way (the name shows cut short), the grid shows
+// the person's ID and last name, and every field of the person's page lies whole in view.
+TEST(ProgramWindowsTest, ALongPersonNameLeavesTheGridAndTheFormInView) {
+    for (int font : {0, 16}) {
+        SCOPED_TRACE(testing::Message() << "font " << font);
+        TGuiRunningProgram program([font](TTempProgramFolder& folder) { UseProgramFont(folder, font); },
+                                   TGuiRunningProgram::TAutoStart::Stopped);
+        ASSERT_TRUE(InTheSmallWindow(program));
+        App->OpenUserAdministration();
+        TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
+        TGUI_UserAdministrationDlg* form = flow.Form();
+        flow.NewClick();
+        form->edtName->setText(QString("Wolfeschlegelsteinhausenbergerdorff").repeated(2).left(60));
+        form->edtPrename->setText("Eva");
+        form->edtTransponder->setText("501");
+        ASSERT_TRUE(flow.SaveClick());
+        LayOut(form);
+
+        // The tree still shows the start of each name.
+        const QTreeView* tree = form->tvClubs;
+        const QModelIndex person = form->TreeModel->index(0, 0, form->TreeModel->index(0, 0));
+        EXPECT_GE(Seen(tree->viewport()).width() - tree->visualRect(person).left(),
+                  8 * tree->fontMetrics().averageCharWidth());
+        const QTableView* grid = form->cxUserTable;
+        for (int column : {TGUI_UserAdministrationDlg::kColumnID, TGUI_UserAdministrationDlg::kColumnName})
+            EXPECT_TRUE(ColumnSeen(grid, column)) << column;
+        for (QWidget* field : form->cxTabSheet1->findChildren<QWidget*>())
+            if (field->isVisible() &&
+                (qobject_cast<QLineEdit*>(field) || qobject_cast<QLabel*>(field) || qobject_cast<QDateEdit*>(field)))
+                EXPECT_TRUE(GuiWholeText::WhollyVisible(field))
+                    << field->metaObject()->className() << " " << field->objectName().toStdString();
+    }
+}
+
+// Every help page of both languages in the shipped 800 x 600 window beside the participant list,
+// at the shipped and at the large font: the page takes at least half the window's width, shows
+// without scrolling sideways, and its headings break only between words (inside a word only where
+// it is wider than a whole line).
+TEST(ProgramWindowsTest, HelpPagesKeepTheirRoomBesideTheTopicTree) {
+    for (int font : {0, 16}) {
+        SCOPED_TRACE(testing::Message() << "font " << font);
+        TGuiRunningProgram program([font](TTempProgramFolder& folder) { UseProgramFont(folder, font); },
+                                   TGuiRunningProgram::TAutoStart::Stopped);
+        ASSERT_TRUE(InTheSmallWindow(program));
+        program.Action("actHelp")->trigger();
+        ASSERT_NE(App->HelpFlow(), nullptr);
+        TGUI_HelpDlg* form = App->HelpFlow()->Form();
+        LayOut(form);
+        QTextBrowser* page = form->FlashPlayer;
+        EXPECT_GE(2 * Seen(page->viewport()).width(), form->Splitter->width());
+        // The tree still shows the start of each topic.
+        EXPECT_GE(Seen(form->tvHelpMenu->viewport()).width(), 8 * form->tvHelpMenu->fontMetrics().averageCharWidth());
+        QStringList files;
+        for (const char* language : {"English", "German"})
+            for (const QFileInfo& file : QDir(program.Folder().File(QString("Help/") + language))
+                                             .entryInfoList({"*.htm"}, QDir::Files, QDir::Name))
+                files << file.absoluteFilePath();
+        ASSERT_GT(files.size(), 20);
+        for (const QString& file : files) {
+            SCOPED_TRACE(file.toStdString());
+            page->setSource(QUrl::fromLocalFile(file));
+            LayOut(form);
+            EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+            QTextDocument* document = page->document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+                if (block.blockFormat().headingLevel() == 0)
+                    continue;
+                document->documentLayout()->blockBoundingRect(block); // lays the block out
+                const QTextLayout* lines = block.layout();
+                const QString text = block.text();
+                for (int i = 1; i < lines->lineCount(); ++i) {
+                    const int start = lines->lineAt(i).textStart();
+                    if (text[start - 1].isSpace() || text[start - 1] == '-')
+                        continue;
+                    // Broken inside a word: only one wider than a whole line may be.
+                    int first = start;
+                    while (first > 0 && !text[first - 1].isSpace())
+                        --first;
+                    int end = start;
+                    while (end < text.size() && !text[end].isSpace())
+                        ++end;
+                    const QFont shown = block.begin().fragment().charFormat().font();
+                    EXPECT_GT(QFontMetricsF(shown).horizontalAdvance(text.mid(first, end - first)),
+                              lines->lineAt(i - 1).width())
+                        << "heading broken inside a word: " << text.left(start).toStdString() << " | "
+                        << text.mid(start).toStdString();
+                }
+            }
+        }
     }
 }

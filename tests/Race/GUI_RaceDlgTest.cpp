@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 TEST(GUI_RaceDlgTest, SpacerCentresTheClockAndNeverDropsBelowOne) {
     struct Case {
@@ -146,7 +147,13 @@ TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
     EXPECT_GT(CutCells(dialog), 0);
     EXPECT_TRUE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
     dialog.FitColumns(false);
-    EXPECT_EQ(CutCells(dialog), 0);
+    // Only the driver's names may stay cut: in a grid too narrow for every column they give way.
+    const int cut = CutCells(dialog);
+    int namesCut = 0;
+    for (int row = 0; row < 2; ++row)
+        namesCut += dialog.Delegate->CellCut(row, TGUI_RaceGridModel::kDriver) ? 1 : 0;
+    EXPECT_EQ(cut, namesCut);
+    EXPECT_FALSE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
 }
 
 // Drivers named by their transponder number in the program's race window, maximised on a
@@ -265,6 +272,82 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
         }));
         EXPECT_TRUE(timesInView());
         EXPECT_EQ(CutCells(dialog), 0);
+    }
+}
+
+// The race window maximised beside the participant list, in the shipped 800 x 600 main window and
+// on a large screen at the large program font, with a field of 40 drivers (the grid scrolls down)
+// of whom two are named by 26 to 300 letters: the lap, total and best-lap times show whole in the
+// grid's view at the widths they had with short names; the driver column gives way, the long
+// names cut short in their cells where they do not fit.
+TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantListWhateverTheNames) {
+    struct Case {
+        QSize Main;
+        int FontSize; // 0: the shipped configuration's
+        int Letters;
+        bool NamesCut;
+    };
+    const Case cases[] = {{{800, 600}, 0, 26, true},
+                          {{800, 600}, 0, 44, true},
+                          {{800, 600}, 0, 300, true},
+                          {{1600, 1000}, 16, 44, false},
+                          {{1600, 1000}, 16, 300, true}};
+    const int times[] = {TGUI_RaceGridModel::kRoundTime, TGUI_RaceGridModel::kAbsolutTime,
+                         TGUI_RaceGridModel::kBestTime};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize << ", "
+                                        << c.Letters << " letters");
+        TGuiRunningProgram program(
+            [&c](TTempProgramFolder& folder) {
+                if (c.FontSize == 0)
+                    return;
+                TIniFile ini(folder.File("Config/config.ini"));
+                ini.WriteInteger("Font", "Size", c.FontSize);
+                ini.WriteInteger("GridFont", "Size", c.FontSize);
+                ASSERT_TRUE(ini.UpdateFile());
+            },
+            TGuiRunningProgram::TAutoStart::Stopped);
+        program.Main().resize(c.Main);
+        program.Action("actQualyRace")->trigger();
+        ASSERT_NE(App->RaceFlow(), nullptr);
+        TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+        FillGridByHand(dialog);
+        auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+        const QWidget* area = program.Main().MdiArea()->viewport();
+        QWidget* list = program.Main().PrintMenuPanel();
+        if (!list->isVisible())
+            program.Action("actShowPrintMenu")->trigger();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
+            return program.Main().size() == c.Main && list->isVisible() && frame->isMaximized() &&
+                   frame->geometry() == area->rect();
+        }));
+        auto rows = WideRows(40);
+        rows[1].Driver = "Driver 1";
+        dialog.Model->SetRows(rows);
+        dialog.Model->FlushChanges();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] { return true; }));
+        const QHeaderView* columns = dialog.cxRaceTable->horizontalHeader();
+        std::map<int, int> widths;
+        for (int column : times)
+            widths[column] = columns->sectionSize(column);
+
+        const QString name = QString("Oberhuber-Wendlinger Maximilian ").repeated(10).left(c.Letters);
+        rows[1].Driver = name;
+        rows[3].Driver = name;
+        dialog.Model->SetRows(rows);
+        dialog.Model->FlushChanges();
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([] { return true; })); // laid out
+        CutCells(dialog);
+        for (int row : {1, 3})
+            EXPECT_EQ(dialog.Delegate->CellCut(row, TGUI_RaceGridModel::kDriver), c.NamesCut) << row;
+        const int viewport = dialog.cxRaceTable->viewport()->width();
+        for (int column : times) {
+            EXPECT_GE(columns->sectionViewportPosition(column), 0) << column;
+            EXPECT_LE(columns->sectionViewportPosition(column) + columns->sectionSize(column), viewport) << column;
+            EXPECT_EQ(columns->sectionSize(column), widths[column]) << column;
+            for (int row = 0; row < dialog.Model->rowCount(); ++row)
+                EXPECT_FALSE(dialog.Delegate->CellCut(row, column)) << row << " " << column;
+        }
     }
 }
 

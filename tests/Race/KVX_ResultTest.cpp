@@ -16,11 +16,7 @@ TEST(KVX_ResultTest, CorrectionTextJoinsLettersInBitOrder) {
         const char* text;
     };
     const Case cases[] = {
-        {0, ""},
-        {1 | 16, "L, P"},
-        {8, "Bn"},
-        {64 | 1, "L, S"},
-        {127, "L, T, B, Bn, P, D, S"},
+        {0, ""},   {1 | 16, "L, P"}, {8, "Bn"}, {64 | 1, "L, S"}, {127, "L, T, B, Bn, P, D, S"},
         {128, ""}, // no letter beyond the seven bits
     };
     for (const Case& c : cases) {
@@ -39,10 +35,9 @@ TEST(KVX_ResultTest, SetCorrectedSetsFlagButClearingKeepsIt) {
     };
     // Each case starts from bit 0 and the corrected flag set.
     const Case cases[] = {
-        {1, 4, 1 | 16, true},
-        {0, 0, 0, true}, // clearing a bit leaves the corrected flag
-        {2, 3, 1, true}, // another value changes nothing
-        {1, 7, 1, true}, // bit out of range changes nothing
+        {1, 4, 1 | 16, true}, {0, 0, 0, true}, // clearing a bit leaves the corrected flag
+        {2, 3, 1, true},                       // another value changes nothing
+        {1, 7, 1, true},                       // bit out of range changes nothing
         {1, -1, 1, true},
     };
     for (const Case& c : cases) {
@@ -108,10 +103,9 @@ TEST(KVX_ResultTest, ClearKeepsTimesAndResetKeepsKeys) {
     EXPECT_EQ(reset.Laps, 0u);
     EXPECT_EQ(reset.Forecast, 0u);
     EXPECT_EQ(reset.CorrectionFlags, 0);
-    for (const TKVX_LapTime* t :
-         {&reset.PredictedLapTime, &reset.TotalTime, &reset.BestLap, &reset.BestNTime, &reset.BestNAverage,
-          &reset.AverageLap, &reset.LastLap, &reset.TotalTimeOriginal, &reset.BestLapOriginal,
-          &reset.BestNTimeOriginal, &reset.PenaltyTime})
+    for (const TKVX_LapTime* t : {&reset.PredictedLapTime, &reset.TotalTime, &reset.BestLap, &reset.BestNTime,
+                                  &reset.BestNAverage, &reset.AverageLap, &reset.LastLap, &reset.TotalTimeOriginal,
+                                  &reset.BestLapOriginal, &reset.BestNTimeOriginal, &reset.PenaltyTime})
         EXPECT_EQ(t->Value(), 0u);
 }
 
@@ -159,11 +153,24 @@ TEST(KVX_ResultTest, InsertWritesAllColumnsAndUpdateRewritesThem) {
         qint64 value;
     };
     const Column columns[] = {
-        {"f_key", result.FKey}, {"group_id", 7},         {"pilot_id", 8},           {"h_nr", 2},
-        {"r_laps", 12},         {"r_forecast", 13},      {"r_endtime", 240500},     {"r_besttime", 19800},
-        {"r_besttime_n", 59800}, {"r_mediumtime", 20041}, {"r_lastlaptime", 20300},  {"r_corrected", 1},
-        {"r_was_corrected", 17}, {"r_laps_ori", 11},      {"r_endtime_ori", 230000}, {"r_besttime_ori", 19900},
-        {"r_besttime_n_ori", 60000}, {"r_penaltytime", 10000},
+        {"f_key", result.FKey},
+        {"group_id", 7},
+        {"pilot_id", 8},
+        {"h_nr", 2},
+        {"r_laps", 12},
+        {"r_forecast", 13},
+        {"r_endtime", 240500},
+        {"r_besttime", 19800},
+        {"r_besttime_n", 59800},
+        {"r_mediumtime", 20041},
+        {"r_lastlaptime", 20300},
+        {"r_corrected", 1},
+        {"r_was_corrected", 17},
+        {"r_laps_ori", 11},
+        {"r_endtime_ori", 230000},
+        {"r_besttime_ori", 19900},
+        {"r_besttime_n_ori", 60000},
+        {"r_penaltytime", 10000},
     };
     for (const Column& c : columns)
         EXPECT_EQ(row.value(c.name).toLongLong(), c.value) << c.name;

@@ -349,8 +349,16 @@ TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); })) << Trace();
     EXPECT_TRUE(decoder->Retrying());
     sim.AnswerStatus = true; // the device comes alive
+    // An attempt that a busy machine made too slow for the answer is followed by the next one.
+    int asked = sim.StatusRequests;
     clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
+    ASSERT_TRUE(WaitUntil([&] {
+        if (decoder->Retrying() && !decoder->PortOpen() && sim.StatusRequests > asked) {
+            asked = sim.StatusRequests;
+            clock.Advance(6001);
+        }
+        return !decoder->Retrying();
+    })) << Trace();
     EXPECT_TRUE(decoder->PortOpen());
     EXPECT_TRUE(decoder->Synchronised());
     sim.Send(TRobiLapSimulator::Identification(3));

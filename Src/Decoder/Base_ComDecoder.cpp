@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <poll.h>
+
 namespace {
 QSerialPort::DataBits ToDataBits(quint8 code) {
     switch (code) {
@@ -170,9 +172,23 @@ void TBase_ComDecoder::TakeBuffered() {
     });
 }
 
+bool TBase_ComDecoder::LineGone() const {
+    pollfd line{int(FPort->handle()), POLLIN, 0};
+    if (line.fd < 0 || ::poll(&line, 1, 0) < 0)
+        return true;
+    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void TBase_ComDecoder::PortFailed() {
     if (!FPort || !FOpen)
         return;
+    // A read that finds nothing is reported as a failure too: TakeBuffered may have read the bytes
+    // whose arrival the event loop was about to report. The line is up, so reading goes on.
+    if (!LineGone()) {
+        FPort->clearError();
+        ReadPort(); // reading from an empty buffer enables the read notification again
+        return;
+    }
     FPort->close();
     FOpen = false;
     FLost = true;

@@ -84,6 +84,8 @@ private:
     void ReadPort();   // port thread
     bool RunOnPort(const std::function<bool()>& work);
     void SetLines(bool on);
+    // The device is gone: the line hung up or its descriptor failed; port thread.
+    bool LineGone() const;
 
     QThread FPortThread;
     QObject* FPortContext = nullptr; // lives in FPortThread

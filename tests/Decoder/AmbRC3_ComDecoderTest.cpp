@@ -141,10 +141,6 @@ TEST_F(AmbRC3ComTest, DroppedRecordsAreLoggedAndMostDroppedIsToldOnce) {
     };
     const QByteArray bad = badCrc(TSim::Unescaped(0x0002, {TSim::IntField(1, 7, 2)}));
     // A few bad records among good ones: logged, nothing told.
-    sim.Send(bad + TSim::Status(1) + TSim::Status(2));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 1; }));
-    ASSERT_FALSE(host.LogLines().isEmpty());
-    EXPECT_TRUE(host.LogLines().first().startsWith("T16531: 1 of ")) << host.LogLines().first().toStdString();
     const auto told = [&] {
         QStringList texts;
         for (const TFakeNotice& n : host.Notices())
@@ -152,6 +148,19 @@ TEST_F(AmbRC3ComTest, DroppedRecordsAreLoggedAndMostDroppedIsToldOnce) {
                 texts << n.Text;
         return texts;
     };
+    // Each receive is counted, logged and judged before the next one is taken: a status record sent
+    // after the bad ones marks that they were dealt with.
+    const auto dealtWith = [&](int dropped) {
+        const int handled = decoder->Link().Handled();
+        sim.Send(TSim::Status(9));
+        return WaitUntil([&] { return decoder->Link().Handled() == handled + 1; }) &&
+               decoder->Link().Dropped() == dropped;
+    };
+    sim.Send(bad + TSim::Status(1) + TSim::Status(2));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 1; }));
+    ASSERT_TRUE(dealtWith(1));
+    ASSERT_FALSE(host.LogLines().isEmpty());
+    EXPECT_TRUE(host.LogLines().first().startsWith("T16531: 1 of ")) << host.LogLines().first().toStdString();
     EXPECT_TRUE(told().isEmpty());
     // Then most of them fail.
     QByteArray many;
@@ -161,6 +170,7 @@ TEST_F(AmbRC3ComTest, DroppedRecordsAreLoggedAndMostDroppedIsToldOnce) {
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 25; }));
     sim.Send(many);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 49; }));
+    ASSERT_TRUE(dealtWith(49));
     ASSERT_EQ(told().size(), 1) << told().join('|').toStdString();
     EXPECT_TRUE(told().first().startsWith("T32020 T16531 ")) << told().first().toStdString();
 }

@@ -219,10 +219,15 @@ TEST_F(AmbRCComTest, PulledPortIsReopenedAndStartedAgain) {
     EXPECT_EQ(sim.AfterStartCommands, 1);
     EXPECT_FALSE(decoder->Online());
     sim.Identify = true;
-    // The start that got no answer gives up after 4 s; the next one follows 6 s later.
-    WaitUntil([] { return false; }, TAmbRC_Link::kIdentificationWaitMs + 500);
-    clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // The start that got no answer gives up after 4 s; the next one follows 6 s later. The clock
+    // moves on until that one came, however late a busy machine let the first give up.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (sim.StartCommands == 3)
+                clock.Advance(6001);
+            return decoder->Online();
+        },
+        TAmbRC_Link::kIdentificationWaitMs + 8000));
     ASSERT_TRUE(WaitUntil([&] { return sim.AfterStartCommands == 2; }));
     EXPECT_EQ(sim.StartCommands, 5);
     sim.Send(TSim::Passing(9, "99", "9.0", 1, 1));

@@ -22,9 +22,10 @@ public:
     bool ResetDecoderTime() override { return true; }
     bool Reopen() { return ReopenIfLost(); }
     std::atomic<int> Reopened{0};
+    std::atomic<int> ReceivedBytes{0};
 
 protected:
-    void DoRxChar(const QByteArray&) override {}
+    void DoRxChar(const QByteArray& bytes) override { ReceivedBytes += int(bytes.size()); }
     void OnTransportReopened() override { ++Reopened; }
 };
 
@@ -78,4 +79,30 @@ TEST(Base_ComDecoderTest, ReopenLeavesAPortOpenedOrClosedOnRequestMeanwhile) {
         EXPECT_EQ(decoder.PortOpen(), c.OpenAfter) << c.Name;
         EXPECT_FALSE(decoder.TransportLost()) << c.Name;
     }
+}
+
+// The watchdog reads what the port holds while the device sends: a read that finds the bytes taken
+// already is no failure of the port, which stays open and goes on receiving.
+TEST(Base_ComDecoderTest, ReadingWhatThePortHoldsWhileTheDeviceSendsKeepsThePortOpen) {
+    TFakeClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TRobiLapSimulator sim;
+    TDecoder config;
+    config.SetComDevice(sim.PortPath());
+    config.BaudRate = 38400;
+    TPlainComDecoder decoder(host);
+    decoder.Config = &config;
+    ASSERT_TRUE(decoder.Connect());
+    constexpr int kSends = 500;
+    int sent = 0;
+    for (; sent < kSends && decoder.PortOpen(); ++sent) {
+        sim.Send(QByteArray(1, '\x07'));
+        decoder.TakeBuffered();
+    }
+    EXPECT_EQ(sent, kSends);
+    EXPECT_TRUE(decoder.PortOpen());
+    EXPECT_FALSE(decoder.TransportLost());
+    sim.Send(QByteArray(1, '\x07'));
+    EXPECT_TRUE(WaitUntil([&] { return decoder.ReceivedBytes == sent + 1; })) << decoder.ReceivedBytes;
 }

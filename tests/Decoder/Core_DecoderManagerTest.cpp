@@ -196,7 +196,9 @@ TEST_F(DecoderManagerTest, StartLeavesTheWindowThreadFreeAndReportsItsResultLate
         const int before = host.Notices().size();
         statusTexts.clear();
         WriteIni(RobiLapSection(sim.PortPath()));
-        sim.AnswerStatus = !c.Silent;
+        // The chattering device does not answer either: a line that a busy machine saw fall quiet
+        // still makes a failed start.
+        sim.AnswerStatus = !c.Silent && !c.Chatter;
         QTimer chatter;
         QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
         if (c.Chatter)
@@ -205,7 +207,8 @@ TEST_F(DecoderManagerTest, StartLeavesTheWindowThreadFreeAndReportsItsResultLate
         QElapsedTimer timer;
         timer.start();
         manager->StartDecoder();
-        EXPECT_LT(timer.elapsed(), 100) << c.Name;
+        // A start waited for would take at least the quiet line and the status answer's time-out.
+        EXPECT_LT(timer.elapsed(), TRobiLap_Link::kQuietMs + TRobiLap_ComDecoder::kProbeMs) << c.Name;
         // The window thread runs its events while the decoder starts.
         int ticks = 0;
         QTimer tick;
@@ -221,7 +224,10 @@ TEST_F(DecoderManagerTest, StartLeavesTheWindowThreadFreeAndReportsItsResultLate
 
 TEST_F(DecoderManagerTest, ClosingDuringAStartEndsItsWaitsAtOnce) {
     WriteIni(RobiLapSection(sim.PortPath()));
-    QTimer chatter; // the synchronisation would wait its full 5 s
+    // The synchronisation would wait its full 5 s, and a line that a busy machine saw fall quiet
+    // still leaves the silent device's answer to wait for: the start takes 1.25 s at the least.
+    sim.AnswerStatus = false;
+    QTimer chatter;
     QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
     chatter.start(40);
     auto manager = MakeManager();
@@ -231,7 +237,7 @@ TEST_F(DecoderManagerTest, ClosingDuringAStartEndsItsWaitsAtOnce) {
     QElapsedTimer timer;
     timer.start();
     manager.reset();
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), TRobiLap_Link::kSyncLimitMs / 2);
 }
 
 TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread) {

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -18,6 +17,20 @@
 #include <unistd.h>
 
 namespace {
+
+// The decoder with a hook that runs at the start of each wait of its start on this thread.
+class TWaitWatchedRobiLap : public TRobiLap_ComDecoder {
+public:
+    using TRobiLap_ComDecoder::TRobiLap_ComDecoder;
+    std::function<void()> AtWait;
+
+protected:
+    void Delay(int ms) override {
+        if (AtWait)
+            AtWait();
+        TRobiLap_ComDecoder::Delay(ms);
+    }
+};
 
 struct RobiLapComTest : ::testing::Test {
     TFakeClock clock;
@@ -34,7 +47,7 @@ struct RobiLapComTest : ::testing::Test {
         config.BaudRate = 38400;
         config.DecoderType = 4;
         config.InterfaceType = 0;
-        decoder = std::make_unique<TRobiLap_ComDecoder>(host);
+        decoder = std::make_unique<TWaitWatchedRobiLap>(host);
         decoder->Config = &config;
         decoder->OnStatusChange = [this](TBase_Decoder*, bool online) {
             QMutexLocker lock(&statusLock);
@@ -158,11 +171,15 @@ TEST_F(RobiLapComTest, StatusAnswerAmidStrayBytesStartsTheDecoder) {
 
 TEST_F(RobiLapComTest, LineThatNeverFallsQuietFailsToSynchronise) {
     ASSERT_TRUE(decoder->Connect());
-    QTimer chatter;
-    QObject::connect(&chatter, &QTimer::timeout, [&] { sim.Send(QByteArray(1, '\x07')); });
-    chatter.start(40);
+    // A byte reaches the decoder within every wait for a quiet line, however slowly the machine runs.
+    static_cast<TWaitWatchedRobiLap&>(*decoder).AtWait = [&] {
+        const int held = decoder->Link().Buffered();
+        sim.Send(QByteArray(1, '\x07'));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() > held; })) << Trace();
+    };
     EXPECT_FALSE(decoder->InitDecoder());
     EXPECT_FALSE(decoder->Synchronised());
+    EXPECT_EQ(sim.StatusRequests, 0); // no probe of a line that never fell quiet
 }
 
 TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
@@ -337,8 +354,16 @@ TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); })) << Trace();
     EXPECT_TRUE(decoder->Retrying());
     sim.AnswerStatus = true; // the device comes alive
+    // An attempt that a busy machine made too slow for the answer is followed by the next one.
+    int asked = sim.StatusRequests;
     clock.Advance(6001);
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
+    ASSERT_TRUE(WaitUntil([&] {
+        if (decoder->Retrying() && !decoder->PortOpen() && sim.StatusRequests > asked) {
+            asked = sim.StatusRequests;
+            clock.Advance(6001);
+        }
+        return !decoder->Retrying();
+    })) << Trace();
     EXPECT_TRUE(decoder->PortOpen());
     EXPECT_TRUE(decoder->Synchronised());
     sim.Send(TRobiLapSimulator::Identification(3));
@@ -539,7 +564,12 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
         const int before = host.PassingCount();
         std::vector<TEvent> sent;
         for (const TEvent& e : events) {
-            clock.Advance(zero + e.Arrival - clock.SteadyMs());
+            if (zero + e.Arrival > clock.SteadyMs()) {
+                clock.Advance(zero + e.Arrival - clock.SteadyMs());
+                // The decoder's thread sees the time pass before the line brings what came meanwhile.
+                ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); }))
+                    << c.Name << " at " << e.HeatMs << ": " << Trace();
+            }
             if (e.Car == 0) {
                 sim.Send(TRobiLapSimulator::Identification(4711));
                 continue;

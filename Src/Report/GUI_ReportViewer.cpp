@@ -6,6 +6,7 @@
 #include "GUI_ReportLineBreaks.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Race_ReportManager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
@@ -444,6 +446,27 @@ void TGUI_ReportViewer::SetMargins(const TApp_Config& config) {
     setup.MarginTopCm = config.GetMarginTop();
     setup.MarginBottomCm = config.GetMarginBottom();
     SetPageSetup(setup);
+}
+
+QString TGUI_ReportViewer::PrintTitle() const {
+    static const QRegularExpression metaTag(QStringLiteral("<meta\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameAttr(
+        QStringLiteral("\\bname\\s*=\\s*\"%1\"").arg(QLatin1String(TRace_ReportManager::kPrintTitleMeta)),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression contentAttr(QStringLiteral("\\bcontent\\s*=\\s*\"([^\"]*)\""),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const qsizetype headEnd = FHtml.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    auto tags = metaTag.globalMatch(headEnd < 0 ? FHtml : FHtml.left(headEnd));
+    while (tags.hasNext()) {
+        const QString tag = tags.next().captured(0);
+        if (!nameAttr.match(tag).hasMatch())
+            continue;
+        const QString title = QTextDocumentFragment::fromHtml(contentAttr.match(tag).captured(1)).toPlainText();
+        if (!title.trimmed().isEmpty())
+            return title.simplified();
+    }
+    return QFileInfo(FFileName).completeBaseName();
 }
 
 QSizeF TGUI_ReportViewer::DefaultPaperPoints(bool landscape) {

@@ -99,12 +99,13 @@ TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintOnPrinters(TGUI_ReportVi
     if (!printers || result.NoDocument)
         return result;
     TGUI_PrintBackend& backend = TGUI_PrintBackend::Current();
+    const QString title = viewer.PrintTitle();
     for (int i = 0; i < printers->Count(); ++i) {
         const TApp_Printer* printer = printers->Items(i);
         if (!printer->Enabled)
             continue;
         // An uninstalled printer is skipped; each copy is a job of its own.
-        std::unique_ptr<QPagedPaintDevice> job = backend.OpenJob(*printer, config.IsLandscape());
+        std::unique_ptr<QPagedPaintDevice> job = backend.OpenJob(*printer, config.IsLandscape(), title);
         if (!job)
             continue;
         ++result.Printers;
@@ -112,7 +113,7 @@ TFlow_PrintWizard::TPrintResult TFlow_PrintWizard::PrintOnPrinters(TGUI_ReportVi
         bool complete = true;
         for (int copy = 0; copy < config.DefaultCopies; ++copy) {
             if (!job)
-                job = backend.OpenJob(*printer, config.IsLandscape());
+                job = backend.OpenJob(*printer, config.IsLandscape(), title);
             viewer.SetMargins(config);
             bool aborted = false;
             if (!job || !status.PrintPages(viewer, *job, 1, kLastPage, aborted))

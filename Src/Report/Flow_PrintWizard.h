@@ -65,7 +65,8 @@ public:
 
     // Prints the viewer's document on every enabled, installed printer of the configuration, in
     // list order, its default number of copies each, with the configuration's margins and
-    // orientation; one status window per printer, owned by owner.
+    // orientation; one status window per printer, owned by owner. Every job is named by the
+    // document's print title.
     static TPrintResult PrintOnPrinters(TGUI_ReportViewer& viewer, TApp_Config& config, QWidget* owner);
 
 private:

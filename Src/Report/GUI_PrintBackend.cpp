@@ -18,10 +18,13 @@ void TGUI_PrintBackend::Install(TGUI_PrintBackend* backend) {
     Installed = backend;
 }
 
-std::unique_ptr<QPagedPaintDevice> TGUI_SystemPrintBackend::OpenJob(const TApp_Printer& printer, bool landscape) {
+std::unique_ptr<QPagedPaintDevice> TGUI_SystemPrintBackend::OpenJob(const TApp_Printer& printer, bool landscape,
+                                                                    const QString& title) {
     auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!SelectConfiguredPrinter(printer, *job, landscape))
         return nullptr;
     job->setFullPage(true);
+    // The job's name in the print queue; a PDF printer names its file after it.
+    job->setDocName(title);
     return job;
 }

@@ -4,6 +4,7 @@
 // Threads: window thread.
 
 #include <QPagedPaintDevice>
+#include <QString>
 #include <memory>
 
 class TApp_Printer;
@@ -13,8 +14,10 @@ public:
     virtual ~TGUI_PrintBackend() = default;
 
     // A new job on the entry's printer, turned to landscape or portrait, whose full paper is
-    // the page; nullptr when the printer is not installed. The job is sent when it is freed.
-    virtual std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape) = 0;
+    // the page, named title in the print system; nullptr when the printer is not installed. The
+    // job is sent when it is freed.
+    virtual std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape,
+                                                       const QString& title) = 0;
 
     // The installed backend, or the system's.
     static TGUI_PrintBackend& Current();
@@ -24,5 +27,6 @@ public:
 // Prints on the system's printers through QPrinter.
 class TGUI_SystemPrintBackend : public TGUI_PrintBackend {
 public:
-    std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape) override;
+    std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape,
+                                               const QString& title) override;
 };

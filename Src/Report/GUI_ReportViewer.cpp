@@ -3,8 +3,10 @@
 #include "App_Config.h"
 #include "ConfinedFile.h"
 #include "Core.h"
+#include "GUI_ReportLineBreaks.h"
 #include "Platform_CodePage.h"
 #include "Platform_ProgramFolder.h"
+#include "Race_ReportManager.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTextTable>
@@ -50,13 +53,10 @@ void PrepareDocument(QTextDocument& doc) {
     doc.documentLayout()->setPaintDevice(&LayoutDevice());
     doc.setDocumentMargin(0);
     doc.setUndoRedoEnabled(false);
-    // Lines break at spaces and after hyphens. Only a word wider than its cell's line breaks inside,
-    // where the line is full, and then at each full line again: so a long name or a track name typed
-    // without spaces never widens its column past the paper and scales the page down. The column
-    // is the width its table sets, or else the share of the page an automatic one gets. A cell the
-    // style sheet keeps on one line (white-space: nowrap: times, numbers) is never broken.
+    // Lines break at spaces and after hyphens; where a word must break inside is settled when the
+    // document is laid out at its width (TGUI_ReportLineBreaks::Fit).
     QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(QTextOption::WordWrap);
     doc.setDefaultTextOption(option);
 }
 
@@ -448,6 +448,27 @@ void TGUI_ReportViewer::SetMargins(const TApp_Config& config) {
     SetPageSetup(setup);
 }
 
+QString TGUI_ReportViewer::PrintTitle() const {
+    static const QRegularExpression metaTag(QStringLiteral("<meta\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameAttr(
+        QStringLiteral("\\bname\\s*=\\s*\"%1\"").arg(QLatin1String(TRace_ReportManager::kPrintTitleMeta)),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression contentAttr(QStringLiteral("\\bcontent\\s*=\\s*\"([^\"]*)\""),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const qsizetype headEnd = FHtml.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    auto tags = metaTag.globalMatch(headEnd < 0 ? FHtml : FHtml.left(headEnd));
+    while (tags.hasNext()) {
+        const QString tag = tags.next().captured(0);
+        if (!nameAttr.match(tag).hasMatch())
+            continue;
+        const QString title = QTextDocumentFragment::fromHtml(contentAttr.match(tag).captured(1)).toPlainText();
+        if (!title.trimmed().isEmpty())
+            return title.simplified();
+    }
+    return QFileInfo(FFileName).completeBaseName();
+}
+
 QSizeF TGUI_ReportViewer::DefaultPaperPoints(bool landscape) {
     QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
     if (!size.isValid())
@@ -476,7 +497,7 @@ QString TGUI_ReportViewer::FooterHtml(int pageNumber) const {
 
 void TGUI_ReportViewer::LayoutFooter(int pageNumber) {
     SetHtml(FFooterDoc, FooterHtml(pageNumber), FBaseUrl);
-    FFooterDoc.setTextWidth(PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
+    TGUI_ReportLineBreaks::Fit(FFooterDoc, PaperSize().width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
 }
 
 void TGUI_ReportViewer::LayoutParts(double width) {
@@ -491,7 +512,7 @@ void TGUI_ReportViewer::LayoutParts(double width) {
         auto doc = std::make_unique<QTextDocument>();
         PrepareDocument(*doc);
         SetHtml(*doc, part.Html, FBaseUrl, FStyleSheet, FSheetResources);
-        doc->setTextWidth(width);
+        TGUI_ReportLineBreaks::Fit(*doc, width);
         const QSizeF size = doc->documentLayout()->documentSize();
         part.Width = size.width();
         part.Height = size.height();
@@ -525,7 +546,7 @@ void TGUI_ReportViewer::Layout() {
     const QSizeF paper = PaperSize();
     const double width = qMax(10.0, paper.width() - Px(FSetup.MarginLeftCm) - Px(FSetup.MarginRightCm));
     SetHtml(FHeaderDoc, HeaderHtml(), FBaseUrl);
-    FHeaderDoc.setTextWidth(width);
+    TGUI_ReportLineBreaks::Fit(FHeaderDoc, width);
     FHeaderHeight = FHeaderDoc.isEmpty() ? 0 : FHeaderDoc.size().height();
     LayoutFooter(1);
     FFooterHeight = FFooterDoc.isEmpty() ? 0 : FFooterDoc.size().height();

@@ -63,6 +63,9 @@ public:
     void Clear();
     bool HasDocument() const { return FLoaded; }
     QString FileName() const { return FFileName; }
+    // The name of the document's print jobs: the print title the report page carries in its head
+    // (<meta name="print-title" content="...">), else the file's name without its folder and suffix.
+    QString PrintTitle() const;
     // How many parts the page is read in (1 when it is not cut, 0 without a document); known for
     // sure once laid out.
     int PartCount() const { return int(FParts.size()); }

@@ -9,6 +9,7 @@
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
+#include "Core_TextIds.h"
 #include "KVX_Event.h"
 #include "KVX_Group.h"
 #include "KVX_Section.h"
@@ -172,7 +173,44 @@ QString TRace_ReportManager::PageText(const TReport_PageSections& s, int depth) 
         {QStringLiteral("[$REPORT_ADDON_4]"), s.AddOn4},
         {QStringLiteral("[$REPORT_FOOTER]"), QString()},
     };
-    return FTemplate.Fill(pairs);
+    QString page = FTemplate.Fill(pairs);
+    // Every value above is escaped, so the first end of a head is the template's own.
+    const qsizetype head = page.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
+    if (!s.PrintTitle.isEmpty() && head >= 0)
+        page.insert(head, QStringLiteral("<meta name=\"%1\" content=\"%2\">\r\n")
+                              .arg(QLatin1String(kPrintTitleMeta), s.PrintTitle.toHtmlEscaped()));
+    return page;
+}
+
+namespace {
+QString PrintTime(const QDateTime& time) {
+    return time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+}
+
+// The parts that are not empty, joined by dashes.
+QString TitleOf(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty())
+            kept << part.trimmed();
+    return kept.join(QStringLiteral(" - "));
+}
+} // namespace
+
+QString TRace_ReportManager::HeatPrintTitle(const TReport_HeatInput& heat) const {
+    const QDateTime time = heat.Page.HeatStart ? *heat.Page.HeatStart : TClock::Current().Now();
+    return TitleOf({ReportText(FTexts, TextId::kTemplateHeatResults), heat.GroupTitleText, PrintTime(time)});
+}
+
+QString TRace_ReportManager::LapListPrintTitle(const TReport_LapListInput& lapList) const {
+    QString driver = ReportText(FTexts, TextId::kLapsOf) + QLatin1Char(' ') + lapList.FullName.trimmed();
+    if (!lapList.Transponder.trimmed().isEmpty())
+        driver += QStringLiteral(" (%1)").arg(lapList.Transponder.trimmed());
+    return TitleOf({driver, lapList.GroupTitleText, PrintTime(TClock::Current().Now())});
+}
+
+QString TRace_ReportManager::RankingPrintTitle(int kindTextId, const QString& sectionShortText) const {
+    return TitleOf({ReportText(FTexts, kindTextId), sectionShortText, PrintTime(TClock::Current().Now())});
 }
 
 QByteArray TRace_ReportManager::EncodePage(const QString& page) const {
@@ -334,6 +372,7 @@ QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, q
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
     s.Data = builder.DataHtml();
     s.AddOn1 = builder.LapGridsHtml();
+    s.PrintTitle = HeatPrintTitle(heat);
     const QDateTime now = TClock::Current().Now();
     return WritePage({}, now.toString(QStringLiteral("MMddyyyy_hhmmss")), s, TWriteMode::NewFile);
 }
@@ -347,6 +386,7 @@ QString TRace_ReportManager::CreateLapListReport(const TReport_LapListInput& lap
     TReport_PageSections s = TReport_PageSections::FromBuilder(builder);
     s.Data = builder.TitleHtml();
     s.AddOn1 = builder.GridSectionHtml();
+    s.PrintTitle = LapListPrintTitle(lapList);
     const QDateTime now = TClock::Current().Now();
     const QStringList folders = {SafeName(now.toString(QStringLiteral("dd.MM.yyyy"))),
                                  SafeName(lapList.FullName.trimmed())};
@@ -368,6 +408,7 @@ QString TRace_ReportManager::CreatePracticeHeatReport(const TReport_HeatInput& h
     s.AddOn2 = topTenHtml;
     s.AddOn3 = builder.AddOn3Html();
     s.AddOn4 = builder.AddOn4Html();
+    s.PrintTitle = HeatPrintTitle(heat);
     const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Practice")};
     return WritePage(folders, QStringLiteral("P_h%1_r%2").arg(groupNumber).arg(heatNumber), s, TWriteMode::NewFile);
 }
@@ -385,6 +426,7 @@ QString TRace_ReportManager::CreateFinalHeatReport(const TReport_HeatInput& heat
     s.AddOn1 = builder.LapGridsHtml();
     s.AddOn3 = builder.AddOn3Html();
     s.AddOn4 = builder.AddOn4Html();
+    s.PrintTitle = HeatPrintTitle(heat);
     const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Final")};
     return WritePage(folders, QStringLiteral("F_%1_r%2").arg(SafeName(fileTag)).arg(heatNumber), s,
                      TWriteMode::NewFile);
@@ -394,6 +436,7 @@ QString TRace_ReportManager::CreatePracticeRanking(const TReport_Base& ranking, 
                                                    const QString& reportBaseName, const QString& sectionShortText) {
     TReport_PageSections s = TReport_PageSections::FromBuilder(ranking);
     s.Data = rankingHtml;
+    s.PrintTitle = RankingPrintTitle(TextId::kReportPracticeRanking, sectionShortText);
     const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Ranking")};
     return WritePage(folders, QStringLiteral("P_Ranking"), s, TWriteMode::Replace);
 }
@@ -402,6 +445,7 @@ QString TRace_ReportManager::CreateFinalRanking(const TReport_Base& ranking, con
                                                 const QString& reportBaseName, const QString& sectionShortText) {
     TReport_PageSections s = TReport_PageSections::FromBuilder(ranking);
     s.Data = rankingHtml;
+    s.PrintTitle = RankingPrintTitle(TextId::kReportFinalRanking, sectionShortText);
     const QStringList folders = {SafeName(reportBaseName), SafeName(sectionShortText), QStringLiteral("Ranking")};
     return WritePage(folders, QStringLiteral("F_Ranking"), s, TWriteMode::Replace);
 }

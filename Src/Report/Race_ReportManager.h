@@ -23,6 +23,8 @@ class TReport_ConfigManager;
 struct TReport_PageSections {
     QString Title, EventName, CreditText, HeaderHtml, InfoHtml;
     QString Data, AddOn1, AddOn2, AddOn3, AddOn4;
+    // What the page holds, in plain text: the name of its print jobs (see PageText).
+    QString PrintTitle;
 
     static TReport_PageSections FromBuilder(const TReport_Base& builder);
 };
@@ -94,8 +96,16 @@ public:
 
     // The page text for a page this many folder levels below the program folder. The logo is
     // linked by the path of its file with every link resolved, and only when that file lies in
-    // Template/Layout/Images; otherwise the page links no logo.
+    // Template/Layout/Images; otherwise the page links no logo. A print title goes into the head
+    // as <meta name="print-title"> (kPrintTitleMeta), where a template has a head.
     QString PageText(const TReport_PageSections& sections, int depth) const;
+    static constexpr const char* kPrintTitleMeta = "print-title";
+    // The print titles of the pages: the heat page names the heat's results, its group and its
+    // start (the time of writing without a start); the lap list the driver, his transponder, his
+    // group and the time of writing; a ranking its kind, its section and the time of writing.
+    QString HeatPrintTitle(const TReport_HeatInput& heat) const;
+    QString LapListPrintTitle(const TReport_LapListInput& lapList) const;
+    QString RankingPrintTitle(int kindTextId, const QString& sectionShortText) const;
     // The page text in the configured charset; characters it lacks become character references.
     QByteArray EncodePage(const QString& page) const;
 

@@ -10,6 +10,7 @@ struct TReport_LapListInput {
     TReport_PageInfo Page;   // no heat: the date row shows "-"
     QString Transponder;     // the entry's first transponder number
     QString FullName;        // the person's full name
+    QString GroupTitleText;  // the group's name, for the print title
     QList<quint32> LapTimes; // valid laps of the group's current heat, in row-key order
     bool LapsLoaded = true;  // false when the laps could not be read: no page
 };

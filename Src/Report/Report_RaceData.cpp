@@ -151,6 +151,7 @@ TReport_LapListInput TReport_RaceData::LapListInput(const TKVX_Group& group, con
     in.Page.HeatStart.reset();
     in.Transponder = entry.Transponder1;
     in.FullName = FullName(entry);
+    in.GroupTitleText = group.DisplayName();
     QList<TReport_HeatLap> laps;
     in.LapsLoaded = LoadLaps(group.Key, CurrentHeatNumber(group), entry, group.PilotIdOf(&entry), laps);
     if (!in.LapsLoaded)

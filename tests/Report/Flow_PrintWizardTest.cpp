@@ -9,7 +9,12 @@
 #include "GUI_PrintDialogDlg.h"
 #include "GUI_PrnStatusForm.h"
 #include "GuiFakePrintBackend.h"
+#include "Platform_Clock.h"
+#include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
+#include "Race_ReportManager.h"
+#include "ReportFixtures.h"
+#include "Report_ConfigManager.h"
 #include "TempProgramFolder.h"
 
 #include <QApplication>
@@ -302,6 +307,45 @@ TEST_F(PrintWizardTest, FailedSaveAsIsReported) {
     told.clear();
     EXPECT_TRUE(wizard.SaveAs(FFolder.Path() + "copy.html"));
     EXPECT_TRUE(told.isEmpty());
+}
+
+// A print job is named after what it prints, so that the print system keeps the jobs of a race
+// day apart: a heat's results with its group and its start, a driver's lap list with his group
+// and the time it was written, and a page without a print title by its file's name.
+TEST_F(PrintWizardTest, EveryJobIsNamedAfterWhatItPrints) {
+    Enable({true, false, false});
+    FConfig.DefaultCopies = 1;
+    TFakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(14, 25, 30))};
+    TClockScope scope{clock};
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, FixtureText);
+    const TReport_HeatInput first = FixtureHeat(3, 4); // group 1, started 07.03.2026 14:20:00
+    TReport_HeatInput second = FixtureHeat(3, 4);
+    second.Page.HeatStart = QDateTime(QDate(2026, 3, 7), QTime(14, 31, 5));
+    TReport_LapListInput laps;
+    laps.Transponder = "4711";
+    laps.FullName = "Meier Hans";
+    laps.GroupTitleText = "Group 1";
+    laps.LapTimes = {20000, 21000};
+    struct Case {
+        QString File;
+        QString Title;
+    };
+    const Case cases[] = {
+        {reports.CreateOnlineReport(first, 0), "Heat results - Group 1 - 07.03.2026 14:20:00"},
+        {reports.CreateOnlineReport(second, 0), "Heat results - Group 1 - 07.03.2026 14:31:05"},
+        {reports.CreateLapListReport(laps), "Laps of Meier Hans (4711) - Group 1 - 07.03.2026 14:25:30"},
+        {FReport, "heat"},
+    };
+    for (const Case& c : cases) {
+        TFlow_PrintWizard wizard(nullptr, &FConfig);
+        wizard.Load(c.File, true);
+        EXPECT_TRUE(wizard.PrintClick().Complete()) << c.File.toStdString();
+    }
+    ASSERT_EQ(FBackend.Jobs().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(FBackend.Jobs()[i].Title, cases[i].Title);
 }
 
 } // namespace

@@ -195,12 +195,15 @@ protected:
     }
     // The places of a heat report's names: the page header (as the track), the result table and
     // the lap grid's header.
+    // FullGrid: a column of a lap grid of ten drivers whose names are all too long for it.
     struct TNamePlaces {
-        TNamePlace Header, Result, Grid;
+        TNamePlace Header, Result, Grid, FullGrid;
     };
     TNamePlaces NamePlaces() {
-        TNamePlaces places{
-            {CellFont(false), 0, {}}, {CellFont(false), 0, {}}, {CellFont(true), 0, QString(QChar::Nbsp)}};
+        TNamePlaces places{{CellFont(false), 0, {}},
+                           {CellFont(false), 0, {}},
+                           {CellFont(true), 0, QString(QChar::Nbsp)},
+                           {CellFont(true), 0, QString(QChar::Nbsp)}};
         const QString line(300, 'n');
         TReport_HeatInput heat = FixtureHeat(6, 8);
         heat.Members[2].FullName = line;
@@ -215,6 +218,16 @@ protected:
         places.Result.LineOfN = runs.isEmpty() ? 0 : *std::max_element(runs.cbegin(), runs.cend());
         const QList<int> header = RunsOfN(PrintHeat(FixtureHeat(6, 8), line).Pages.value(0));
         places.Header.LineOfN = header.isEmpty() ? 0 : *std::max_element(header.cbegin(), header.cend());
+        // Ten columns of 300 n share the grid alike; their lines are the shortest runs but the last.
+        TReport_HeatInput full = FixtureHeat(10, 2);
+        for (TReport_HeatDriver& driver : full.Members)
+            driver.FullName = line;
+        QMap<int, int> fullCounts;
+        for (int run : RunsOfN(PrintHeat(full, "Outdoor track").Pages.join('\n')))
+            ++fullCounts[run];
+        for (auto it = fullCounts.cbegin(); it != fullCounts.cend(); ++it)
+            if (it.value() > fullCounts.value(places.FullGrid.LineOfN))
+                places.FullGrid.LineOfN = it.key();
         return places;
     }
 
@@ -417,23 +430,24 @@ TEST_F(ReportViewerTest, LapListGridRepeatsItsHeaderOnEveryPage) {
 }
 
 TEST_F(ReportViewerTest, DriverNamesInTheLapGridHeadersAreNotBrokenInsideAWord) {
-    const TNamePlace grid = NamePlaces().Grid;
+    const TNamePlace grid = NamePlaces().FullGrid;
     ASSERT_GT(grid.LineOfN, 0);
     const TReport_HeatInput heat = LongHeat();
     const QStringList pages = PrintLongHeat(FFolder, heat);
     ASSERT_FALSE(pages.isEmpty());
     const QString text = pages.join('\n');
-    for (const TReport_HeatDriver& driver : heat.Members) {
-        const QStringList words = NameWords(driver.FullName);
+    for (int d = 0; d < heat.Members.size(); ++d) {
+        const QStringList words = NameWords(heat.Members[d].FullName);
         for (qsizetype w = 0; w < words.size(); ++w) {
             const bool last = w + 1 == words.size();
             // The result table names each driver once; the grid header names him again, whole
-            // where the word fits the grid's column, else broken where its line is full.
+            // where the word fits a full grid's column, else broken where its line is full. The
+            // last grid holds five drivers, whose columns have the room of the empty ones too.
             if (grid.Fits(words[w], last)) {
                 EXPECT_GE(WholeWordCount(text, words[w]), 2) << words[w].toStdString();
             } else {
                 EXPECT_GE(WholeWordCount(text, words[w]), 1) << words[w].toStdString();
-                if (grid.Exceeds(words[w], last))
+                if (grid.Exceeds(words[w], last) && d < 2 * TReport_Heat::kGridColumns)
                     grid.ExpectBrokenWhereTheLineIsFull(text, words[w]);
             }
         }
@@ -919,8 +933,11 @@ TEST_F(ReportViewerTest, OverlongWordBreaksInsideItsCellAndThePageKeepsItsScale)
         // The word is printed whole, over as many lines as it needs.
         const QString pdf = FFolder.Path() + "overlong.pdf";
         ASSERT_TRUE(PrintA4(viewer, pdf));
-        QString text = PdfPages(pdf).join(QString());
-        text.remove(QRegularExpression(QStringLiteral("[\\s\\x{200B}]")));
+        // The text of the cells beside the word's lines stands between its pieces: left out.
+        QString text;
+        for (const QString& token : PdfPages(pdf).join('\n').split(QRegularExpression("[\\s\\x{200B}]+")))
+            if (!token.isEmpty() && word.contains(token))
+                text += token;
         EXPECT_GE(text.count(word), 2); // in the page header and in the report
     }
 }
@@ -984,7 +1001,7 @@ TEST_F(ReportViewerTest, EveryWordOfANameThatFitsItsColumnStandsWholeAndThePageK
 // whole where it fits its column.
 TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintAtTheScaleOfShortNames) {
     const TNamePlaces places = NamePlaces();
-    ASSERT_GT(places.Grid.LineOfN, 0);
+    ASSERT_GT(places.FullGrid.LineOfN, 0);
     TReport_HeatInput heat = FixtureHeat(25, 14);
     // With the report's fonts (Liberation Sans) the page prints at its size; with DejaVu alone it
     // is a little smaller already. Long names never make it smaller.
@@ -995,8 +1012,8 @@ TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintAtTheScaleOfShortNam
         heat.Members[d].FullName = QString::fromUtf8(kLongNames[d % std::size(kLongNames)]);
         const QStringList words = NameWords(heat.Members[d].FullName);
         for (qsizetype w = 0; w < words.size(); ++w)
-            least[words[w]] +=
-                places.Result.Fits(words[w], w + 1 == words.size()) + places.Grid.Fits(words[w], w + 1 == words.size());
+            least[words[w]] += places.Result.Fits(words[w], w + 1 == words.size()) +
+                               places.FullGrid.Fits(words[w], w + 1 == words.size());
     }
     const TPrintout printed = PrintHeat(heat, "Outdoor track");
     ASSERT_FALSE(printed.Pages.isEmpty());
@@ -1004,4 +1021,52 @@ TEST_F(ReportViewerTest, TwentyFiveDriversWithLongNamesPrintAtTheScaleOfShortNam
     const QString text = printed.Pages.join('\n');
     for (auto it = least.cbegin(); it != least.cend(); ++it)
         EXPECT_GE(WholeWordCount(text, it.key()), it.value()) << it.key().toStdString();
+}
+
+namespace {
+// Surnames of six to twelve letters, as a race day has them.
+const char* const kEverydayNames[] = {
+    "Schmidt Hans",       "Wagner Peter",     "Hoffmann Klaus", "Zimmermann Jan",
+    "Gillicuddy Padraig", "Hohenstaufen Eva", "Lindqvist Ola",
+};
+} // namespace
+
+// The lap grid of a heat of drivers with everyday surnames names every driver whole, as the result
+// table does, at the scale of the page with short names: the grid's empty columns and the room
+// its set widths hold beyond the times give way to the names.
+TEST_F(ReportViewerTest, EverydaySurnamesStandWholeInTheLapGridAtTheFullScale) {
+    const TPrintout plain = PrintHeat(FixtureHeat(int(std::size(kEverydayNames)), 8), "Outdoor track");
+    ASSERT_GT(plain.Scale, 0.99);
+    TReport_HeatInput heat = FixtureHeat(int(std::size(kEverydayNames)), 8);
+    for (int d = 0; d < heat.Members.size(); ++d)
+        heat.Members[d].FullName = QString::fromUtf8(kEverydayNames[d]);
+    const TPrintout printed = PrintHeat(heat, "Outdoor track");
+    ASSERT_FALSE(printed.Pages.isEmpty());
+    EXPECT_EQ(printed.Scale, plain.Scale);
+    const QString text = printed.Pages.join('\n');
+    for (const char* name : kEverydayNames)
+        for (const QString& word : NameWords(QString::fromUtf8(name)))
+            EXPECT_EQ(WholeWordCount(text, word), 2) << word.toStdString() << "\n" << text.toStdString();
+}
+
+// A name of one word of 34 to 43 letters stands whole in the result table, whose columns of set
+// widths give it the room their contents leave, and the page keeps its scale.
+TEST_F(ReportViewerTest, OneWordNamesOfUpToFortyThreeLettersStandWholeInTheResultTable) {
+    const TPrintout plain = PrintHeat(FixtureHeat(6, 8), "Outdoor track");
+    ASSERT_GT(plain.Scale, 0.99);
+    const char* const names[] = {
+        "Hohenzollernsigmaringenbachtalheim",          // 34 letters
+        "Wolfeschlegelsteinhausenbergerdorff",         // 35
+        "Wolfeschlegelsteinhausenbergerdorffmaximil",  // 42
+        "Wolfeschlegelsteinhausenbergerdorffmaximili", // 43
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        TReport_HeatInput heat = FixtureHeat(6, 8);
+        heat.Members[2].FullName = QString::fromLatin1(name);
+        const TPrintout printed = PrintHeat(heat, "Outdoor track");
+        ASSERT_FALSE(printed.Pages.isEmpty());
+        EXPECT_EQ(printed.Scale, plain.Scale);
+        EXPECT_GE(WholeWordCount(printed.Pages.join('\n'), name), 1);
+    }
 }

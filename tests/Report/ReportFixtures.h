@@ -11,16 +11,16 @@
 
 inline QString FixtureText(int id) {
     static const QHash<int, QString> texts = {
-        {12303, "Transponder"},   {12320, "Class"},   {12321, "Group"},     {12338, "Lap times"},
-        {12362, "Heat"},          {12374, "Run"},     {12380, "Heat time"}, {12412, "Host"},
-        {12413, "Date"},          {12415, "Track"},   {12418, "Start"},     {12426, "Remarks"},
-        {4830, "Pos."},           {4831, "No."},      {4832, "Name"},       {4833, "Licence"},
-        {4834, "Add-on"},         {4835, "Country"},  {4836, "Licenser"},   {4837, "Laps"},
-        {4838, "Total time"},     {4839, "Best lap"}, {4840, "Best %d"},    {4841, "Average"},
-        {4842, "Corr."},          {4843, "Points"},   {4844, "Heats"},      {4847, "Cond."},
-        {12295, "Nat."},          {12298, "Club"},    {12334, "Rounds"},    {12376, "Practice ranking"},
-        {12378, "Final ranking"}, {12387, "Top ten"}, {12395, "Dry"},       {12396, "Wet"},
-        {12438, "Heats: "},
+        {12303, "Transponder"},   {12320, "Class"},       {12321, "Group"},     {12338, "Lap times"},
+        {12362, "Heat"},          {12374, "Run"},         {12380, "Heat time"}, {12412, "Host"},
+        {12413, "Date"},          {12415, "Track"},       {12418, "Start"},     {12426, "Remarks"},
+        {4830, "Pos."},           {4831, "No."},          {4832, "Name"},       {4833, "Licence"},
+        {4834, "Add-on"},         {4835, "Country"},      {4836, "Licenser"},   {4837, "Laps"},
+        {4838, "Total time"},     {4839, "Best lap"},     {4840, "Best %d"},    {4841, "Average"},
+        {4842, "Corr."},          {4843, "Points"},       {4844, "Heats"},      {4847, "Cond."},
+        {12295, "Nat."},          {12298, "Club"},        {12334, "Rounds"},    {12376, "Practice ranking"},
+        {12378, "Final ranking"}, {12387, "Top ten"},     {12395, "Dry"},       {12396, "Wet"},
+        {12438, "Heats: "},       {4850, "Heat results"}, {2701, "Laps of"},
     };
     return texts.value(id, QStringLiteral("T%1").arg(id));
 }

@@ -36,19 +36,21 @@ TFakePrintBackend::~TFakePrintBackend() {
     Install(nullptr);
 }
 
-std::unique_ptr<QPagedPaintDevice> TFakePrintBackend::OpenJob(const TApp_Printer& printer, bool landscape) {
+std::unique_ptr<QPagedPaintDevice> TFakePrintBackend::OpenJob(const TApp_Printer& printer, bool landscape,
+                                                              const QString& title) {
     if (!FInstalled.contains(printer.PrinterName, Qt::CaseInsensitive))
         return nullptr;
     const int index = int(FJobs.size());
     QString file = FFolder + QString("/job%1_%2.pdf").arg(index).arg(printer.PrinterName);
     if (Broken.contains(printer.PrinterName))
         file = FFolder + "/missing-folder/none.pdf";
-    FJobs.push_back({printer.PrinterName, file, landscape});
+    FJobs.push_back({printer.PrinterName, file, landscape, title});
     auto job = std::make_unique<TFakePdfJob>(file, [this, index](int page) {
         if (OnNewPage)
             OnNewPage(index, page);
     });
     job->setResolution(300);
+    job->setTitle(title);
     job->setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     return job;

@@ -15,12 +15,14 @@ public:
         QString Printer;
         QString File;
         bool Landscape = false;
+        QString Title; // the job's name in the print system
     };
 
     explicit TFakePrintBackend(const QString& folder, const QStringList& installed);
     ~TFakePrintBackend() override;
 
-    std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape) override;
+    std::unique_ptr<QPagedPaintDevice> OpenJob(const TApp_Printer& printer, bool landscape,
+                                               const QString& title) override;
 
     // The jobs opened so far, in order.
     const std::vector<TJob>& Jobs() const { return FJobs; }

@@ -442,7 +442,10 @@ std::deque<quint16> TBase_Decoder::StatusValues() const {
 
 void TBase_Decoder::MarkAlive() {
     FLastHeard = TClock::Current().SteadyMs();
-    MarkRan();
+    {
+        QMutexLocker lock(&FTimeLock);
+        FClock.MarkHeard(FLastHeard);
+    }
     if (!FOnline) {
         FReportOffline = true;
         FOnline = true;

@@ -79,7 +79,7 @@ quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result, bool eitherC
     const quint32 id = FNextHoldId++;
     if (FNextHoldId == 0)
         FNextHoldId = 1;
-    FHeld.push_back({id, t, now, FBatch, eitherClock});
+    FHeld.push_back({id, t, now, FBatch, FHeardBefore, eitherClock});
     result.Doubtful = true;
     result.HoldId = id;
     return id;
@@ -151,7 +151,11 @@ bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
             top = any ? std::max(top, h.Time) : h.Time;
             any = true;
         }
-        if (!any || !FitsClock(t, now, candidate, onTime, top - kBackMs, kOnTimeMs))
+        // t lies on the batch's clock, ahead of it at most by as long as the line was silent before
+        // the batch: its newest may have been held that long.
+        const qint64 held = std::max<qint64>(0, onTime - FHeld[k].Silent);
+        const qint64 shift = std::clamp<qint64>((t - now) - candidate, 0, held);
+        if (!any || !FitsClock(t, now, candidate + shift, onTime, top - kBackMs, kOnTimeMs))
             continue;
         qint64 offset = std::max(candidate, t - now);
         std::vector<bool> onNew(FHeld.size(), false);
@@ -192,13 +196,20 @@ void TDecoder_Clock::MarkRan(qint64 now) {
         FRan = now;
 }
 
+void TDecoder_Clock::MarkHeard(qint64 now) {
+    MarkRan(now);
+    if (now - FHeardLast > kTogetherMs)
+        FHeardBefore = FHeardLast;
+    FHeardLast = std::max(FHeardLast, now);
+}
+
 void TDecoder_Clock::MarkSuspect(std::optional<qint64> reopened) {
     FSuspect = reopened.value_or(kLongAgo);
 }
 
 TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     TResult result;
-    MarkRan(now);
+    MarkHeard(now);
     if (FBatch == 0 || std::abs(now - FBatchArrival) > kTogetherMs)
         ++FBatch;
     FBatchArrival = now;

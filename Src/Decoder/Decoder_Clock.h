@@ -14,6 +14,7 @@
 //   and catches up) or bad frames. One that goes on from a held batch's clock shows the device
 //   changed its clock there: times that arrive together are related by their device times, the
 //   newest is the least late, so the batch's newest sets the new clock and its times count on it.
+//   That newest may itself have been held as long as the line was silent before the batch.
 //   A restarted device sends its times one by one, each as late as the one before, so its second
 //   time goes on from its first.
 // - After a reopened port the first time decides at once: off the clock it starts a new one.
@@ -89,6 +90,8 @@ public:
     TResult Offer(qint64 t, qint64 arrival);
     // The program ran at steady time now: a turn of the decoder's thread.
     void MarkRan(qint64 now);
+    // Bytes of the device arrived at steady time now (the program ran then too).
+    void MarkHeard(qint64 now);
     // The device's port was opened again at steady time reopened, or the device was away (no
     // time: nothing can have been kept for it): its next time may take a new clock at once.
     void MarkSuspect(std::optional<qint64> reopened = std::nullopt);
@@ -118,6 +121,7 @@ private:
         qint64 Time = 0;
         qint64 Arrival = 0;
         quint32 Batch = 0;
+        qint64 Silent = 0;        // the line was silent from here to the time's batch
         bool EitherClock = false; // fitted the reset's clock and the old one before the zero
     };
     struct TSeen {
@@ -160,6 +164,10 @@ private:
     // The batch of the last time and its last arrival.
     quint32 FBatch = 0;
     qint64 FBatchArrival = 0;
+    // The device's bytes arrive in clusters (arrivals less than kTogetherMs apart): the current
+    // one's last arrival, and the last arrival before it.
+    qint64 FHeardLast = 0;
+    qint64 FHeardBefore = 0;
     // The program's last sign of running, and its last stall.
     std::optional<qint64> FRan;
     qint64 FStallFrom = 0;

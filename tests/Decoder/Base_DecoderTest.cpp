@@ -917,7 +917,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
                 passes.push_back({12, m + c.Amount}); // passes after car 4 and is reported first
         }
     }
-    passes.push_back({0, r - 30}); // just before the start, arriving after it
+    if (c.HeardBefore)
+        passes.push_back({0, r - 30}); // just before the start, arriving after it
     std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
     // What comes over the line in its order: the passings, and the answer to the reset (Car -1).
     const bool answers = !late && c.Fault != TFault::ResetIgnored;

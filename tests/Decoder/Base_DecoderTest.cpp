@@ -938,6 +938,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
             arrival = p.Moment + c.Amount + 60;
         if (c.Fault == TFault::Unplug && p.Moment >= back)
             arrival = std::max(arrival, readable);
+        if (!c.HeardBefore && k == 0)
+            arrival += 15; // the first read of a quiet port comes late
         line.emplace_back(arrival, p);
     }
     std::stable_sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -1186,6 +1188,12 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
          .ResolutionMs = 10},
         {.Name = "10 ms clock first heard in the heat, kept through the reset",
          .Fault = TFault::ResetIgnored,
+         .Notice = "T33001 Robi/Lap: 1.0",
+         .ResolutionMs = 10,
+         .HeardBefore = false},
+        {.Name = "10 ms clock first heard in the heat, kept through a reset sent 4.8 s after the start",
+         .Fault = TFault::LateResetKept,
+         .AtMs = 4800,
          .Notice = "T33001 Robi/Lap: 1.0",
          .ResolutionMs = 10,
          .HeardBefore = false},

@@ -264,7 +264,7 @@ class Device:
                 self.holding = True
                 self.hold_until = now + a.hold_for
                 self.event(kind="hold", secs=a.hold_for)
-            if self.holding and now >= self.hold_until:
+            if self.holding and self.readable_at is None and now >= self.hold_until:
                 self.holding = False
                 for data in self.held:
                     self.write(data)

@@ -129,6 +129,10 @@ void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
 }
 
 bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
+    // Data held on its way on the clock, still to catch up: its batch or a later one tells.
+    const bool overtaken = (t - FOffset) + kOnTimeMs < FHeardBefore;
+    if (!overtaken && FitsClock(t, now, FOffset, FOnTime, Floor(now), kAnyLate))
+        return false;
     for (size_t k = 0; k < FHeld.size(); ++k) {
         const quint32 batch = FHeld[k].Batch;
         // A batch is judged from its first held time; t's own batch only by later times.
@@ -216,7 +220,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     const std::optional<qint64> reopened = std::exchange(FSuspect, std::nullopt);
     // After a reopened port one time decides, unless it came with the opening: what the line kept
     // meanwhile is a batch like any other.
-    const bool suspect = reopened && now - *reopened > kTogetherMs;
+    const bool suspect = reopened && now - *reopened > kOpeningMs;
     if (FResetPending) {
         const qint64 since = now - FResetSteady;
         const bool oldClock = FKnown && OnClock(t, now);

@@ -16,7 +16,9 @@
 //   newest is the least late, so the batch's newest sets the new clock and its times count on it.
 //   That newest may itself have been held as long as the line was silent before the batch.
 //   A restarted device sends its times one by one, each as late as the one before, so its second
-//   time goes on from its first.
+//   time goes on from its first. Only a time that cannot itself be held data goes on from a batch:
+//   one the device's own traffic overtook (something of it arrived after the time's moment on the
+//   clock), or one off the clock.
 // - After a reopened port the first time decides at once: off the clock it starts a new one.
 //   What came with the port's opening (an adapter's backlog) is a batch like any other.
 // - A reset is a clock the device may change to: a time on it takes it, a time of the old clock
@@ -47,8 +49,10 @@ public:
     static constexpr qint64 kRecentMs = 5000;
     // A time this late is on time: reported out of order, plus serial and thread delay.
     static constexpr qint64 kOnTimeMs = kBackMs + kAheadMs;
-    // Arrivals this close to each other came together.
-    static constexpr qint64 kTogetherMs = 100;
+    // Arrivals this close to each other came together (a backlog is read in pieces).
+    static constexpr qint64 kTogetherMs = 500;
+    // What arrives this soon after a port opened again was kept for it.
+    static constexpr qint64 kOpeningMs = 100;
     // The decoder's threads turn at least every 5 s (the watchdog's period): a longer gap in which
     // nothing of the program ran is a stall.
     static constexpr qint64 kStallMs = 6000;

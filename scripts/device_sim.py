@@ -14,6 +14,11 @@ Line events (each once, counted from the first passing):
   --gone-at S --gone-for D --clock-after MS   the device unplugged D s, back with its clock at MS
                              (--passings-at-plug: passings from --after-plug s after the plug, its
                              identification --ident-delay s later)
+  --readable-after R         with --gone-at: the port appears only R s after the plug; what the
+                             device sent from the plug on is kept and comes at once then
+  --cut-at S --cut-for D --clock-after MS --pause-for P   the device without power D s with its
+                             port open (no byte, no answer), the cars stopped P s from the cut;
+                             back on a clock at MS
   --unplug-after-reset --away D   unplugged 50 ms after its first clock reset (before the heat
                              starts), back D s later on a restarted clock, with passings from
                              --after-plug s after the plug and its identification only
@@ -75,6 +80,8 @@ class Device:
         self.status_requests = 0
         self.silent = None  # (master, slave, path) of the silent terminal
         self.ttys = []
+        self.cut_until = None
+        self.readable_at = None
         self.event(kind="start", wall=time.time())
         self.open_line()
 
@@ -132,6 +139,8 @@ class Device:
             self.event(kind="holders", path=path, pids=[int(x) for x in r.stdout.split()])
 
     def write(self, data):
+        if self.cut_until is not None:
+            return  # no power
         if self.holding:
             self.held.append(data)
             return
@@ -157,6 +166,8 @@ class Device:
         self.event(kind="reset", why=why, n=self.resets)
 
     def handle_host(self, data):
+        if self.cut_until is not None:
+            return  # no power: what the program sends is lost
         family = self.a.family
         self.pending += data
         if family == "robilap":
@@ -311,7 +322,7 @@ class Device:
                 self.holding = True
                 self.hold_until = now + a.hold_for
                 self.event(kind="hold", secs=a.hold_for)
-            if self.holding and now >= self.hold_until:
+            if self.holding and self.readable_at is None and now >= self.hold_until:
                 self.holding = False
                 for data in self.held:
                     self.write(data)
@@ -324,7 +335,8 @@ class Device:
                     if due is None or now < due:
                         continue
                     drivers[tx] = due + (a.lap + (tx - a.first) * 37 + self.rnd.randint(0, 900)) / 1000.0
-                    if self.gone_until is not None or (self.back_at and due < self.back_at + a.after_plug):
+                    if (self.gone_until is not None or self.cut_until is not None
+                            or (self.back_at and due < self.back_at + a.after_plug)):
                         continue  # the device is away (or its port not taken up yet): the car passes unseen
                     ms = int((due - self.zero) * 1000)
                     if a.family == "amb20":
@@ -354,9 +366,33 @@ class Device:
                 self.fault_done = True
                 self.unplug()
                 self.gone_until = now + a.gone_for
+            if a.cut_at and not self.fault_done and self.passing_from and now - self.passing_from >= a.cut_at:
+                self.fault_done = True
+                self.cut_until = now + a.cut_for
+                self.event(kind="cut", secs=a.cut_for)
+                drivers = {tx: max(due, now + a.pause_for + i * 0.35) for i, (tx, due) in enumerate(drivers.items())}
+            if self.cut_until is not None and now >= self.cut_until:
+                self.cut_until = None
+                self.zero = now - a.clock_after / 1000.0
+                self.epoch += 1
+                self.event(kind="power", clock=a.clock_after)
+            if self.readable_at is not None and now >= self.readable_at:
+                self.readable_at = None
+                self.open_line()
+                self.holding = False
+                for data in self.held:
+                    self.write(data)
+                self.event(kind="readable", n=len(self.held))
+                self.held = []
             if self.gone_until is not None and now >= self.gone_until:
                 self.gone_until = None
-                self.open_line()
+                if a.readable_after:
+                    # the device is back, its port not yet: an adapter keeps what it sends
+                    self.plugged = True
+                    self.holding = True
+                    self.readable_at = now + a.readable_after
+                else:
+                    self.open_line()
                 self.back_at = now
                 self.zero = now - a.clock_after / 1000.0
                 self.epoch += 1
@@ -399,6 +435,10 @@ def main():
     p.add_argument("--gone-at", type=float, default=0)
     p.add_argument("--gone-for", type=float, default=0)
     p.add_argument("--clock-after", type=int, default=0)
+    p.add_argument("--readable-after", type=float, default=0)
+    p.add_argument("--cut-at", type=float, default=0)
+    p.add_argument("--cut-for", type=float, default=0)
+    p.add_argument("--pause-for", type=float, default=0)
     p.add_argument("--passings-at-plug", action="store_true")
     p.add_argument("--unplug-after-reset", action="store_true")
     p.add_argument("--away", type=float, default=10)

@@ -71,8 +71,16 @@ void TBase_Decoder::WakeRest() {
 }
 
 void TBase_Decoder::Rest(int ms) {
-    std::unique_lock lock(FRestLock);
-    FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+    {
+        std::unique_lock lock(FRestLock);
+        FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+    }
+    MarkRan();
+}
+
+void TBase_Decoder::MarkRan() {
+    QMutexLocker lock(&FTimeLock);
+    FClock.MarkRan(TClock::Current().SteadyMs());
 }
 
 bool TBase_Decoder::OnWindowThread() {
@@ -93,7 +101,7 @@ void TBase_Decoder::SetConnected(bool connected) {
         return;
     QMutexLocker lock(&FTimeLock);
     FClockSuspect = false;
-    FClock.MarkSuspect();
+    FClock.MarkSuspect(TClock::Current().SteadyMs());
 }
 
 QString TBase_Decoder::CommLogFolder() const {
@@ -262,10 +270,9 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r) {
     if (c.ResetTook)
         LogLine(QStringLiteral("device time %1 is the first on the clock that the heat start reset").arg(time));
     if (c.Changed) {
-        LogLine(
-            QStringLiteral("device time %1 goes on from a new clock of the device%2: the heat's times go on through "
-                           "the PC's clock")
-                .arg(time, c.Outage ? QStringLiteral(" after it was away") : QString()));
+        LogLine(QStringLiteral("device time %1 goes on from a new clock of the device: the heat's times go on through "
+                               "the PC's clock")
+                    .arg(time));
         ReportClockWentBack();
     }
     if (c.ResetIgnored) {
@@ -435,6 +442,10 @@ std::deque<quint16> TBase_Decoder::StatusValues() const {
 
 void TBase_Decoder::MarkAlive() {
     FLastHeard = TClock::Current().SteadyMs();
+    {
+        QMutexLocker lock(&FTimeLock);
+        FClock.MarkHeard(FLastHeard);
+    }
     if (!FOnline) {
         FReportOffline = true;
         FOnline = true;
@@ -443,6 +454,7 @@ void TBase_Decoder::MarkAlive() {
 }
 
 void TBase_Decoder::CheckWatchdog() {
+    MarkRan();
     if (!Config || !Config->WatchDog || !SilenceMeansOffline())
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)

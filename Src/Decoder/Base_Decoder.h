@@ -151,6 +151,9 @@ protected:
     virtual void Delay(int ms);
     // The decoder thread's pause between turns: ms, or until Stop or Abort.
     void Rest(int ms);
+    // The program runs: a turn of the decoder's thread, evidence for the device's clock that the
+    // program did not stall.
+    void MarkRan();
     void LogData(const QByteArray& bytes, int mode, int kind);
     // A transport that opens again may bring the device back on a new clock: its first time
     // decides, also before the device announced itself.
@@ -206,7 +209,7 @@ private:
         quint32 Generation = 0;
     };
     std::deque<TVerdict> FVerdicts;
-    static constexpr size_t kMaxVerdicts = 64;
+    static constexpr size_t kMaxVerdicts = 2 * TDecoder_Clock::kMaxHeld;
     // Doubtful passings as handed over, by hold id; and the held times counted since, with their
     // passing times, waiting to be handed over again.
     std::map<quint32, TDecoderPassing> FHeldPassings;

@@ -5,8 +5,10 @@
 #include <utility>
 
 namespace {
-// No bound on lateness: data may be held on its way any time.
+// No bound on lateness: data held by a stall of the program.
 constexpr qint64 kAnyLate = std::numeric_limits<qint64>::max() / 4;
+// A port that was not reopened: what comes after it was kept for no one.
+constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 4;
 // A time that arrives this close to the least late one shows the clock on time.
 constexpr qint64 kOnTimeSlackMs = 100;
 constexpr size_t kMaxRecent = 256;
@@ -16,6 +18,16 @@ bool TDecoder_Clock::FitsClock(qint64 t, qint64 now, qint64 offset, qint64 onTim
     const qint64 ahead = (t - now) - offset; // > 0: its moment lies after its arrival
     const qint64 drift = std::max<qint64>(0, now - onTime) / kDriftDivisor;
     return ahead <= kAheadMs + drift && ahead >= -(maxLate + drift) && t >= floor;
+}
+
+bool TDecoder_Clock::OnClock(qint64 t, qint64 now) {
+    const qint64 floor = Floor(now);
+    if (FitsClock(t, now, FOffset, FOnTime, floor, kOnTimeMs))
+        return true;
+    // Later still: held by the program itself, its moment in the stall that ended as it arrived.
+    const qint64 moment = t - FOffset;
+    return FStallTo > FStallFrom && moment >= FStallFrom - kOnTimeSlackMs && now <= FStallTo + kAheadMs &&
+           FitsClock(t, now, FOffset, FOnTime, floor, kAnyLate);
 }
 
 qint64 TDecoder_Clock::Floor(qint64 now) {
@@ -52,6 +64,13 @@ void TDecoder_Clock::Take(qint64 t, qint64 now) {
         FRecent.pop_front();
 }
 
+void TDecoder_Clock::GiveBase(TResult& result) {
+    if (!std::exchange(FBaseDue, false))
+        return;
+    result.SetBase = true;
+    result.Base = FZeroSteady + FOffset;
+}
+
 quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result, bool eitherClock) {
     if (int(FHeld.size()) >= kMaxHeld) {
         result.Decided.push_back({FHeld.front().Id, FHeld.front().Time, false, false, FHeld.front().EitherClock});
@@ -60,7 +79,7 @@ quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result, bool eitherC
     const quint32 id = FNextHoldId++;
     if (FNextHoldId == 0)
         FNextHoldId = 1;
-    FHeld.push_back({id, t, now, eitherClock});
+    FHeld.push_back({id, t, now, FBatch, FHeardBefore, eitherClock});
     result.Doubtful = true;
     result.HoldId = id;
     return id;
@@ -99,7 +118,7 @@ void TDecoder_Clock::HeldBeforeReset(std::vector<TDecision>& decided) {
 void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
     HeldBeforeReset(result.Decided);
     // The clock went on: a held time between its times that was not ahead of its arrival was
-    // reported out of order; any other was a bad frame.
+    // held on its way or reported out of order; any other was a bad frame.
     for (const THeld& h : FHeld) {
         const bool between = h.Time >= FLast - kBackMs && h.Time <= confirming + kBackMs;
         const qint64 drift = std::max<qint64>(0, h.Arrival - FOnTime) / kDriftDivisor;
@@ -110,19 +129,47 @@ void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
 }
 
 bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
+    // Data held on its way on the clock, still to catch up: its batch or a later one tells.
+    const bool overtaken = (t - FOffset) + kOnTimeMs < FHeardBefore;
+    if (!overtaken && FitsClock(t, now, FOffset, FOnTime, Floor(now), kAnyLate))
+        return false;
     for (size_t k = 0; k < FHeld.size(); ++k) {
-        const THeld& first = FHeld[k];
-        if (first.EitherClock)
-            continue; // it fitted a clock of the device
-        const qint64 candidate = first.Time - first.Arrival;
-        if (!FitsClock(t, now, candidate, first.Arrival, first.Time - kBackMs, kLateMs))
+        const quint32 batch = FHeld[k].Batch;
+        // A batch is judged from its first held time; t's own batch only by later times.
+        if (batch == FBatch || (k > 0 && FHeld[k - 1].Batch == batch))
+            continue;
+        // The batch's least late time sets its clock.
+        size_t end = k;
+        qint64 candidate = 0;
+        qint64 onTime = 0;
+        qint64 top = 0;
+        bool any = false;
+        for (; end < FHeld.size() && FHeld[end].Batch == batch; ++end) {
+            const THeld& h = FHeld[end];
+            if (h.EitherClock)
+                continue; // it fitted a clock of the device
+            if (!any || h.Time - h.Arrival > candidate) {
+                candidate = h.Time - h.Arrival;
+                onTime = h.Arrival;
+            }
+            top = any ? std::max(top, h.Time) : h.Time;
+            any = true;
+        }
+        // t lies on the batch's clock, ahead of it at most by as long as the line was silent before
+        // the batch: its newest may have been held that long.
+        const qint64 held = std::max<qint64>(0, onTime - FHeld[k].Silent);
+        const qint64 shift = std::clamp<qint64>((t - now) - candidate, 0, held);
+        if (!any || !FitsClock(t, now, candidate + shift, onTime, top - kBackMs, kOnTimeMs))
             continue;
         qint64 offset = std::max(candidate, t - now);
         std::vector<bool> onNew(FHeld.size(), false);
-        qint64 last = first.Time;
+        qint64 last = top;
         for (size_t j = k; j < FHeld.size(); ++j) {
             const THeld& h = FHeld[j];
-            onNew[j] = j == k || FitsClock(h.Time, h.Arrival, candidate, first.Arrival, last - kBackMs, kLateMs);
+            if (h.EitherClock)
+                continue;
+            // What arrived with the batch is on its clock; later times when they fit it.
+            onNew[j] = j < end || FitsClock(h.Time, h.Arrival, candidate, onTime, last - kBackMs, kOnTimeMs);
             if (onNew[j]) {
                 offset = std::max(offset, h.Time - h.Arrival);
                 last = std::max(last, h.Time);
@@ -144,20 +191,44 @@ bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
     return false;
 }
 
+void TDecoder_Clock::MarkRan(qint64 now) {
+    if (FRan && now - *FRan > kStallMs) {
+        FStallFrom = *FRan;
+        FStallTo = now;
+    }
+    if (!FRan || now > *FRan)
+        FRan = now;
+}
+
+void TDecoder_Clock::MarkHeard(qint64 now) {
+    MarkRan(now);
+    if (now - FHeardLast > kTogetherMs)
+        FHeardBefore = FHeardLast;
+    FHeardLast = std::max(FHeardLast, now);
+}
+
+void TDecoder_Clock::MarkSuspect(std::optional<qint64> reopened) {
+    FSuspect = reopened.value_or(kLongAgo);
+}
+
 TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
     TResult result;
-    const bool suspect = std::exchange(FSuspect, false);
-    // After a reopened port its first time decides: one that came far later than the old clock
-    // says is of a new clock, not data held on its way.
-    const qint64 maxLate = suspect ? kLateMs : kAnyLate;
+    MarkHeard(now);
+    if (FBatch == 0 || std::abs(now - FBatchArrival) > kTogetherMs)
+        ++FBatch;
+    FBatchArrival = now;
+    const std::optional<qint64> reopened = std::exchange(FSuspect, std::nullopt);
+    // After a reopened port one time decides, unless it came with the opening: what the line kept
+    // meanwhile is a batch like any other.
+    const bool suspect = reopened && now - *reopened > kOpeningMs;
     if (FResetPending) {
         const qint64 since = now - FResetSteady;
-        const bool oldClock = FKnown && FitsClock(t, now, FOffset, FOnTime, Floor(now), maxLate);
+        const bool oldClock = FKnown && OnClock(t, now);
         const bool beforeReset = oldClock && t - FOffset < FZeroSteady;
         // The new clock counts from about the reset on, however late its times arrive; a device
         // back on a reopened port that no reset reached started a clock of its own.
         const bool newClock =
-            t <= since + kAheadMs + since / kDriftDivisor && (!suspect || (FResetSent && t >= since - kLateMs));
+            t <= since + kAheadMs + since / kDriftDivisor && (!reopened || (FResetSent && t >= since - kLateMs));
         if (newClock && beforeReset) {
             // Late on the old clock and out of its zero, or on time on the new one: the next
             // times tell.
@@ -170,8 +241,8 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             CountHeldAtReset(result);
             DropHeld(result.Decided);
             FResetPending = false;
-            FBaseAtReset = false;
             FRestarted = true;
+            FBaseDue = false;
             Take(t, now);
             // It read 0 about the reset: a first time that came late must not make the next ones
             // look ahead.
@@ -182,8 +253,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
         }
         if (oldClock || !FKnown) {
             // A time of the old clock (or of one never seen before the reset): the device has
-            // not restarted its clock yet, or keeps it. A clock that started after the heat's
-            // zero has its base already.
+            // not restarted its clock yet, or keeps it. The heat's base on it is given once.
             if (beforeReset) {
                 Take(t, now);
                 result.BeforeReset = true;
@@ -194,10 +264,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             else
                 DropHeld(result.Decided);
             Take(t, now);
-            if (!FRestarted) {
-                result.SetBase = true;
-                result.Base = FZeroSteady + FOffset;
-            }
+            GiveBase(result);
             // Only a reset the device was sent can be ignored; a device that started its clock
             // again after the heat's start ignored only a later one. The time's moment tells,
             // not its arrival.
@@ -213,41 +280,33 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
             DropHeld(result.Decided);
             FResetPending = false;
             FRestarted = true;
-            result.Changed = result.Outage = true;
+            FBaseDue = true;
+            result.Changed = true;
             result.Shift = (t - now) - FOffset;
             FKnown = false;
             Take(t, now);
-            result.SetBase = true;
-            result.Base = FZeroSteady + FOffset;
+            GiveBase(result);
             return result;
         }
         // Fits neither clock: doubtful, as any other time.
     }
     if (!FKnown) {
         Take(t, now);
-        if (std::exchange(FBaseAtReset, false)) {
-            result.SetBase = true;
-            result.Base = FZeroSteady + FOffset;
-        }
+        GiveBase(result);
         return result;
     }
-    const qint64 floor = Floor(now);
-    const bool onClock = FitsClock(t, now, FOffset, FOnTime, floor, maxLate);
-    // A time that came far later than the clock says but goes on from a held time shows that the
-    // device changed its clock there.
-    const bool onTime = onClock && FitsClock(t, now, FOffset, FOnTime, floor, kLateMs);
-    if (!(onClock && (onTime || FHeld.empty())) && ContinueHeld(t, now, result))
-        return result;
-    if (onClock) {
+    if (OnClock(t, now)) {
         if (!FHeld.empty())
             DecideHeld(result, t);
         Take(t, now);
         return result;
     }
+    if (ContinueHeld(t, now, result))
+        return result;
     if (suspect) {
         // Back on a reopened port: one time is enough.
         DropHeld(result.Decided);
-        result.Changed = result.Outage = true;
+        result.Changed = true;
         result.Shift = (t - now) - FOffset;
         FKnown = false;
         Take(t, now);
@@ -258,12 +317,12 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
 }
 
 void TDecoder_Clock::SetZero(qint64 now, bool sent) {
-    FResetMarked = true;
+    FZeroSet = true;
     FResetPending = true;
     FResetSent = sent;
     FRestarted = false;
+    FBaseDue = true;
     FZeroSteady = FResetSteady = now;
-    FBaseAtReset = false;
 }
 
 void TDecoder_Clock::MarkHeatStart(qint64 now) {
@@ -279,7 +338,7 @@ bool TDecoder_Clock::BeginReset(qint64 now) {
         FResetSteady = now;
         return false;
     }
-    if (FResetMarked && now - FResetSteady <= kResetWaitMs)
+    if (FZeroSet && now - FResetSteady <= kResetWaitMs)
         return false;
     SetZero(now, true);
     return true;
@@ -289,24 +348,24 @@ bool TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base, std::vector<TDecis
     DropHeld(decided);
     // The device restarted its clock as the reset reached it, not when its answer came in, however
     // late that was.
-    const qint64 restart = FResetMarked && (FResetPending || now - FResetSteady <= kLateMs) ? FResetSteady : now;
+    const qint64 restart = FZeroSet && (FResetPending || now - FResetSteady <= kLateMs) ? FResetSteady : now;
     FResetPending = false;
-    FBaseAtReset = false;
+    FBaseDue = false;
     NewClock(-restart, restart, 0);
     FRestarted = true;
-    base = FResetMarked ? FZeroSteady - restart : 0;
-    return FResetMarked;
+    base = FZeroSet ? FZeroSteady - restart : 0;
+    return FZeroSet;
 }
 
 bool TDecoder_Clock::ResetRefused(qint64& base, std::vector<TDecision>& decided) {
     HeldBeforeReset(decided);
     FResetPending = false;
-    if (FKnown) {
-        base = FZeroSteady + FOffset;
-        return true;
-    }
-    FBaseAtReset = true;
-    return false;
+    // A base given on the kept clock already stays; without a time the first one gives it.
+    if (!FBaseDue || !FKnown)
+        return false;
+    FBaseDue = false;
+    base = FZeroSteady + FOffset;
+    return true;
 }
 
 void TDecoder_Clock::Forget() {
@@ -315,9 +374,9 @@ void TDecoder_Clock::Forget() {
     FOnTime = 0;
     FLast = 0;
     FRecent.clear();
-    FSuspect = false;
+    FSuspect.reset();
     FResetPending = false;
-    FBaseAtReset = false;
+    FBaseDue = false;
     FHeatMarked = false;
     FRestarted = false;
     FHeld.clear();

@@ -819,7 +819,11 @@ namespace {
 // device sent meanwhile waits on the line and comes at once. HeldLine: the line holds the device's
 // data for Amount ms while the program runs (its watchdog calls the device away). OutOfOrder: from
 // AtMs on, each passing of car 4 is reported after a passing Amount ms later. Drift: the device's
-// clock runs Amount per mille fast (or slow, negative).
+// clock runs Amount per mille fast (or slow, negative). PowerCut: the device is without power for
+// Amount ms from AtMs with its port open (it sends nothing) and the cars stand still for StopMs
+// from AtMs; it comes back on a clock at ClockAfter. Unplug: its port is lost at AtMs, and it comes
+// back Amount ms later on a clock at ClockAfter that it started at the plug; the port is read again
+// only ReadableMs after the plug, and what the device sent meanwhile comes at once then.
 enum class TFault {
     None,
     Ahead,
@@ -833,7 +837,9 @@ enum class TFault {
     Stall,
     HeldLine,
     OutOfOrder,
-    Drift
+    Drift,
+    PowerCut,
+    Unplug
 };
 
 struct THeatCase {
@@ -844,6 +850,14 @@ struct THeatCase {
     qint64 ClockAfter;  // restart or outage: the device's clock when it goes on
     const char* Notice; // the clock notice expected, nullptr for none
     qint64 HeatMs = 120000;
+    qint64 StopMs = 0;     // power cut: the cars stand still this long from AtMs
+    qint64 ReadableMs = 0; // unplug: the port is read again this long after the plug
+    // The device restarted its clock while online this long into the heat (0: never), before the
+    // fault.
+    qint64 FirstChangeMs = 0;
+    qint64 ResolutionMs = 1; // the device's times are whole multiples of it (AMB 20: 10 ms)
+    bool Watchdog = false;
+    bool HeardBefore = true; // the device was heard before the heat (warm-up laps)
 };
 
 struct TSent {
@@ -857,7 +871,7 @@ struct TSent {
 // A heat of 12 cars on a device with its own clock (reset at the start like a RobiLap), whose
 // clock or line misbehaves once as the case says. The decoder's watchdog runs every 5 s while the
 // program runs. Returns what was sent, in the order it was sent.
-std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Decoder& d,
+std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecoder& d,
                            const std::function<void(const TDecoderPassing&)>& deliver, const THeatCase& c,
                            qint64& heatStart) {
     const qint64 s0 = clock.SteadyMs();
@@ -871,9 +885,16 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     const qint64 deviceZero = resetSent + 40; // the device restarts its clock 40 ms after the command
     const qint64 fault = r + c.AtMs;
     const qint64 perMille = 1000 + (c.Fault == TFault::Drift ? c.Amount : 0);
+    const bool away = c.Fault == TFault::PowerCut || c.Fault == TFault::Unplug;
+    const qint64 back = fault + c.Amount; // a device away is back here
+    const qint64 readable = back + c.ReadableMs;
     const auto deviceTime = [&](qint64 m) -> qint64 {
+        if (away && m >= back)
+            return m - back + c.ClockAfter;
         if ((c.Fault == TFault::Restart || c.Fault == TFault::Outage) && m >= fault)
             return m - (c.Fault == TFault::Outage ? fault + c.Amount : fault) + c.ClockAfter;
+        if (c.FirstChangeMs > 0 && m >= r + c.FirstChangeMs)
+            return m - (r + c.FirstChangeMs);
         if (resetTakes && m >= deviceZero)
             return (m - deviceZero) * perMille / 1000;
         return m - s0 + 700000;
@@ -885,25 +906,40 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     };
     std::vector<TSent> passes;
     for (int car = 0; car < 12; ++car) {
-        passes.push_back({car, s0 + 1000 + 300 * car}); // warm-up lap before the heat
+        if (c.HeardBefore)
+            passes.push_back({car, s0 + 1000 + 300 * car}); // warm-up lap before the heat
         for (qint64 m = r + 3000 + 400 * car; m < end; m += 17000 + 300 * car) {
+            // Away or standing still, the car passes unseen.
+            if (away && m >= fault && m < std::max(back + 200, fault + c.StopMs))
+                continue;
             passes.push_back({car, m});
             if (c.Fault == TFault::OutOfOrder && car == 4 && m >= fault)
                 passes.push_back({12, m + c.Amount}); // passes after car 4 and is reported first
         }
     }
-    passes.push_back({0, r - 30}); // just before the start, arriving after it
+    if (c.HeardBefore)
+        passes.push_back({0, r - 30}); // just before the start, arriving after it
     std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
     // What comes over the line in its order: the passings, and the answer to the reset (Car -1).
     const bool answers = !late && c.Fault != TFault::ResetIgnored;
+    // Cars -2 to -4: the port lost, opened again, the device's identification.
     std::vector<std::pair<qint64, TSent>> line; // arrival, passing
     if (answers)
         line.emplace_back(r + 60, TSent{-1, r + 60});
+    if (c.Fault == TFault::Unplug) {
+        line.emplace_back(fault, TSent{-2, fault});
+        line.emplace_back(readable, TSent{-3, readable});
+        line.emplace_back(readable + 600, TSent{-4, readable + 600});
+    }
     for (size_t k = 0; k < passes.size(); ++k) {
         const TSent& p = passes[k];
         qint64 arrival = p.Moment + 10 + qint64(k * 37) % 50;
         if (c.Fault == TFault::OutOfOrder && p.Car == 4 && p.Moment >= fault)
             arrival = p.Moment + c.Amount + 60;
+        if (c.Fault == TFault::Unplug && p.Moment >= back)
+            arrival = std::max(arrival, readable);
+        if (!c.HeardBefore && k == 0)
+            arrival += 15; // the first read of a quiet port comes late
         line.emplace_back(arrival, p);
     }
     std::stable_sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -945,6 +981,19 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
     for (auto& [arrival, p] : line) {
         runUntil(arrival);
         clock.Advance(arrival - clock.SteadyMs());
+        if (p.Car == -2) {
+            d.SetOnline(false);
+            d.SetConnected(false);
+            continue;
+        }
+        if (p.Car == -3) {
+            d.SetConnected(true);
+            continue;
+        }
+        if (p.Car == -4) {
+            d.SetOnline(true);
+            continue;
+        }
         if (p.Car < 0) {
             if (c.Fault == TFault::ResetRefused)
                 d.KeepClockAtReset();
@@ -953,6 +1002,7 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TBase_Deco
             continue;
         }
         qint64 t = deviceTime(p.Moment);
+        t -= t % c.ResolutionMs;
         if (!faultSent && p.Car == 4 && p.Moment >= fault && (c.Fault == TFault::Ahead || c.Fault == TFault::Behind)) {
             t += c.Fault == TFault::Ahead ? c.Amount : -c.Amount;
             p.Bad = true;
@@ -996,6 +1046,7 @@ void StoredRows(const std::vector<TDecoderPassing>& passings, const char* name, 
 // time is the heat time of its moment, every lap is the real gap between two passings of the car,
 // and only a bad frame or a passing before the start stays uncounted.
 TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
+    const char* const kWentBack = "T30200 Robi/Lap: 1.0";
     const THeatCase cases[] = {
         {"a clean heat", TFault::None, 0, 0, 0, nullptr},
         {"one time 30 s ahead", TFault::Ahead, 50000, 30000, 0, "T33000 Robi/Lap: 1.0"},
@@ -1025,11 +1076,138 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
         // A device clock off the PC's over a long heat.
         {"clock 1 % fast", TFault::Drift, 0, 10, 0, nullptr, 1200000},
         {"clock 1 % slow", TFault::Drift, 0, -10, 0, nullptr, 1200000},
+        // A device without power while its port stays open, back on a restarted clock whose times
+        // lie above the last one seen: it sends them one by one, each as late as the one before.
+        {.Name = "power cut 10 s at 13 s, cars stopped 40 s, back at 0",
+         .Fault = TFault::PowerCut,
+         .AtMs = 13000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .StopMs = 40000},
+        {.Name = "power cut 10 s at 13 s, cars stopped 40 s, back at 0, watchdog on",
+         .Fault = TFault::PowerCut,
+         .AtMs = 13000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .StopMs = 40000,
+         .Watchdog = true},
+        {.Name = "power cut 10 s after a first clock change, cars stopped 40 s",
+         .Fault = TFault::PowerCut,
+         .AtMs = 45000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .StopMs = 40000,
+         .FirstChangeMs = 20000},
+        {.Name = "power cut 30 s at 5 s, back at 20 s",
+         .Fault = TFault::PowerCut,
+         .AtMs = 5000,
+         .Amount = 30000,
+         .ClockAfter = 20000,
+         .Notice = kWentBack},
+        {.Name = "power cut 60 s at 5 s, back at 45 s",
+         .Fault = TFault::PowerCut,
+         .AtMs = 5000,
+         .Amount = 60000,
+         .ClockAfter = 45000,
+         .Notice = kWentBack},
+        {.Name = "power cut 30 s after a first clock change, back at 20 s",
+         .Fault = TFault::PowerCut,
+         .AtMs = 25000,
+         .Amount = 30000,
+         .ClockAfter = 20000,
+         .Notice = kWentBack,
+         .FirstChangeMs = 10000},
+        // Unplugged and back on a restarted clock; the port is read only seconds after the plug and
+        // brings at once what the device sent meanwhile.
+        {.Name = "unplugged at 30 s, back 10 s later at 0, port read 12 s after the plug",
+         .Fault = TFault::Unplug,
+         .AtMs = 30000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .ReadableMs = 12000},
+        {.Name = "unplugged at 5 s, back 10 s later at 0, port read 12 s after the plug",
+         .Fault = TFault::Unplug,
+         .AtMs = 5000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .ReadableMs = 12000},
+        {.Name = "unplugged after a first clock change, port read 12 s after the plug",
+         .Fault = TFault::Unplug,
+         .AtMs = 40000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .ReadableMs = 12000,
+         .FirstChangeMs = 20000},
+        {.Name = "unplugged 30 s at 5 s, back at 20 s",
+         .Fault = TFault::Unplug,
+         .AtMs = 5000,
+         .Amount = 30000,
+         .ClockAfter = 20000,
+         .Notice = kWentBack},
+        {.Name = "unplugged 60 s at 5 s, back at 45 s",
+         .Fault = TFault::Unplug,
+         .AtMs = 5000,
+         .Amount = 60000,
+         .ClockAfter = 45000,
+         .Notice = kWentBack},
+        // The faults above early in a heat and after a first clock change.
+        {.Name = "program stopped 30 s at 5 s", .Fault = TFault::Stall, .AtMs = 5000, .Amount = 30000},
+        {.Name = "program stopped 30 s after a first clock change",
+         .Fault = TFault::Stall,
+         .AtMs = 50000,
+         .Amount = 30000,
+         .Notice = kWentBack,
+         .FirstChangeMs = 20000},
+        {.Name = "line held 25 s after a first clock change",
+         .Fault = TFault::HeldLine,
+         .AtMs = 50000,
+         .Amount = 25000,
+         .Notice = kWentBack,
+         .FirstChangeMs = 20000},
+        {.Name = "out of order by 2 s after a first clock change",
+         .Fault = TFault::OutOfOrder,
+         .AtMs = 40000,
+         .Amount = 2000,
+         .Notice = kWentBack,
+         .FirstChangeMs = 20000},
+        {.Name = "one time 30 s ahead at 10 s",
+         .Fault = TFault::Ahead,
+         .AtMs = 10000,
+         .Amount = 30000,
+         .Notice = "T33000 Robi/Lap: 1.0"},
+        // An AMB 20 keeps its clock through the heat start's pulse; its times are whole 10 ms.
+        {.Name = "10 ms clock kept through the reset",
+         .Fault = TFault::ResetIgnored,
+         .Notice = "T33001 Robi/Lap: 1.0",
+         .ResolutionMs = 10},
+        {.Name = "10 ms clock first heard in the heat, kept through the reset",
+         .Fault = TFault::ResetIgnored,
+         .Notice = "T33001 Robi/Lap: 1.0",
+         .ResolutionMs = 10,
+         .HeardBefore = false},
+        {.Name = "10 ms clock first heard in the heat, kept through a reset sent 4.8 s after the start",
+         .Fault = TFault::LateResetKept,
+         .AtMs = 4800,
+         .Notice = "T33001 Robi/Lap: 1.0",
+         .ResolutionMs = 10,
+         .HeardBefore = false},
+        {.Name = "10 ms clock kept through a reset sent 4.8 s after the start",
+         .Fault = TFault::LateResetKept,
+         .AtMs = 4800,
+         .Notice = "T33001 Robi/Lap: 1.0",
+         .ResolutionMs = 10},
     };
     const QStringList clockNotices = {"T33000 Robi/Lap: 1.0", "T33001 Robi/Lap: 1.0", "T30200 Robi/Lap: 1.0"};
     for (const THeatCase& c : cases) {
         TFakeDecoderHost h;
         TResettingDecoder d(h);
+        config.WatchDog = c.Watchdog;
         d.Config = &config;
         d.SetOnline(true);
         h.State = 5;
@@ -1060,11 +1238,14 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
                 const qint64 lap = *counted[i] - before->second.second;
                 // Exact on one clock (the difference of the device's times); through the PC's
                 // clock across a change of it.
+                const auto across = [&](qint64 at) { return b.Moment < r + at && s.Moment >= r + at; };
                 const bool spans =
-                    (c.Fault == TFault::Restart || c.Fault == TFault::Outage || c.Fault == TFault::LateReset) &&
-                    b.Moment < r + c.AtMs && s.Moment >= r + c.AtMs;
+                    ((c.Fault == TFault::Restart || c.Fault == TFault::Outage || c.Fault == TFault::LateReset ||
+                      c.Fault == TFault::PowerCut || c.Fault == TFault::Unplug) &&
+                     across(c.AtMs)) ||
+                    (c.FirstChangeMs > 0 && across(c.FirstChangeMs));
                 if (spans) {
-                    EXPECT_NEAR(double(lap), double(s.Moment - b.Moment), double(TDecoder_Clock::kAheadMs))
+                    EXPECT_NEAR(double(lap), double(s.Moment - b.Moment), 100.0)
                         << c.Name << ": car " << s.Car << " at " << s.Moment - r << " ms";
                 } else {
                     EXPECT_EQ(lap, s.Device - b.Device)
@@ -1097,9 +1278,12 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
     const Case cases[] = {
         {"reset followed, cars 1.0, 1.4 and 1.8 s after each reset", true, {1000, 1400, 1800}, 0, 0, nullptr},
         {"reset followed, one car 0.6 s after the device's start", true, {600}, 0, 0, nullptr},
-        {"reset followed, its first times held to 2.5 s into the heat", true, {1000, 1400, 1800}, 2000, 2500,
-         nullptr},
-        {"reset ignored, the cars before it held to 1 s into the heat", false, {600, 1000, 1400, 1800}, 900, 1000,
+        {"reset followed, its first times held to 2.5 s into the heat", true, {1000, 1400, 1800}, 2000, 2500, nullptr},
+        {"reset ignored, the cars before it held to 1 s into the heat",
+         false,
+         {600, 1000, 1400, 1800},
+         900,
+         1000,
          "T33001 Robi/Lap: 1.0"},
         {"reset ignored, nothing held", false, {600, 1000, 1400, 1800}, 0, 0, "T33001 Robi/Lap: 1.0"},
     };
@@ -1123,8 +1307,7 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
                 passes.push_back({car, m});
         }
         // The line: arrival, what comes (-1 the device's start, -2 the heat start, -3 its reset).
-        std::vector<std::pair<qint64, TSent>> line = {
-            {start, TSent{-1}}, {heat, TSent{-2}}, {heat + 5, TSent{-3}}};
+        std::vector<std::pair<qint64, TSent>> line = {{start, TSent{-1}}, {heat, TSent{-2}}, {heat + 5, TSent{-3}}};
         for (const TSent& p : passes) {
             qint64 arrival = p.Moment + 15;
             if (c.HeldUntil > 0 && p.Moment >= start + c.HeldFrom && arrival < heat + c.HeldUntil)

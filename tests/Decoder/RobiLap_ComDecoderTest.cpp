@@ -6,8 +6,9 @@
 #include "RobiLap_Protocol.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -473,14 +474,16 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
         }
         return decoder->Online();
     }));
-    // The device counts from zero again: 3 s after its restart the car passes.
+    // The device counts from zero again: 3 s after its restart, 0.2 s after the port was opened
+    // again (what comes with the opening may be a backlog), the car passes.
+    clock.Advance(200);
     sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     clock.Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 33000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
-    EXPECT_EQ(host.Passings()[2].Time, 30000u + 21001u); // the real time between the two passings
-    EXPECT_EQ(host.Passings()[3].Time, 30000u + 21001u + 30000u);
+    EXPECT_EQ(host.Passings()[2].Time, 30000u + 21201u); // the real time between the two passings
+    EXPECT_EQ(host.Passings()[3].Time, 30000u + 21201u + 30000u);
     EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
 }
 
@@ -499,8 +502,10 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     clock.Advance(20000);
     ASSERT_TRUE(sim.Plug());
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
-    // The device counts from zero again; its first passing comes before its identification, while
-    // the link waits for a quiet line or the next frame to confirm it.
+    // The device counts from zero again; its first passing comes 0.2 s after the port was opened
+    // again, before its identification, while the link waits for a quiet line or the next frame to
+    // confirm it.
+    clock.Advance(200);
     sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] {
         return decoder->Link().Buffered() == TRobiLap_Protocol::kLenPassing || host.PassingCount() == 3;
@@ -508,7 +513,7 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     clock.Advance(350);
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Trace();
-    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20000u); // the real time since the last passing
+    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20200u); // the real time since the last passing
     clock.Advance(5000);
     sim.Send(TRobiLapSimulator::Passing(7, 8350, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));

@@ -6,12 +6,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,13 +68,22 @@ bool TCore_System::WaitForSingleInstance(int timeoutMs, int pollMs) {
 }
 
 int TCore_System::GetMemoryUsage() {
-    QFile statm("/proc/self/statm");
-    if (statm.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> parts = statm.readAll().simplified().split(' ');
-        bool ok = false;
-        const qint64 pages = parts.size() > 1 ? parts[1].toLongLong(&ok) : 0;
-        if (ok)
-            FWorkingSetKB = int(pages * sysconf(_SC_PAGESIZE) / 1024);
+    // Read twice a second for the status bar: plain calls, no file object.
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[128];
+        const ssize_t n = ::read(fd, text, sizeof(text) - 1);
+        ::close(fd);
+        if (n > 0) {
+            text[n] = '\0';
+            // "size resident shared ...": the second number, in pages.
+            char* end = nullptr;
+            std::strtoll(text, &end, 10);
+            char* residentEnd = nullptr;
+            const long long pages = std::strtoll(end, &residentEnd, 10);
+            if (residentEnd != end)
+                FWorkingSetKB = int(qint64(pages) * sysconf(_SC_PAGESIZE) / 1024);
+        }
     }
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) == 0)

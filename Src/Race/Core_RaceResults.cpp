@@ -178,6 +178,7 @@ void TCore_RaceResults::ClearPassings() {
     while (!FPassings.empty())
         FPassings.pop_back();
     FValidLapCount = 0;
+    FKeptBestN.reset();
 }
 
 void TCore_RaceResults::StartClock(qint64 passingTime) {
@@ -666,6 +667,7 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
     }
     if (counted)
         ++FValidLapCount;
+    FKeptBestN.reset();
     if (!lap.ManualLap)
         SaveOriginals();
     else
@@ -684,6 +686,16 @@ void TCore_RaceResults::ResetSortList() {
     FSortList.clear();
     for (const auto& lap : FPassings)
         FSortList.push_back(lap.get());
+}
+
+std::optional<quint32> TCore_RaceResults::KeptBestN(int n, int variant) const {
+    if (FKeptBestN && FKeptBestN->N == n && FKeptBestN->Variant == variant)
+        return FKeptBestN->Sum;
+    return std::nullopt;
+}
+
+void TCore_RaceResults::KeepBestN(int n, int variant, quint32 sum) {
+    FKeptBestN = TKeptSum{n, variant, sum};
 }
 
 const TKVX_Lap* TCore_RaceResults::PassingAt(int index) const {

@@ -100,6 +100,10 @@ public:
     std::vector<TKVX_Lap*>& SortList() { return FSortList; }
     // Puts the sort list back into passing order.
     void ResetSortList();
+    // A best-n sum of the stored passings (SumBestLaps), kept until they change: the grid sorts
+    // every participant on each passing, while only one of them has a new lap.
+    std::optional<quint32> KeptBestN(int n, int variant) const;
+    void KeepBestN(int n, int variant, quint32 sum);
 
     quint32 PredictLapTime(qint64 lastLap, int variant) const;
     int LapProgressPercent() const;
@@ -209,6 +213,12 @@ private:
     std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
     std::vector<TKVX_Lap*> FSortList;
     int FValidLapCount = 0;
+    struct TKeptSum {
+        int N = 0;
+        int Variant = 0;
+        quint32 Sum = 0;
+    };
+    std::optional<TKeptSum> FKeptBestN; // forgotten whenever the stored passings change
     quint32 FRunStartKey = 0;
     quint8 FState = kWaiting;
     quint8 FTrend = kSteady;

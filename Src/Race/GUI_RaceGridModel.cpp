@@ -144,15 +144,24 @@ int TGUI_RaceGridModel::SetRows(const std::vector<TRace_GridModel::TRow>& rows) 
 int TGUI_RaceGridModel::FlushChanges() {
     FFlushTimer->Stop();
     int emitted = 0;
-    for (size_t i = 0; i < FDirty.size() && FPendingRows > 0; ++i) {
-        const quint32 changed = FDirty[i];
-        if (!changed)
+    size_t i = 0;
+    while (i < FDirty.size() && FPendingRows > 0) {
+        if (!FDirty[i]) {
+            ++i;
             continue;
-        FDirty[i] = 0;
-        --FPendingRows;
+        }
+        // Neighbouring changed rows go in one signal (a re-sort changes a block of rows), so the
+        // view and its listeners run once for the block, over the columns changed in any of them.
+        const size_t top = i;
+        quint32 changed = 0;
+        for (; i < FDirty.size() && FDirty[i]; ++i) {
+            changed |= FDirty[i];
+            FDirty[i] = 0;
+            --FPendingRows;
+        }
         const int first = std::countr_zero(changed);
         const int last = 31 - std::countl_zero(changed);
-        emit dataChanged(index(int(i), first), index(int(i), last), {Qt::DisplayRole});
+        emit dataChanged(index(int(top), first), index(int(i - 1), last), {Qt::DisplayRole});
         ++emitted;
     }
     FPendingRows = 0;

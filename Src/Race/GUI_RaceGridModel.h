@@ -2,9 +2,10 @@
 // The race grid's item model: a copy of the race manager's grid rows, one row per participant in
 // display order, the columns of the race window. A refresh compares the new rows with the shown
 // ones cell by cell (rows are appended or removed at the end, at once). The changed cells are
-// collected and signalled together at most every kFlushMs, one range of columns per row, so
-// the view repaints only what changed and at most a few times a second, however often the race
-// manager refreshes. data() answers the newest rows at once.
+// collected and signalled together at most every kFlushMs, one range per block of neighbouring
+// changed rows over the columns changed in them, so the view repaints only the rows that changed
+// and at most a few times a second, however often the race manager refreshes. data() answers the
+// newest rows at once.
 // Threads: window thread only.
 
 #include "Race_GridModel.h"
@@ -51,8 +52,9 @@ public:
     // Takes the rows over. Added and removed rows are signalled at once, changed cells by the
     // next FlushChanges. Returns the number of rows that changed, were added or removed.
     int SetRows(const std::vector<TRace_GridModel::TRow>& rows);
-    // Signals the changed cells collected since the last flush: one dataChanged per row, over
-    // the columns that changed in it. Returns the number of signals.
+    // Signals the changed cells collected since the last flush: one dataChanged per block of
+    // neighbouring changed rows, over the columns that changed in any of them. Returns the number
+    // of signals.
     int FlushChanges();
     bool ChangesPending() const { return FPendingRows > 0; }
     const TRace_GridModel::TRow* Row(int index) const;

@@ -451,9 +451,17 @@ void TKVX_Group::SortByBestN(bool recompute) {
     }
     n = std::max<quint32>(n, 1);
 
+    // Each entry's results are looked up once; the sort compares many pairs.
+    struct TRanked {
+        TKVX_UserAdds* Entry;
+        const TCore_RaceResults* Results;
+    };
+    std::vector<TRanked> ranked;
+    ranked.reserve(FOrder.size());
     for (TKVX_UserAdds* entry : FOrder) {
         const TKVX_Heat* heat = MemberHeatOfRound(entry);
         TCore_RaceResults* results = heat ? heat->Results() : nullptr;
+        ranked.push_back({entry, results});
         if (!results || results->ValidLapCount() == 0)
             continue;
         if (recompute)
@@ -464,11 +472,9 @@ void TKVX_Group::SortByBestN(bool recompute) {
         results->BestNAverage.SetValue(results->BestNTime.Value() / divisor);
     }
 
-    BubbleSort(FOrder, [this, n](const TKVX_UserAdds* a, const TKVX_UserAdds* b) {
-        const TKVX_Heat* ha = MemberHeatOfRound(a);
-        const TKVX_Heat* hb = MemberHeatOfRound(b);
-        const TCore_RaceResults* ra = ha ? ha->Results() : nullptr;
-        const TCore_RaceResults* rb = hb ? hb->Results() : nullptr;
+    BubbleSort(ranked, [n](const TRanked& a, const TRanked& b) {
+        const TCore_RaceResults* ra = a.Results;
+        const TCore_RaceResults* rb = b.Results;
         if (!ra || !rb)
             return false;
         const quint32 la = ra->Laps;
@@ -488,6 +494,8 @@ void TKVX_Group::SortByBestN(bool recompute) {
         }
         return false;
     });
+    for (size_t i = 0; i < ranked.size(); ++i)
+        FOrder[i] = ranked[i].Entry;
 }
 
 QString TKVX_Group::DisplayName() const {

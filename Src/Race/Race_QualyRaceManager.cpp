@@ -27,7 +27,6 @@
 
 #include <QSqlRecord>
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -371,10 +370,17 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
         const bool average = Ranking().BestNAverage;
         const bool progress = ShowsProgress();
 
-        // Texts of times that did not change since the last refresh are taken over, not rebuilt.
-        std::unordered_map<const TKVX_UserAdds*, const TRace_GridModel::TRow*> previous;
-        for (const TRace_GridModel::TRow& row : FGrid.Rows())
-            previous.emplace(row.Entry, &row);
+        // Texts that did not change since the last refresh are taken over, not rebuilt. An entry's
+        // last row is mostly at its place, else looked for among the few rows.
+        const std::vector<TRace_GridModel::TRow>& shown = FGrid.Rows();
+        const auto previous = [&shown](const TKVX_UserAdds* entry, size_t at) -> const TRace_GridModel::TRow* {
+            if (at < shown.size() && shown[at].Entry == entry)
+                return &shown[at];
+            for (const TRace_GridModel::TRow& row : shown)
+                if (row.Entry == entry)
+                    return &row;
+            return nullptr;
+        };
         const auto text = [](const TRace_GridModel::TRow* old, quint32 oldMs, const QString& oldText, quint32 ms,
                              bool longForm) {
             if (old && oldMs == ms && !oldText.isEmpty())
@@ -387,8 +393,7 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
             if (!entry)
                 continue;
             const int position = int(rows.size()) + 1;
-            const auto found = previous.find(entry);
-            const TRace_GridModel::TRow* old = found == previous.end() ? nullptr : found->second;
+            const TRace_GridModel::TRow* old = previous(entry, rows.size());
             TRace_GridModel::TRow row;
             row.Entry = entry;
             SetRowNumbers(row, entry, position);
@@ -403,8 +408,9 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
                 row.State = results->State();
                 row.Progress = progress ? results->LapProgressPercent() : 0;
                 row.Info = results->InfoText();
-                row.Trend = results->TrendText();
                 row.TrendCode = results->Trend();
+                row.Trend =
+                    old && !old->Trend.isEmpty() && old->TrendCode == row.TrendCode ? old->Trend : results->TrendText();
                 row.Rounds = results->Laps;
                 row.BestNMs = average ? results->BestNAverage.Value() : results->BestNTime.Value();
                 row.RoundTimeMs = results->LastLap.Value();

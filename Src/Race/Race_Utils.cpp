@@ -99,6 +99,8 @@ quint32 SumBestLaps(TCore_RaceResults* results, int n, int variant) {
     const int counted = results->ValidLapCount();
     if (counted == 0 || (variant != 0 && variant != 1))
         return 0;
+    if (const std::optional<quint32> kept = results->KeptBestN(n, variant))
+        return *kept;
     // Consecutive laps are consecutive in passing order, whatever an earlier sum left behind.
     if (variant == 1)
         results->ResetSortList();
@@ -109,9 +111,12 @@ quint32 SumBestLaps(TCore_RaceResults* results, int n, int variant) {
         return 0;
     const int available = std::min<int>(counted, int(laps.size()));
     std::vector<quint32> times;
+    times.reserve(size_t(available));
     for (int i = 0; i < available; ++i)
         times.push_back(laps[size_t(i)]->LTime);
-    return Clamp32(qint64(SumBestTimes(std::move(times), n, variant)));
+    const quint32 sum = Clamp32(qint64(SumBestTimes(std::move(times), n, variant)));
+    results->KeepBestN(n, variant, sum);
+    return sum;
 }
 
 bool AddPilotToGroup(TKVX_Group* group, TKVX_UserAdds* entry, int raceKind) {

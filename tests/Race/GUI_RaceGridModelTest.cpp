@@ -16,7 +16,7 @@ std::vector<TRace_GridModel::TRow> Rows(int count) {
 }
 } // namespace
 
-TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachRowAndResizesAtTheEnd) {
+TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachBlockOfRowsAndResizesAtTheEnd) {
     TGUI_RaceGridModel model;
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -39,40 +39,39 @@ TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachRowAndResizesAtTheEn
     EXPECT_EQ(model.data(model.index(9, TGUI_RaceGridModel::kTrend)).toString(), TGUI_RaceGridModel::TrendArrow(1));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(model.ChangesPending());
-    EXPECT_EQ(model.FlushChanges(), 3);
+    EXPECT_EQ(model.FlushChanges(), 2);
     EXPECT_FALSE(model.ChangesPending());
     struct Case {
-        int Row, First, Last;
+        int Top, Bottom, First, Last;
     };
     const Case cases[] = {
-        {4, TGUI_RaceGridModel::kRounds, TGUI_RaceGridModel::kRoundTime},
-        {5, 0, TGUI_RaceGridModel::kColumnCount - 1}, // the state colours the whole row
-        {9, TGUI_RaceGridModel::kTrend, TGUI_RaceGridModel::kTrend},
+        // Neighbours in one signal; the state colours the whole row.
+        {4, 5, 0, TGUI_RaceGridModel::kColumnCount - 1},
+        {9, 9, TGUI_RaceGridModel::kTrend, TGUI_RaceGridModel::kTrend},
     };
     ASSERT_EQ(changed.count(), int(std::size(cases)));
     for (int i = 0; i < int(std::size(cases)); ++i) {
         const auto topLeft = changed[i][0].value<QModelIndex>();
         const auto bottomRight = changed[i][1].value<QModelIndex>();
-        EXPECT_EQ(topLeft.row(), cases[i].Row) << i;
-        EXPECT_EQ(bottomRight.row(), cases[i].Row) << i;
+        EXPECT_EQ(topLeft.row(), cases[i].Top) << i;
+        EXPECT_EQ(bottomRight.row(), cases[i].Bottom) << i;
         EXPECT_EQ(topLeft.column(), cases[i].First) << i;
         EXPECT_EQ(bottomRight.column(), cases[i].Last) << i;
     }
     EXPECT_EQ(model.FlushChanges(), 0);
 
-    // Only the bars moved: each row signals its progress cell alone, however often it changes
-    // before the flush.
+    // Only the bars moved: one signal for the progress cells of all rows, however often they
+    // change before the flush.
     changed.clear();
     for (int step = 1; step <= 3; ++step) {
         for (auto& row : rows)
             row.Progress = step * 10;
         model.SetRows(rows);
     }
-    EXPECT_EQ(model.FlushChanges(), 12);
-    for (const auto& signal : changed) {
-        EXPECT_EQ(signal[0].value<QModelIndex>().column(), TGUI_RaceGridModel::kProgress);
-        EXPECT_EQ(signal[1].value<QModelIndex>().column(), TGUI_RaceGridModel::kProgress);
-    }
+    EXPECT_EQ(model.FlushChanges(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>(), model.index(0, TGUI_RaceGridModel::kProgress));
+    EXPECT_EQ(changed[0][1].value<QModelIndex>(), model.index(11, TGUI_RaceGridModel::kProgress));
 
     rows.resize(10);
     model.SetRows(rows);

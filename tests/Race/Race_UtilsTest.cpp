@@ -63,6 +63,16 @@ TEST_F(Race_UtilsBestLaps, CorrectedLapCountDoesNotWidenTheWindows) {
     EXPECT_EQ(SumBestLaps(FResults, 8, 0), 80800u);
 }
 
+// The sums are kept between calls: a lap stored later must show in the next sum.
+TEST_F(Race_UtilsBestLaps, SumsFollowTheLapsStoredSince) {
+    EXPECT_EQ(SumBestLaps(FResults, 3, 0), 59800u);
+    FRace.PassAt("1001", 100800);                   // a lap of 19.0 s
+    EXPECT_EQ(SumBestLaps(FResults, 3, 0), 58700u); // 19.0 + 19.8 + 19.9
+    EXPECT_EQ(SumBestLaps(FResults, 2, 1), 38900u); // 19.9 + 19.0
+    FRace.PassAt("1001", 118000);                   // a lap of 17.2 s
+    EXPECT_EQ(SumBestLaps(FResults, 2, 1), 36200u); // 19.0 + 17.2
+}
+
 TEST_F(Race_UtilsBestLaps, SortsKeepTheOrderOfEqualLaps) {
     std::vector<TKVX_Lap*>& laps = FResults->SortList();
     ASSERT_TRUE(SortLapsCountedFirst(laps));

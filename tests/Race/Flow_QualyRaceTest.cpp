@@ -602,27 +602,6 @@ TEST(Flow_QualyRaceTest, TransponderOfAnotherDriverIsRefusedWithTheMessageAndThe
     EXPECT_EQ(w.Fx.Results("1002")->PassingCount(), 1);
 }
 
-namespace {
-// A person stored with his entry in the master data, as the person administration leaves him.
-TKVX_UserAdds* StorePerson(TRaceFixture& fx, const QString& lastName, const QString& firstName,
-                           const QString& transponder) {
-    auto user = std::make_unique<TKVX_User>();
-    user->LastName = lastName;
-    user->FirstName = firstName;
-    EXPECT_NE(user->Insert(), 0u);
-    auto entry = std::make_unique<TKVX_UserAdds>(false);
-    entry->UserKey = user->Key;
-    entry->SectionKey = 1;
-    entry->Transponder1 = transponder;
-    entry->SetUser(user.get());
-    EXPECT_NE(entry->Insert(), 0u);
-    TCore_MasterData& master = fx.Db().MasterData();
-    master.Users()->Add(user.release(), true);
-    master.UserAdds()->Add(entry.get());
-    return entry.release();
-}
-} // namespace
-
 // "Transponder..." on a driver who joined by his car: the number he is given is stored for the
 // person he is named after, and every later passing of it counts in his one row under his name, in
 // this heat and the next. A driver of nobody's car has it for his row of this heat.
@@ -644,7 +623,7 @@ TEST(Flow_QualyRaceTest, NewTransponderOfADriverWhoJoinedByHisCarCountsInHisRowI
         TRaceWindow w(
             [&](TRaceFixture& fx) {
                 if (c.Person)
-                    person = StorePerson(fx, c.Person, "Hans", c.First);
+                    person = fx.StorePerson(c.Person, "Hans", c.First);
             },
             {});
         w.InstallReportWriter(true);

@@ -15,27 +15,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-namespace {
-// A stored person with his entry in the master data, as the person administration leaves him.
-TKVX_UserAdds* StorePerson(TRaceFixture& fx, const QString& lastName, const QString& firstName,
-                           const QString& transponder) {
-    auto user = std::make_unique<TKVX_User>();
-    user->LastName = lastName;
-    user->FirstName = firstName;
-    EXPECT_NE(user->Insert(), 0u);
-    auto entry = std::make_unique<TKVX_UserAdds>(false);
-    entry->UserKey = user->Key;
-    entry->SectionKey = 1;
-    entry->Transponder1 = transponder;
-    entry->SetUser(user.get());
-    EXPECT_NE(entry->Insert(), 0u);
-    TCore_MasterData& master = fx.Db().MasterData();
-    master.Users()->Add(user.release(), true);
-    master.UserAdds()->Add(entry.get());
-    return entry.release();
-}
-} // namespace
-
 TEST(Flow_TXSettingsTest, OkStoresTheTrimmedNumberAndAnEmptyFieldAsZero) {
     struct Case {
         const char* Typed;
@@ -81,8 +60,8 @@ TEST(Flow_TXSettingsTest, NumberOfAnotherPersonOrNoDecoderNumberIsRefusedAndNoth
         {"01001", "1001", {}},
     };
     TRaceFixture fx({"1001", "1002", "1003"});
-    StorePerson(fx, "Weiss", "Walter", "3002");
-    StorePerson(fx, "Null", "Niemand", "0");
+    fx.StorePerson("Weiss", "Walter", "3002");
+    fx.StorePerson("Null", "Niemand", "0");
     fx.Prepare();
     fx.Start();
     fx.PassAt("4242", 1000);
@@ -147,7 +126,7 @@ TEST(Flow_TXSettingsTest, TagIsTypedInEitherCaseAndRefusedWhileAnotherDriverOrPe
         {"1a2b3c4d5", "1a2b3c4d5", nullptr, "at most 8 hexadecimal digits"},
     };
     TRaceFixture fx({"1001", "1002"});
-    StorePerson(fx, "Weiss", "Walter", "C0FFEE");
+    fx.StorePerson("Weiss", "Walter", "C0FFEE");
     fx.Prepare();
     fx.Start();
     fx.PassAt("00A1B2C3", 1000);

@@ -3,6 +3,7 @@
 #include "Core.h"
 #include "Core_CarNumberManager.h"
 #include "Core_RaceConfig.h"
+#include "Core_MasterData.h"
 #include "Core_RaceManager.h"
 #include "Data_Interface.h"
 #include "KVX_G_Scheme.h"
@@ -21,6 +22,7 @@
 #include "Race_Utils.h"
 
 #include <QSqlRecord>
+#include <gtest/gtest.h>
 
 TRaceFixture::TRaceFixture(const QStringList& transponders, int rounds, const QString& existingFolder)
     : FDb(existingFolder) {
@@ -160,4 +162,22 @@ QString TRaceFixture::FinishHeat() {
 
 qint64 TRaceFixture::Count(const QString& sql, const QVariantList& values) const {
     return FDb.Scalar(sql, values).toLongLong();
+}
+
+TKVX_UserAdds* TRaceFixture::StorePerson(const QString& lastName, const QString& firstName,
+                                         const QString& transponder) {
+    auto user = std::make_unique<TKVX_User>();
+    user->LastName = lastName;
+    user->FirstName = firstName;
+    EXPECT_NE(user->Insert(), 0u);
+    auto entry = std::make_unique<TKVX_UserAdds>(false);
+    entry->UserKey = user->Key;
+    entry->SectionKey = 1;
+    entry->Transponder1 = transponder;
+    entry->SetUser(user.get());
+    EXPECT_NE(entry->Insert(), 0u);
+    TCore_MasterData& master = FDb.MasterData();
+    master.Users()->Add(user.release(), true);
+    master.UserAdds()->Add(entry.get());
+    return entry.release();
 }

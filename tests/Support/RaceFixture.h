@@ -48,6 +48,9 @@ public:
     TFakeClock& Clock() { return FClock; }
 
     TKVX_UserAdds* AddMember(const QString& transponder, const QString& lastName);
+    // A person stored with his entry in the master data, as the person administration leaves him;
+    // not a member of the group. The master data owns both.
+    TKVX_UserAdds* StorePerson(const QString& lastName, const QString& firstName, const QString& transponder);
     // Binds the group's heat of the round, sets the race time and prepares the heat (state 3).
     void Prepare(quint32 raceTimeS = 60, int round = 1);
     // Starts the heat; virtual time 0 of the passings is now.

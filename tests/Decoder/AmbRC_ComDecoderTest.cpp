@@ -263,6 +263,9 @@ TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountOnceItCame)
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 3; })); // two at the first start
+    // The first passing after the plug comes a moment after the port opened (what comes with the
+    // opening is the adapter's backlog).
+    clock.Advance(200);
     const qint64 first = clock.SteadyMs();
     sim.Send(TSim::Passing(1, "2", QByteArray::number(double(first - plugged) / 1000, 'f', 3), 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Held() == 1; }));

@@ -17,6 +17,8 @@
 #include "KVX_Track.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
+#include "KVX_UserAddsList.h"
+#include "KVX_UserList.h"
 #include "Race_GroupManager.h"
 #include "Race_SectionManager.h"
 #include "Race_Utils.h"

@@ -95,6 +95,6 @@ void TBase_PcClockDecoder::Execute() {
             lastGreeting = now;
         }
         ReopenIfLost();
-        QThread::msleep(20);
+        Delay(20);
     }
 }

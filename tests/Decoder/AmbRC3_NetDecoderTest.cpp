@@ -45,11 +45,13 @@ struct AmbRC3NetTest : ::testing::Test {
         decoder->Stop();
         decoder->Disconnect();
     }
+    // Online with the answer to the start's time request handled: the clock moves only after the
+    // decoder took the device's time.
     void StartOnline() {
         ASSERT_TRUE(decoder->Connect());
         ASSERT_TRUE(WaitUntil([&] { return sim.ClientConnected(); }));
         ASSERT_TRUE(decoder->InitDecoder());
-        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && decoder->Link().Handled() >= 1; }));
     }
     static void Settle() {
         WaitUntil([] { return false; }, 150);
@@ -64,7 +66,7 @@ TEST_F(AmbRC3NetTest, StartAsksForTheTimeAndTheAnswerBringsItOnlineWithItsBase) 
     ASSERT_TRUE(WaitUntil([&] { return sim.ClientConnected(); }));
     EXPECT_FALSE(decoder->Online());
     ASSERT_TRUE(decoder->InitDecoder());
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && decoder->Link().Handled() == 1; }));
     EXPECT_EQ(sim.Received(), TAmbBinary_Protocol::TimeRequest());
     EXPECT_EQ(sim.Received().toHex(' '), QByteArray("8e 00 00 00 74 b8 00 00 24 00 01 00 8f"));
     EXPECT_EQ(decoder->TimeBase(), 7654321);

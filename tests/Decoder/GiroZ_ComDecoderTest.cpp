@@ -85,16 +85,22 @@ TEST_F(GiroZComTest, DeadTimeAt1999And2000MsAcrossMidnightAndAClockSetBack) {
         {"at 00:00:01.499", 1999, false, 0},
         {"at 00:00:01.500", 1, true, 11500},
     };
+    // Each record goes with a tag of its own behind it: once that one is handed over, the record
+    // before it was judged, at the same time.
+    int marker = 12; // 13 to 18
     for (const Case& c : cases) {
         clock.Advance(c.StepMs);
         const int before = host.PassingCount();
-        sim.Send(TGiroZSimulator::TagRecord(12));
+        const QString markerText = QString::number(++marker);
+        sim.Send(TGiroZSimulator::TagRecord(12) + TGiroZSimulator::TagRecord(marker));
+        ASSERT_TRUE(WaitUntil([&] {
+            return host.PassingCount() > before && host.Passings().back().TxNr == markerText;
+        })) << c.Name;
+        const auto p = host.Passings();
+        ASSERT_EQ(int(p.size()), before + (c.Counts ? 2 : 1)) << c.Name;
         if (c.Counts) {
-            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + 1; })) << c.Name;
-            EXPECT_EQ(host.Passings().back().Time, c.Time) << c.Name;
-        } else {
-            Settle();
-            EXPECT_EQ(host.PassingCount(), before) << c.Name;
+            EXPECT_EQ(p[p.size() - 2].TxNr, "12") << c.Name;
+            EXPECT_EQ(p[p.size() - 2].Time, c.Time) << c.Name;
         }
     }
     EXPECT_EQ(clock.Now(), QDateTime(QDate(2026, 6, 7), QTime(0, 0, 1, 500)));
@@ -102,7 +108,8 @@ TEST_F(GiroZComTest, DeadTimeAt1999And2000MsAcrossMidnightAndAClockSetBack) {
     clock.SetNow(clock.Now().addSecs(-3600));
     clock.Advance(2000);
     sim.Send(TGiroZSimulator::TagRecord(12));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 11; }));
+    EXPECT_EQ(host.Passings().back().TxNr, "12");
     EXPECT_EQ(host.Passings().back().Time, 13500u);
     EXPECT_EQ(host.CountNotices("T11019"), 0);
 }

@@ -5,11 +5,28 @@
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
 
+#include <QThread>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
+
+// The decoder with a count of the waits begun: InitDecoder's on the caller's thread, and the pause
+// between the turns of its own thread.
+class TWaitWatchedKyosho : public TKyoshoIcTag_ComDecoder {
+public:
+    using TKyoshoIcTag_ComDecoder::TKyoshoIcTag_ComDecoder;
+    std::atomic<int> StartWaits{0};
+    std::atomic<int> ThreadWaits{0};
+
+protected:
+    void Delay(int ms) override {
+        ++(QThread::currentThread() == this ? ThreadWaits : StartWaits);
+        TKyoshoIcTag_ComDecoder::Delay(ms);
+    }
+};
 
 struct KyoshoComTest : ::testing::Test {
     TFakeClock clock;
@@ -17,7 +34,7 @@ struct KyoshoComTest : ::testing::Test {
     TFakeDecoderHost host;
     TDecoder config;
     TKyoshoIcTagSimulator sim;
-    std::unique_ptr<TKyoshoIcTag_ComDecoder> decoder;
+    std::unique_ptr<TWaitWatchedKyosho> decoder;
 
     KyoshoComTest() {
         clock.Advance(50000);
@@ -25,23 +42,46 @@ struct KyoshoComTest : ::testing::Test {
         config.BaudRate = 38400;
         config.DecoderType = 6;
         config.InterfaceType = 0;
-        decoder = std::make_unique<TKyoshoIcTag_ComDecoder>(host);
+        decoder = std::make_unique<TWaitWatchedKyosho>(host);
         decoder->Config = &config;
     }
     ~KyoshoComTest() override {
         decoder->Stop();
         decoder->Disconnect();
     }
-    // InitDecoder on another thread, as the manager runs it, while this one serves the device.
+    // InitDecoder on another thread, as the manager runs it, while this one serves the device; the
+    // clock moves once the start has taken its time and waits.
     bool Init(qint64 advanceMs = 0) {
         auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
-        Settle();
+        const auto done = [&] { return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+        WaitUntil([&] { return decoder->StartWaits > 0 || done(); });
         clock.Advance(advanceMs);
-        WaitUntil([&] { return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+        WaitUntil(done);
         return init.get();
     }
-    static void Settle() {
-        WaitUntil([] { return false; }, 120);
+    // Waits until the decoder's thread made a whole turn at the clock's present time.
+    void ThreadTurn() {
+        const int waits = decoder->ThreadWaits;
+        ASSERT_TRUE(WaitUntil([&] { return decoder->ThreadWaits >= waits + 2; }));
+    }
+    // Sends a tag's record with a record of a tag of its own behind it, and waits until that one is
+    // handed over: the first record was judged by then, at the same time.
+    void SendBeforeAMarker(quint32 tag) {
+        static quint32 marker = 0x7000;
+        const QString markerText = QStringLiteral("%1").arg(++marker, 8, 16, QChar('0')).toUpper();
+        sim.Send(TKyoshoIcTagSimulator::TagRecord(tag) + TKyoshoIcTagSimulator::TagRecord(marker));
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto p = host.Passings();
+            return !p.empty() && p.back().TxNr == markerText;
+        })) << tag;
+    }
+    // The passings of the tag.
+    int CountOf(quint32 tag) const {
+        const QString text = QStringLiteral("%1").arg(tag, 8, 16, QChar('0')).toUpper();
+        int n = 0;
+        for (const TDecoderPassing& p : host.Passings())
+            n += p.TxNr == text ? 1 : 0;
+        return n;
     }
 };
 
@@ -83,17 +123,14 @@ TEST_F(KyoshoComTest, DeadTimePerTag) {
         {1, 1, true},     {2, 99, false}, // 1999 ms after tag 2
         {2, 1, true},
     };
-    int counted = 0;
+    int counted[3] = {0, 0, 0};
     for (const Case& c : cases) {
         clock.Advance(c.StepMs);
-        sim.Send(TKyoshoIcTagSimulator::TagRecord(c.Tag));
-        if (c.Counts) {
-            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == counted + 1; })) << c.Tag << " " << c.StepMs;
-        } else {
-            Settle();
-        }
-        counted += c.Counts ? 1 : 0;
-        EXPECT_EQ(host.PassingCount(), counted) << c.Tag << " " << c.StepMs;
+        SendBeforeAMarker(c.Tag);
+        if (HasFatalFailure())
+            return;
+        counted[c.Tag] += c.Counts ? 1 : 0;
+        EXPECT_EQ(CountOf(c.Tag), counted[c.Tag]) << c.Tag << " " << c.StepMs;
     }
 }
 
@@ -102,17 +139,20 @@ TEST_F(KyoshoComTest, QuietDeviceIsNoFailedStartAndSilenceLeavesItAsItWas) {
     ASSERT_TRUE(decoder->Connect());
     EXPECT_TRUE(Init(5001));
     EXPECT_FALSE(decoder->Online());
+    // The start's greeting went unanswered, and the thread has its time of it.
+    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 1; }));
+    ThreadTurn();
     sim.Answer = true;
     clock.Advance(6001); // greeted again: not heard since the port opened
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     const int starts = sim.StartCommands;
-    EXPECT_GE(starts, 2);
+    EXPECT_EQ(starts, 2);
     // A minute without a tag, the watchdog set: still there, and not started again mid-heat.
     config.WatchDog = true;
     sim.Answer = false;
     for (int i = 0; i < 12; ++i) {
         clock.Advance(5001);
-        WaitUntil([] { return false; }, 30);
+        ThreadTurn();
     }
     EXPECT_TRUE(decoder->Online());
     EXPECT_EQ(sim.StartCommands, starts);

@@ -97,10 +97,21 @@ void TBase_Decoder::SetOnline(bool online) {
 }
 
 void TBase_Decoder::SetConnected(bool connected) {
-    if (FConnected.exchange(connected) || !connected)
-        return;
+    const bool was = FConnected.exchange(connected);
     QMutexLocker lock(&FTimeLock);
+    if (!connected) {
+        FPortLost = FPortLost || was;
+        FOpeningRead = false;
+        return;
+    }
+    if (was)
+        return;
+    FPortLost = false;
     FClockSuspect = false;
+    // The port thread read what came with the opening before it was told here: that batch was
+    // taken from its arrival already.
+    if (std::exchange(FOpeningRead, false))
+        return;
     FClock.MarkSuspect(TClock::Current().SteadyMs());
 }
 
@@ -158,7 +169,13 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state, qint64 no
     TRelation r;
     const qint64 baseBefore = FTimeBase;
     if (HasDeviceClock()) {
-        if (FClockSuspect && FOnline) {
+        if (FPortLost && !FOpeningRead) {
+            // Read on a port opened again before its opening was told: what came with the opening,
+            // which opened at the latest as it arrived.
+            FOpeningRead = true;
+            FClockSuspect = false;
+            FClock.MarkSuspect(now);
+        } else if (FClockSuspect && FOnline) {
             // The device was away and has announced itself again.
             FClockSuspect = false;
             FClock.MarkSuspect();
@@ -336,6 +353,8 @@ void TBase_Decoder::ReportClockWentBack() {
 void TBase_Decoder::ForgetDeviceTimes() {
     FClock.Forget();
     FClockSuspect = false;
+    FPortLost = false;
+    FOpeningRead = false;
     FRecounts.clear();
     FHeldPassings.clear();
 }

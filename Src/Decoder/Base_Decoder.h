@@ -197,6 +197,9 @@ private:
     QDateTime FTimeBaseTaken;
     // The device went offline while online: its clock may have changed when it is back.
     bool FClockSuspect = false;
+    // The port was lost and its opening again is not told yet; bytes were read on it meanwhile.
+    bool FPortLost = false;
+    bool FOpeningRead = false;
     // The base was set from the device's clock (a clock change or a judged reset): any value is
     // a base then, 0 and negative ones too.
     bool FBaseFixed = false;

@@ -852,6 +852,8 @@ struct THeatCase {
     qint64 HeatMs = 120000;
     qint64 StopMs = 0;     // power cut: the cars stand still this long from AtMs
     qint64 ReadableMs = 0; // unplug: the port is read again this long after the plug
+    // Unplug: the port's opening is told this long after that first read (0: before it).
+    qint64 OpenToldMs = 0;
     // The device restarted its clock while online this long into the heat (0: never), before the
     // fault.
     qint64 FirstChangeMs = 0;
@@ -928,7 +930,7 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
         line.emplace_back(r + 60, TSent{-1, r + 60});
     if (c.Fault == TFault::Unplug) {
         line.emplace_back(fault, TSent{-2, fault});
-        line.emplace_back(readable, TSent{-3, readable});
+        line.emplace_back(readable + c.OpenToldMs, TSent{-3, readable + c.OpenToldMs});
         line.emplace_back(readable + 600, TSent{-4, readable + 600});
     }
     for (size_t k = 0; k < passes.size(); ++k) {
@@ -1136,6 +1138,16 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
          .ClockAfter = 0,
          .Notice = kWentBack,
          .ReadableMs = 12000},
+        {.Name = "unplugged at 30 s, back 10 s later at 0, 10 ms clock, port read 12 s after the plug before its "
+                 "opening is told",
+         .Fault = TFault::Unplug,
+         .AtMs = 30000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack,
+         .ReadableMs = 12000,
+         .OpenToldMs = 30,
+         .ResolutionMs = 10},
         {.Name = "unplugged after a first clock change, port read 12 s after the plug",
          .Fault = TFault::Unplug,
          .AtMs = 40000,
@@ -1209,6 +1221,7 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
         TResettingDecoder d(h);
         config.WatchDog = c.Watchdog;
         d.Config = &config;
+        d.SetConnected(true);
         d.SetOnline(true);
         h.State = 5;
         qint64 r = 0;

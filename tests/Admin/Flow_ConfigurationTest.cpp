@@ -621,12 +621,8 @@ TEST(Flow_ConfigurationTest, EveryPageShowsItsTextsWholeAndOkAndCancelInReachAtE
     const Case cases[] = {{{800, 600}, 8}, {{800, 600}, 16}, {{1600, 1000}, 8}, {{1600, 1000}, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
-        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
-            TIniFile ini(folder.File("Config/config.ini"));
-            ini.WriteInteger("Font", "Size", c.FontSize);
-            ini.WriteInteger("GridFont", "Size", c.FontSize);
-            ASSERT_TRUE(ini.UpdateFile());
-        });
+        TGuiRunningProgram program(
+            [&c](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, c.FontSize); });
         program.Main().resize(c.Main);
         TGuiRunningProgram::Settle();
         TFlow_Configuration* flow = OpenDialog(program, nullptr);

@@ -400,14 +400,8 @@ TEST(ProgramWindowsTest, EveryWindowOpensWholeInTheShippedWindowAndAtTheLargeFon
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
-        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
-            if (c.FontSize == 0)
-                return;
-            TIniFile ini(folder.File("Config/config.ini"));
-            ini.WriteInteger("Font", "Size", c.FontSize);
-            ini.WriteInteger("GridFont", "Size", c.FontSize);
-            ASSERT_TRUE(ini.UpdateFile());
-        });
+        TGuiRunningProgram program(
+            [&c](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, c.FontSize); });
         program.Main().resize(c.Main);
         ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return program.Main().size() == c.Main; }));
         QMdiArea* area = program.Main().MdiArea();
@@ -500,17 +494,6 @@ TEST(ProgramWindowsTest, AWindowComesBackInsideWhenTheParticipantListTakesItsRoo
 
 namespace {
 
-// The program in the shipped 800 x 600 main window with the participant list beside the area, at
-// the given program font (0: the shipped one).
-void UseProgramFont(TTempProgramFolder& folder, int size) {
-    if (size == 0)
-        return;
-    TIniFile ini(folder.File("Config/config.ini"));
-    ini.WriteInteger("Font", "Size", size);
-    ini.WriteInteger("GridFont", "Size", size);
-    ASSERT_TRUE(ini.UpdateFile());
-}
-
 bool InTheSmallWindow(TGuiRunningProgram& program) {
     program.Main().resize(800, 600);
     return TGuiRunningProgram::WaitUntil(
@@ -551,8 +534,9 @@ void LayOut(QWidget* form) {
 TEST(ProgramWindowsTest, ALongPersonNameLeavesTheGridAndTheFormInView) {
     for (int font : {0, 16}) {
         SCOPED_TRACE(testing::Message() << "font " << font);
-        TGuiRunningProgram program([font](TTempProgramFolder& folder) { UseProgramFont(folder, font); },
-                                   TGuiRunningProgram::TAutoStart::Stopped);
+        TGuiRunningProgram program(
+            [font](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, font); },
+            TGuiRunningProgram::TAutoStart::Stopped);
         ASSERT_TRUE(InTheSmallWindow(program));
         App->OpenUserAdministration();
         TFlow_UserAdministration& flow = *App->UserAdministrationFlow();
@@ -572,11 +556,13 @@ TEST(ProgramWindowsTest, ALongPersonNameLeavesTheGridAndTheFormInView) {
         const QTableView* grid = form->cxUserTable;
         for (int column : {TGUI_UserAdministrationDlg::kColumnID, TGUI_UserAdministrationDlg::kColumnName})
             EXPECT_TRUE(ColumnSeen(grid, column)) << column;
-        for (QWidget* field : form->cxTabSheet1->findChildren<QWidget*>())
+        for (QWidget* field : form->cxTabSheet1->findChildren<QWidget*>()) {
             if (field->isVisible() &&
-                (qobject_cast<QLineEdit*>(field) || qobject_cast<QLabel*>(field) || qobject_cast<QDateEdit*>(field)))
+                (qobject_cast<QLineEdit*>(field) || qobject_cast<QLabel*>(field) || qobject_cast<QDateEdit*>(field))) {
                 EXPECT_TRUE(GuiWholeText::WhollyVisible(field))
                     << field->metaObject()->className() << " " << field->objectName().toStdString();
+            }
+        }
     }
 }
 
@@ -587,8 +573,9 @@ TEST(ProgramWindowsTest, ALongPersonNameLeavesTheGridAndTheFormInView) {
 TEST(ProgramWindowsTest, HelpPagesKeepTheirRoomBesideTheTopicTree) {
     for (int font : {0, 16}) {
         SCOPED_TRACE(testing::Message() << "font " << font);
-        TGuiRunningProgram program([font](TTempProgramFolder& folder) { UseProgramFont(folder, font); },
-                                   TGuiRunningProgram::TAutoStart::Stopped);
+        TGuiRunningProgram program(
+            [font](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, font); },
+            TGuiRunningProgram::TAutoStart::Stopped);
         ASSERT_TRUE(InTheSmallWindow(program));
         program.Action("actHelp")->trigger();
         ASSERT_NE(App->HelpFlow(), nullptr);

@@ -210,6 +210,29 @@ TEST(GUI_RaceDlgTest, NameColumnTakesTheWidthOfTheHeatsNames) {
     EXPECT_EQ(CutCells(dialog), 0);
 }
 
+namespace {
+// Opens the race window, filled by hand, maximised in a main window of size beside the shown
+// participant list; nullptr when it does not get there.
+TGUI_RaceDlg* OpenBesideTheList(TGuiRunningProgram& program, QSize size) {
+    program.Main().resize(size);
+    program.Action("actQualyRace")->trigger();
+    if (!App->RaceFlow())
+        return nullptr;
+    TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
+    FillGridByHand(dialog);
+    auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
+    const QWidget* area = program.Main().MdiArea()->viewport();
+    QWidget* list = program.Main().PrintMenuPanel();
+    if (!list->isVisible())
+        program.Action("actShowPrintMenu")->trigger();
+    const bool there = TGuiRunningProgram::WaitUntil([&] {
+        return program.Main().size() == size && list->isVisible() && frame->isMaximized() &&
+               frame->height() == area->height();
+    });
+    return there ? &dialog : nullptr;
+}
+} // namespace
+
 // The race window maximised in the shipped 800 x 600 main window beside the participant list, and
 // on a large screen at the large program font: the lap, total and best-lap times of the grid show
 // without scrolling. The driver column gives up the width (its long names show cut short) only
@@ -223,26 +246,14 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantList) {
     const Case cases[] = {{{800, 600}, 8, false}, {{1600, 1000}, 16, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize);
-        TGuiRunningProgram program([&c](TTempProgramFolder& folder) {
-            TIniFile ini(folder.File("Config/config.ini"));
-            ini.WriteInteger("Font", "Size", c.FontSize);
-            ini.WriteInteger("GridFont", "Size", c.FontSize);
-            ASSERT_TRUE(ini.UpdateFile());
-        });
-        program.Main().resize(c.Main);
-        program.Action("actQualyRace")->trigger();
-        ASSERT_NE(App->RaceFlow(), nullptr);
-        TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
-        FillGridByHand(dialog);
+        TGuiRunningProgram program(
+            [&c](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, c.FontSize); });
+        TGUI_RaceDlg* opened = OpenBesideTheList(program, c.Main);
+        ASSERT_NE(opened, nullptr);
+        TGUI_RaceDlg& dialog = *opened;
         auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
         const QWidget* area = program.Main().MdiArea()->viewport();
-        QWidget* list = program.Main().PrintMenuPanel();
-        if (!list->isVisible())
-            program.Action("actShowPrintMenu")->trigger();
-        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
-            return program.Main().size() == c.Main && list->isVisible() && frame->isMaximized() &&
-                   frame->height() == area->height();
-        }));
+        const QWidget* list = program.Main().PrintMenuPanel();
         // The window itself lies whole in the area beside the list.
         EXPECT_EQ(frame->geometry(), area->rect());
         dialog.Model->SetRows(WideRows(4));
@@ -298,29 +309,14 @@ TEST(GUI_RaceDlgTest, TimesStayInViewBesideTheParticipantListWhateverTheNames) {
         SCOPED_TRACE(testing::Message() << c.Main.width() << "x" << c.Main.height() << " font " << c.FontSize << ", "
                                         << c.Letters << " letters");
         TGuiRunningProgram program(
-            [&c](TTempProgramFolder& folder) {
-                if (c.FontSize == 0)
-                    return;
-                TIniFile ini(folder.File("Config/config.ini"));
-                ini.WriteInteger("Font", "Size", c.FontSize);
-                ini.WriteInteger("GridFont", "Size", c.FontSize);
-                ASSERT_TRUE(ini.UpdateFile());
-            },
+            [&c](TTempProgramFolder& folder) { TGuiRunningProgram::UseProgramFont(folder, c.FontSize); },
             TGuiRunningProgram::TAutoStart::Stopped);
-        program.Main().resize(c.Main);
-        program.Action("actQualyRace")->trigger();
-        ASSERT_NE(App->RaceFlow(), nullptr);
-        TGUI_RaceDlg& dialog = *App->RaceFlow()->Form();
-        FillGridByHand(dialog);
+        TGUI_RaceDlg* opened = OpenBesideTheList(program, c.Main);
+        ASSERT_NE(opened, nullptr);
+        TGUI_RaceDlg& dialog = *opened;
         auto* frame = qobject_cast<QMdiSubWindow*>(dialog.parentWidget());
         const QWidget* area = program.Main().MdiArea()->viewport();
-        QWidget* list = program.Main().PrintMenuPanel();
-        if (!list->isVisible())
-            program.Action("actShowPrintMenu")->trigger();
-        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] {
-            return program.Main().size() == c.Main && list->isVisible() && frame->isMaximized() &&
-                   frame->geometry() == area->rect();
-        }));
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil([&] { return frame->geometry() == area->rect(); }));
         auto rows = WideRows(40);
         rows[1].Driver = "Driver 1";
         dialog.Model->SetRows(rows);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <gtest/gtest.h>
 
 TGuiRunningProgram::TGuiRunningProgram(const std::function<void(TTempProgramFolder&)>& prepare, TAutoStart autoStart) {
     if (prepare)
@@ -48,6 +49,15 @@ void TGuiRunningProgram::NoRaceWindowAtStart(TTempProgramFolder& folder) {
     TIniFile ini(folder.File("Config/Race/RaceConfig.ini"));
     ini.WriteBool("Race", "AutoStart", false);
     ini.UpdateFile();
+}
+
+void TGuiRunningProgram::UseProgramFont(TTempProgramFolder& folder, int size) {
+    if (size == 0)
+        return;
+    TIniFile ini(folder.File("Config/config.ini"));
+    ini.WriteInteger("Font", "Size", size);
+    ini.WriteInteger("GridFont", "Size", size);
+    ASSERT_TRUE(ini.UpdateFile());
 }
 
 void TGuiRunningProgram::Settle(int ms) {

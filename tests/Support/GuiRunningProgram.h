@@ -34,6 +34,8 @@ public:
     // A prepare step: the program opens no race window at its start, so no heat starts by itself
     // a second later (on a busy machine that second can pass before the test's first step).
     static void NoRaceWindowAtStart(TTempProgramFolder& folder);
+    // A prepare step: the program and grid font at size points (0: the shipped ones).
+    static void UseProgramFont(TTempProgramFolder& folder, int size);
     // Runs pending events (posted window messages included) for a short while.
     static void Settle(int ms = 50);
     // Runs events until done says so, also once every widget whose layout waits is laid out (true),

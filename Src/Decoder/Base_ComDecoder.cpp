@@ -196,6 +196,11 @@ void TBase_ComDecoder::PortFailed() {
     OnTransportLost();
 }
 
+TBase_ComDecoder::TLineSettings TBase_ComDecoder::LiveSettings() const {
+    QMutexLocker lock(&FSettingsLock);
+    return FLive;
+}
+
 bool TBase_ComDecoder::ReopenIfLost() {
     if (!FLost || Terminated())
         return false;
@@ -203,11 +208,7 @@ bool TBase_ComDecoder::ReopenIfLost() {
     if (now - FLastReopenMs < kReopenPeriodMs)
         return false;
     FLastReopenMs = now;
-    TLineSettings live;
-    {
-        QMutexLocker lock(&FSettingsLock);
-        live = FLive;
-    }
+    const TLineSettings live = LiveSettings();
     // Decided again on the port thread, in turn with Connect and ClosePort: a port that was opened
     // or closed on request meanwhile stays as it is.
     bool tried = false;
@@ -231,11 +232,7 @@ bool TBase_ComDecoder::ReopenIfLost() {
 bool TBase_ComDecoder::ReopenPort() {
     if (Terminated())
         return false;
-    TLineSettings live;
-    {
-        QMutexLocker lock(&FSettingsLock);
-        live = FLive;
-    }
+    const TLineSettings live = LiveSettings();
     bool tried = false;
     const bool open = RunOnPort([this, live, &tried] {
         // A port closed, lost or opened on request meanwhile stays as it is.

@@ -86,6 +86,8 @@ private:
     void SetLines(bool on);
     // The device is gone: the line hung up or its descriptor failed; port thread.
     bool LineGone() const;
+    // The line settings the port was last opened with.
+    TLineSettings LiveSettings() const;
 
     QThread FPortThread;
     QObject* FPortContext = nullptr; // lives in FPortThread

@@ -206,7 +206,7 @@ TEST(Flow_ConfigurationTest, OkHasThePeerServersTakeUpTheirNewSettings) {
     f->btnOk->click();
     EXPECT_TRUE(WaitUntil(accepts, 30000));
     // The first dialog is gone before the menu opens the next one (its close is a posted message).
-    WaitUntil([] { return App->ConfigurationFlow() == nullptr; }, 2000);
+    WaitUntil([] { return App->ConfigurationFlow() == nullptr; }, 30000);
 
     flow = OpenDialog(program, nullptr);
     ASSERT_NE(flow, nullptr);

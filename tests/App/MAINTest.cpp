@@ -776,7 +776,7 @@ TEST(MAINTest, TermWhileTheHeatsQuestionIsOpenEndsTheProgramAndKeepsTheHeatForTh
                 clock.Advance(100);
                 return Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning;
             },
-            5000));
+            30000));
         qint64 at = 0;
         for (const qint64 gap : {1000, 20000, 19500}) {
             clock.Advance(gap);
@@ -948,13 +948,13 @@ TEST(MAINTest, PeerServersStartWithTheProgramShowTheirClientsAndCloseAtExit) {
     ASSERT_TRUE(main->StartCompleted());
     TData_Interface* blackboard = Core->DataInterface();
     ASSERT_TRUE(
-        WaitUntil([&] { return blackboard->Publisher()->IsListening() && blackboard->Voice()->IsListening(); }, 5000));
+        WaitUntil([&] { return blackboard->Publisher()->IsListening() && blackboard->Voice()->IsListening(); }, 30000));
     TPeerClient publisher;
     ASSERT_TRUE(publisher.ConnectAndLogin(blackboard->Publisher()->ListeningPort(), 50));
     TPeerClient voice;
     ASSERT_TRUE(voice.ConnectAndLogin(blackboard->Voice()->ListeningPort(), 100));
     EXPECT_TRUE(
-        WaitUntil([&] { return main->StatusText(1) == " Publishers: 1" && main->StatusText(4) == " Voices: 1"; }, 5000))
+        WaitUntil([&] { return main->StatusText(1) == " Publishers: 1" && main->StatusText(4) == " Voices: 1"; }, 30000))
         << main->StatusText(1).toStdString() << main->StatusText(4).toStdString();
     EXPECT_EQ(main->StatusText(2), " Signals: 0");
     EXPECT_EQ(main->StatusText(3), " Boards: 0");

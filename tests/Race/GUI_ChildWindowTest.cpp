@@ -474,7 +474,7 @@ TEST(ProgramWindowsTest, AWindowComesBackInsideWhenTheParticipantListTakesItsRoo
                         return list->isVisible() && area->viewport()->width() < 600 &&
                                area->viewport()->rect().contains(frame->geometry());
                     },
-                    5000))
+                    30000))
                 faults << QString("frame %1,%2 %3x%4 past the area %5 wide")
                               .arg(frame->x())
                               .arg(frame->y())

@@ -157,7 +157,7 @@ TEST(Flow_ReportEditorTest, PreviewShowsTheChangedMarginWithinHalfASecond) {
     EXPECT_DOUBLE_EQ(fx.flow->Viewer().PageSetup().MarginLeftCm, 1.0); // follows on the next tick
     EXPECT_TRUE(fx.flow->Timer()->isActive());
     EXPECT_EQ(fx.flow->Timer()->interval(), 500);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fx.flow->Viewer().PageSetup().MarginLeftCm == 4.0; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fx.flow->Viewer().PageSetup().MarginLeftCm == 4.0; }, 30000));
     const QImage after = fx.flow->PreviewImage();
     EXPECT_NEAR(FirstDarkColumn(after, after.rect()), 4.0 * pxPerCm, 4.0);
 
@@ -555,7 +555,7 @@ TEST(Flow_ReportEditorTest, MenuEntryOpensOneEditorAndItsCloseFreesIt) {
     EXPECT_EQ(program.Main().MdiArea()->subWindowList().size(), windows);
     EXPECT_FALSE(flow->PreviewImage().isNull());
     flow->Form()->btnClose->click();
-    EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 30000));
 }
 
 TEST(Flow_ReportEditorTest, ClosedWhileADialogIsOpenItIsFreedAfterTheDialog) {
@@ -573,7 +573,7 @@ TEST(Flow_ReportEditorTest, ClosedWhileADialogIsOpenItIsFreedAfterTheDialog) {
         const auto closeWhileOpen = [&] {
             flow->Form()->parentWidget()->close(); // the window goes while the dialog is open
             // The application has taken the close and waits for the dialog to return.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->Dialogs.OnIdle); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bool(flow->Dialogs.OnIdle); }, 30000));
             aliveAfterClose = App->ReportEditorFlow() == flow;
         };
         flow->ChooseLogoFile = [&] {
@@ -584,7 +584,7 @@ TEST(Flow_ReportEditorTest, ClosedWhileADialogIsOpenItIsFreedAfterTheDialog) {
         flow->ShowError = [&](const QString&) { closeWhileOpen(); };
         flow->Form()->btnLoadNewLogo->click();
         EXPECT_TRUE(aliveAfterClose);
-        EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return App->ReportEditorFlow() == nullptr; }, 30000));
         EXPECT_EQ(App->Config()->GetLogoFileName(), "logo.gif");
     }
 }

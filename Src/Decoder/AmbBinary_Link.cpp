@@ -16,6 +16,7 @@ void TAmbBinary_Link::Process(TByteBuffer& buffer) {
     TAmbBinary_Protocol::TResult result;
     {
         QMutexLocker lock(&FLock);
+        FArrivalMs = TClock::Current().SteadyMs();
         FPending = &passings;
         result = TAmbBinary_Protocol::Parse(buffer, *this);
         FPending = nullptr;
@@ -29,6 +30,7 @@ void TAmbBinary_Link::Receive(const QByteArray& bytes) {
     TAmbBinary_Protocol::TResult result;
     {
         QMutexLocker lock(&FLock);
+        FArrivalMs = TClock::Current().SteadyMs();
         FRxBuffer.Append(bytes);
         FPending = &passings;
         result = TAmbBinary_Protocol::Parse(FRxBuffer, *this);
@@ -99,7 +101,7 @@ void TAmbBinary_Link::OnRecord(TDataRecord& r) {
         passing.Source = 3;
         passing.SeqNr = quint32(r.FieldByType(0x01).AsInt64());
         passing.TxNr = r.FieldByType(0x03).AsString(QStringLiteral("0"));
-        passing.Time = FDecoder.RelativeTime(r.FieldByType(0x04).AsInt64() / 1000);
+        passing.Time = FDecoder.RelativeTime(r.FieldByType(0x04).AsInt64() / 1000, FArrivalMs);
         passing.Hits = r.FieldByType(0x06).AsInteger();
         passing.Strength = r.FieldByType(0x05).AsInteger();
         passing.BatteryLoop = (r.FieldByType(0x08).AsInteger() & 1) ? 0 : 2;
@@ -112,7 +114,7 @@ void TAmbBinary_Link::OnRecord(TDataRecord& r) {
         break;
     case TDataRecord::kTime:
         FDecoder.SetTimeBase(r.FieldByType(0x01).AsInt64() / 1000);
-        FDecoder.NoteDeviceTime(r.FieldByType(0x01).AsInt64() / 1000);
+        FDecoder.NoteDeviceTime(r.FieldByType(0x01).AsInt64() / 1000, FArrivalMs);
         break;
     case TDataRecord::kError:
         FDecoder.Notify(TDecoderHost::nkError, TBase_Decoder::kTitle,

@@ -59,6 +59,7 @@ private:
     QMutex FLock;
     TByteBuffer FRxBuffer;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing
+    qint64 FArrivalMs = 0;                            // when the bytes being parsed came in
     std::atomic<int> FDropped{0};
     std::atomic<int> FHandled{0};
     QMutex FLogLock;

@@ -97,8 +97,10 @@ void TBase_Decoder::SetOnline(bool online) {
 }
 
 void TBase_Decoder::SetConnected(bool connected) {
-    const bool was = FConnected.exchange(connected);
+    // The moment of the opening, taken before anyone can see the port open.
+    const qint64 now = TClock::Current().SteadyMs();
     QMutexLocker lock(&FTimeLock);
+    const bool was = FConnected.exchange(connected);
     if (!connected) {
         FPortLost = FPortLost || was;
         FOpeningRead = false;
@@ -112,7 +114,7 @@ void TBase_Decoder::SetConnected(bool connected) {
     // taken from its arrival already.
     if (std::exchange(FOpeningRead, false))
         return;
-    FClock.MarkSuspect(TClock::Current().SteadyMs());
+    FClock.MarkSuspect(now);
 }
 
 QString TBase_Decoder::CommLogFolder() const {
@@ -242,12 +244,13 @@ quint32 TBase_Decoder::RelativeTime(qint64 t, std::optional<qint64> arrivalMs) {
     return r.Stale ? 0 : r.Result;
 }
 
-void TBase_Decoder::NoteDeviceTime(qint64 t) {
+void TBase_Decoder::NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs) {
     const quint8 state = FHost.HeatState();
+    const qint64 now = TClock::Current().SteadyMs();
     TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        r = Relate(t, state, TClock::Current().SteadyMs());
+        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now);
     }
     Report(t, r);
 }

@@ -57,7 +57,7 @@ public:
     // steady time its bytes came in, when a link held them before it could hand the time over.
     quint32 RelativeTime(qint64 t, std::optional<qint64> arrivalMs = std::nullopt);
     // A device time from a status record: takes part in judging the clock, makes no passing.
-    void NoteDeviceTime(qint64 t);
+    void NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs = std::nullopt);
     void SetTimeBase(qint64 t);
     // The device confirmed that its clock starts from zero again: the old base no longer fits; the
     // heat's times go on from its zero through the PC's clock.

@@ -44,7 +44,8 @@ TEST_F(AmbRC3ComTest, TimeRequestPassingsAndTheReceivedBytesInTheLog) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(decoder->InitDecoder());
     EXPECT_TRUE(decoder->isRunning());
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    // Online comes with the answer's first record, its time a moment later.
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && decoder->TimeBase() != 0; }));
     EXPECT_EQ(sim.Received(), TAmbBinary_Protocol::TimeRequest());
     EXPECT_EQ(decoder->TimeBase(), 2000000);
     host.State = 0;
@@ -108,7 +109,7 @@ TEST_F(AmbRC3ComTest, PulledPortShowsOfflineAndIsReopenedByItself) {
     ASSERT_TRUE(decoder->InitDecoder());
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     // Reopened, it asks for the time again and is online with the answer.
@@ -243,7 +244,7 @@ TEST_F(AmbRC3ComTest, DroppedRecordTotalsAreLoggedWhenThePortIsLost) {
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Dropped() == 3 && decoder->Link().Handled() == 3; }));
     ASSERT_EQ(host.ErrorLines().size(), 1);
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     ASSERT_EQ(host.ErrorLines().size(), 2) << host.ErrorLines().join('|').toStdString();
     EXPECT_EQ(host.ErrorLines().last(), "T16531: 3 of 6 records dropped (length or checksum wrong)");
 }

@@ -208,7 +208,7 @@ TEST_F(AmbRCComTest, SilenceShowsOfflineAndAPassingMarksItAlive) {
 TEST_F(AmbRCComTest, PulledPortIsReopenedAndStartedAgain) {
     StartOnline();
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     // The device plugged back has not started yet: it must tell its id before it is started.
     sim.Identify = false;
     ASSERT_TRUE(sim.Plug());
@@ -255,7 +255,7 @@ TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountOnceItCame)
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     ASSERT_EQ(host.Passings()[1].Time, 5000u);
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     clock.Advance(2000);
     // Back on a restarted clock; it tells its id only when the test sends it.
     sim.Identify = false;

@@ -123,7 +123,7 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     ASSERT_TRUE(WaitUntil([&] { return int(host.Passed.size()) == sent; }));
 
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder.Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder.Online() && !decoder.Connected(); }));
     race.Clock().Advance(1001);
     ASSERT_TRUE(sim.Plug());
     race.Clock().Advance(1001);

@@ -138,7 +138,7 @@ TEST_F(GiroZComTest, QuietLineIsNoFailedStartAndSilenceLeavesItOnline) {
     EXPECT_EQ(host.CountNotices("T21028 T1202"), 0);
     // Only a pulled port is Offline.
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
 }
 
 TEST_F(GiroZComTest, PortMissingAtTheStartIsOpenedWhenTheDeviceIsPlugged) {
@@ -157,7 +157,7 @@ TEST_F(GiroZComTest, PortMissingAtTheStartIsOpenedWhenTheDeviceIsPlugged) {
 TEST_F(GiroZComTest, LostPortIsReopenedByItself) {
     Start();
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));

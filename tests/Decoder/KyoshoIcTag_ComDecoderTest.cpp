@@ -163,7 +163,7 @@ TEST_F(KyoshoComTest, LostPortIsReopenedAndTheDeviceStartedAgain) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(Init());
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     ASSERT_TRUE(sim.Plug());
     const int before = sim.StartCommands;
     clock.Advance(1001);

@@ -273,7 +273,7 @@ TEST_F(RobiLapComTest, HeatStartResetsTheDeviceClockAndLaterPassingsCountFromIt)
 TEST_F(RobiLapComTest, PulledDeviceGoesOfflineAndIsReopenedWhenItComesBack) {
     StartOnline();
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     EXPECT_FALSE(decoder->Connected());
     EXPECT_TRUE(decoder->TransportLost());
     clock.Advance(1001);
@@ -459,7 +459,7 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     clock.Advance(20000);
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
@@ -498,7 +498,7 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     clock.Advance(20000);
     ASSERT_TRUE(sim.Plug());
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
@@ -513,7 +513,8 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     clock.Advance(350);
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Trace();
-    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20200u); // the real time since the last passing
+    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20200u) // the real time since the last passing
+        << host.LogLines().join('\n').toStdString();
     clock.Advance(5000);
     sim.Send(TRobiLapSimulator::Passing(7, 8350, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
@@ -609,7 +610,7 @@ TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
     sim.Send(TRobiLapSimulator::Passing(9, 1100, 1, 1).left(5)); // cut off by the pull
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 5; }));
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     // The bytes the pull cut off are logged when the device is lost.
     EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
     ASSERT_EQ(host.ErrorLines().size(), 1);

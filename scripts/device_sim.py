@@ -19,8 +19,8 @@ Line events (each once, counted from the first passing):
   --cut-at S --cut-for D --clock-after MS --pause-for P   the device without power D s with its
                              port open (no byte, no answer), the cars stopped P s from the cut;
                              back on a clock at MS
-  --unplug-after-reset --away D   unplugged 50 ms after its first clock reset (before the heat
-                             starts), back D s later on a restarted clock, with passings from
+  --unplug-after-reset --away D   RobiLap, AMBrc: unplugged 50 ms after its first clock reset
+                             (before the heat starts), back D s later on a restarted clock, with passings from
                              --after-plug s after the plug and its identification only
                              --ident-delay s later
   With --tcp, gone means the server closed; it listens again when back, and passings made while no
@@ -31,6 +31,7 @@ Line events (each once, counted from the first passing):
                              machine)
   --silent-link-for S        with --gone-at: the link leads to another, silent terminal from S s
                              before the device is back (the device then back on a new terminal)
+  --noise N                  0 to N random bytes before and after every unit the device sends
 
 usage: device_sim.py FAMILY (robilap|amb20|ambrc|ambbin) (--link PATH | --tcp PORT) --log FILE ..."""
 import argparse
@@ -68,6 +69,7 @@ class Device:
         self.plugged = False
         self.epoch = 0  # one number per device clock
         self.rnd = random.Random(7)
+        self.noise = random.Random(20261214)
         self.fault_done = False
         self.gone_until = None
         self.back_at = None
@@ -138,9 +140,11 @@ class Device:
             r = subprocess.run(["fuser", path], capture_output=True, text=True)
             self.event(kind="holders", path=path, pids=[int(x) for x in r.stdout.split()])
 
-    def write(self, data):
+    def write(self, data, stray=True):
         if self.cut_until is not None:
             return  # no power
+        if self.a.noise and stray:
+            data = self.stray() + data + self.stray()
         if self.holding:
             self.held.append(data)
             return
@@ -152,6 +156,9 @@ class Device:
                     self.client = None
         elif self.master is not None:
             os.write(self.master, data)
+
+    def stray(self):
+        return self.noise.randbytes(self.noise.randint(0, self.a.noise))
 
     def dev_ms(self):
         return int((time.monotonic() - self.zero) * 1000)
@@ -203,6 +210,8 @@ class Device:
                         self.write(ambrc_ident(4711))
                 elif b";0;11;" in line and family == "ambrc":
                     self.reset_clock("command")
+                    if self.a.unplug_after_reset and self.resets == 1:
+                        self.unplug_at = time.monotonic() + 0.05
         elif family == "ambbin":
             while b"\x8F" in self.pending:
                 record, self.pending = self.pending.split(b"\x8F", 1)
@@ -325,7 +334,7 @@ class Device:
             if self.holding and self.readable_at is None and now >= self.hold_until:
                 self.holding = False
                 for data in self.held:
-                    self.write(data)
+                    self.write(data, stray=False)
                 self.event(kind="delivered", n=len(self.held))
                 self.held = []
             # passings: each at its moment, with the device time of that moment
@@ -381,7 +390,7 @@ class Device:
                 self.open_line()
                 self.holding = False
                 for data in self.held:
-                    self.write(data)
+                    self.write(data, stray=False)
                 self.event(kind="readable", n=len(self.held))
                 self.held = []
             if self.gone_until is not None and now >= self.gone_until:
@@ -446,6 +455,7 @@ def main():
     p.add_argument("--after-plug", type=float, default=0.2)
     p.add_argument("--slow-first-answer", type=float, default=0)
     p.add_argument("--silent-link-for", type=float, default=0)
+    p.add_argument("--noise", type=int, default=0)
     Device(p.parse_args()).run()
 
 

@@ -265,6 +265,10 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
                 DropHeld(result.Decided);
             Take(t, now);
             GiveBase(result);
+            // Back on a reopened port that no reset reached: the device runs a clock of its own,
+            // and the heat counts on it. A reset sent later is pending again.
+            if (reopened && !FResetSent)
+                FResetPending = false;
             // Only a reset the device was sent can be ignored; a device that started its clock
             // again after the heat's start ignored only a later one. The time's moment tells,
             // not its arrival.

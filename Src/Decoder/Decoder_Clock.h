@@ -23,7 +23,8 @@
 //   What came with the port's opening (an adapter's backlog) is a batch like any other.
 // - A reset is a clock the device may change to: a time on it takes it, a time of the old clock
 //   after the heat's zero keeps the old one, a time that fits both (the old clock's moment before
-//   the zero) is held until the next times tell.
+//   the zero) is held until the next times tell. A device back on a reopened port that was sent
+//   no reset runs the clock it came back on.
 // The heat's zero is the steady moment of its start; its base, the device time at the zero, is
 // given once per clock the heat counts on.
 // Pure logic: steady times come in as arguments. Threads: none; the owner guards it.

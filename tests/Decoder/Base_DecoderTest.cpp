@@ -890,6 +890,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
     const bool away = c.Fault == TFault::PowerCut || c.Fault == TFault::Unplug;
     const qint64 back = fault + c.Amount; // a device away is back here
     const qint64 readable = back + c.ReadableMs;
+    // Unplugged as the heat starts: its reset reaches no device, and none answers it.
+    const bool lostAtReset = c.Fault == TFault::Unplug && fault <= resetSent && resetSent < readable + c.OpenToldMs;
     const auto deviceTime = [&](qint64 m) -> qint64 {
         if (away && m >= back)
             return m - back + c.ClockAfter;
@@ -897,7 +899,7 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
             return m - (c.Fault == TFault::Outage ? fault + c.Amount : fault) + c.ClockAfter;
         if (c.FirstChangeMs > 0 && m >= r + c.FirstChangeMs)
             return m - (r + c.FirstChangeMs);
-        if (resetTakes && m >= deviceZero)
+        if (resetTakes && !lostAtReset && m >= deviceZero)
             return (m - deviceZero) * perMille / 1000;
         return m - s0 + 700000;
     };
@@ -919,11 +921,11 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
                 passes.push_back({12, m + c.Amount}); // passes after car 4 and is reported first
         }
     }
-    if (c.HeardBefore)
+    if (c.HeardBefore && !(away && r - 30 >= fault && r - 30 < back + 200))
         passes.push_back({0, r - 30}); // just before the start, arriving after it
     std::stable_sort(passes.begin(), passes.end(), [](const TSent& a, const TSent& b) { return a.Moment < b.Moment; });
     // What comes over the line in its order: the passings, and the answer to the reset (Car -1).
-    const bool answers = !late && c.Fault != TFault::ResetIgnored;
+    const bool answers = !late && c.Fault != TFault::ResetIgnored && !lostAtReset;
     // Cars -2 to -4: the port lost, opened again, the device's identification.
     std::vector<std::pair<qint64, TSent>> line; // arrival, passing
     if (answers)
@@ -968,7 +970,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
                 d.MarkHeatStart();
                 started = true;
             } else if (started && !resetDone && next == resetSent) {
-                d.BeginClockReset(); // the device class as it sends the reset
+                if (!lostAtReset)
+                    d.BeginClockReset(); // the device class as it sends the reset
                 resetDone = true;
             } else if (stalled && next >= fault && next < fault + c.Amount) {
                 nextWatchdog = fault + c.Amount; // the first turn after the stall
@@ -1156,6 +1159,21 @@ TEST_F(BaseDecoderTest, DeviceClockFaultsLoseAndShiftNoLap) {
          .Notice = kWentBack,
          .ReadableMs = 12000,
          .FirstChangeMs = 20000},
+        // The heat starts while the port is lost: the device is back on a clock of its own that no
+        // reset reached.
+        {.Name = "unplugged 2 s before the start, back 8 s into the heat at 0, first heard then",
+         .Fault = TFault::Unplug,
+         .AtMs = -2000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = nullptr,
+         .HeardBefore = false},
+        {.Name = "unplugged 2 s before the start, back 8 s into the heat at 0",
+         .Fault = TFault::Unplug,
+         .AtMs = -2000,
+         .Amount = 10000,
+         .ClockAfter = 0,
+         .Notice = kWentBack},
         {.Name = "unplugged 30 s at 5 s, back at 20 s",
          .Fault = TFault::Unplug,
          .AtMs = 5000,

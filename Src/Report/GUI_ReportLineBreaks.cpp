@@ -365,8 +365,12 @@ void TGUI_ReportLineBreaks::OpenOverlongWords(QTextDocument& doc, double width) 
 
     // What each table may take: laid out with every column free and every word breakable, a table
     // spans its place, and its columns' widths add up to that, give or take the rounding.
+    // The formats and the wrap mode change while the document has no page size, so that nothing
+    // is laid out until all of them are set: each table alone would be laid out again otherwise.
+    const QSizeF pageSize = doc.pageSize();
     const QTextOption option = doc.defaultTextOption();
     std::vector<QTextTableFormat> formats;
+    doc.setPageSize(QSizeF(0, 0));
     for (QTextTable* table : tables) {
         formats.push_back(table->format());
         QTextTableFormat format = formats.back();
@@ -377,15 +381,18 @@ void TGUI_ReportLineBreaks::OpenOverlongWords(QTextDocument& doc, double width) 
     QTextOption anywhere = option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     doc.setDefaultTextOption(anywhere);
+    doc.setPageSize(pageSize);
     DocumentWidth(doc);
     std::vector<double> places;
     for (const QTextTable* table : tables) {
         const std::vector<TColumn> free = MeasureColumns(*table, nullptr);
         places.push_back(AllKnown(free) ? ContentSum(free) : -1);
     }
+    doc.setPageSize(QSizeF(0, 0));
     for (size_t t = 0; t < tables.size(); ++t)
         tables[t]->setFormat(formats[t]);
     doc.setDefaultTextOption(option);
+    doc.setPageSize(pageSize);
 
     // The tables wider than that give way, until the document fits or nothing is left to give; a
     // second round catches what the first one's measures missed.

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -154,5 +155,87 @@ void BM_HeatReportLaidOutForA4(benchmark::State& state) {
     state.counters["scale"] = scale;
 }
 BENCHMARK(BM_HeatReportLaidOutForA4)->Unit(benchmark::kMillisecond);
+
+// The CPU time of the whole process so far (the layout's pool threads included), in ms.
+double ProcessCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// A heat of 25 drivers with long names, some with hyphens, and laps (two of each driver's added by
+// hand): the lap grids are wider than A4, so the names break and the page is scaled.
+TReport_HeatInput LongNamesHeat(int laps) {
+    TReport_HeatInput in;
+    in.Page.EventName = "Spring Cup";
+    in.Page.HostName = "RC Club";
+    in.Page.TrackName = "Outdoor";
+    in.Page.HeatStart = QDateTime(QDate(2026, 3, 7), QTime(14, 0));
+    in.GroupTitleText = "Group 1";
+    for (int d = 0; d < 25; ++d) {
+        TReport_HeatDriver driver;
+        driver.CarNumber = d + 1;
+        driver.FullName = d % 3 == 0 ? QStringLiteral("Hohenzollern-Sigmaringen%1 Karl-Theodor").arg(d + 1)
+                                     : QStringLiteral("Vandenberghe%1 Maximilian").arg(d + 1);
+        quint32 total = 0;
+        for (int l = 0; l < laps; ++l) {
+            const bool manual = l % 10 == 4;
+            const quint32 t = manual ? quint32(600000 + d * 1000 + l) : quint32(21000 + d * 100 + l);
+            driver.LapList.append({t, manual, false});
+            total += t;
+        }
+        driver.Laps = quint32(laps);
+        driver.TotalMs = total;
+        driver.BestMs = quint32(21000 + d * 100);
+        driver.AverageMs = total / quint32(laps);
+        in.Members.append(driver);
+        in.DisplayOrder.append(d);
+    }
+    return in;
+}
+
+// The heat page of 25 long-named drivers laid out for A4 (header and footer of a page painted
+// too); counter cpu_ms: the process's CPU per layout, the layout's threads included.
+void BM_LongNamesHeatLaidOutForA4(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString previous = TProgramFolder::Path();
+    for (const char* file : {"Template/Report/template.html", "Config/Template/Reports/01_HeatResult.ini",
+                             "Template/Layout/CSS/kvx.css"}) {
+        const QString target = dir.filePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::copy(QStringLiteral(QUENDRA_DIST_DIR "/") + file, target);
+    }
+    TProgramFolder::SetPath(dir.path());
+    TFakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(14, 0))};
+    TClockScope scope(clock);
+    TReport_ConfigManager templates;
+    templates.LoadAll();
+    TRace_ReportManager reports(&templates, [](int id) { return QStringLiteral("Text %1").arg(id); });
+    const QString file = reports.CreateOnlineReport(LongNamesHeat(int(state.range(0))), 0);
+    if (file == "-") {
+        TProgramFolder::SetPath(previous);
+        state.SkipWithError("the report was not written");
+        return;
+    }
+    int pages = 0;
+    double scale = 1;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = ProcessCpuMs();
+        TGUI_ReportViewer viewer;
+        viewer.LoadFile(file);
+        viewer.SetPageSetup(TGUI_ReportViewer::TPageSetup{});
+        pages = viewer.PageCount();
+        scale = viewer.BodyScale();
+        benchmark::DoNotOptimize(pages);
+        cpu += ProcessCpuMs() - start;
+    }
+    TProgramFolder::SetPath(previous);
+    state.counters["pages"] = pages;
+    state.counters["scale"] = scale;
+    state.counters["cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
+}
+BENCHMARK(BM_LongNamesHeatLaidOutForA4)->Arg(14)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace

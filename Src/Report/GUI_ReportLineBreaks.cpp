@@ -89,10 +89,9 @@ private:
     std::vector<TRun> FRuns;
 };
 
-// Gives every word of the block wider than widest a zero-width space between each two of its
-// letters, so that it breaks where its line is full. The block's other words, its characters and
-// their formats stay as they are. Whether a word was opened.
-bool OpenWords(QTextCursor& cursor, const QTextBlock& block, TTextWidths& widths, double widest) {
+// The places in the block, ascending, where every word of it wider than widest gets a zero-width
+// space between each two of its letters, so that it breaks where its line is full.
+std::vector<qsizetype> WordBreaks(const QTextBlock& block, TTextWidths& widths, double widest) {
     widths.SetBlock(block);
     const QString& text = widths.Text();
     std::vector<qsizetype> inserts; // ascending
@@ -113,22 +112,44 @@ bool OpenWords(QTextCursor& cursor, const QTextBlock& block, TTextWidths& widths
         }
         start = end;
     }
-    // From the end, so that the positions in front stay valid.
-    for (auto at = inserts.rbegin(); at != inserts.rend(); ++at) {
-        cursor.setPosition(block.position() + int(*at));
-        cursor.insertText(QString(kZeroWidthSpace));
+    return inserts;
+}
+
+// Words of blocks to open: each block with its breaks (WordBreaks).
+using TOpenings = std::vector<std::pair<QTextBlock, std::vector<qsizetype>>>;
+
+// Holds the document's layout back while it changes: a document without a page size lays nothing
+// out. On the way out it is laid out again, whole, at its width: a table changed alone would start
+// from the width its last layout gave it, which was too wide when the change is to make it fit.
+class TLayoutHeld {
+public:
+    explicit TLayoutHeld(QTextDocument& doc) : FDoc(doc), FPageSize(doc.pageSize()) { FDoc.setPageSize(QSizeF(0, 0)); }
+    ~TLayoutHeld() { FDoc.setPageSize(FPageSize); }
+    TLayoutHeld(const TLayoutHeld&) = delete;
+    TLayoutHeld& operator=(const TLayoutHeld&) = delete;
+
+private:
+    QTextDocument& FDoc;
+    QSizeF FPageSize;
+};
+
+// Inserts the zero-width spaces of the openings. The blocks' other characters and their formats
+// stay as they are.
+void Open(QTextDocument& doc, const TOpenings& openings) {
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    for (const auto& [block, inserts] : openings) {
+        // From the end, so that the positions in front stay valid.
+        for (auto at = inserts.rbegin(); at != inserts.rend(); ++at) {
+            cursor.setPosition(block.position() + int(*at));
+            cursor.insertText(QString(kZeroWidthSpace));
+        }
     }
-    return !inserts.empty();
+    cursor.endEditBlock();
 }
 
 double DocumentWidth(const QTextDocument& doc) {
     return doc.documentLayout()->documentSize().width();
-}
-
-// Lays the whole document out again. A table changed alone starts from the width its last layout
-// gave it, which was too wide when the change is to make it fit.
-void Relayout(QTextDocument& doc) {
-    doc.markContentsDirty(0, doc.characterCount());
 }
 
 double Margins(const QTextBlock& block) {
@@ -157,24 +178,25 @@ bool HasLines(const QTextBlock& block) {
 // Paragraphs of the document's own flow (not in a table) with a word wider than their line: the
 // word breaks where the line is full. Whether any was opened.
 bool OpenOverlongParagraphs(QTextDocument& doc) {
-    QTextCursor cursor(&doc);
     TTextWidths widths(doc);
     const QTextFrameFormat root = doc.rootFrame()->frameFormat();
     const double flow = doc.textWidth() - root.leftMargin() - root.rightMargin() - 2 * (root.padding() + root.border());
-    bool opened = false;
-    cursor.beginEditBlock();
+    TOpenings openings;
     for (QTextBlock block = doc.lastBlock(); block.isValid(); block = block.previous()) {
         if (!HasLines(block) || block.blockFormat().nonBreakableLines())
             continue;
         const double line = flow - Margins(block);
         if (Minimum(block) <= line + kPlay || QTextCursor(block).currentFrame() != doc.rootFrame())
             continue;
-        opened |= OpenWords(cursor, block, widths, line - kOpenMargin);
+        std::vector<qsizetype> inserts = WordBreaks(block, widths, line - kOpenMargin);
+        if (!inserts.empty())
+            openings.emplace_back(block, std::move(inserts));
     }
-    cursor.endEditBlock();
-    if (opened)
-        Relayout(doc);
-    return opened;
+    if (openings.empty())
+        return false;
+    const TLayoutHeld held(doc);
+    Open(doc, openings);
+    return true;
 }
 
 void CollectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
@@ -297,9 +319,10 @@ std::vector<double> Share(const std::vector<TColumn>& columns, double budget) {
 // Fits a table that is wider than its place, the sum of its columns' widths where it spans it. While
 // their contents fit, the columns lose their set widths and keep what their contents need, sharing
 // the rest. Else each column gets its share at a set width, and the words wider than their column's
-// share are opened. Whether a word was opened or a width changed.
+// share are opened. The table's new format goes to refits, its words to open to openings; whether a
+// word is to be opened or a width changes.
 bool FitTable(QTextTable& table, const std::vector<TColumn>& columns, double place, TTextWidths& widths,
-              QTextCursor& cursor) {
+              std::vector<std::pair<QTextTable*, QTextTableFormat>>& refits, TOpenings& openings) {
     // The columns' share leaves room for the rounding of the table's layout.
     const std::vector<double> shares = Share(columns, place - kRounding / 2);
     bool capped = false;
@@ -318,7 +341,7 @@ bool FitTable(QTextTable& table, const std::vector<TColumn>& columns, double pla
     bool changed = format.columnWidthConstraints() != constraints;
     if (changed) {
         format.setColumnWidthConstraints(constraints);
-        table.setFormat(format);
+        refits.emplace_back(&table, format);
     }
     for (int c = 0; capped && c < table.columns(); ++c) {
         const double share = shares[size_t(c)];
@@ -329,8 +352,13 @@ bool FitTable(QTextTable& table, const std::vector<TColumn>& columns, double pla
                 if (!HasLines(block) || block.blockFormat().nonBreakableLines())
                     continue;
                 const double margins = Margins(block);
-                if (Minimum(block) + margins > share + kPlay)
-                    changed |= OpenWords(cursor, block, widths, share - margins - kOpenMargin);
+                if (Minimum(block) + margins <= share + kPlay)
+                    continue;
+                std::vector<qsizetype> inserts = WordBreaks(block, widths, share - margins - kOpenMargin);
+                if (!inserts.empty()) {
+                    openings.emplace_back(block, std::move(inserts));
+                    changed = true;
+                }
             }
         });
     }
@@ -365,34 +393,43 @@ void TGUI_ReportLineBreaks::OpenOverlongWords(QTextDocument& doc, double width) 
 
     // What each table may take: laid out with every column free and every word breakable, a table
     // spans its place, and its columns' widths add up to that, give or take the rounding.
+    // The formats and the wrap mode change with the layout held, so that the document is laid out
+    // once for all of them, not once more for each table.
     const QTextOption option = doc.defaultTextOption();
     std::vector<QTextTableFormat> formats;
-    for (QTextTable* table : tables) {
-        formats.push_back(table->format());
-        QTextTableFormat format = formats.back();
-        format.setColumnWidthConstraints(
-            QList<QTextLength>(table->columns(), QTextLength(QTextLength::VariableLength, 0)));
-        table->setFormat(format);
+    {
+        const TLayoutHeld held(doc);
+        for (QTextTable* table : tables) {
+            formats.push_back(table->format());
+            QTextTableFormat format = formats.back();
+            format.setColumnWidthConstraints(
+                QList<QTextLength>(table->columns(), QTextLength(QTextLength::VariableLength, 0)));
+            table->setFormat(format);
+        }
+        QTextOption anywhere = option;
+        anywhere.setWrapMode(QTextOption::WrapAnywhere);
+        doc.setDefaultTextOption(anywhere);
     }
-    QTextOption anywhere = option;
-    anywhere.setWrapMode(QTextOption::WrapAnywhere);
-    doc.setDefaultTextOption(anywhere);
     DocumentWidth(doc);
     std::vector<double> places;
     for (const QTextTable* table : tables) {
         const std::vector<TColumn> free = MeasureColumns(*table, nullptr);
         places.push_back(AllKnown(free) ? ContentSum(free) : -1);
     }
-    for (size_t t = 0; t < tables.size(); ++t)
-        tables[t]->setFormat(formats[t]);
-    doc.setDefaultTextOption(option);
+    {
+        const TLayoutHeld held(doc);
+        for (size_t t = 0; t < tables.size(); ++t)
+            tables[t]->setFormat(formats[t]);
+        doc.setDefaultTextOption(option);
+    }
 
     // The tables wider than that give way, until the document fits or nothing is left to give; a
     // second round catches what the first one's measures missed.
     TTextWidths widths(doc);
     for (int round = 0; round < 3 && DocumentWidth(doc) > width + kPlay; ++round) {
-        QTextCursor cursor(&doc);
-        cursor.beginEditBlock();
+        // Every table is measured as laid out before any of them changes.
+        std::vector<std::pair<QTextTable*, QTextTableFormat>> refits;
+        TOpenings openings;
         bool changed = false;
         for (size_t t = 0; t < tables.size(); ++t) {
             const std::vector<TColumn> laidOut = MeasureColumns(*tables[t], nullptr);
@@ -401,11 +438,13 @@ void TGUI_ReportLineBreaks::OpenOverlongWords(QTextDocument& doc, double width) 
             const std::vector<TColumn> columns = MeasureColumns(*tables[t], &widths);
             if (std::all_of(columns.begin(), columns.end(), [](const TColumn& c) { return c.Rigid; }))
                 continue;
-            changed |= FitTable(*tables[t], columns, places[t], widths, cursor);
+            changed |= FitTable(*tables[t], columns, places[t], widths, refits, openings);
         }
-        cursor.endEditBlock();
-        Relayout(doc);
         if (!changed)
             break;
+        const TLayoutHeld held(doc);
+        for (const auto& [table, format] : refits)
+            table->setFormat(format);
+        Open(doc, openings);
     }
 }

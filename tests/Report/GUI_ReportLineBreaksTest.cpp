@@ -184,3 +184,77 @@ TEST(ReportLineBreaksTest, AWordBreaksInsideOnlyWhereItsColumnCannotHoldIt) {
             }
     }
 }
+
+namespace {
+
+// The document's width, then each laid-out line with where it breaks: "|" a zero-width space the
+// document was given, "_" a no-break space.
+QString LinesOf(TLaidOut& page) {
+    QStringList lines{QString::number(page.Width())};
+    for (QTextBlock block = page.Doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i)
+            lines << block.text()
+                         .mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength())
+                         .replace(kZeroWidthSpace, '|')
+                         .replace(QChar::Nbsp, '_')
+                         .trimmed();
+    }
+    return lines.join(" / ");
+}
+
+} // namespace
+
+// Names with hyphens and words too long for their column, in a lap grid, a result table and a
+// paragraph, at widths that hold them or not: every line laid out, as the fitting has always
+// given it.
+TEST(ReportLineBreaksTest, LongAndHyphenatedNamesBreakWhereTheyAlwaysBroke) {
+    const QString longest = "Wolfeschlegelsteinhausenbergerdorff";
+    const QString resultRow = "<table width=\"100%\"><tr><td class=\"tabledata1\" width=\"36\">1</td>"
+                              "<td class=\"tabledata1\">%1</td><td class=\"tabledata1\" width=\"96\">00:05:01.123</td>"
+                              "<td class=\"tabledata1\" width=\"80\">20.123</td></tr></table>";
+    const QStringList hyphenated = {"Hohenzollern-Sigmaringen Karl-Theodor", "Meier-Luedenscheid Eva-Maria",
+                                    longest + "-" + longest, "Kurz Max"};
+    struct TCase {
+        const char* Name;
+        QString Body;
+        double Width;
+        const char* Lines;
+    };
+    const TCase cases[] = {
+        {"grid of hyphenated names, wide", LapGrid(hyphenated), 760,
+         "760 /  / #_Nr._ / Nr._1_ / Hohenzollern- / Sigmaringen Karl- / Theodor_ / Nr._2_ / Meier- / Luedenscheid "
+         "Eva- / Maria_ / Nr._3_ / Wolfeschlegelsteinhausenbergerdorff- / Wolfeschlegelsteinhausenbergerdorff_ / "
+         "Nr._4_ / Kurz Max_ / _ / _ / _ / _ / _ / _ / 1_ / 1:20.100_ / 1:21.100_ / 1:22.100_ / 1:23.100_ / _ / _ / _ "
+         "/ _ / _ / _ / 2_ / 1:20.101_ / 1:21.101_ / 1:22.101_ / 1:23.101_ / _ / _ / _ / _ / _ / _ / 3_ / 1:20.102_ / "
+         "1:21.102_ / 1:22.102_ / 1:23.102_ / _ / _ / _ / _ / _ / _ / "},
+        {"grid of hyphenated names, narrow", LapGrid(hyphenated), 420,
+         "420 /  / #_Nr._ / Nr._1_ / H|o|h|e|n|z|o|l|l| / e|r|n|-S|i|g|m|a| / r|i|n|g|e|n / Karl- / Theodor_ / Nr._2_ "
+         "/ Meier-L|u|e| / d|e|n|s|c|h|e|i|d / Eva- / Maria_ / Nr._3_ / W|o|l|f|e|s|c|h|l| / e|g|e|l|s|t|e|i|n| / "
+         "h|a|u|s|e|n|b|e| / r|g|e|r|d|o|r|f|f|- / W|o|l|f|e|s|c|h|l| / e|g|e|l|s|t|e|i|n| / h|a|u|s|e|n|b|e| / "
+         "r|g|e|r|d|o|r|f|f|_ / Nr._4_ / Kurz / Max_ / _ / _ / _ / _ / _ / _ / 1_ / 1:20.100_ / 1:21.100_ / 1:22.100_ "
+         "/ 1:23.100_ / _ / _ / _ / _ / _ / _ / 2_ / 1:20.101_ / 1:21.101_ / 1:22.101_ / 1:23.101_ / _ / _ / _ / _ / _ "
+         "/ _ / 3_ / 1:20.102_ / 1:21.102_ / 1:22.102_ / 1:23.102_ / _ / _ / _ / _ / _ / _ / "},
+        {"grid with one overlong word", LapGrid({"Schmidt Hans", longest + " Karl", "Meier Eva", "Voss Kai"}), 500,
+         "500 /  / #_Nr._ / Nr._1_ / Schmidt / Hans_ / Nr._2_ / W|o|l|f|e|s|c|h|l|e|g|e|l|s|t|e|i|n|h|a|u|s|e|n| / "
+         "b|e|r|g|e|r|d|o|r|f|f Karl_ / Nr._3_ / Meier / Eva_ / Nr._4_ / Voss / Kai_ / _ / _ / _ / _ / _ / _ / 1_ / "
+         "1:20.100_ / 1:21.100_ / 1:22.100_ / 1:23.100_ / _ / _ / _ / _ / _ / _ / 2_ / 1:20.101_ / 1:21.101_ / "
+         "1:22.101_ / 1:23.101_ / _ / _ / _ / _ / _ / _ / 3_ / 1:20.102_ / 1:21.102_ / 1:22.102_ / 1:23.102_ / _ / _ / "
+         "_ / _ / _ / _ / "},
+        {"result row, hyphenated", resultRow.arg("Modell-rennstrecke-Hohen-zollern-sigmaringen Karl-Heinz"), 300,
+         "300 /  / 1 / Modell- / rennstrecke- / Hohen- / zollern- / sigmaringen / Karl-Heinz / 00:05:01.123 / 20.123 "
+         "/ "},
+        {"result row, overlong", resultRow.arg(longest.repeated(3) + " Anna-Lena"), 420,
+         "420 /  / 1 / W|o|l|f|e|s|c|h|l|e|g|e|l|s|t|e|i|n|h|a|u|s|e|n|b|e|r|g|e|r|d|o|r|f|f|W|o|l|f|e|s|c| / "
+         "h|l|e|g|e|l|s|t|e|i|n|h|a|u|s|e|n|b|e|r|g|e|r|d|o|r|f|f|W|o|l|f|e|s|c|h|l|e|g|e|l|s|t| / "
+         "e|i|n|h|a|u|s|e|n|b|e|r|g|e|r|d|o|r|f|f Anna-Lena / 00:05:01.123 / 20.123 / "},
+        {"paragraph", "<p class=\"tabledata\">Track " + longest.repeated(2) + "-Ring in-door</p>", 260,
+         "260 / Track W|o|l|f|e|s|c|h|l|e|g|e|l|s|t|e|i|n|h|a|u|s|e|n|b|e|r|g|e|r|d|o|r|f|f|W|o|l| / "
+         "f|e|s|c|h|l|e|g|e|l|s|t|e|i|n|h|a|u|s|e|n|b|e|r|g|e|r|d|o|r|f|f|-Ring in-door"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLaidOut page(c.Body, c.Width);
+        EXPECT_EQ(LinesOf(page).toStdString(), c.Lines);
+    }
+}

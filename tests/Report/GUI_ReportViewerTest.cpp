@@ -676,16 +676,21 @@ QString WriteWholePage(const TTempProgramFolder& folder, const QString& file) {
     return WritePage(folder, "whole-" + QFileInfo(file).fileName(), html);
 }
 
+// A page as recorded by the viewer, painted on white paper at twice the layout resolution into
+// image (as large as that).
+void PaintAtTwice(const QPicture& page, QImage& image) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(2, 2);
+    painter.drawPicture(0, 0, page);
+}
+
 // Every page of the viewer painted at twice the layout resolution.
 std::vector<QImage> PageImages(TGUI_ReportViewer& viewer) {
     std::vector<QImage> images;
     for (const QPicture& picture : viewer.RecordPages()) {
         QImage image(viewer.PaperSize().toSize() * 2, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.scale(2, 2);
-        painter.drawPicture(0, 0, picture);
-        painter.end();
+        PaintAtTwice(picture, image);
         images.push_back(image);
     }
     return images;
@@ -747,11 +752,18 @@ TEST_F(ReportViewerTest, PageReadInPartsPrintsExactlyAsTheWholePage) {
         EXPECT_EQ(parts.PartCount() > 1, c.cut); // as laid out
         EXPECT_GT(parts.PageCount(), 1);
         EXPECT_EQ(parts.BodyScale(), whole.BodyScale());
-        const std::vector<QImage> expected = PageImages(whole);
-        const std::vector<QImage> printed = PageImages(parts);
+        // Page by page, in two images painted over and over: one of each for every page would
+        // be fresh memory to clear each time.
+        const QList<QPicture> expected = whole.RecordPages();
+        const QList<QPicture> printed = parts.RecordPages();
         ASSERT_EQ(printed.size(), expected.size());
-        for (size_t p = 0; p < printed.size(); ++p)
-            EXPECT_TRUE(printed[p] == expected[p]) << "page " << p + 1 << " differs";
+        QImage expectedImage(whole.PaperSize().toSize() * 2, QImage::Format_RGB32);
+        QImage printedImage(parts.PaperSize().toSize() * 2, QImage::Format_RGB32);
+        for (qsizetype p = 0; p < printed.size(); ++p) {
+            PaintAtTwice(expected[p], expectedImage);
+            PaintAtTwice(printed[p], printedImage);
+            EXPECT_TRUE(printedImage == expectedImage) << "page " << p + 1 << " differs";
+        }
     }
 }
 

@@ -264,15 +264,21 @@ TEST(AppTest, ThePersonWindowShowsTheTransponderTheRaceWindowStoredForTheDriverI
     race->Form()->cxRaceTable->selectRow(0);
     ASSERT_NE(race->SelectedEntry(), nullptr);
     bool typed = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+    // The dialog opens as a window of the main window's area.
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
+                typed = true;
                 dialog->edtTransponder1->setText("8008");
                 dialog->btnOk->click();
-                typed = true;
+                return;
             }
     });
+    typist.start();
     race->EditTransponder();
+    typist.stop();
     ASSERT_TRUE(typed);
     ASSERT_EQ(stored(), "8008");
 

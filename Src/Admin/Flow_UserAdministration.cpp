@@ -308,6 +308,13 @@ void TFlow_UserAdministration::ShowEntry(const TKVX_UserAdds* entry) {
     Notify = entry ? true : notify;
 }
 
+void TFlow_UserAdministration::ShowStoredEntry(quint32 entryKey) {
+    // State is false while a new person is typed: his edits show no stored entry.
+    if (!FForm || !State || !FEntry || FEntry->Key != entryKey)
+        return;
+    ShowEntry(FEntry);
+}
+
 void TFlow_UserAdministration::ClearEdits() {
     TGUI_UserAdministrationDlg* f = FForm;
     Notify = false;

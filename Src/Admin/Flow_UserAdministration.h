@@ -65,6 +65,9 @@ public:
     // False when nothing was removed.
     bool RemoveClick();
     void CloseClick();
+    // Another window stored the entry with the key: while it is the entry of the person shown,
+    // his transponder and channel show what is stored (the other fields keep what is typed).
+    void ShowStoredEntry(quint32 entryKey);
 
     TGUI_UserAdministrationDlg* Form() const { return FForm; }
     int SelectionState() const { return FSelection; }

@@ -400,6 +400,11 @@ void TApp::OpenRaceWindow() {
         return;
     }
     FRaceFlow = std::make_unique<TFlow_QualyRace>();
+    // An open person window shows the transponder or channels the race window stored for him.
+    FRaceFlow->Ui().EntryStored = [this](quint32 entryKey) {
+        if (FUserAdministration)
+            FUserAdministration->ShowStoredEntry(entryKey);
+    };
     FRaceFlow->Show();
 }
 

@@ -548,20 +548,29 @@ void TFlow_BaseRace::CorrectResults() {
 void TFlow_BaseRace::EditTransponder() {
     if (!SelectedEntry())
         return;
-    RunDisabled([this] {
+    quint32 stored = 0;
+    RunDisabled([&] {
         TFlow_TXSettings dialog(FForm);
         dialog.OnError = FUi.ShowError;
         dialog.Execute(FSelected);
+        stored = dialog.StoredEntryKey();
     });
+    if (stored != 0 && FUi.EntryStored)
+        FUi.EntryStored(stored);
 }
 
 void TFlow_BaseRace::EditFrequency() {
     if (!SelectedEntry())
         return;
-    RunDisabled([this] {
+    bool accepted = false;
+    RunDisabled([&] {
         TFlow_FrequencySettings dialog(FForm);
-        dialog.Execute(FSelected);
+        accepted = dialog.Execute(FSelected);
     });
+    // The channels of a driver with an entry of his own are stored with it.
+    const TKVX_UserAdds* entry = FSelected.Resolve();
+    if (accepted && entry && entry->Key != 0 && FUi.EntryStored)
+        FUi.EntryStored(entry->Key);
 }
 
 void TFlow_BaseRace::ShowLaps() {

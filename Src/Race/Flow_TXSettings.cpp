@@ -83,6 +83,7 @@ bool TFlow_TXSettings::OkClick() {
                     QStringLiteral("The transponder of entry %1 could not be stored.").arg(row->Key));
             return false;
         }
+        FStoredKey = row->Key;
     }
     member->Transponder1 = number;
     return true;

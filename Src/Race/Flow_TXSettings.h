@@ -37,6 +37,8 @@ public:
     static TKVX_UserAdds* PersonEntryOf(const TKVX_UserAdds& provisional);
     void CancelClick() { FDone = true; }
     bool Done() const { return FDone; }
+    // The key of the person's entry OK stored the number in (0: none was stored).
+    quint32 StoredEntryKey() const { return FStoredKey; }
     TGUI_TXSettingsDlg* Form() const { return FForm; }
 
     // Tells the director why a number is refused; a message box unless replaced.
@@ -46,4 +48,5 @@ private:
     QPointer<TGUI_TXSettingsDlg> FForm;
     TRace_EntryRef FEntry;
     bool FDone = false;
+    quint32 FStoredKey = 0;
 };

@@ -23,7 +23,9 @@
 #include "GUI_Fonts.h"
 #include "GUI_Participants.h"
 #include "GUI_RaceDlg.h"
+#include "GUI_RaceGridModel.h"
 #include "GUI_StyleSheetEditor.h"
+#include "GUI_TXSettingsDlg.h"
 #include "GUI_TemplateEditor.h"
 #include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
@@ -233,6 +235,59 @@ TEST(AppTest, RemovingAPersonTakesHimOutOfTheOpenParticipantsWindow) {
     EXPECT_EQ(participants->Candidates()->GetItem(0)->User()->LastName, "Rossi");
     EXPECT_EQ(participants->Form()->UserModel->rowCount(), 1);
     EXPECT_EQ(participants->Form()->TreeModel->item(0)->rowCount(), 1);
+}
+
+TEST(AppTest, ThePersonWindowShowsTheTransponderTheRaceWindowStoredForTheDriverItShows) {
+    TRunningProgram program;
+    ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+        [] { return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning; }));
+    program.main.Action("actUserAdministration")->trigger();
+    TFlow_UserAdministration* persons = App->UserAdministrationFlow();
+    ASSERT_NE(persons, nullptr);
+    AddPerson(persons, "Rossi", "1001");
+    ASSERT_EQ(persons->Form()->edtTransponder->text(), "1001");
+    const quint32 entryKey = persons->CurrentEntry()->Key;
+    const auto stored = [entryKey] {
+        QString number;
+        Core->Client()->SelectSql("SELECT transponder_id1 FROM user_adds WHERE key = ?;", {entryKey},
+                                  [&](const QSqlRecord& row) { number = row.value(0).toString(); });
+        return number;
+    };
+
+    // His car passes: he joins the heat under his name, and the race window gives him 8008.
+    auto lap = std::make_unique<TKVX_Lap>();
+    lap->TxNr = "1001";
+    lap->LTime = 1000;
+    Core->RaceManager()->ProcessPassing(std::move(lap));
+    TFlow_QualyRace* race = App->RaceFlow();
+    ASSERT_TRUE(TGuiRunningProgram::WaitUntil([race] { return race->Form()->Model->rowCount() == 1; }));
+    race->Form()->cxRaceTable->selectRow(0);
+    ASSERT_NE(race->SelectedEntry(), nullptr);
+    bool typed = false;
+    // The dialog opens as a window of the main window's area.
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
+                typed = true;
+                dialog->edtTransponder1->setText("8008");
+                dialog->btnOk->click();
+                return;
+            }
+    });
+    typist.start();
+    race->EditTransponder();
+    typist.stop();
+    ASSERT_TRUE(typed);
+    ASSERT_EQ(stored(), "8008");
+
+    // The person window, open on him all along, shows the stored number, and its Save keeps it.
+    EXPECT_EQ(persons->CurrentUser()->LastName, "Rossi");
+    EXPECT_EQ(persons->Form()->edtTransponder->text(), "8008");
+    persons->Form()->edtPhone->setText("0123");
+    ASSERT_TRUE(persons->SaveClick());
+    EXPECT_EQ(stored(), "8008");
 }
 
 TEST(AppTest, ClubTransponderEntryShowsTheSettingByItsCheckMark) {

@@ -156,6 +156,21 @@ TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
     EXPECT_FALSE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
 }
 
+TEST(GUI_RaceDlgTest, AColumnShownLaterFitsTheValuesThatCameWhileItWasHidden) {
+    TTempProgramFolder folder(false);
+    TGUI_RaceDlg dialog;
+    dialog.resize(1600, 1000);
+    dialog.show();
+    dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, false);
+    auto rows = WideRows(3);
+    rows[1].Transponder = QStringLiteral("98765432109876543");
+    dialog.Model->SetRows(rows);
+    dialog.Model->FlushChanges();
+    dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, true);
+    EXPECT_EQ(CutCells(dialog), 0);
+    EXPECT_FALSE(dialog.Delegate->CellCut(1, TGUI_RaceGridModel::kTransponder));
+}
+
 // Drivers named by their transponder number in the program's race window, maximised on a
 // 1600 pixel screen at a large grid font: the name column is as wide as those names need, so the
 // total time and the best lap (the ranking column) show without scrolling; a longer name widens

@@ -20,11 +20,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+// The grid's delegate paints every cell whole, the selection included: the row panel the style
+// would paint first under each cell is left out.
+class TGridStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelItemViewRow)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 constexpr int kTopHeight = 73;
 constexpr int kTitleHeight = 20;
@@ -232,6 +246,9 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
 
     cxRaceTable = new QTableView(middle);
     cxRaceTable->setObjectName(QStringLiteral("cxRaceTable"));
+    auto* style = new TGridStyle(QStyleFactory::create(cxRaceTable->style()->name()));
+    style->setParent(cxRaceTable);
+    cxRaceTable->setStyle(style);
     Model = new TGUI_RaceGridModel(cxRaceTable);
     Delegate = new TGUI_RaceGridDelegate(cxRaceTable);
     Delegate->SetColors(TGUI_RaceGridDelegate::TColors::FromConfig(Core ? Core->AppConfig() : nullptr));

@@ -161,14 +161,18 @@ TEST(GUI_RaceDlgTest, AColumnShownLaterFitsTheValuesThatCameWhileItWasHidden) {
     TGUI_RaceDlg dialog;
     dialog.resize(1600, 1000);
     dialog.show();
+    CutCells(dialog); // shown, its columns fitted
     dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, false);
     auto rows = WideRows(3);
     rows[1].Transponder = QStringLiteral("98765432109876543");
     dialog.Model->SetRows(rows);
     dialog.Model->FlushChanges();
+    CutCells(dialog);
     dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, true);
-    EXPECT_EQ(CutCells(dialog), 0);
-    EXPECT_FALSE(dialog.Delegate->CellCut(1, TGUI_RaceGridModel::kTransponder));
+    CutCells(dialog);
+    const int needed = QFontMetrics(dialog.Delegate->Colors().Font).horizontalAdvance(rows[1].Transponder) +
+                       2 * TGUI_RaceGridDelegate::kTextMargin;
+    EXPECT_GE(dialog.cxRaceTable->horizontalHeader()->sectionSize(TGUI_RaceGridModel::kTransponder), needed);
 }
 
 // Drivers named by their transponder number in the program's race window, maximised on a

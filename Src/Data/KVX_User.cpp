@@ -18,7 +18,12 @@ void TKVX_User::Clear() {
 }
 
 QString TKVX_User::FullName() const {
-    return LastName + ' ' + FirstName;
+    if (FFullName.isNull() || FFullLast != LastName || FFullFirst != FirstName) {
+        FFullLast = LastName;
+        FFullFirst = FirstName;
+        FFullName = LastName + ' ' + FirstName;
+    }
+    return FFullName;
 }
 
 void TKVX_User::SetPictureFile(const QString& fileName) {

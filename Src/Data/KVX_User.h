@@ -22,7 +22,7 @@ public:
     bool Delete() override;
     bool ReadKeyByFKey();
 
-    // "last first".
+    // "last first". The grid asks for it every refresh: the text is kept while the names stay.
     QString FullName() const;
     // Keeps the file-name part; the path becomes program folder + "Images/" + that name.
     void SetPictureFile(const QString& fileName);
@@ -60,4 +60,8 @@ public:
 
 private:
     TDbColumns Columns() const;
+
+    mutable QString FFullName; // built from FFullLast and FFullFirst
+    mutable QString FFullLast;
+    mutable QString FFullFirst;
 };

@@ -272,7 +272,7 @@ bool TData_Interface::UpdateGrid(const TKVX_Group* group) {
             grid.Rows[size_t(i)].Clear();
     }
     std::lock_guard guard(FLock);
-    FGrid.Rows = grid.Rows;
+    FGrid.Rows = std::move(grid.Rows);
     FGrid.RecordCount = count;
     FGrid.Stamp = NextStamp(FGrid.Stamp);
     return true;

@@ -7,16 +7,25 @@
 
 #include <algorithm>
 
+namespace {
+// The row is filled again at every refresh, mostly with the texts it holds: those stay.
+void SetTrimmed(QString& field, const QString& value) {
+    const QStringView trimmed = QStringView(value).trimmed();
+    if (field != trimmed)
+        field = trimmed.size() == value.size() ? value : trimmed.toString();
+}
+} // namespace
+
 void TInterfaceData::Fill(int position, const TKVX_UserAdds* entry, int raceKind, int bestNSelector) {
     Position = quint8(std::clamp(position, 0, 255));
     if (!entry)
         return;
     CarNumber = quint8(std::min<quint32>(entry->CarNumber(raceKind), 255));
     const TKVX_User* user = entry->User();
-    Driver = user ? user->FullName().trimmed() : QString();
-    Country = user ? user->Country.trimmed() : QString();
+    SetTrimmed(Driver, user ? user->FullName() : QString());
+    SetTrimmed(Country, user ? user->Country : QString());
     Transponder = entry->HasActiveTransponder() ? entry->ActiveTransponder() : QString();
-    Club = entry->Club() ? entry->Club()->Name.trimmed() : QString();
+    SetTrimmed(Club, entry->Club() ? entry->Club()->Name : QString());
     PilotNumber = qint32(std::min<quint32>(entry->ParticipantNumber, 0x7FFFFFFF));
     const TCore_RaceResults* results = entry->CurrentResults();
     if (!results) {
@@ -36,8 +45,8 @@ void TInterfaceData::Fill(int position, const TKVX_UserAdds* entry, int raceKind
         return;
     }
     State = results->State();
-    Info = results->InfoText().trimmed();
-    Trend = results->TrendText().trimmed();
+    SetTrimmed(Info, results->InfoText());
+    SetTrimmed(Trend, results->TrendText());
     Laps = quint16(std::min<quint32>(results->Laps, 0xFFFF));
     LastLapTime = results->LastLap.Value();
     TotalTime = results->TotalTime.Value();

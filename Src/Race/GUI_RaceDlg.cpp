@@ -20,11 +20,25 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+// The grid's delegate paints every cell whole, the selection included: the row panel the style
+// would paint first under each cell is left out.
+class TGridStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_PanelItemViewRow)
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 constexpr int kTopHeight = 73;
 constexpr int kTitleHeight = 20;
@@ -232,6 +246,9 @@ void TGUI_RaceDlg::BuildGrid(QWidget* middle) {
 
     cxRaceTable = new QTableView(middle);
     cxRaceTable->setObjectName(QStringLiteral("cxRaceTable"));
+    auto* style = new TGridStyle(QStyleFactory::create(cxRaceTable->style()->name()));
+    style->setParent(cxRaceTable);
+    cxRaceTable->setStyle(style);
     Model = new TGUI_RaceGridModel(cxRaceTable);
     Delegate = new TGUI_RaceGridDelegate(cxRaceTable);
     Delegate->SetColors(TGUI_RaceGridDelegate::TColors::FromConfig(Core ? Core->AppConfig() : nullptr));
@@ -320,6 +337,8 @@ void TGUI_RaceDlg::ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors)
 int TGUI_RaceDlg::GridTextWidth(const QString& text) {
     const QFont& font = Delegate->Colors().Font;
     if (FWidthsFont != font || FWidths.size() > kMaxKeptWidths) {
+        if (FWidthsFont != font)
+            FMeasured.clear();
         FWidthsFont = font;
         FWidths.clear();
     }
@@ -331,10 +350,28 @@ int TGUI_RaceDlg::GridTextWidth(const QString& text) {
     return width;
 }
 
+int TGUI_RaceDlg::CellTextWidth(int row, int column) {
+    const size_t at = size_t(row) * TGUI_RaceGridModel::kColumnCount + size_t(column);
+    if (at >= FMeasured.size())
+        FMeasured.resize(at + 1);
+    TMeasured& cell = FMeasured[at];
+    const QString text = Model->CellText(row, column);
+    if (cell.Width < 0 || cell.Text != text) {
+        cell.Width = GridTextWidth(text);
+        cell.Text = text;
+    }
+    return cell.Width;
+}
+
 int TGUI_RaceDlg::ValuesWidth(int column, int firstRow, int lastRow) {
+    if (FWidthsFont != Delegate->Colors().Font) {
+        FMeasured.clear();
+        FWidths.clear();
+        FWidthsFont = Delegate->Colors().Font;
+    }
     int widest = 0;
     for (int r = firstRow; r <= lastRow; ++r)
-        widest = std::max(widest, GridTextWidth(Model->CellText(r, column)));
+        widest = std::max(widest, CellTextWidth(r, column));
     return widest > 0 ? widest + 2 * TGUI_RaceGridDelegate::kTextMargin + 1 : 0;
 }
 
@@ -344,7 +381,8 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
     QHeaderView* columns = cxRaceTable->horizontalHeader();
     bool widened = false;
     for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
-        if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress)
+        // A hidden column is widened for its values when it shows.
+        if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress || columns->isSectionHidden(c))
             continue;
         // A narrowed driver column stays narrow: the names are measured again below.
         if (c == TGUI_RaceGridModel::kDriver && FDriverNarrowed) {
@@ -525,7 +563,10 @@ void TGUI_RaceDlg::SetColumnVisible(int column, bool visible) {
     // A hidden column's header is not measured; it is fitted when it shows.
     if (visible && column != TGUI_RaceGridModel::kIndex) {
         QHeaderView* columns = cxRaceTable->horizontalHeader();
-        columns->resizeSection(column, std::max(columns->sectionSize(column), FitWidth(column)));
+        int width = std::max(columns->sectionSize(column), FitWidth(column));
+        if (column != TGUI_RaceGridModel::kProgress)
+            width = std::max(width, ValuesWidth(column, 0, Model->rowCount() - 1));
+        columns->resizeSection(column, width);
     }
     KeepTimesInView();
 }

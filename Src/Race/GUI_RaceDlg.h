@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -127,12 +128,19 @@ private:
     // The text's width in the grid font. Counts, names and marks come again and again: their
     // widths are kept.
     int GridTextWidth(const QString& text);
+    // The width of a cell's text, measured again only when the text changed.
+    int CellTextWidth(int row, int column);
     static constexpr qsizetype kMaxKeptWidths = 4096;
 
     QString FLayoutFile;
     std::array<int, 6> FShownDigits{-1, -1, -1, -1, -1, -1};
     QFont FWidthsFont; // the font FWidths belong to
     QHash<QString, int> FWidths;
-    bool FDriverNarrowed = false; // the driver column gave width to the times
-    bool FKeepingTimes = false;   // KeepTimesInView is at work
+    struct TMeasured {
+        QString Text;
+        int Width = -1;
+    };
+    std::vector<TMeasured> FMeasured; // row * column count + column; measured in FWidthsFont
+    bool FDriverNarrowed = false;     // the driver column gave width to the times
+    bool FKeepingTimes = false;       // KeepTimesInView is at work
 };

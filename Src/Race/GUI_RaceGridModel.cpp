@@ -35,6 +35,12 @@ const TColumnInfo kColumns[TGUI_RaceGridModel::kColumnCount] = {
     {"cxRaceTableDBColumnPilotNumber", TextId::kColumnParticipantNumber, 50},
 };
 
+// Rows of one refresh mostly take their texts over from the rows before: the same text data
+// needs no comparing.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 } // namespace
 
 TGUI_RaceGridModel::TGUI_RaceGridModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -83,19 +89,19 @@ quint32 TGUI_RaceGridModel::ChangedColumns(const TRace_GridModel::TRow& a, const
     mark(a.Number != b.Number, kNumber);
     mark(a.Progress != b.Progress, kProgress);
     mark(a.VehicleNr != b.VehicleNr, kVehicleNr);
-    mark(a.Driver != b.Driver, kDriver);
-    mark(a.Info != b.Info, kInfo);
+    mark(!SameText(a.Driver, b.Driver), kDriver);
+    mark(!SameText(a.Info, b.Info), kInfo);
     mark(a.TrendCode != b.TrendCode, kTrend);
-    mark(a.BestN != b.BestN, kBestN);
+    mark(!SameText(a.BestN, b.BestN), kBestN);
     mark(a.Rounds != b.Rounds, kRounds);
-    mark(a.RoundTime != b.RoundTime, kRoundTime);
-    mark(a.AbsolutTime != b.AbsolutTime, kAbsolutTime);
-    mark(a.BestTime != b.BestTime, kBestTime);
-    mark(a.MediumTime != b.MediumTime, kMediumTime);
+    mark(!SameText(a.RoundTime, b.RoundTime), kRoundTime);
+    mark(!SameText(a.AbsolutTime, b.AbsolutTime), kAbsolutTime);
+    mark(!SameText(a.BestTime, b.BestTime), kBestTime);
+    mark(!SameText(a.MediumTime, b.MediumTime), kMediumTime);
     mark(a.Forecast != b.Forecast, kForecast);
-    mark(a.Transponder != b.Transponder, kTransponder);
-    mark(a.Club != b.Club, kClub);
-    mark(a.Country != b.Country, kCountry);
+    mark(!SameText(a.Transponder, b.Transponder), kTransponder);
+    mark(!SameText(a.Club, b.Club), kClub);
+    mark(!SameText(a.Country, b.Country), kCountry);
     mark(a.PilotNumber != b.PilotNumber, kPilotNumber);
     return changed;
 }
@@ -144,24 +150,45 @@ int TGUI_RaceGridModel::SetRows(const std::vector<TRace_GridModel::TRow>& rows) 
 int TGUI_RaceGridModel::FlushChanges() {
     FFlushTimer->Stop();
     int emitted = 0;
+    constexpr quint32 bar = 1u << kProgress;
+    // Neighbouring changed rows go in one signal (a re-sort changes a block of rows), so the view
+    // and its listeners run once for the block, over the columns changed in any of them. The bars
+    // move in nearly every row at every refresh: they go in signals of their own, so that a few
+    // new times do not repaint every row from the bars to the times.
     size_t i = 0;
+    while (i < FDirty.size() && FPendingRows > 0) {
+        if (!(FDirty[i] & ~bar)) {
+            ++i;
+            continue;
+        }
+        const size_t top = i;
+        quint32 changed = 0;
+        for (; i < FDirty.size() && (FDirty[i] & ~bar); ++i)
+            changed |= FDirty[i] & ~bar;
+        const int first = std::countr_zero(changed);
+        const int last = 31 - std::countl_zero(changed);
+        // A range over the bars repaints them too.
+        const quint32 done = first <= kProgress && kProgress <= last ? ~0u : ~bar;
+        for (size_t r = top; r < i; ++r) {
+            FDirty[r] &= ~done;
+            if (!FDirty[r])
+                --FPendingRows;
+        }
+        emit dataChanged(index(int(top), first), index(int(i - 1), last), {Qt::DisplayRole});
+        ++emitted;
+    }
+    i = 0;
     while (i < FDirty.size() && FPendingRows > 0) {
         if (!FDirty[i]) {
             ++i;
             continue;
         }
-        // Neighbouring changed rows go in one signal (a re-sort changes a block of rows), so the
-        // view and its listeners run once for the block, over the columns changed in any of them.
         const size_t top = i;
-        quint32 changed = 0;
         for (; i < FDirty.size() && FDirty[i]; ++i) {
-            changed |= FDirty[i];
             FDirty[i] = 0;
             --FPendingRows;
         }
-        const int first = std::countr_zero(changed);
-        const int last = 31 - std::countl_zero(changed);
-        emit dataChanged(index(int(top), first), index(int(i - 1), last), {Qt::DisplayRole});
+        emit dataChanged(index(int(top), kProgress), index(int(i - 1), kProgress), {Qt::DisplayRole});
         ++emitted;
     }
     FPendingRows = 0;

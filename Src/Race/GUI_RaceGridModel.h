@@ -3,9 +3,9 @@
 // display order, the columns of the race window. A refresh compares the new rows with the shown
 // ones cell by cell (rows are appended or removed at the end, at once). The changed cells are
 // collected and signalled together at most every kFlushMs, one range per block of neighbouring
-// changed rows over the columns changed in them, so the view repaints only the rows that changed
-// and at most a few times a second, however often the race manager refreshes. data() answers the
-// newest rows at once.
+// changed rows over the columns changed in them (the progress bars apart), so the view repaints
+// only the cells that changed and at most a few times a second, however often the race manager
+// refreshes. data() answers the newest rows at once.
 // Threads: window thread only.
 
 #include "Race_GridModel.h"
@@ -53,8 +53,9 @@ public:
     // next FlushChanges. Returns the number of rows that changed, were added or removed.
     int SetRows(const std::vector<TRace_GridModel::TRow>& rows);
     // Signals the changed cells collected since the last flush: one dataChanged per block of
-    // neighbouring changed rows, over the columns that changed in any of them. Returns the number
-    // of signals.
+    // neighbouring changed rows, over the columns that changed in any of them, the progress bars
+    // left out; then one per block of rows whose bars moved and were not in such a range.
+    // Returns the number of signals.
     int FlushChanges();
     bool ChangesPending() const { return FPendingRows > 0; }
     const TRace_GridModel::TRow* Row(int index) const;

@@ -200,3 +200,29 @@ TEST_F(KVX_UserTest, ClearKeepsNamesAndResetsPresenceAndValidity) {
     EXPECT_EQ(user.Exhibitor, "");
     EXPECT_EQ(user.PresenceState, 0);
 }
+
+TEST(KVX_UserNameTest, FullNameFollowsEveryChangeOfTheNames) {
+    TKVX_User user;
+    user.LastName = "Müller";
+    user.FirstName = "Jürgen";
+    EXPECT_EQ(user.FullName(), "Müller Jürgen");
+    EXPECT_EQ(user.FullName(), "Müller Jürgen");
+    user.LastName = "Meier";
+    EXPECT_EQ(user.FullName(), "Meier Jürgen");
+    user.FirstName = "Jo";
+    EXPECT_EQ(user.FullName(), "Meier Jo");
+    // Changed in place, the same length.
+    user.LastName[0] = 'W';
+    EXPECT_EQ(user.FullName(), "Weier Jo");
+    user.LastName.clear();
+    user.FirstName.clear();
+    EXPECT_EQ(user.FullName(), " ");
+
+    TKVX_User copy;
+    user.LastName = "Rossi";
+    EXPECT_EQ(user.FullName(), "Rossi ");
+    copy = user;
+    copy.FirstName = "Vale";
+    EXPECT_EQ(copy.FullName(), "Rossi Vale");
+    EXPECT_EQ(user.FullName(), "Rossi ");
+}

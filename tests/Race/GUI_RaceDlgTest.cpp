@@ -156,6 +156,25 @@ TEST(GUI_RaceDlgTest, ANarrowColumnIsSeenAsCut) {
     EXPECT_FALSE(dialog.Delegate->CellCut(0, TGUI_RaceGridModel::kAbsolutTime));
 }
 
+TEST(GUI_RaceDlgTest, AColumnShownLaterFitsTheValuesThatCameWhileItWasHidden) {
+    TTempProgramFolder folder(false);
+    TGUI_RaceDlg dialog;
+    dialog.resize(1600, 1000);
+    dialog.show();
+    CutCells(dialog); // shown, its columns fitted
+    dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, false);
+    auto rows = WideRows(3);
+    rows[1].Transponder = QStringLiteral("98765432109876543");
+    dialog.Model->SetRows(rows);
+    dialog.Model->FlushChanges();
+    CutCells(dialog);
+    dialog.SetColumnVisible(TGUI_RaceGridModel::kTransponder, true);
+    CutCells(dialog);
+    const int needed = QFontMetrics(dialog.Delegate->Colors().Font).horizontalAdvance(rows[1].Transponder) +
+                       2 * TGUI_RaceGridDelegate::kTextMargin;
+    EXPECT_GE(dialog.cxRaceTable->horizontalHeader()->sectionSize(TGUI_RaceGridModel::kTransponder), needed);
+}
+
 // Drivers named by their transponder number in the program's race window, maximised on a
 // 1600 pixel screen at a large grid font: the name column is as wide as those names need, so the
 // total time and the best lap (the ranking column) show without scrolling; a longer name widens

@@ -73,6 +73,29 @@ TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachBlockOfRowsAndResize
     EXPECT_EQ(changed[0][0].value<QModelIndex>(), model.index(0, TGUI_RaceGridModel::kProgress));
     EXPECT_EQ(changed[0][1].value<QModelIndex>(), model.index(11, TGUI_RaceGridModel::kProgress));
 
+    // The bars moved and two drivers have new times: the times alone, the bars alone; the bars
+    // of a row whose state changed go with its whole row.
+    changed.clear();
+    for (auto& row : rows)
+        row.Progress = 50;
+    rows[2].RoundTime = "00:20.500";
+    rows[3].State = 2;
+    rows[7].AbsolutTime = "00:01:40.000";
+    model.SetRows(rows);
+    EXPECT_EQ(model.FlushChanges(), 4);
+    const Case split[] = {
+        {2, 3, 0, TGUI_RaceGridModel::kColumnCount - 1},
+        {7, 7, TGUI_RaceGridModel::kAbsolutTime, TGUI_RaceGridModel::kAbsolutTime},
+        {0, 1, TGUI_RaceGridModel::kProgress, TGUI_RaceGridModel::kProgress},
+        {4, 11, TGUI_RaceGridModel::kProgress, TGUI_RaceGridModel::kProgress},
+    };
+    ASSERT_EQ(changed.count(), int(std::size(split)));
+    for (int i = 0; i < int(std::size(split)); ++i) {
+        EXPECT_EQ(changed[i][0].value<QModelIndex>(), model.index(split[i].Top, split[i].First)) << i;
+        EXPECT_EQ(changed[i][1].value<QModelIndex>(), model.index(split[i].Bottom, split[i].Last)) << i;
+    }
+    EXPECT_FALSE(model.ChangesPending());
+
     rows.resize(10);
     model.SetRows(rows);
     EXPECT_EQ(removed.count(), 1);

@@ -246,8 +246,13 @@ bool TBase_ComDecoder::ReopenPort() {
         OnTransportLost();
         return false;
     });
-    if (open)
+    if (open) {
+        // Opened again: what the port holds now (the device back on another terminal under the
+        // name, with what it sent meanwhile) came with this opening, not the last one.
+        SetConnected(false);
+        SetConnected(true);
         OnTransportReopened();
+    }
     return tried && open;
 }
 

@@ -32,6 +32,10 @@ Line events (each once, counted from the first passing):
   --silent-link-for S        with --gone-at: the link leads to another, silent terminal from S s
                              before the device is back (the device then back on a new terminal)
   --noise N                  0 to N random bytes before and after every unit the device sends
+  --again-at S --again-for D --clock-again MS   the power cut (--cut-at) or the unplug (--gone-at)
+                             once more, S s after the first passing, back on a clock at MS
+  --go-file PATH             passings start --passings-from s after PATH appears (the program's
+                             heat started), and the run lasts --duration s from there
 
 usage: device_sim.py FAMILY (robilap|amb20|ambrc|ambbin) (--link PATH | --tcp PORT) --log FILE ..."""
 import argparse
@@ -84,6 +88,8 @@ class Device:
         self.ttys = []
         self.cut_until = None
         self.readable_at = None
+        self.clock_after = a.clock_after
+        self.again_done = False
         self.event(kind="start", wall=time.time())
         self.open_line()
 
@@ -276,9 +282,14 @@ class Device:
         sends = []  # (due, tx, ms, moment, epoch, bad)
         stop_done = hold_done = False
         end = self.start + a.duration
+        go_at = None if a.go_file else self.start
         while time.monotonic() < end:
             self.read_host()
             now = time.monotonic()
+            if go_at is None and os.path.exists(a.go_file):
+                go_at = now
+                end = now + a.duration
+                self.event(kind="go")
             if self.unplug_at and now >= self.unplug_at:
                 self.unplug()
                 self.unplug_at = None
@@ -300,7 +311,7 @@ class Device:
             if (a.silent_link_for and self.gone_until is not None and self.silent is None
                     and now >= self.gone_until - a.silent_link_for):
                 self.link_to_silent()
-            heat_t = now - self.start
+            heat_t = now - (go_at if go_at is not None else now + 1e9)
             if (self.passing_from is None and not a.unplug_after_reset and heat_t >= a.passings_from
                     and self.resets >= a.after_resets and now - self.zero >= 1.0):
                 self.passing_from = now
@@ -380,11 +391,22 @@ class Device:
                 self.cut_until = now + a.cut_for
                 self.event(kind="cut", secs=a.cut_for)
                 drivers = {tx: max(due, now + a.pause_for + i * 0.35) for i, (tx, due) in enumerate(drivers.items())}
+            if (a.again_at and not self.again_done and self.fault_done and now - self.passing_from >= a.again_at
+                    and self.cut_until is None and self.gone_until is None and self.readable_at is None):
+                # the same fault once more, back on another clock
+                self.again_done = True
+                self.clock_after = a.clock_again
+                if a.cut_at:
+                    self.cut_until = now + a.again_for
+                    self.event(kind="cut", secs=a.again_for)
+                else:
+                    self.unplug()
+                    self.gone_until = now + a.again_for
             if self.cut_until is not None and now >= self.cut_until:
                 self.cut_until = None
-                self.zero = now - a.clock_after / 1000.0
+                self.zero = now - self.clock_after / 1000.0
                 self.epoch += 1
-                self.event(kind="power", clock=a.clock_after)
+                self.event(kind="power", clock=self.clock_after)
             if self.readable_at is not None and now >= self.readable_at:
                 self.readable_at = None
                 self.open_line()
@@ -403,9 +425,9 @@ class Device:
                 else:
                     self.open_line()
                 self.back_at = now
-                self.zero = now - a.clock_after / 1000.0
+                self.zero = now - self.clock_after / 1000.0
                 self.epoch += 1
-                self.event(kind="plug", clock=a.clock_after)
+                self.event(kind="plug", clock=self.clock_after)
                 if a.passings_at_plug:
                     # cars pass from right after the plug, the identification comes later
                     self.ident_from = now + a.ident_delay
@@ -455,6 +477,10 @@ def main():
     p.add_argument("--after-plug", type=float, default=0.2)
     p.add_argument("--slow-first-answer", type=float, default=0)
     p.add_argument("--silent-link-for", type=float, default=0)
+    p.add_argument("--go-file")
+    p.add_argument("--again-at", type=float, default=0)
+    p.add_argument("--again-for", type=float, default=0)
+    p.add_argument("--clock-again", type=int, default=0)
     p.add_argument("--noise", type=int, default=0)
     Device(p.parse_args()).run()
 

@@ -62,6 +62,18 @@ def program_pid(exe):
     raise SystemExit("the program did not start")
 
 
+def wait_heat(db_path):
+    for _ in range(1200):
+        try:
+            db = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
+            if db.execute("select count(*) from heat_run").fetchone()[0]:
+                return
+        except sqlite3.Error:
+            pass
+        time.sleep(0.1)
+    raise SystemExit("the program's heat did not start")
+
+
 def run(a, device_args):
     prog = os.path.join(a.out, f"prog_{a.name}")
     shutil.rmtree(prog, ignore_errors=True)
@@ -81,8 +93,11 @@ def run(a, device_args):
         device_args = ["--link", link] + device_args
     set_ini(os.path.join(prog, "Config/Decoder/Decoder.ini"), SECTIONS[a.family], keys)
     pid_file = os.path.join(a.out, f"{a.name}.pid")
+    go_file = os.path.join(a.out, f"{a.name}.go")
+    if os.path.exists(go_file):
+        os.remove(go_file)
     device = subprocess.Popen([sys.executable, os.path.join(HERE, "device_sim.py"), a.family, "--log", log,
-                               "--pid-file", pid_file] + device_args)
+                               "--pid-file", pid_file, "--go-file", go_file] + device_args)
     time.sleep(0.5)
     env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0", QT_QPA_PLATFORM="xcb")
     exe = os.path.join(prog, "quendra")
@@ -91,6 +106,9 @@ def run(a, device_args):
     pid = program_pid(exe)
     open(pid_file, "w").write(str(pid))
     try:
+        # The passings start once the program's heat runs (a busy machine starts it late).
+        wait_heat(os.path.join(prog, "Database/KVX_DB.db"))
+        open(go_file, "w").close()
         # Another program whose device vanished may have taken this pseudo-terminal: show who holds it.
         time.sleep(12)
         tty = [json.loads(ln) for ln in open(log) if '"tty"' in ln] if not a.tcp and os.path.exists(log) else []

@@ -239,10 +239,15 @@ bool TBase_ComDecoder::ReopenPort() {
         if (!FPort || !FOpen || FLost)
             return false;
         tried = true;
-        if (OpenPort(live, false))
-            return true;
-        FLost = true;
+        // Opened again: what the port holds then (the device back on another terminal under the
+        // name, with what it sent meanwhile) comes with this opening, not the last one. Told before
+        // the port thread can read it.
         SetConnected(false);
+        if (OpenPort(live, false)) {
+            SetConnected(true);
+            return true;
+        }
+        FLost = true;
         OnTransportLost();
         return false;
     });

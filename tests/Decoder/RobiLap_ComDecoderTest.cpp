@@ -685,6 +685,63 @@ struct TSilentTerminal {
 // The port's name led for a moment to another, silent terminal while the device was unplugged,
 // then to the device back on a new terminal: the silent port is opened again by its name until
 // the device speaks.
+// The port opened on a silent terminal under the device's name; the device comes back on a restarted
+// clock on another terminal, and what it sends waits there until the silent port is opened again by
+// its name. That backlog came with the new opening: its newest time sets the clock, and every
+// passing of it keeps the heat's times.
+TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsTimes) {
+    StartOnline();
+    host.State = 5;
+    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    clock.Advance(30000);
+    const qint64 second = clock.SteadyMs();
+    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    ASSERT_EQ(host.Passings()[1].Time, 30000u);
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
+    TSilentTerminal silent;
+    ASSERT_GE(silent.Slave, 0);
+    ASSERT_TRUE(QFile::link(silent.Path, sim.PortPath()));
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->PortOpen() && decoder->Synchronised(); })) << Trace();
+    QFile::remove(sim.PortPath());
+    ASSERT_TRUE(sim.Plug());
+    const qint64 plugged = clock.SteadyMs(); // the device's clock reads 0
+    // Each turn a car passes on time with the heartbeat; until the reopening they wait.
+    std::vector<std::pair<QString, qint64>> passed; // transponder, steady moment
+    for (int turn = 0; turn < 6 && !decoder->Online(); ++turn) {
+        clock.Advance(TRobiLap_Link::kStatusPeriodMs + 1);
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
+        const quint32 tx = quint32(20 + turn);
+        passed.emplace_back(QString::number(tx), clock.SteadyMs());
+        sim.Send(TRobiLapSimulator::Passing(tx, quint32(clock.SteadyMs() - plugged), 1, 1));
+        sim.Send(TRobiLapSimulator::Identification(4711));
+        WaitUntil([&] { return decoder->Online(); }, 300);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
+    ASSERT_GE(passed.size(), 2u) << "nothing waited for the reopening";
+    // One more passing after the backlog tells the clock of what was held.
+    clock.Advance(1000);
+    passed.emplace_back(QStringLiteral("30"), clock.SteadyMs());
+    sim.Send(TRobiLapSimulator::Passing(30, quint32(clock.SteadyMs() - plugged), 1, 1));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(passed.begin(), passed.end(), [&](const auto& p) {
+            const auto all = host.Passings();
+            return std::any_of(all.begin(), all.end(),
+                               [&](const TDecoderPassing& q) { return q.TxNr == p.first && !q.Stale; });
+        });
+    })) << Trace();
+    for (const auto& [tx, moment] : passed) {
+        const auto all = host.Passings();
+        const auto counted =
+            std::find_if(all.rbegin(), all.rend(), [&](const TDecoderPassing& q) { return q.TxNr == tx && !q.Stale; });
+        EXPECT_NEAR(double(counted->Time), double(30000 + moment - second), 100.0)
+            << "transponder " << tx.toStdString();
+    }
+}
+
 TEST_F(RobiLapComTest, SilentPortIsOpenedAgainByItsNameUntilTheDeviceSpeaks) {
     StartOnline();
     sim.Unplug();

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -1375,4 +1376,19 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
             EXPECT_EQ(h.CountNotices(notice), c.Notice && QByteArray(notice) == c.Notice ? 1 : 0)
                 << c.Name << ": " << notice;
     }
+}
+
+// A test that ends while its stopped decoder's passing still waits for the window thread: the fake
+// host takes it before it goes, so it never reaches a freed host in the next test's event loop.
+TEST(FakeDecoderHostTest, PassingPostedByAStoppedDecoderIsTakenBeforeTheHostGoes) {
+    auto host = std::make_unique<TFakeDecoderHost>();
+    {
+        TTestDecoder decoder(*host);
+        decoder.Abort(); // a passing handed over now is posted without waiting
+        TDecoderPassing p;
+        p.TxNr = "7";
+        std::thread([&] { decoder.Deliver(p); }).join();
+    }
+    host.reset();
+    QCoreApplication::processEvents();
 }

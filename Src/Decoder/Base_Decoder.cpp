@@ -97,6 +97,9 @@ void TBase_Decoder::SetOnline(bool online) {
 }
 
 void TBase_Decoder::SetConnected(bool connected) {
+    // The moment of the opening is taken before the connection shows: what a thread sends once it
+    // sees the port open arrives after it, however late this thread gets on.
+    const qint64 now = TClock::Current().SteadyMs();
     const bool was = FConnected.exchange(connected);
     QMutexLocker lock(&FTimeLock);
     if (!connected) {
@@ -112,7 +115,7 @@ void TBase_Decoder::SetConnected(bool connected) {
     // taken from its arrival already.
     if (std::exchange(FOpeningRead, false))
         return;
-    FClock.MarkSuspect(TClock::Current().SteadyMs());
+    FClock.MarkSuspect(now);
 }
 
 QString TBase_Decoder::CommLogFolder() const {

@@ -97,7 +97,8 @@ void TBase_Decoder::SetOnline(bool online) {
 }
 
 void TBase_Decoder::SetConnected(bool connected) {
-    // The moment of the opening, taken before anyone can see the port open.
+    // The moment of the opening is taken before the connection shows: what a thread sends once it
+    // sees the port open arrives after it, however late this thread gets on.
     const qint64 now = TClock::Current().SteadyMs();
     QMutexLocker lock(&FTimeLock);
     const bool was = FConnected.exchange(connected);

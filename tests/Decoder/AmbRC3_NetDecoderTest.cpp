@@ -255,15 +255,16 @@ TEST_F(AmbRC3NetTest, ReconnectAsksForTheTimeAndTheNewClockKeepsTheHeatsTimes) {
     };
     clock.Advance(1500);
     passes(clock.SteadyMs(), 1500);
-    // The device restarts: away 2 s, back with its clock reading 700 ms; it answers the time
-    // request at that moment.
+    // The device restarts: the connection breaks and is made again at once, and the device answers
+    // the time request 2 s later, its clock then reading 700 ms. The clock moves once the decoder
+    // connected again: what arrives at the moment of a reconnect came with it.
     sim.AnswerTime = false;
     sim.DropClient();
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
-    clock.Advance(2000);
-    zero = clock.SteadyMs() - 700;
     ASSERT_TRUE(WaitUntil([&] { return sim.Connections == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return sim.TimeRequests == requests + 1; })) << "no time request after the reconnect";
+    clock.Advance(2000);
+    zero = clock.SteadyMs() - 700;
     sim.Send(TSim::Time(deviceUs()));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     // A car passed 400 ms ago; its record comes only now.

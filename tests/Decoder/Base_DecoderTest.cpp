@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -1393,4 +1395,67 @@ TEST_F(BaseDecoderTest, HeatStartRightAfterTheDeviceStartLosesNoLap) {
             EXPECT_EQ(h.CountNotices(notice), c.Notice && QByteArray(notice) == c.Notice ? 1 : 0)
                 << c.Name << ": " << notice;
     }
+}
+
+namespace {
+// A fake clock that runs a hook at each read (another thread moving the clock meanwhile).
+class THookedClock : public TFakeClock {
+public:
+    std::function<void()> OnRead;
+    qint64 SteadyMs() const override {
+        if (OnRead)
+            OnRead();
+        return TFakeClock::SteadyMs();
+    }
+};
+} // namespace
+
+// The port opens again and whoever sees it open goes on at once: the device's first time, 0.2 s
+// later on its restarted clock, decides at once, however late the opening's thread read the clock.
+TEST(BaseDecoderReopenTest, FirstTimeAfterAReopenSeenByAnotherThreadDecidesAtOnce) {
+    THookedClock clock;
+    TClockScope scope{clock};
+    TFakeDecoderHost host;
+    TTestDecoder decoder(host);
+    host.State = 5;
+    decoder.SetConnected(true);
+    decoder.SetOnline(true);
+    const qint64 base = clock.SteadyMs();
+    decoder.RelativeTime(700000); // the base, while no heat runs
+    clock.Advance(5000);
+    EXPECT_EQ(decoder.RelativeTime(705000), 5000u);
+    decoder.SetOnline(false);
+    decoder.SetConnected(false); // the port was lost
+    clock.Advance(20000);
+    // The test thread moves the clock as soon as the port shows open, while the thread that opened
+    // it may still be on its way.
+    bool moved = false;
+    clock.OnRead = [&] {
+        if (!moved && decoder.Connected()) {
+            moved = true;
+            clock.Advance(200);
+        }
+    };
+    decoder.SetConnected(true);
+    clock.OnRead = nullptr;
+    if (!moved)
+        clock.Advance(200);
+    const quint32 time = decoder.RelativeTime(200); // the device restarted its clock at the opening
+    EXPECT_EQ(time, quint32(clock.SteadyMs() - base));
+    EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 1);
+}
+
+// A test that ends while its stopped decoder's passing still waits for the window thread: the fake
+// host takes it before it goes, so it never reaches a freed host in the next test's event loop.
+TEST(FakeDecoderHostTest, PassingPostedByAStoppedDecoderIsTakenBeforeTheHostGoes) {
+    auto host = std::make_unique<TFakeDecoderHost>();
+    {
+        TTestDecoder decoder(*host);
+        decoder.Abort(); // a passing handed over now is posted without waiting
+        TDecoderPassing p;
+        p.TxNr = "7";
+        std::thread([&] { decoder.Deliver(p); }).join();
+    }
+    host.reset();
+    QCoreApplication::processEvents();
 }

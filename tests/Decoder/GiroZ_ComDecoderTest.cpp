@@ -6,10 +6,26 @@
 #include "RobiLapSimulator.h"
 
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The decoder with a count of the waits begun: InitDecoder's on the caller's thread, and the pause
+// between the turns of its own thread.
+class TWaitWatchedGiroZ : public TGiroZ_ComDecoder {
+public:
+    using TGiroZ_ComDecoder::TGiroZ_ComDecoder;
+    std::atomic<int> StartWaits{0};
+    std::atomic<int> ThreadWaits{0};
+
+protected:
+    void Delay(int ms) override {
+        ++(QThread::currentThread() == this ? ThreadWaits : StartWaits);
+        TGiroZ_ComDecoder::Delay(ms);
+    }
+};
 
 struct GiroZComTest : ::testing::Test {
     TFakeClock clock{QDateTime(QDate(2026, 6, 6), QTime(23, 58, 10))};
@@ -17,7 +33,7 @@ struct GiroZComTest : ::testing::Test {
     TFakeDecoderHost host;
     TDecoder config;
     TGiroZSimulator sim;
-    std::unique_ptr<TGiroZ_ComDecoder> decoder;
+    std::unique_ptr<TWaitWatchedGiroZ> decoder;
 
     GiroZComTest() {
         clock.Advance(100000);
@@ -25,7 +41,7 @@ struct GiroZComTest : ::testing::Test {
         config.BaudRate = 38400;
         config.DecoderType = 7;
         config.InterfaceType = 0;
-        decoder = std::make_unique<TGiroZ_ComDecoder>(host);
+        decoder = std::make_unique<TWaitWatchedGiroZ>(host);
         decoder->Config = &config;
     }
     ~GiroZComTest() override {
@@ -43,8 +59,10 @@ struct GiroZComTest : ::testing::Test {
         ASSERT_TRUE(init.get());
         ASSERT_TRUE(decoder->ResetDecoderTime());
     }
-    static void Settle() {
-        WaitUntil([] { return false; }, 120);
+    // Waits until the decoder's thread made a whole turn at the clock's present time.
+    void ThreadTurn() {
+        const int waits = decoder->ThreadWaits;
+        ASSERT_TRUE(WaitUntil([&] { return decoder->ThreadWaits >= waits + 2; }));
     }
 };
 
@@ -55,11 +73,11 @@ TEST_F(GiroZComTest, CountsTaggedPassingsOnThePcClockFromTheStart) {
     EXPECT_TRUE(decoder->Online());
     EXPECT_EQ(decoder->TimeBase(), 100000);
     clock.Advance(1500);
-    sim.Send(TGiroZSimulator::TagRecord(5) + TGiroZSimulator::TagRecord(9, 6));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
-    Settle();
+    // Too few votes for tag 9: no passing. The tag sent behind it shows both records were judged.
+    sim.Send(TGiroZSimulator::TagRecord(5) + TGiroZSimulator::TagRecord(9, 6) + TGiroZSimulator::TagRecord(13));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() > 0 && host.Passings().back().TxNr == "13"; }));
     const auto p = host.Passings();
-    ASSERT_EQ(p.size(), 1u);
+    ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].Source, 6);
     EXPECT_EQ(p[0].TxNr, "5");
     EXPECT_EQ(p[0].Time, 1500u);
@@ -119,10 +137,13 @@ TEST_F(GiroZComTest, QuietLineIsNoFailedStartAndSilenceLeavesItOnline) {
     EXPECT_FALSE(decoder->Connect());
     ASSERT_TRUE(sim.Plug());
     ASSERT_TRUE(decoder->Connect());
-    // A line with nothing on it: the device is there but quiet, which is no failed start.
+    // A line with nothing on it: the device is there but quiet, which is no failed start. The clock
+    // moves once the start has taken its time and waits.
     auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
-    Settle();
+    const auto done = [&] { return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(WaitUntil([&] { return decoder->StartWaits > 0 || done(); }));
     clock.Advance(5001);
+    ASSERT_TRUE(WaitUntil(done));
     EXPECT_TRUE(init.get());
     EXPECT_FALSE(decoder->Online());
     // It keeps listening: the device shows itself later.
@@ -132,7 +153,7 @@ TEST_F(GiroZComTest, QuietLineIsNoFailedStartAndSilenceLeavesItOnline) {
     config.WatchDog = true;
     for (int i = 0; i < 12; ++i) {
         clock.Advance(5001);
-        WaitUntil([] { return false; }, 30);
+        ThreadTurn();
     }
     EXPECT_TRUE(decoder->Online());
     EXPECT_EQ(host.CountNotices("T21028 T1202"), 0);
@@ -145,7 +166,7 @@ TEST_F(GiroZComTest, PortMissingAtTheStartIsOpenedWhenTheDeviceIsPlugged) {
     sim.Unplug();
     EXPECT_FALSE(decoder->Connect());
     clock.Advance(1001);
-    Settle(); // still missing: tried and failed
+    ThreadTurn(); // still missing: tried and failed
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));

@@ -459,7 +459,7 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); })) << Trace();
     clock.Advance(20000);
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
@@ -497,10 +497,12 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     clock.Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    // The heartbeat's silence may call the decoder offline before the pull was seen: wait for both.
     sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
-    clock.Advance(20000);
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); })) << Trace();
+    // Plugged while the clock stands: the port opens again at the latest 20 s on.
     ASSERT_TRUE(sim.Plug());
+    clock.Advance(20000);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
     // The device counts from zero again; its first passing comes 0.2 s after the port was opened
     // again, before its identification, while the link waits for a quiet line or the next frame to

@@ -1,9 +1,19 @@
 #include "FakeDecoderHost.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
     QMutexLocker lock(&Lock);
     Lines << QStringLiteral("%1:%2").arg(kind).arg(mode == 1 ? QString::fromLatin1(bytes.toHex().toUpper())
                                                              : QString::fromLatin1(bytes));
+}
+
+TFakeDecoderHost::~TFakeDecoderHost() {
+    OnPassing = nullptr; // the test's hook may use what the test freed already
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
 }
 
 QString TFakeDecoderHost::Text(int id) const {

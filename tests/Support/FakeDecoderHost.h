@@ -31,6 +31,10 @@ public:
 
 class TFakeDecoderHost : public TDecoderHost {
 public:
+    TFakeDecoderHost() = default;
+    // Takes the passings a stopped decoder posted to the window thread and no event loop ran yet
+    // (a test that ended early): they would reach this host after it is gone.
+    ~TFakeDecoderHost() override;
     quint8 HeatState() const override { return State; }
     QString Text(int id) const override;
     void Notify(int kind, const QString& title, const QString& text, int durationMs) override;

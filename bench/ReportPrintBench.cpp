@@ -134,6 +134,16 @@ void BM_HeatReportFromDatabase50x60(benchmark::State& state) {
 }
 BENCHMARK(BM_HeatReportFromDatabase50x60)->Unit(benchmark::kMillisecond);
 
+// Lays a written report out on A4 pages as the preview does.
+void LayOutForA4(const QString& file, int& pages, double& scale) {
+    TGUI_ReportViewer viewer;
+    viewer.LoadFile(file);
+    viewer.SetPageSetup(TGUI_ReportViewer::TPageSetup{});
+    pages = viewer.PageCount();
+    scale = viewer.BodyScale();
+    benchmark::DoNotOptimize(pages);
+}
+
 void BM_HeatReportLaidOutForA4(benchmark::State& state) {
     TBenchFinishedHeat heat;
     const QString file = heat.Ok() ? heat.WriteReport() : QStringLiteral("-");
@@ -143,14 +153,8 @@ void BM_HeatReportLaidOutForA4(benchmark::State& state) {
     }
     int pages = 0;
     double scale = 1;
-    for (auto _ : state) {
-        TGUI_ReportViewer viewer;
-        viewer.LoadFile(file);
-        viewer.SetPageSetup(TGUI_ReportViewer::TPageSetup{});
-        pages = viewer.PageCount();
-        scale = viewer.BodyScale();
-        benchmark::DoNotOptimize(pages);
-    }
+    for (auto _ : state)
+        LayOutForA4(file, pages, scale);
     state.counters["pages"] = pages;
     state.counters["scale"] = scale;
 }
@@ -223,12 +227,7 @@ void BM_LongNamesHeatLaidOutForA4(benchmark::State& state) {
     double cpu = 0;
     for (auto _ : state) {
         const double start = ProcessCpuMs();
-        TGUI_ReportViewer viewer;
-        viewer.LoadFile(file);
-        viewer.SetPageSetup(TGUI_ReportViewer::TPageSetup{});
-        pages = viewer.PageCount();
-        scale = viewer.BodyScale();
-        benchmark::DoNotOptimize(pages);
+        LayOutForA4(file, pages, scale);
         cpu += ProcessCpuMs() - start;
     }
     TProgramFolder::SetPath(previous);

@@ -682,6 +682,19 @@ struct TSilentTerminal {
             ::close(Master);
     }
 };
+
+// Pulls the device; its port's name leads to the silent terminal for a moment, which the program
+// opens; then the device is plugged back on a new terminal under the name.
+void ReplugBehindASilentTerminal(RobiLapComTest& t, TSilentTerminal& silent) {
+    t.sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !t.decoder->Online() && t.decoder->TransportLost(); })) << t.Trace();
+    ASSERT_GE(silent.Slave, 0);
+    ASSERT_TRUE(QFile::link(silent.Path, t.sim.PortPath()));
+    t.clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return t.decoder->PortOpen() && t.decoder->Synchronised(); })) << t.Trace();
+    QFile::remove(t.sim.PortPath());
+    ASSERT_TRUE(t.sim.Plug());
+}
 } // namespace
 
 // The port's name led for a moment to another, silent terminal while the device was unplugged,
@@ -701,15 +714,8 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     ASSERT_EQ(host.Passings()[1].Time, 30000u);
-    sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
     TSilentTerminal silent;
-    ASSERT_GE(silent.Slave, 0);
-    ASSERT_TRUE(QFile::link(silent.Path, sim.PortPath()));
-    clock.Advance(1001);
-    ASSERT_TRUE(WaitUntil([&] { return decoder->PortOpen() && decoder->Synchronised(); })) << Trace();
-    QFile::remove(sim.PortPath());
-    ASSERT_TRUE(sim.Plug());
+    ASSERT_NO_FATAL_FAILURE(ReplugBehindASilentTerminal(*this, silent));
     const qint64 plugged = clock.SteadyMs(); // the device's clock reads 0
     // Each turn a car passes on time with the heartbeat; until the reopening they wait.
     std::vector<std::pair<QString, qint64>> passed; // transponder, steady moment
@@ -746,15 +752,8 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
 
 TEST_F(RobiLapComTest, SilentPortIsOpenedAgainByItsNameUntilTheDeviceSpeaks) {
     StartOnline();
-    sim.Unplug();
-    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
     TSilentTerminal silent;
-    ASSERT_GE(silent.Slave, 0);
-    ASSERT_TRUE(QFile::link(silent.Path, sim.PortPath()));
-    clock.Advance(1001);
-    ASSERT_TRUE(WaitUntil([&] { return decoder->PortOpen() && decoder->Synchronised(); })) << Trace();
-    QFile::remove(sim.PortPath());
-    ASSERT_TRUE(sim.Plug()); // the device on a new terminal under the same name
+    ASSERT_NO_FATAL_FAILURE(ReplugBehindASilentTerminal(*this, silent)); // the device on a new terminal under the same name
     sim.Send(TRobiLapSimulator::Identification(4711));
     // The device's heartbeat comes every few seconds; none reaches the silent port.
     for (int turn = 0; turn < 4 && !decoder->Online(); ++turn) {

@@ -334,14 +334,20 @@ void TGUI_RaceDlg::ApplyGridColors(const TGUI_RaceGridDelegate::TColors& colors)
     cxRaceTable->viewport()->update();
 }
 
-int TGUI_RaceDlg::GridTextWidth(const QString& text) {
+void TGUI_RaceDlg::FollowGridFont() {
     const QFont& font = Delegate->Colors().Font;
-    if (FWidthsFont != font || FWidths.size() > kMaxKeptWidths) {
-        if (FWidthsFont != font)
-            FMeasured.clear();
-        FWidthsFont = font;
+    if (FWidthsFont == font)
+        return;
+    FWidthsFont = font;
+    FWidths.clear();
+    FMeasured.clear();
+}
+
+int TGUI_RaceDlg::GridTextWidth(const QString& text) {
+    FollowGridFont();
+    if (FWidths.size() > kMaxKeptWidths)
         FWidths.clear();
-    }
+    const QFont& font = FWidthsFont;
     const auto known = FWidths.constFind(text);
     if (known != FWidths.constEnd())
         return *known;
@@ -364,11 +370,7 @@ int TGUI_RaceDlg::CellTextWidth(int row, int column) {
 }
 
 int TGUI_RaceDlg::ValuesWidth(int column, int firstRow, int lastRow) {
-    if (FWidthsFont != Delegate->Colors().Font) {
-        FMeasured.clear();
-        FWidths.clear();
-        FWidthsFont = Delegate->Colors().Font;
-    }
+    FollowGridFont();
     int widest = 0;
     for (int r = firstRow; r <= lastRow; ++r)
         widest = std::max(widest, CellTextWidth(r, column));

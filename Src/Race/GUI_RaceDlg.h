@@ -128,6 +128,8 @@ private:
     // The text's width in the grid font. Counts, names and marks come again and again: their
     // widths are kept.
     int GridTextWidth(const QString& text);
+    // Widths measured in another font than the grid's are forgotten.
+    void FollowGridFont();
     // The width of a cell's text, measured again only when the text changed.
     int CellTextWidth(int row, int column);
     static constexpr qsizetype kMaxKeptWidths = 4096;

@@ -5,6 +5,7 @@
 #include "Platform_Clock.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 TAmbRC_USBDecoder::TAmbRC_USBDecoder(TDecoderHost& host)
     : TBase_USBDecoder(host), FLink(*this, false, [this](const QByteArray& command) { return Write(command); }) {
@@ -119,8 +120,10 @@ void TAmbRC_USBDecoder::Execute() {
     // Reads are paced in real time; the watchdog and the reopening follow the program's clock.
     QElapsedTimer sinceRead;
     sinceRead.start();
-    qint64 lastCheck = TClock::Current().SteadyMs();
-    qint64 lastReopen = lastCheck - kReopenPeriodMs;
+    qint64 lastReopen = TClock::Current().SteadyMs() - kReopenPeriodMs;
+    // However late this thread first runs, the first check is due a period after the device was
+    // last heard.
+    qint64 lastCheck = std::min(lastReopen + kReopenPeriodMs, LastHeardMs());
     while (!Terminated()) {
         const qint64 now = TClock::Current().SteadyMs();
         if (FLost && now - lastReopen >= kReopenPeriodMs) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QSerialPort>
+#include <algorithm>
 
 #include <poll.h>
 
@@ -317,7 +318,9 @@ void TBase_ComDecoder::LowerLines() {
 }
 
 void TBase_ComDecoder::Execute() {
-    qint64 lastCheck = TClock::Current().SteadyMs();
+    // However late this thread first runs, the first check is due a period after the device was
+    // last heard.
+    qint64 lastCheck = std::min(TClock::Current().SteadyMs(), LastHeardMs());
     while (!Terminated()) {
         const qint64 now = TClock::Current().SteadyMs();
         if (now - lastCheck > kWatchdogPeriodMs) {

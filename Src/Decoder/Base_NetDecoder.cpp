@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <algorithm>
 
 TBase_NetDecoder::TBase_NetDecoder(TDecoderHost& host) : TBase_Decoder(host) {}
 
@@ -200,7 +201,9 @@ void TBase_NetDecoder::Pump() {
 }
 
 void TBase_NetDecoder::Execute() {
-    qint64 lastWatchdog = TClock::Current().SteadyMs();
+    // However late this thread first runs, the first check is due a period after the device was
+    // last heard.
+    qint64 lastWatchdog = std::min(TClock::Current().SteadyMs(), LastHeardMs());
     while (!Terminated()) {
         ServeRequest();
         const qint64 now = TClock::Current().SteadyMs();

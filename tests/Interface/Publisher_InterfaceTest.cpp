@@ -199,13 +199,22 @@ TEST_F(Publisher_InterfaceTest, LogoLinkOutOfTheImagesFolderIsNeverRead) {
         Settle(*peer);
         for (const char* size : {"0", "21"}) // 21: the outside file's size
             peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", size}}));
+        const QString missing = QString("Logo file %1 not found.").arg(images + c.name);
         std::vector<QByteArray> logos;
-        for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+        if (c.sent.isEmpty()) {
+            // The notice tells the requests were served; the passes after it bring no logo.
+            EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Notices(missing) > 0; }));
+        } else {
+            for (int n = 0; n < 2; ++n)
+                if (const auto logo = peer->WaitFrame(50))
+                    logos.push_back(logo->Payload);
+        }
+        for (const auto& frame : peer->Collect(2 * Server().PeriodMs()))
             if (frame.Command == 50)
                 logos.push_back(frame.Payload);
         if (c.sent.isEmpty()) {
             EXPECT_TRUE(logos.empty());
-            EXPECT_EQ(Notices(QString("Logo file %1 not found.").arg(images + c.name)), 1);
+            EXPECT_EQ(Notices(missing), 1);
         } else {
             EXPECT_EQ(logos, std::vector<QByteArray>(2, c.sent));
         }
@@ -226,9 +235,11 @@ TEST_F(Publisher_InterfaceTest, ImagesFolderLinkedOutOfTheProgramFolderIsNeverRe
     Settle(*peer);
     for (const char* size : {"0", "19"}) // 19: the outside file's size
         peer->SendFrame(49, TPeerClient::TextPayload({{"Command", "RequestLogo"}, {"Size", size}}));
-    for (const auto& frame : peer->Collect(4 * Server().PeriodMs()))
+    const QString missing = QString("Logo file %1 not found.").arg(images + "/logo.gif");
+    EXPECT_TRUE(TPeerServerFixture::WaitFor([&] { return Notices(missing) > 0; }));
+    for (const auto& frame : peer->Collect(2 * Server().PeriodMs()))
         EXPECT_NE(frame.Command, 50);
-    EXPECT_EQ(Notices(QString("Logo file %1 not found.").arg(images + "/logo.gif")), 1);
+    EXPECT_EQ(Notices(missing), 1);
 }
 
 TEST_F(Publisher_InterfaceTest, PeerThatIsNotLoggedInCannotAskForTheLogo) {

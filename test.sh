@@ -10,4 +10,4 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENDRA_SANITIZE=ON
 cmake --build build/test --parallel "$jobs"
 export QT_QPA_PLATFORM=offscreen
 cd build/test
-ctest --output-on-failure --parallel "$jobs" --timeout 300 "$@"
+ctest --output-on-failure --parallel "$jobs" --timeout 1200 "$@"

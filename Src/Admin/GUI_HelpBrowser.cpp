@@ -3,7 +3,6 @@
 #include "ConfinedFile.h"
 #include "Platform_ProgramFolder.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QResizeEvent>
@@ -15,6 +14,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 

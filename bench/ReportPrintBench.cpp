@@ -169,7 +169,7 @@ double ProcessCpuMs() {
 }
 
 // A heat of 25 drivers with long names, some with hyphens, and laps (two of each driver's added by
-// hand): the lap grids are wider than A4, so the names break and the page is scaled.
+// hand): the names are too long for lap grids of ten on A4, so the grids hold five drivers each.
 TReport_HeatInput LongNamesHeat(int laps) {
     TReport_HeatInput in;
     in.Page.EventName = "Spring Cup";

@@ -3,6 +3,8 @@
 // style sheet only from the help folder, checked on the file actually opened (symbolic links
 // resolved), so a link in that folder that points elsewhere shows nothing. It keeps room for lines
 // of a readable length, so a window beside it (the topic tree) gives way before the page does.
+// A heading breaks between its words only: where its longest word is wider than a line of the
+// page, the heading is set smaller, down to the size of the page's text, as far as the word needs.
 // Threads: window thread only.
 
 #include <QString>
@@ -23,6 +25,15 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Sets each heading of the page as large as its style asks, or smaller as its longest word needs.
+    void FitHeadings();
+
     QString FFolder;
+    bool FFitting = false;
 };

@@ -3,6 +3,7 @@
 #include "Core_TextIds.h"
 #include "KVX_LapTime.h"
 #include "Report_ConfigManager.h"
+#include "Report_TextWidth.h"
 
 #include <QLoggingCategory>
 #include <algorithm>
@@ -27,6 +28,64 @@ QString LongTime(quint32 ms) {
 
 QString RowClass(int i) {
     return QStringLiteral("tabledata%1").arg(i % 2 + 1);
+}
+
+// The page a lap grid is laid out for, in pixels at 96 dpi: A4 portrait within the shipped margins
+// (15 mm together), the grid's headers in 9 pt bold (12 px), each cell with 5 px of padding on
+// either side, the lap-number column 40 px wide. The room left for the drivers' columns keeps a
+// few pixels for the layout's rounding.
+constexpr double kPagePx = (210.0 - 15.0) / 25.4 * 96.0;
+constexpr double kHeaderFontPx = 12;
+constexpr double kCellPaddingPx = 10;
+constexpr double kLapColumnPx = 40 + kCellPaddingPx;
+constexpr double kColumnsPx = kPagePx - kLapColumnPx - 8;
+// A grid of this many columns gives each the most room a name may ask for: a word wider than that
+// breaks in any grid, and never makes one of fewer drivers.
+constexpr int kLeastGridColumns = 5;
+
+double HeaderPx(QStringView text) {
+    return TReport_TextWidth::BoldMilliEm(text) * kHeaderFontPx / 1000.0;
+}
+
+// The width the column of a driver needs for the widest word of its header, padding included: the
+// car number with its label, the words of the name (a name breaks at spaces and after hyphens), the
+// last one with the blank written after it. Lap times are left out: they never break, and a grid
+// too wide for them is printed smaller whatever its names.
+double HeaderColumnPx(const TReport_HeatDriver& driver) {
+    const QString nbsp(QChar::Nbsp);
+    double widest = HeaderPx(QStringLiteral("Nr.") + nbsp + QString::number(driver.CarNumber) + nbsp);
+    const QStringList parts = driver.FullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        const QString part = p + 1 == parts.size() ? parts[p] + nbsp : parts[p];
+        qsizetype from = 0;
+        for (qsizetype hyphen = part.indexOf(QLatin1Char('-')); hyphen >= 0;
+             hyphen = part.indexOf(QLatin1Char('-'), from)) {
+            widest = std::max(widest, HeaderPx(QStringView(part).mid(from, hyphen + 1 - from)));
+            from = hyphen + 1;
+        }
+        widest = std::max(widest, HeaderPx(QStringView(part).mid(from)));
+    }
+    return widest + kCellPaddingPx;
+}
+
+// Whether grids of size columns, from the first driver on, keep each driver's header words whole:
+// a grid's columns share its room, and each column whose words can stay whole in some grid gets
+// what it needs while the others get as much as the widest of those.
+bool GridsFit(const QList<double>& needs, int size) {
+    const double most = kColumnsPx / kLeastGridColumns;
+    const double empty = HeaderPx(QString(QChar::Nbsp)) + kCellPaddingPx;
+    for (qsizetype first = 0; first == 0 || first < needs.size(); first += size) {
+        double level = empty;
+        for (qsizetype c = first; c < first + size && c < needs.size(); ++c)
+            if (needs[c] <= most)
+                level = std::max(level, needs[c]);
+        double sum = 0;
+        for (qsizetype c = first; c < first + size; ++c)
+            sum += c < needs.size() ? std::min(needs[c], level) : empty;
+        if (sum > kColumnsPx)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -78,9 +137,10 @@ bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
     const QList<QList<TReport_HeatLap>> lists = MarkedLapLists(marked, reportMode);
     QStringList grids;
     const qsizetype members = input.Members.size();
-    for (int first = 0; first == 0 || first < members; first += kGridColumns) {
+    const int columns = GridColumns(input);
+    for (int first = 0; first == 0 || first < members; first += columns) {
         QString grid;
-        if (!BuildLapGrid(input, lists, first, grid))
+        if (!BuildLapGrid(input, lists, first, columns, grid))
             return false;
         grids.append(grid);
     }
@@ -271,8 +331,23 @@ void TReport_Heat::MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant) {
     }
 }
 
+int TReport_Heat::GridColumns(const TReport_HeatInput& input) {
+    QList<double> needs;
+    needs.reserve(input.Members.size());
+    for (const TReport_HeatDriver& driver : input.Members)
+        needs.append(HeaderColumnPx(driver));
+    if (GridsFit(needs, kGridColumns))
+        return kGridColumns;
+    const int members = int(needs.size());
+    for (int grids = std::max(1, (members + kGridColumns - 1) / kGridColumns);; ++grids) {
+        const int size = (members + grids - 1) / grids;
+        if (size <= kLeastGridColumns || GridsFit(needs, size))
+            return size;
+    }
+}
+
 bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QList<TReport_HeatLap>>& lists,
-                                int firstColumn, QString& html) const {
+                                int firstColumn, int columns, QString& html) const {
     const qsizetype members = input.Members.size();
     qsizetype rows = 0;
     for (qsizetype m = 0; m < members; ++m) {
@@ -286,7 +361,7 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
     AppendLine(kTableOpen, out);
     AppendLine(kHeadOpen, out);
     AppendLine(QStringLiteral("<td class=\"tableheader\" width=\"40\" align=\"right\"># Nr.&nbsp;</td>"), out);
-    for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
+    for (int c = firstColumn; c < firstColumn + columns; ++c) {
         if (c < members)
             AppendLine(ColumnHeader(input.Members[c]), out);
         else
@@ -300,7 +375,7 @@ bool TReport_Heat::BuildLapGrid(const TReport_HeatInput& input, const QList<QLis
         AppendLine(QStringLiteral("<td class=\"") + cls + QStringLiteral("\" width=\"40\" align=\"right\">") +
                        QString::number(r + 1) + QStringLiteral("&nbsp;</td>"),
                    out);
-        for (int c = firstColumn; c < firstColumn + kGridColumns; ++c) {
+        for (int c = firstColumn; c < firstColumn + columns; ++c) {
             if (c >= members || r >= lists[c].size()) {
                 AppendLine(open + QStringLiteral("&nbsp;</td>"), out);
                 continue;

@@ -1,7 +1,9 @@
 #pragma once
 // Builds the sections of one heat's report page: the result table of the group's current heat
 // and the lap grids of ten drivers each (as many as the heat needs), with the fastest lap or the
-// best n laps marked. Each driver's column is headed by his car number and name.
+// best n laps marked. Each driver's column is headed by his car number and name. Where the names
+// of ten drivers are too long to stand whole side by side on the printed page, the grids hold
+// fewer drivers each, alike but the last.
 // The builder works on plain rows gathered from the race data (TReport_HeatInput) and writes
 // nothing. Threads: window thread.
 
@@ -55,7 +57,7 @@ public:
     static constexpr int kGridColumns = 10;
 
     QString ResultTableHtml;
-    // One grid per block of ten members, in member-list order.
+    // One grid per block of members (GridColumns), in member-list order.
     QStringList LapGridHtml;
 
     void Reset();
@@ -68,6 +70,11 @@ public:
     QString AddOn3Html() const { return {}; }
     QString AddOn4Html() const;
 
+    // The drivers of one lap grid: kGridColumns while the grids of that many keep every word of the
+    // names whole on the page; else as many as do in the fewest grids, and a word too wide for
+    // a grid of five breaks in any of them. The last grid fills up with empty columns.
+    static int GridColumns(const TReport_HeatInput& input);
+
     static void MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap);
     static void MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant);
 
@@ -76,7 +83,7 @@ private:
     bool BuildBestNTable(const TReport_HeatInput& input, int n);
     bool BuildTable(const TReport_HeatInput& input, bool bestN, int n);
     bool BuildLapGrid(const TReport_HeatInput& input, const QList<QList<TReport_HeatLap>>& lists, int firstColumn,
-                      QString& html) const;
+                      int columns, QString& html) const;
     static QString ColumnHeader(const TReport_HeatDriver& driver);
     QList<QList<TReport_HeatLap>> MarkedLapLists(const TReport_HeatInput& input, quint8 reportMode) const;
 

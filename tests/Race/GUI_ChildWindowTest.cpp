@@ -568,8 +568,8 @@ TEST(ProgramWindowsTest, ALongPersonNameLeavesTheGridAndTheFormInView) {
 
 // Every help page of both languages in the shipped 800 x 600 window beside the participant list,
 // at the shipped and at the large font: the page takes at least half the window's width, shows
-// without scrolling sideways, and its headings break only between words (inside a word only where
-// it is wider than a whole line).
+// without scrolling sideways, and its headings, never smaller than the page's text, break only
+// between words (inside a word only where it is wider than a whole line at the text's size).
 TEST(ProgramWindowsTest, HelpPagesKeepTheirRoomBesideTheTopicTree) {
     for (int font : {0, 16}) {
         SCOPED_TRACE(testing::Message() << "font " << font);
@@ -603,6 +603,10 @@ TEST(ProgramWindowsTest, HelpPagesKeepTheirRoomBesideTheTopicTree) {
                 document->documentLayout()->blockBoundingRect(block); // lays the block out
                 const QTextLayout* lines = block.layout();
                 const QString text = block.text();
+                const QFont shown = block.begin().fragment().charFormat().font();
+                EXPECT_GE(shown.pointSizeF(), document->defaultFont().pointSizeF()) << text.toStdString();
+                QFont least = shown;
+                least.setPointSizeF(document->defaultFont().pointSizeF());
                 for (int i = 1; i < lines->lineCount(); ++i) {
                     const int start = lines->lineAt(i).textStart();
                     if (text[start - 1].isSpace() || text[start - 1] == '-')
@@ -614,8 +618,7 @@ TEST(ProgramWindowsTest, HelpPagesKeepTheirRoomBesideTheTopicTree) {
                     int end = start;
                     while (end < text.size() && !text[end].isSpace())
                         ++end;
-                    const QFont shown = block.begin().fragment().charFormat().font();
-                    EXPECT_GT(QFontMetricsF(shown).horizontalAdvance(text.mid(first, end - first)),
+                    EXPECT_GT(QFontMetricsF(least).horizontalAdvance(text.mid(first, end - first)),
                               lines->lineAt(i - 1).width())
                         << "heading broken inside a word: " << text.left(start).toStdString() << " | "
                         << text.mid(start).toStdString();

@@ -11,6 +11,7 @@
 #include "Report_ConfigManager.h"
 #include "Report_Footer.h"
 #include "Report_FooterManager.h"
+#include "Report_TextWidth.h"
 #include "TempProgramFolder.h"
 
 #include <QDir>
@@ -276,14 +277,15 @@ TEST_F(ReportViewerTest, EveryPdfPageCarriesHeaderFooterAndItsShareOfTheRows) {
     EXPECT_TRUE(texts.first().contains(QString::fromUtf8("Lap list Müller")));
 }
 
-// A heat of 25 drivers with long names, each with 14 laps of which two were added by hand: the
-// lap grids are wider than an A4 page with the default margins.
+// A heat of 25 drivers, each with 14 laps of which two were added by hand and last ten minutes:
+// the lap grids of ten are wider than an A4 page with the default margins. The names are short,
+// so the grids hold ten drivers each.
 TReport_HeatInput WideHeat() {
     TReport_HeatInput in = FixtureHeat(0, 0);
     for (int d = 0; d < 25; ++d) {
         TReport_HeatDriver driver;
         driver.CarNumber = d + 1;
-        driver.FullName = QString("Vandenberghe%1 Maximilian").arg(d + 1);
+        driver.FullName = QString("Berg%1 Max").arg(d + 1);
         quint32 total = 0;
         for (int l = 0; l < 14; ++l) {
             // Unique lap times; the manual ones (laps 5 and 11) are minutes long, never the best.
@@ -353,10 +355,11 @@ QStringList PrintLongHeat(const TTempProgramFolder& folder, const TReport_HeatIn
     return PdfPages(pdf);
 }
 
+// Surnames too long for the column of any lap grid: the grids hold ten drivers each.
 TReport_HeatInput LongHeat() {
     TReport_HeatInput in = FixtureHeat(25, 60);
     for (int d = 0; d < 25; ++d)
-        in.Members[d].FullName = QString("Hoffmannsthal%1 Peter").arg(QChar('A' + d));
+        in.Members[d].FullName = QString("Hoffmannsthalerbergen%1 Peter").arg(QChar('A' + d));
     return in;
 }
 
@@ -1080,5 +1083,54 @@ TEST_F(ReportViewerTest, OneWordNamesOfUpToFortyThreeLettersStandWholeInTheResul
         ASSERT_FALSE(printed.Pages.isEmpty());
         EXPECT_EQ(printed.Scale, plain.Scale);
         EXPECT_GE(WholeWordCount(printed.Pages.join('\n'), name), 1);
+    }
+}
+
+// A heat of 7 to 25 drivers with surnames of twelve letters names every driver whole in the lap
+// grid as in the result table, on A4 at the page's full scale.
+TEST_F(ReportViewerTest, HeatsOfTwelveLetterSurnamesStandWholeInTheLapGridAtTheFullScale) {
+    for (const int drivers : {7, 10, 12, 25}) {
+        SCOPED_TRACE(drivers);
+        const TPrintout plain = PrintHeat(FixtureHeat(drivers, 8), "Outdoor track");
+        ASSERT_GT(plain.Scale, 0.99);
+        TReport_HeatInput heat = FixtureHeat(drivers, 8);
+        QStringList names;
+        for (int d = 0; d < drivers; ++d) {
+            names << QString::fromUtf8(kTwelveLetterNames[d % std::size(kTwelveLetterNames)]);
+            heat.Members[d].FullName = names.last();
+        }
+        const TPrintout printed = PrintHeat(heat, "Outdoor track");
+        ASSERT_FALSE(printed.Pages.isEmpty());
+        EXPECT_EQ(printed.Scale, plain.Scale);
+        const QString text = printed.Pages.join('\n');
+        for (const QString& name : names)
+            for (const QString& word : NameWords(name))
+                EXPECT_EQ(WholeWordCount(text, word), 2 * names.count(name)) << word.toStdString() << "\n"
+                                                                             << text.toStdString();
+    }
+}
+
+// The report builder counts with the letter widths of Arial Bold; the printed page sets the grid's
+// headers in Liberation Sans Bold, whose letters are as wide.
+TEST_F(ReportViewerTest, LetterWidthsTheReportBuilderCountsWithAreThoseOfThePrintedHeaderFont) {
+    QFont font = CellFont(true);
+    font.setPixelSize(1000);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    ASSERT_EQ(QFontInfo(font).family().toStdString(), "Liberation Sans");
+    const QFontMetricsF metrics(font);
+    QString letters;
+    for (char16_t c = 32; c < 127; ++c)
+        letters += QChar(c);
+    for (char16_t c = 0xA0; c <= 0xFF; ++c)
+        if (QChar(c).isLetter() || c == 0xA0)
+            letters += QChar(c);
+    letters += QString::fromUtf8("ĄąĆćČčĎďĐđĘęĚěĞğĦħİıĽľŁłŃńŇňŐőŒœŘřŚśŞşŠšŢţŤťŮůŰűŸŹźŻżŽž");
+    for (const QChar c : letters)
+        EXPECT_NEAR(TReport_TextWidth::BoldMilliEm(c), metrics.horizontalAdvance(c), 1.0)
+            << QString(c).toStdString() << " U+" << std::hex << int(c.unicode());
+    // A name as a whole: no pair of its letters is set closer than their widths.
+    for (const char* name : kTwelveLetterNames) {
+        const QString text = QString::fromUtf8(name);
+        EXPECT_GE(TReport_TextWidth::BoldMilliEm(text), metrics.horizontalAdvance(text) - 1.0) << name;
     }
 }

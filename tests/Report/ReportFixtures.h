@@ -66,6 +66,14 @@ inline TReport_HeatInput FixtureHeat(int drivers, int lapsEach) {
     return in;
 }
 
+// Ten drivers whose surnames have twelve letters, some of the widest letters among them: a heat
+// of names as long as a race day has them.
+inline const char* const kTwelveLetterNames[] = {
+    "Zimmermannek Maximilian", "Hoffmannberg Wolfgang",   "Gillicuddyan Padraig",    "Wollmershaus Sebastian",
+    "Oppermannsen Magdalena",  "Weidenmüller Konstantin", "Schwarzmeier Wilhelmina", "Kaltenbacher Mathias",
+    "Warmuthsberg Jan",        "Mühlhausener Eva",
+};
+
 // A line of a standings list.
 inline TReport_StandingRow FixtureStanding(const QString& name, qint32 laps, quint32 totalMs,
                                            QList<quint32> runHeats = {}) {

@@ -167,6 +167,71 @@ TEST_F(Report_HeatTest, EveryDriverGetsALapGridColumnHeadedByHisCarNumberAndName
     }
 }
 
+TEST_F(Report_HeatTest, LapGridsHoldFewerDriversWhereTheNamesOfTenDoNotStandWholeSideBySide) {
+    const QString twelve = QString::fromUtf8(kTwelveLetterNames[0]);
+    struct Case {
+        const char* what;
+        int drivers;
+        std::function<QString(int)> name; // of the driver at an index
+        int columns;                      // of each grid
+        QList<int> grids;                 // drivers per grid
+    };
+    const QString overlong(300, 'n');
+    const Case cases[] = {
+        {"short names", 10, [](int d) { return QString("Driver%1 First").arg(d + 1); }, 10, {10}},
+        {"short names, 25", 25, [](int d) { return QString("Driver%1 First").arg(d + 1); }, 10, {10, 10, 5}},
+        {"twelve letters", 10, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d]); }, 5, {5, 5}},
+        {"twelve letters, 12", 12, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d % 10]); }, 6, {6, 6}},
+        {"twelve letters, 25",
+         25,
+         [](int d) { return QString::fromUtf8(kTwelveLetterNames[d % 10]); },
+         7,
+         {7, 7, 7, 4}},
+        // A heat of fewer than ten drivers leaves out the empty columns before it takes two grids.
+        {"twelve letters, 7", 7, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d]); }, 7, {7}},
+        {"twelve letters, 9", 9, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d]); }, 5, {5, 4}},
+        // The empty columns of a grid of ten give their room to the names.
+        {"twelve letters, 5", 5, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d]); }, 10, {5}},
+        {"one of twelve letters",
+         10,
+         [&](int d) { return d == 3 ? twelve : QString("Driver%1 First").arg(d + 1); },
+         10,
+         {10}},
+        {"hyphenated", 10, [](int d) { return QString("Mayer-Berg%1 Anna-Lena").arg(d + 1); }, 10, {10}},
+        // A word too wide for the column of any grid breaks in a grid of ten.
+        {"overlong", 10, [&](int) { return overlong; }, 10, {10}},
+        {"one overlong", 10, [&](int d) { return d == 3 ? overlong : QString("Driver%1 First").arg(d + 1); }, 10, {10}},
+        {"overlong and twelve letters",
+         10,
+         [&](int d) { return d % 2 ? overlong : QString::fromUtf8(kTwelveLetterNames[d]); },
+         5,
+         {5, 5}},
+        {"no drivers", 0, [](int) { return QString(); }, 10, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReport_HeatInput in = FixtureHeat(c.drivers, 2);
+        for (int d = 0; d < c.drivers; ++d)
+            in.Members[d].FullName = c.name(d);
+        TReport_Heat heat = Builder();
+        ASSERT_TRUE(heat.Build(in, 0));
+        QList<int> grids;
+        for (const QString& grid : heat.LapGridHtml) {
+            grids << int(grid.count("&nbsp;<br>"));
+            // Every grid has as many columns as the first; the last fills up with empty ones.
+            EXPECT_EQ(grid.count("<td class=\"tableheader\""), c.columns + 1);
+        }
+        EXPECT_EQ(grids, c.grids);
+        // Each driver once, in the order of the member list.
+        const QString all = heat.LapGridsHtml();
+        qsizetype at = 0;
+        for (int d = 0; d < c.drivers; ++d) {
+            at = all.indexOf(QString("Nr.&nbsp;%1&nbsp;<br>").arg(d + 1), at);
+            EXPECT_GE(at, 0) << d;
+        }
+    }
+}
+
 TEST_F(Report_HeatTest, DriverNameInAColumnHeaderArrivesAsText) {
     TReport_HeatInput in = SmallHeat();
     TReport_Heat heat = Builder();

@@ -5,8 +5,11 @@
 
 extern "C" {
 
+// The leak check leaves out the dynamic thread-local blocks of libraries loaded at run time: the
+// runtime's reading of them can take a block's bounds from the wrong place and crash the check at
+// exit, after every test passed, depending only on where the blocks happen to lie.
 const char* __asan_default_options() {
-    return "detect_leaks=1:abort_on_error=0:halt_on_error=1";
+    return "detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0";
 }
 
 const char* __lsan_default_options() {

@@ -19,6 +19,10 @@ public:
     static constexpr int kProbeMs = 1000;
     // The thread's pause between turns: its deadlines are hundreds of ms or seconds long.
     static constexpr int kTurnMs = 100;
+    // While the device is online and its port settled, the thread sleeps until the link's next
+    // deadline (the answer time-out, the 6 s turn), but at least once this often: each turn is
+    // evidence that the program runs (TDecoder_Clock).
+    static constexpr int kIdleTurnMs = 1000;
     static constexpr qint64 kSilentReopenMs = TRobiLap_Link::kHeartbeatMs;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
@@ -51,6 +55,8 @@ private:
     // Reopens an open port that stayed silent since it was opened; offline only.
     void ReopenIfSilent(qint64 now);
     bool SilentSinceOpened(qint64 now) const;
+    // The pause after a turn, at steady time now.
+    int RestMs(qint64 now) const;
 
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};

@@ -40,6 +40,8 @@ public:
     bool Retrying() const { return FRetry; }
     // One turn of the thread loop at steady time now.
     void Turn(qint64 now);
+    // The thread's pause after a turn, at steady time now.
+    int RestMs(qint64 now) const;
 
 protected:
     void DoRxChar(const QByteArray& bytes) override;
@@ -55,8 +57,6 @@ private:
     // Reopens an open port that stayed silent since it was opened; offline only.
     void ReopenIfSilent(qint64 now);
     bool SilentSinceOpened(qint64 now) const;
-    // The pause after a turn, at steady time now.
-    int RestMs(qint64 now) const;
 
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};

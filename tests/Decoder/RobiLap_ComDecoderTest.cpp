@@ -233,6 +233,26 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     EXPECT_EQ(notice.Kind, TDecoderHost::nkError);
 }
 
+// While the device is online the thread sleeps until its next deadline, at most a second; offline
+// it keeps the short turn that reopens and retries.
+TEST_F(RobiLapComTest, ThreadRestsUntilItsNextDeadlineOnlyWhileTheDeviceIsOnline) {
+    const qint64 start = clock.SteadyMs();
+    StartOnline();
+    EXPECT_EQ(decoder->RestMs(start), TRobiLap_ComDecoder::kIdleTurnMs);
+    EXPECT_EQ(decoder->RestMs(start + 5500), 501); // the 6 s turn
+    EXPECT_EQ(decoder->RestMs(start + 7000), 1);
+    sim.AnswerStatus = false;
+    host.State = 5;
+    Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })) << Trace();
+    const qint64 asked = clock.SteadyMs();
+    EXPECT_EQ(decoder->RestMs(asked), TRobiLap_ComDecoder::kAnswerTimeoutMs);
+    EXPECT_EQ(decoder->RestMs(asked + 150), TRobiLap_ComDecoder::kAnswerTimeoutMs - 150);
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
+    EXPECT_EQ(decoder->RestMs(asked), TRobiLap_ComDecoder::kTurnMs);
+}
+
 TEST_F(RobiLapComTest, AnswerFlagsAreReportedByTheirTexts) {
     StartOnline();
     sim.Send(TRobiLapSimulator::Answer(0x81, 1) + TRobiLapSimulator::Answer(0x82, 2) +

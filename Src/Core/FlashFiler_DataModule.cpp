@@ -184,19 +184,42 @@ bool TdmFFClient::Transaction(const std::function<bool()>& body) {
     return false;
 }
 
-std::optional<qint64> TdmFFClient::InsertRow(const QString& table, const TDbColumns& columns) {
+QString TdmFFClient::InsertSql(const QString& table, const TDbColumns& columns) {
+    // The few row shapes the program inserts are built once each.
+    const auto sameShape = [&](const TInsertShape& shape) {
+        if (shape.Table != table || shape.Names.size() != columns.size())
+            return false;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (shape.Names[i] != columns[i].Name)
+                return false;
+        return true;
+    };
+    for (const TInsertShape& shape : FInsertShapes)
+        if (sameShape(shape))
+            return shape.Sql;
+    TInsertShape shape{table, {}, {}};
     QStringList names;
     QStringList marks;
-    QVariantList values;
     for (const TDbColumn& column : columns) {
+        shape.Names << column.Name;
         names << Quoted(column.Name);
         marks << "?";
-        values << column.Value;
     }
-    const QString sql =
-        names.isEmpty()
-            ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
-            : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table), names.join(", "), marks.join(", "));
+    shape.Sql = names.isEmpty()
+                    ? QString("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table))
+                    : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(table), names.join(", "), marks.join(", "));
+    if (FInsertShapes.size() >= kMaxInsertShapes)
+        FInsertShapes.erase(FInsertShapes.begin());
+    FInsertShapes.push_back(shape);
+    return shape.Sql;
+}
+
+std::optional<qint64> TdmFFClient::InsertRow(const QString& table, const TDbColumns& columns) {
+    QVariantList values;
+    values.reserve(columns.size());
+    for (const TDbColumn& column : columns)
+        values << column.Value;
+    const QString sql = InsertSql(table, columns);
     QSqlQuery* query = Prepared(sql);
     if (!Run(query, sql, values))
         return std::nullopt;

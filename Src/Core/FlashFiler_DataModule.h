@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TFF_EngineManager;
 
@@ -85,6 +86,8 @@ public:
 
 private:
     QSqlQuery* Prepared(const QString& sql);
+    // The insert statement for the table and the columns' names, in their order.
+    QString InsertSql(const QString& table, const TDbColumns& columns);
     bool Run(QSqlQuery* query, const QString& sql, const QVariantList& values);
 
     TFF_EngineManager* FEngine = nullptr; // not owned
@@ -93,4 +96,11 @@ private:
     bool FConnected = false;
     mutable QString FLastError;
     QHash<QString, QSqlQuery*> FPrepared; // owned
+    struct TInsertShape {
+        QString Table;
+        QStringList Names;
+        QString Sql;
+    };
+    static constexpr size_t kMaxInsertShapes = 64;
+    std::vector<TInsertShape> FInsertShapes;
 };

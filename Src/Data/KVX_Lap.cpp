@@ -29,23 +29,23 @@ void TKVX_Lap::Clear() {
 }
 
 TDbColumns TKVX_Lap::Columns() const {
-    TDbColumns columns = {{"group_id", GroupId},
-                          {"pilot_id", PilotId},
-                          {"h_nr", HNr},
-                          {"lap_nr", LapNr},
-                          {"seq_nr", SeqNr},
-                          {"tx_nr", TxNr},
-                          {"l_time_abs", LTimeAbs},
-                          {"l_time", LTime},
-                          {"hit_nr", HitNr},
-                          {"strength_nr", StrengthNr},
-                          {"battery_loop", BatteryLoop},
-                          {"AMBID_Source", AMBID_Source},
-                          {"track_condition", TrackCondition},
-                          {"valid_lap", ValidLap},
-                          {"manual_lap", ManualLap}};
+    TDbColumns columns = {{QStringLiteral("group_id"), GroupId},
+                          {QStringLiteral("pilot_id"), PilotId},
+                          {QStringLiteral("h_nr"), HNr},
+                          {QStringLiteral("lap_nr"), LapNr},
+                          {QStringLiteral("seq_nr"), SeqNr},
+                          {QStringLiteral("tx_nr"), TxNr},
+                          {QStringLiteral("l_time_abs"), LTimeAbs},
+                          {QStringLiteral("l_time"), LTime},
+                          {QStringLiteral("hit_nr"), HitNr},
+                          {QStringLiteral("strength_nr"), StrengthNr},
+                          {QStringLiteral("battery_loop"), BatteryLoop},
+                          {QStringLiteral("AMBID_Source"), AMBID_Source},
+                          {QStringLiteral("track_condition"), TrackCondition},
+                          {QStringLiteral("valid_lap"), ValidLap},
+                          {QStringLiteral("manual_lap"), ManualLap}};
     if (Classification <= 4)
-        columns.append({"lap_classify", Classification + 1});
+        columns.append({QStringLiteral("lap_classify"), Classification + 1});
     return columns;
 }
 

@@ -17,7 +17,7 @@ bool IsHexDigit(QChar c) {
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-bool All(const QString& text, bool (*is)(QChar)) {
+bool All(QStringView text, bool (*is)(QChar)) {
     if (text.isEmpty())
         return false;
     for (const QChar c : text)
@@ -43,6 +43,22 @@ bool TKVX_TransponderNumber::Same(const QString& a, const QString& b) {
     return !left.isEmpty() && left == Normalized(b);
 }
 
+bool TKVX_TransponderNumber::Matches(const QString& text, const QString& normalized) {
+    QStringView number = QStringView(text).trimmed();
+    if (!All(number, IsHexDigit))
+        return number == normalized;
+    qsizetype zeros = 0;
+    while (zeros < number.size() - 1 && number[zeros] == QLatin1Char('0'))
+        ++zeros;
+    number = number.sliced(zeros);
+    if (number.size() != normalized.size())
+        return false;
+    for (qsizetype i = 0; i < number.size(); ++i)
+        if (number[i].toUpper() != normalized[i])
+            return false;
+    return true;
+}
+
 bool TKVX_TransponderNumber::Valid(const QString& text) {
     const QString number = Normalized(text);
     if (All(number, IsDigit))
@@ -64,7 +80,7 @@ const TKVX_UserAdds* TKVX_TransponderNumber::Holder(const QString& number,
                 continue;
             for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
                                         &entry->Transponder4, &entry->TempTransponder})
-                if (Normalized(*slot) == wanted)
+                if (Matches(*slot, wanted))
                     return entry;
         }
     }

@@ -27,6 +27,9 @@ public:
     static QString Normalized(const QString& text);
     // Whether the two texts name the same transponder (an empty text names none).
     static bool Same(const QString& a, const QString& b);
+    // Normalized(text) == normalized, without building the normalized text; normalized is a
+    // result of Normalized (a list lookup normalizes the wanted number once).
+    static bool Matches(const QString& text, const QString& normalized);
     // A number a decoder can send, once leading zeros go: decimal digits only, at most kMaxDigits
     // of them, or hexadecimal digits, at most kMaxTagDigits of them.
     static bool Valid(const QString& text);

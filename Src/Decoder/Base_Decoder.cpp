@@ -73,9 +73,18 @@ void TBase_Decoder::WakeRest() {
 void TBase_Decoder::Rest(int ms) {
     {
         std::unique_lock lock(FRestLock);
-        FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return Terminated(); });
+        FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FNudged || Terminated(); });
+        FNudged = false;
     }
     MarkRan();
+}
+
+void TBase_Decoder::Nudge() {
+    {
+        std::lock_guard lock(FRestLock);
+        FNudged = true;
+    }
+    FRestWake.notify_all();
 }
 
 void TBase_Decoder::MarkRan() {

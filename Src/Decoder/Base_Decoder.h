@@ -109,6 +109,9 @@ public:
     // Like Stop but without waiting: every wait and loop of the decoder ends soon. Any thread.
     void Abort();
     bool Terminated() const { return FAborted || isInterruptionRequested(); }
+    // Ends the decoder thread's current Rest (or the next one) early: something needs a turn now.
+    // Any thread.
+    void Nudge();
 
     quint32 DecoderID() const { return FDecoderID; }
     bool Online() const { return FOnline; }
@@ -149,7 +152,7 @@ protected:
     virtual void Execute() {}
     // A wait of ms: on the window thread pending events run meanwhile, elsewhere a plain sleep.
     virtual void Delay(int ms);
-    // The decoder thread's pause between turns: ms, or until Stop or Abort.
+    // The decoder thread's pause between turns: ms, or until Stop, Abort or Nudge.
     void Rest(int ms);
     // The program runs: a turn of the decoder's thread, evidence for the device's clock that the
     // program did not stall.
@@ -227,7 +230,8 @@ private:
     std::atomic<bool> FOnline{false};
     std::atomic<bool> FAborted{false};
     std::mutex FRestLock;
-    std::condition_variable FRestWake; // Stop and Abort end a Rest
+    std::condition_variable FRestWake; // Stop, Abort and Nudge end a Rest
+    bool FNudged = false;              // under FRestLock
 
     // What one device time came to; filled under FTimeLock, reported outside it.
     struct TRelation {

@@ -3,6 +3,8 @@
 #include "Core_TextIds.h"
 #include "Platform_Clock.h"
 
+#include <algorithm>
+
 TRobiLap_ComDecoder::TRobiLap_ComDecoder(TDecoderHost& host)
     : TBase_ComDecoder(host),
       FLink(*this, kAnswerTimeoutMs, [this](const QByteArray& frame) { return SendBytes(frame); }) {
@@ -63,6 +65,8 @@ void TRobiLap_ComDecoder::StartRetrying() {
     if (!isRunning() && !Terminated()) {
         FLink.StartTicking(TClock::Current().SteadyMs());
         start();
+    } else {
+        Nudge();
     }
 }
 
@@ -98,6 +102,7 @@ void TRobiLap_ComDecoder::OnTransportLost() {
     FLink.ClearBuffer();
     FLink.MarkOffline();
     FLink.LogDrops();
+    Nudge(); // the lost port is tried again at the short turn
 }
 
 void TRobiLap_ComDecoder::OnTransportReopened() {
@@ -132,9 +137,16 @@ void TRobiLap_ComDecoder::Turn(qint64 now) {
         ReopenIfSilent(now);
 }
 
+int TRobiLap_ComDecoder::RestMs(qint64 now) const {
+    // Offline, a port to reopen, a start to retry or a synchronisation to repeat: the short turn.
+    if (!Online() || FRetry || FResync || TransportLost() || !PortOpen())
+        return kTurnMs;
+    return int(std::clamp<qint64>(FLink.NextTickDue() - now, 1, kIdleTurnMs));
+}
+
 void TRobiLap_ComDecoder::Execute() {
     while (!Terminated()) {
         Turn(TClock::Current().SteadyMs());
-        Rest(kTurnMs);
+        Rest(RestMs(TClock::Current().SteadyMs()));
     }
 }

@@ -19,6 +19,10 @@ public:
     static constexpr int kProbeMs = 1000;
     // The thread's pause between turns: its deadlines are hundreds of ms or seconds long.
     static constexpr int kTurnMs = 100;
+    // While the device is online and its port settled, the thread sleeps until the link's next
+    // deadline (the answer time-out, the 6 s turn), but at least once this often: each turn is
+    // evidence that the program runs (TDecoder_Clock).
+    static constexpr int kIdleTurnMs = 1000;
     static constexpr qint64 kSilentReopenMs = TRobiLap_Link::kHeartbeatMs;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
@@ -36,6 +40,8 @@ public:
     bool Retrying() const { return FRetry; }
     // One turn of the thread loop at steady time now.
     void Turn(qint64 now);
+    // The thread's pause after a turn, at steady time now.
+    int RestMs(qint64 now) const;
 
 protected:
     void DoRxChar(const QByteArray& bytes) override;

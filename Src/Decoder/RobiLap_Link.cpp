@@ -262,6 +262,12 @@ bool TRobiLap_Link::Tick(qint64 now) {
     return offline;
 }
 
+qint64 TRobiLap_Link::NextTickDue() const {
+    const qint64 statusTurn = FLastStatusTurn + kStatusPeriodMs + 1;
+    const qint64 deadline = FAnswerDeadline;
+    return deadline != 0 && !FStatusAnswered ? qMin(deadline, statusTurn) : statusTurn;
+}
+
 bool TRobiLap_Link::Turn(qint64 now) {
     const qint64 deadline = FAnswerDeadline;
     if (deadline != 0 && now >= deadline && !FStatusAnswered) {

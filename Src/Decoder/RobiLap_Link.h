@@ -72,6 +72,9 @@ public:
     qint64 LastReceived() const { return FLastReceived; }
     // The steady time of the last turn that Tick finished.
     qint64 LastTick() const { return FLastTick; }
+    // The steady time by which Tick has work again: the answer time-out or the next 6 s turn.
+    // Decoder thread.
+    qint64 NextTickDue() const;
     int Buffered() const;
     // Received bytes dropped because they belong to no frame taken, and the frames taken.
     qint64 DroppedBytes() const { return FDroppedBytes; }

@@ -70,6 +70,10 @@ QDateTime TSystemClock::Now() const {
     return QDateTime::currentDateTime();
 }
 
+qint64 TSystemClock::NowEpochMs() const {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 std::unique_ptr<TTimer> TSystemClock::CreateTimer() {
     return std::make_unique<TSystemTimer>();
 }

@@ -27,6 +27,8 @@ public:
     virtual ~TClock() = default;
     virtual qint64 SteadyMs() const = 0;
     virtual QDateTime Now() const = 0;
+    // Now() as ms since 1970 UTC, without reading the time zone.
+    virtual qint64 NowEpochMs() const { return Now().toMSecsSinceEpoch(); }
     virtual std::unique_ptr<TTimer> CreateTimer() = 0;
 
     // The installed clock; the system clock unless a test installed another.
@@ -38,6 +40,7 @@ class TSystemClock : public TClock {
 public:
     qint64 SteadyMs() const override;
     QDateTime Now() const override;
+    qint64 NowEpochMs() const override;
     std::unique_ptr<TTimer> CreateTimer() override;
 };
 

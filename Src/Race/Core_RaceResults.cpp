@@ -88,7 +88,7 @@ struct TCore_RaceResults::TSnapshot {
     qint64 UncountedTime = 0;
     qint64 UncountedSinceStart = 0;
     qint64 LapOffset = 0;
-    QDateTime LastLapStamp;
+    std::optional<qint64> LastLapStamp;
     qint64 LastLapSteadyMs = -1;
     bool BlockTimerActive = false;
     bool OverdueTimerActive = false;
@@ -130,11 +130,11 @@ void TCore_RaceResults::InitHeat(quint32 durationS, quint32 extraTimeS, int race
     FOverdueTimer->Stop();
 
     FHasBestLap = false;
-    FLastLapStamp = QDateTime();
+    FLastLapStamp.reset();
     FLastLapSteadyMs = -1;
     FState = kWaiting;
     FStartPassing = FFirstLapOffset = FUncountedTime = FUncountedSinceStart = FLapOffset = 0;
-    FLastPassingStamp = QDateTime();
+    FLastPassingStamp.reset();
     FLastPassingSteadyMs = -1;
 
     if (raceKind == 2 || raceKind == 3 || raceKind == 4)
@@ -294,7 +294,7 @@ void TCore_RaceResults::StoreUncounted(TKVX_Lap& lap, bool& ok) {
 
 qint64 TCore_RaceResults::CountLap(const TKVX_Lap& lap, qint64 passing, bool lessLapOffset, bool manual) {
     Laps += 1;
-    FLastLapStamp = TClock::Current().Now();
+    FLastLapStamp = TClock::Current().NowEpochMs();
     FLastLapSteadyMs = TClock::Current().SteadyMs();
     const qint64 offset = (lessLapOffset && Laps == 1) ? FLapOffset : 0;
     LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
@@ -447,7 +447,7 @@ void TCore_RaceResults::SetBestLap() {
 }
 
 bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
-    FLastPassingStamp = TClock::Current().Now();
+    FLastPassingStamp = TClock::Current().NowEpochMs();
     FLastPassingSteadyMs = TClock::Current().SteadyMs();
     FTrend = kSteady;
     if (!Counting())
@@ -511,7 +511,7 @@ bool TCore_RaceResults::AddStalePassing(TKVX_Lap& lap) {
 }
 
 bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
-    FLastPassingStamp = TClock::Current().Now();
+    FLastPassingStamp = TClock::Current().NowEpochMs();
     FLastPassingSteadyMs = TClock::Current().SteadyMs();
     if (!Counting())
         return true;

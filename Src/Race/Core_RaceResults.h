@@ -144,8 +144,8 @@ public:
     int RaceKind() const { return FRaceKind; }
     QDateTime StartTime() const { return FStartTime; }
     // Wall time of the last passing handed in; invalid until the first.
-    QDateTime LastPassingStamp() const { return FLastPassingStamp; }
-    QDateTime LastLapStamp() const { return FLastLapStamp; }
+    QDateTime LastPassingStamp() const { return Stamp(FLastPassingStamp); }
+    QDateTime LastLapStamp() const { return Stamp(FLastLapStamp); }
     // Steady-clock ms of the last passing handed in; -1 until the first.
     qint64 LastPassingSteadyMs() const { return FLastPassingSteadyMs; }
     bool BlockTimerActive() const;
@@ -238,8 +238,12 @@ private:
     qint64 FUncountedTime = 0;
     qint64 FUncountedSinceStart = 0;
     qint64 FLapOffset = 0;
-    QDateTime FLastPassingStamp;
-    QDateTime FLastLapStamp;
+    // Taken per passing as ms since 1970 (no time-zone read); local time when asked for.
+    std::optional<qint64> FLastPassingStamp;
+    std::optional<qint64> FLastLapStamp;
+    static QDateTime Stamp(const std::optional<qint64>& epochMs) {
+        return epochMs ? QDateTime::fromMSecsSinceEpoch(*epochMs) : QDateTime();
+    }
     // The same moments on the steady clock, for durations.
     qint64 FStartSteadyMs = -1;
     qint64 FLastPassingSteadyMs = -1;

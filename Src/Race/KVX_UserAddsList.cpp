@@ -22,7 +22,7 @@ TKVX_UserAdds* TKVX_UserAddsList::FindByTransponder(const QString& text) const {
             continue;
         for (const QString* slot : {&entry->Transponder1, &entry->Transponder2, &entry->Transponder3,
                                     &entry->Transponder4, &entry->TempTransponder}) {
-            if (TKVX_TransponderNumber::Normalized(*slot) == number) {
+            if (TKVX_TransponderNumber::Matches(*slot, number)) {
                 entry->SetActiveTransponder(text);
                 return entry;
             }

@@ -58,3 +58,17 @@ TEST(KVX_TransponderNumberTest, ATypedTagIsTheSameTransponderAsTheOneTheDecoderS
         EXPECT_EQ(TKVX_TransponderNumber::Same(c.Sent, c.Typed), c.Same);
     }
 }
+
+// A list lookup compares each slot with the wanted number normalized once: the same answer as
+// normalizing both, for every pair.
+TEST(KVX_TransponderNumberTest, MatchingASlotAgreesWithComparingBothNormalized) {
+    const char* texts[] = {"1001",    " 01001 ", "01001", "1002", "000",  "0",     "",      " ",  "00a1b2c3", "A1B2C3",
+                           "a1b2c3 ", "A1B2C30", "x12",   "X12",  " x12", "A1-B2", "a1-b2", "00", "0 0",      "ß1"};
+    for (const char* slot : texts)
+        for (const char* wanted : texts) {
+            SCOPED_TRACE(std::string(slot) + " / " + wanted);
+            const QString normalized = TKVX_TransponderNumber::Normalized(QString::fromUtf8(wanted));
+            EXPECT_EQ(TKVX_TransponderNumber::Matches(QString::fromUtf8(slot), normalized),
+                      TKVX_TransponderNumber::Normalized(QString::fromUtf8(slot)) == normalized);
+        }
+}

@@ -77,6 +77,12 @@ struct RobiLapComTest : ::testing::Test {
                ", online " + std::to_string(decoder->Online()) + ", status requests " +
                std::to_string(sim.StatusRequests);
     }
+    // Moves virtual time on; the decoder thread, which may rest a second of real time while the
+    // device is online, takes its turn at once.
+    void Advance(qint64 ms) {
+        clock.Advance(ms);
+        decoder->Nudge();
+    }
     // Lets the decoder thread run a few turns at the current virtual time.
     static void Settle() {
         WaitUntil([] { return false; }, 120);
@@ -122,7 +128,7 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     EXPECT_EQ(Events().back(), true);
 
     host.State = 5;
-    clock.Advance(1000);
+    Advance(1000);
     sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 100750, 2, 3));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     const auto p = host.Passings();
@@ -194,10 +200,10 @@ TEST_F(RobiLapComTest, StatusRequestsEverySixSecondsOnlyWhileNoHeatRuns) {
         host.State = c.State;
         Heartbeat();
         const int before = sim.StatusRequests;
-        clock.Advance(5990);
+        Advance(5990);
         Turned();
         EXPECT_EQ(sim.StatusRequests, before) << int(c.State);
-        clock.Advance(20);
+        Advance(20);
         if (c.Sends) {
             EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << int(c.State);
             // Answered before the clock moves on.
@@ -214,17 +220,37 @@ TEST_F(RobiLapComTest, UnansweredStatusRequestIsReportedAfter400Ms) {
     StartOnline();
     sim.AnswerStatus = false;
     host.State = 5;
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })); // the probe of the start was the first
-    clock.Advance(399);
+    Advance(399);
     Turned();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
-    clock.Advance(2);
+    Advance(2);
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("T21022") == 1; }));
     const TFakeNotice notice = host.Notices().last();
     EXPECT_EQ(notice.Title, "Decoder Manager");
     EXPECT_EQ(notice.DurationMs, 5000);
     EXPECT_EQ(notice.Kind, TDecoderHost::nkError);
+}
+
+// While the device is online the thread sleeps until its next deadline, at most a second; offline
+// it keeps the short turn that reopens and retries.
+TEST_F(RobiLapComTest, ThreadRestsUntilItsNextDeadlineOnlyWhileTheDeviceIsOnline) {
+    const qint64 start = clock.SteadyMs();
+    StartOnline();
+    EXPECT_EQ(decoder->RestMs(start), TRobiLap_ComDecoder::kIdleTurnMs);
+    EXPECT_EQ(decoder->RestMs(start + 5500), 501); // the 6 s turn
+    EXPECT_EQ(decoder->RestMs(start + 7000), 1);
+    sim.AnswerStatus = false;
+    host.State = 5;
+    Advance(6001);
+    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; })) << Trace();
+    const qint64 asked = clock.SteadyMs();
+    EXPECT_EQ(decoder->RestMs(asked), TRobiLap_ComDecoder::kAnswerTimeoutMs);
+    EXPECT_EQ(decoder->RestMs(asked + 150), TRobiLap_ComDecoder::kAnswerTimeoutMs - 150);
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && decoder->TransportLost(); })) << Trace();
+    EXPECT_EQ(decoder->RestMs(asked), TRobiLap_ComDecoder::kTurnMs);
 }
 
 TEST_F(RobiLapComTest, AnswerFlagsAreReportedByTheirTexts) {
@@ -240,10 +266,10 @@ TEST_F(RobiLapComTest, AnswerFlagsAreReportedByTheirTexts) {
 TEST_F(RobiLapComTest, SilentDecoderGoesOfflineAndComesBackWithItsNextIdentification) {
     StartOnline(17);
     host.State = 5;
-    clock.Advance(6001); // heartbeat 6 s old: still online
+    Advance(6001); // heartbeat 6 s old: still online
     Settle();
     EXPECT_TRUE(decoder->Online());
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
     EXPECT_EQ(Events().back(), false);
     sim.Send(TRobiLapSimulator::Identification(18));
@@ -259,10 +285,10 @@ TEST_F(RobiLapComTest, HeatStartResetsTheDeviceClockAndLaterPassingsCountFromIt)
     host.State = 0;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
-    clock.Advance(1500);
+    Advance(1500);
     sim.Send(TRobiLapSimulator::Passing(1, 1500, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
-    clock.Advance(30000);
+    Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(1, 31500, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     EXPECT_EQ(host.Passings()[1].Time, 1500u);
@@ -276,10 +302,10 @@ TEST_F(RobiLapComTest, PulledDeviceGoesOfflineAndIsReopenedWhenItComesBack) {
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     EXPECT_FALSE(decoder->Connected());
     EXPECT_TRUE(decoder->TransportLost());
-    clock.Advance(1001);
+    Advance(1001);
     Settle(); // the port is still gone: the attempt fails and is repeated later
     ASSERT_TRUE(sim.Plug());
-    clock.Advance(1001);
+    Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
@@ -351,17 +377,17 @@ TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater
     sim.Send(TRobiLapSimulator::Identification(3)); // nobody listens: the port is closed
     Settle();
     EXPECT_FALSE(decoder->Online());
-    clock.Advance(6001); // still silent: the attempt fails and the port is closed again
+    Advance(6001); // still silent: the attempt fails and the port is closed again
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); })) << Trace();
     EXPECT_TRUE(decoder->Retrying());
     sim.AnswerStatus = true; // the device comes alive
     // An attempt that a busy machine made too slow for the answer is followed by the next one.
     int asked = sim.StatusRequests;
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] {
         if (decoder->Retrying() && !decoder->PortOpen() && sim.StatusRequests > asked) {
             asked = sim.StatusRequests;
-            clock.Advance(6001);
+            Advance(6001);
         }
         return !decoder->Retrying();
     })) << Trace();
@@ -374,7 +400,7 @@ TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater
     const int before = sim.StatusRequests;
     sim.Send(TRobiLapSimulator::Identification(3));
     Settle();
-    clock.Advance(6001);
+    Advance(6001);
     EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << Trace();
 }
 
@@ -383,7 +409,7 @@ TEST_F(RobiLapComTest, PortMissingAtTheStartIsOpenedWhenItAppears) {
     EXPECT_FALSE(decoder->Connect());
     EXPECT_TRUE(decoder->Retrying());
     ASSERT_TRUE(sim.Plug());
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); }));
     sim.Send(TRobiLapSimulator::Identification(8));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
@@ -396,7 +422,7 @@ TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
     sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1)); // takes the base while no heat runs
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     host.State = 0;
-    clock.Advance(60000);
+    Advance(60000);
     sim.AnswerReset = false;
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
@@ -405,9 +431,9 @@ TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_TRUE(host.Passings()[1].Stale);
     EXPECT_EQ(host.Passings()[1].Time, 0u);
-    clock.Advance(700);
+    Advance(700);
     sim.Send(TRobiLapSimulator::Answer(0x82, 0));
-    clock.Advance(800);
+    Advance(800);
     sim.Send(TRobiLapSimulator::Passing(1, 800, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     EXPECT_EQ(host.Passings()[2].Time, 800u);
@@ -420,14 +446,14 @@ TEST_F(RobiLapComTest, RefusedResetCountsFromTheStartOnTheKeptClock) {
     host.State = 5;
     sim.Send(TRobiLapSimulator::Passing(1, 900000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
-    clock.Advance(10000);
+    Advance(10000);
     host.State = 0;
     sim.ResetFlag = 1;
     const qint64 start = clock.SteadyMs();
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return host.CountNotices("Could not Reset Time of Decoder for Groupstart !") == 1; }));
     for (qint64 ms : {300, 2900, 9070}) {
-        clock.Advance(start + ms - clock.SteadyMs());
+        Advance(start + ms - clock.SteadyMs());
         const int before = host.PassingCount();
         sim.Send(TRobiLapSimulator::Passing(1, quint32(910000 + ms), 1, 1));
         ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + 1; }));
@@ -440,10 +466,10 @@ TEST_F(RobiLapComTest, DisconnectForgetsAnOpenStatusRequest) {
     StartOnline();
     sim.AnswerStatus = false;
     host.State = 5;
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == 2; }));
     ASSERT_TRUE(decoder->Disconnect());
-    clock.Advance(500);
+    Advance(500);
     Settle();
     EXPECT_EQ(host.CountNotices("T21022"), 0);
 }
@@ -454,15 +480,15 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     host.State = 0;
-    clock.Advance(30000);
+    Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);
     sim.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); })) << Trace();
-    clock.Advance(20000);
+    Advance(20000);
     ASSERT_TRUE(sim.Plug());
-    clock.Advance(1001);
+    Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
     // The device sends its identification now and then: one that the reopened port took before
     // the decoder was ready is followed by the next.
@@ -476,10 +502,10 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     }));
     // The device counts from zero again: 3 s after its restart, 0.2 s after the port was opened
     // again (what comes with the opening may be a backlog), the car passes.
-    clock.Advance(200);
+    Advance(200);
     sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
-    clock.Advance(30000);
+    Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 33000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
     EXPECT_EQ(host.Passings()[2].Time, 30000u + 21201u); // the real time between the two passings
@@ -494,7 +520,7 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     host.State = 5;
     sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
-    clock.Advance(30000);
+    Advance(30000);
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     // The heartbeat's silence may call the decoder offline before the pull was seen: wait for both.
@@ -502,22 +528,22 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); })) << Trace();
     // Plugged while the clock stands: the port opens again at the latest 20 s on.
     ASSERT_TRUE(sim.Plug());
-    clock.Advance(20000);
+    Advance(20000);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
     // The device counts from zero again; its first passing comes 0.2 s after the port was opened
     // again, before its identification, while the link waits for a quiet line or the next frame to
     // confirm it.
-    clock.Advance(200);
+    Advance(200);
     sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] {
         return decoder->Link().Buffered() == TRobiLap_Protocol::kLenPassing || host.PassingCount() == 3;
     })) << Trace();
-    clock.Advance(350);
+    Advance(350);
     sim.Send(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Trace();
     EXPECT_EQ(host.Passings()[2].Time, 30000u + 20200u) // the real time since the last passing
         << host.LogLines().join('\n').toStdString();
-    clock.Advance(5000);
+    Advance(5000);
     sim.Send(TRobiLapSimulator::Passing(7, 8350, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
     EXPECT_EQ(host.Passings()[3].Time - host.Passings()[2].Time, 5350u);
@@ -573,7 +599,7 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
         std::vector<TEvent> sent;
         for (const TEvent& e : events) {
             if (zero + e.Arrival > clock.SteadyMs()) {
-                clock.Advance(zero + e.Arrival - clock.SteadyMs());
+                Advance(zero + e.Arrival - clock.SteadyMs());
                 // The decoder's thread sees the time pass before the line brings what came meanwhile.
                 ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); }))
                     << c.Name << " at " << e.HeatMs << ": " << Trace();
@@ -597,7 +623,7 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
         }
         for (const char* notice : {"T30200 T16532", "T33000 T16532"})
             EXPECT_EQ(host.CountNotices(notice), 0) << c.Name << ": " << notice;
-        clock.Advance(1000);
+        Advance(1000);
     }
 }
 
@@ -620,7 +646,7 @@ TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
 
     ASSERT_TRUE(sim.Plug());
     sim.Send(TRobiLapSimulator::Passing(2, 1200, 1, 1) + TRobiLapSimulator::Passing(3, 1250, 1, 1));
-    clock.Advance(500);
+    Advance(500);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << Trace();
     sim.Send(TRobiLapSimulator::Identification(4711) + TRobiLapSimulator::Passing(4, 1600, 1, 1));
     sim.Send(TRobiLapSimulator::Passing(5, 1700, 1, 1));
@@ -639,13 +665,13 @@ TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRu
     sim.AnswerStatus = false;
     ASSERT_TRUE(decoder->Connect());
     EXPECT_FALSE(decoder->InitDecoder());
-    clock.Advance(1500);
+    Advance(1500);
     const qint64 start = clock.SteadyMs();
     decoder->MarkHeatStart(); // as the manager does; its reset request finds no connection
     EXPECT_FALSE(decoder->Connected());
     host.State = 5;
     sim.AnswerStatus = true;
-    clock.Advance(6001);
+    Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Retrying(); })) << Trace();
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; })) << Trace();
     const qint64 reset = clock.SteadyMs(); // the device's clock reads 0 from here
@@ -653,7 +679,7 @@ TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRu
     sim.Send(TRobiLapSimulator::Identification(3));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && !decoder->ClockResetPending(); })) << Trace();
     for (const qint64 after : {2500, 7400}) {
-        clock.Advance(reset + after - clock.SteadyMs());
+        Advance(reset + after - clock.SteadyMs());
         const int count = host.PassingCount();
         sim.Send(TRobiLapSimulator::Passing(21, quint32(after), 1, 1));
         ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << Trace();
@@ -690,7 +716,7 @@ void ReplugBehindASilentTerminal(RobiLapComTest& t, TSilentTerminal& silent) {
     ASSERT_TRUE(WaitUntil([&] { return !t.decoder->Online() && t.decoder->TransportLost(); })) << t.Trace();
     ASSERT_GE(silent.Slave, 0);
     ASSERT_TRUE(QFile::link(silent.Path, t.sim.PortPath()));
-    t.clock.Advance(1001);
+    t.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return t.decoder->PortOpen() && t.decoder->Synchronised(); })) << t.Trace();
     QFile::remove(t.sim.PortPath());
     ASSERT_TRUE(t.sim.Plug());
@@ -709,7 +735,7 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
     host.State = 5;
     sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
-    clock.Advance(30000);
+    Advance(30000);
     const qint64 second = clock.SteadyMs();
     sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
@@ -720,7 +746,7 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
     // Each turn a car passes on time with the heartbeat; until the reopening they wait.
     std::vector<std::pair<QString, qint64>> passed; // transponder, steady moment
     for (int turn = 0; turn < 6 && !decoder->Online(); ++turn) {
-        clock.Advance(TRobiLap_Link::kStatusPeriodMs + 1);
+        Advance(TRobiLap_Link::kStatusPeriodMs + 1);
         ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
         const quint32 tx = quint32(20 + turn);
         passed.emplace_back(QString::number(tx), clock.SteadyMs());
@@ -731,7 +757,7 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
     ASSERT_GE(passed.size(), 2u) << "nothing waited for the reopening";
     // One more passing after the backlog tells the clock of what was held.
-    clock.Advance(1000);
+    Advance(1000);
     passed.emplace_back(QStringLiteral("30"), clock.SteadyMs());
     sim.Send(TRobiLapSimulator::Passing(30, quint32(clock.SteadyMs() - plugged), 1, 1));
     ASSERT_TRUE(WaitUntil([&] {
@@ -757,7 +783,7 @@ TEST_F(RobiLapComTest, SilentPortIsOpenedAgainByItsNameUntilTheDeviceSpeaks) {
     sim.Send(TRobiLapSimulator::Identification(4711));
     // The device's heartbeat comes every few seconds; none reaches the silent port.
     for (int turn = 0; turn < 4 && !decoder->Online(); ++turn) {
-        clock.Advance(TRobiLap_Link::kStatusPeriodMs + 1);
+        Advance(TRobiLap_Link::kStatusPeriodMs + 1);
         ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
         sim.Send(TRobiLapSimulator::Identification(4711));
         WaitUntil([&] { return decoder->Online(); }, 300);

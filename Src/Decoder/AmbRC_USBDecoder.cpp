@@ -5,7 +5,6 @@
 #include "Platform_Clock.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
 
 TAmbRC_USBDecoder::TAmbRC_USBDecoder(TDecoderHost& host)
     : TBase_USBDecoder(host), FLink(*this, false, [this](const QByteArray& command) { return Write(command); }) {
@@ -121,9 +120,7 @@ void TAmbRC_USBDecoder::Execute() {
     QElapsedTimer sinceRead;
     sinceRead.start();
     qint64 lastReopen = TClock::Current().SteadyMs() - kReopenPeriodMs;
-    // However late this thread first runs, the first check is due a period after the device was
-    // last heard.
-    qint64 lastCheck = std::min(lastReopen + kReopenPeriodMs, LastHeardMs());
+    qint64 lastCheck = WatchdogFromMs();
     while (!Terminated()) {
         const qint64 now = TClock::Current().SteadyMs();
         if (FLost && now - lastReopen >= kReopenPeriodMs) {

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QSerialPort>
-#include <algorithm>
 
 #include <poll.h>
 
@@ -318,9 +317,7 @@ void TBase_ComDecoder::LowerLines() {
 }
 
 void TBase_ComDecoder::Execute() {
-    // However late this thread first runs, the first check is due a period after the device was
-    // last heard.
-    qint64 lastCheck = std::min(TClock::Current().SteadyMs(), LastHeardMs());
+    qint64 lastCheck = WatchdogFromMs();
     while (!Terminated()) {
         const qint64 now = TClock::Current().SteadyMs();
         if (now - lastCheck > kWatchdogPeriodMs) {

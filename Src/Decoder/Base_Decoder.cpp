@@ -485,6 +485,10 @@ void TBase_Decoder::MarkAlive() {
     }
 }
 
+qint64 TBase_Decoder::WatchdogFromMs() const {
+    return std::min(TClock::Current().SteadyMs(), LastHeardMs());
+}
+
 void TBase_Decoder::CheckWatchdog() {
     MarkRan();
     if (!Config || !Config->WatchDog || !SilenceMeansOffline())

@@ -122,6 +122,9 @@ public:
     // until the device has been heard.
     void SkipOfflineNotice() { FReportOffline = false; }
     qint64 LastHeardMs() const { return FLastHeard; }
+    // Where the watchdog's first period starts: when the device was last heard, however late the
+    // decoder thread first runs.
+    qint64 WatchdogFromMs() const;
     TDecoderCommLog* CommLog() const { return FCommLog; }
     TDecoderHost& Host() const { return FHost; }
 

@@ -7,7 +7,6 @@
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
-#include <algorithm>
 
 TBase_NetDecoder::TBase_NetDecoder(TDecoderHost& host) : TBase_Decoder(host) {}
 
@@ -201,9 +200,7 @@ void TBase_NetDecoder::Pump() {
 }
 
 void TBase_NetDecoder::Execute() {
-    // However late this thread first runs, the first check is due a period after the device was
-    // last heard.
-    qint64 lastWatchdog = std::min(TClock::Current().SteadyMs(), LastHeardMs());
+    qint64 lastWatchdog = WatchdogFromMs();
     while (!Terminated()) {
         ServeRequest();
         const qint64 now = TClock::Current().SteadyMs();

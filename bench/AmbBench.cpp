@@ -179,7 +179,10 @@ void BM_AmbBinaryTcpToLapRow(benchmark::State& state) {
     config.Port = server.serverPort();
     TAmbRC3_NetDecoder decoder(rig.Host());
     decoder.Config = &config;
-    rig.RaceManager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
+    rig.RaceManager().Hooks().ResetDecoderTime = [&](qint64 zero) {
+        decoder.MarkHeatStart(zero);
+        decoder.ResetDecoderTime();
+    };
     if (!decoder.Connect() || !server.waitForNewConnection(3000)) {
         state.SkipWithError("decoder did not connect");
         return;

@@ -171,7 +171,10 @@ void BM_RobiLapPtyToLapRow(benchmark::State& state) {
     decoderConfig.BaudRate = 38400;
     TRobiLap_ComDecoder decoder(rig.Host());
     decoder.Config = &decoderConfig;
-    rig.RaceManager().Hooks().ResetDecoderTime = [&] { decoder.ResetDecoderTime(); };
+    rig.RaceManager().Hooks().ResetDecoderTime = [&](qint64 zero) {
+        decoder.MarkHeatStart(zero);
+        decoder.ResetDecoderTime();
+    };
     bool started = decoder.Connect();
     QTimer serve;
     QObject::connect(&serve, &QTimer::timeout, [&] { pty.Serve(); });

@@ -245,11 +245,16 @@ bool TCore::Initialize() {
     FDecoderManager = std::make_unique<TCore_DecoderManager>(*FDecoderHost);
     if (FHooks)
         FDecoderManager->OnStatusText = [hooks = FHooks](const QString& text) { hooks->SetStatusText(0, text); };
-    if (FRaceManager)
-        FRaceManager->Hooks().ResetDecoderTime = [this] {
+    if (FRaceManager) {
+        FRaceManager->Hooks().ResetDecoderTime = [this](qint64 zero) {
             if (FDecoderManager)
-                FDecoderManager->ResetDecoderTime();
+                FDecoderManager->ResetDecoderTime(zero);
         };
+        FRaceManager->Hooks().DecideDecoderTimes = [this] {
+            if (FDecoderManager)
+                FDecoderManager->DecideWaitingTimes();
+        };
+    }
     FDecoderManager->StartDecoder();
 
     // Stage 18: peer blackboard; its servers start with the application object, show their client
@@ -294,6 +299,8 @@ bool TCore::Initialize() {
 void TCore::StopWorkers() {
     if (FRaceManager)
         FRaceManager->Hooks().ResetDecoderTime = nullptr;
+    if (FRaceManager)
+        FRaceManager->Hooks().DecideDecoderTimes = nullptr;
     FDecoderManager.reset();
     FDecoderHost.reset();
     if (FDataInterface)

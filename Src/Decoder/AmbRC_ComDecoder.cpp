@@ -25,7 +25,6 @@ bool TAmbRC_ComDecoder::Disconnect() {
     }
     const bool ok = ClosePort();
     SetConnected(false);
-    FLink.DropHeld();
     return ok;
 }
 

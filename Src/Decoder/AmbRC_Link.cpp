@@ -14,16 +14,14 @@ TAmbRC_Link::TAmbRC_Link(TBase_Decoder& decoder, bool showBadRecords, TSender se
 
 void TAmbRC_Link::Receive(const QByteArray& bytes) {
     std::vector<TDecoderPassing> passings;
-    int dropped = 0;
     {
         QMutexLocker lock(&FLock);
+        FArrivalMs = TClock::Current().SteadyMs();
         FRxBuffer.Append(bytes);
         FPending = &passings;
         TAmbRC_Protocol::Parse(FRxBuffer, *this);
         FPending = nullptr;
-        dropped = std::exchange(FHeldDropped, 0);
     }
-    LogDropped(dropped, QStringLiteral("more than %1 waited for it").arg(kMaxHeld));
     for (const TDecoderPassing& passing : passings)
         FDecoder.HandOverPassing(passing);
 }
@@ -33,51 +31,17 @@ void TAmbRC_Link::ClearBuffer() {
     FRxBuffer.Clear();
 }
 
-void TAmbRC_Link::DropHeld() {
-    int dropped = 0;
-    {
-        QMutexLocker lock(&FLock);
-        dropped = int(FHeld.size());
-        FHeld.clear();
-        FHeldDropped = 0;
-    }
-    LogDropped(dropped, QStringLiteral("the decoder stopped"));
-}
-
-int TAmbRC_Link::Held() const {
-    QMutexLocker lock(&FLock);
-    return int(FHeld.size());
-}
-
-void TAmbRC_Link::LogDropped(int dropped, const QString& why) {
-    if (dropped <= 0)
-        return;
-    FDecoder.Host().LogError(QStringLiteral("%1: %2 passings received before the device told its id dropped (%3)")
-                                 .arg(FDecoder.GetDecoderName())
-                                 .arg(dropped)
-                                 .arg(why));
-}
-
-void TAmbRC_Link::CountHeld() {
-    std::deque<THeldRecord> held;
-    held.swap(FHeld);
-    for (const THeldRecord& h : held)
-        OnPassing(h.Record, h.ArrivalMs);
-}
-
 bool TAmbRC_Link::Identified() const {
     return FDecoder.DecoderID() != 0;
 }
 
 void TAmbRC_Link::OnRecord(char kind, const QByteArray& record) {
-    FDecoder.MarkAlive();
+    FDecoder.MarkAlive(FArrivalMs);
     switch (kind) {
     case TAmbRC_Protocol::kIdentification: {
         const quint32 id = TAmbRC_Protocol::IdentificationId(record);
-        if (id != 0) {
+        if (id != 0)
             FDecoder.SetDecoderId(id);
-            CountHeld();
-        }
         break;
     }
     case TAmbRC_Protocol::kStatus:
@@ -98,18 +62,9 @@ void TAmbRC_Link::OnStatus(const QByteArray& record) {
         Warn(TextId::kDecoderStatusCrcError);
 }
 
-void TAmbRC_Link::OnPassing(const QByteArray& record, std::optional<qint64> arrivalMs) {
+void TAmbRC_Link::OnPassing(const QByteArray& record) {
     if (record.size() < TAmbRC_Protocol::kMinPassingLength) {
         ++FShortPassings;
-        return;
-    }
-    // Passings count once the device is started and has told its id.
-    if (!Identified()) {
-        if (FHeld.size() >= size_t(kMaxHeld)) {
-            FHeld.pop_front();
-            ++FHeldDropped;
-        }
-        FHeld.push_back({record, TClock::Current().SteadyMs()});
         return;
     }
     TAmbRC_Passing p;
@@ -128,7 +83,7 @@ void TAmbRC_Link::OnPassing(const QByteArray& record, std::optional<qint64> arri
     passing.Source = 1;
     passing.SeqNr = p.SeqNr;
     passing.TxNr = p.TxNr;
-    passing.Time = FDecoder.RelativeTime(p.TimeMs, arrivalMs);
+    passing.Time = FDecoder.RelativeTime(p.TimeMs, FArrivalMs);
     passing.Hits = p.Hits;
     passing.Strength = p.Strength;
     passing.BatteryLoop = p.BatteryLoop;

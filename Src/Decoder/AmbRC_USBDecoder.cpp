@@ -86,7 +86,6 @@ bool TAmbRC_USBDecoder::Disconnect() {
     }
     FLost = false;
     SetConnected(false);
-    FLink.DropHeld();
     return true;
 }
 

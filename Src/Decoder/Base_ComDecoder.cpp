@@ -81,13 +81,11 @@ bool TBase_ComDecoder::RunOnPort(const std::function<bool()>& work) {
         return false;
     if (QThread::currentThread() == &FPortThread)
         return work();
-    // The port thread may be waiting for the window thread with a passing; let it go while we wait.
-    return WithHandOverReleased([&] {
-        bool result = false;
-        QMetaObject::invokeMethod(
-            FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
-        return result;
-    });
+    // The port thread never waits for another thread: waiting for it here is safe.
+    bool result = false;
+    QMetaObject::invokeMethod(
+        FPortContext, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 TBase_ComDecoder::TLineSettings TBase_ComDecoder::WantedSettings() const {

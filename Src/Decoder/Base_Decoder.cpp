@@ -25,11 +25,6 @@ struct TCrc16Table {
 constexpr TCrc16Table kCrc16;
 constexpr quint32 kMaxRelative = 0xFFFFFFFFu;
 
-QString HeldBeforeResetLine(qint64 time) {
-    return QStringLiteral("held device time %1 lies before the clock reset of the heat start: stays uncounted")
-        .arg(time);
-}
-
 } // namespace
 
 const QString TBase_Decoder::kTitle = QStringLiteral("Decoder Manager");
@@ -52,7 +47,6 @@ void TBase_Decoder::run() {
 void TBase_Decoder::Stop() {
     requestInterruption();
     WakeRest();
-    FHandOver.Cancel();
     if (isRunning())
         wait();
 }
@@ -61,7 +55,6 @@ void TBase_Decoder::Abort() {
     FAborted = true;
     requestInterruption();
     WakeRest();
-    FHandOver.Cancel();
 }
 
 void TBase_Decoder::WakeRest() {
@@ -76,7 +69,6 @@ void TBase_Decoder::Rest(int ms) {
         FRestWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FNudged || Terminated(); });
         FNudged = false;
     }
-    MarkRan();
 }
 
 void TBase_Decoder::Nudge() {
@@ -87,44 +79,9 @@ void TBase_Decoder::Nudge() {
     FRestWake.notify_all();
 }
 
-void TBase_Decoder::MarkRan() {
-    QMutexLocker lock(&FTimeLock);
-    FClock.MarkRan(TClock::Current().SteadyMs());
-}
-
 bool TBase_Decoder::OnWindowThread() {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
-}
-
-void TBase_Decoder::SetOnline(bool online) {
-    if (!online) {
-        QMutexLocker lock(&FTimeLock);
-        FClockSuspect = FClockSuspect || FOnline;
-    }
-    FOnline = online;
-}
-
-void TBase_Decoder::SetConnected(bool connected) {
-    // The moment of the opening is taken before the connection shows: what a thread sends once it
-    // sees the port open arrives after it, however late this thread gets on.
-    const qint64 now = TClock::Current().SteadyMs();
-    QMutexLocker lock(&FTimeLock);
-    const bool was = FConnected.exchange(connected);
-    if (!connected) {
-        FPortLost = FPortLost || was;
-        FOpeningRead = false;
-        return;
-    }
-    if (was)
-        return;
-    FPortLost = false;
-    FClockSuspect = false;
-    // The port thread read what came with the opening before it was told here: that batch was
-    // taken from its arrival already.
-    if (std::exchange(FOpeningRead, false))
-        return;
-    FClock.MarkSuspect(now);
 }
 
 QString TBase_Decoder::CommLogFolder() const {
@@ -137,8 +94,10 @@ void TBase_Decoder::ResetState() {
         QMutexLocker lock(&FTimeLock);
         FTimeBase = 0;
         FBaseFixed = false;
+        FBaseDue = FClock.Zero().has_value();
         FTimeBaseTaken = TClock::Current().Now();
         ForgetDeviceTimes();
+        FClock.Listening(TClock::Current().SteadyMs());
         FVerdicts.clear();
     }
     FLastHeard = TClock::Current().SteadyMs();
@@ -173,62 +132,76 @@ bool TBase_Decoder::Reconnect() {
     }
 }
 
-qint64 TBase_Decoder::PassingTime(qint64 t) const {
-    return t - FTimeBase;
+qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
+    if (clock == 0 || clock == FBaseClock)
+        return t - FTimeBase;
+    const auto base = FBases.find(clock);
+    return t - (base != FBases.end() ? base->second : FTimeBase);
 }
 
-TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state, qint64 now) {
-    TRelation r;
-    const qint64 baseBefore = FTimeBase;
-    if (HasDeviceClock()) {
-        if (FPortLost && !FOpeningRead) {
-            // Read on a port opened again before its opening was told: what came with the opening,
-            // which opened at the latest as it arrived.
-            FOpeningRead = true;
-            FClockSuspect = false;
-            FClock.MarkSuspect(now);
-        } else if (FClockSuspect && FOnline) {
-            // The device was away and has announced itself again.
-            FClockSuspect = false;
-            FClock.MarkSuspect();
+void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
+    for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
+        const std::optional<qint64> zero = FClock.Zero();
+        if (FBaseClock != 0)
+            FBases[FBaseClock] = FTimeBase;
+        while (FBases.size() > 16)
+            FBases.erase(FBases.begin());
+        const auto from = FBases.find(change.From.Id);
+        if (change.From.Id != 0 && !FBaseDue) {
+            // The heat's times go on through the PC's clock.
+            FTimeBase = (from != FBases.end() ? from->second : FTimeBase) + change.To.Offset - change.From.Offset;
+        } else if (zero) {
+            // The heat counts from its zero on the device's first clock it knows.
+            FTimeBase = *zero + change.To.Offset;
+        } else {
+            // The first clock without a heat: the base is taken from its times.
+            FBaseClock = change.To.Id;
+            continue;
         }
-        r.Clock = FClock.Offer(t, now);
-    }
-    const TDecoder_Clock::TResult& c = r.Clock;
-    if (c.Changed) {
-        FTimeBase += c.Shift;
+        FBaseDue = false;
         FBaseFixed = true;
+        FBaseClock = change.To.Id;
         FTimeBaseTaken = TClock::Current().Now();
     }
-    if (c.SetBase) {
-        // The device time of the heat's zero: 0 as well, when the clock started right there.
-        FTimeBase = c.Base;
-        FBaseFixed = true;
-        FTimeBaseTaken = TClock::Current().Now();
-    }
+    // A held passing may still be on its way to its hand-over: its count waits for it there.
     const quint32 generation = FClockGeneration->load();
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
-        const qint64 relative = d.Time - ((d.NewClock || !c.Changed) ? FTimeBase : baseBefore);
+        const qint64 relative = PassingTime(d.Time, d.Clock);
         if (d.Counts && relative > 0 && relative <= qint64(kMaxRelative))
-            FRecounts.push_back({d.HoldId, quint32(relative), generation});
+            FRecounts.push_back({d.HoldId, quint32(relative), generation, d.Forced});
         else
             FHeldPassings.erase(d.HoldId);
     }
-    if (c.BeforeReset || c.Doubtful) {
-        r.Stale = true;
-        r.HoldId = c.HoldId;
-        return r;
+}
+
+TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state, qint64 arrival, bool passing) {
+    TRelation r;
+    int clock = FBaseClock;
+    if (HasDeviceClock()) {
+        r.Clock = FClock.Offer(t, arrival, passing);
+        Take(r.Clock);
+        if (r.Clock.Verdict != TDecoder_Clock::TResult::vCounts) {
+            r.Stale = true;
+            r.HoldId = r.Clock.Verdict == TDecoder_Clock::TResult::vWaits ? r.Clock.HoldId : 0;
+            return r;
+        }
+        clock = r.Clock.Clock;
     }
     if (!FBaseFixed && FTimeBase < 0) {
         r.Negative = true;
     } else {
-        const qint64 relative = PassingTime(t);
-        if (relative > 0)
+        const qint64 relative = PassingTime(t, clock);
+        if (relative > 0) {
             r.Result = relative <= qint64(kMaxRelative) ? quint32(relative) : 0;
-        else
+        } else if (FClock.Zero() && FBaseFixed) {
+            // Before the heat's zero: no time of the heat.
+            r.Stale = r.BeforeZero = true;
+            return r;
+        } else {
             r.NotAfter = true;
+        }
     }
-    if (state == 3 || state == 5)
+    if ((state == 3 || state == 5) && clock == FBaseClock)
         TakeBaseIfNone(t);
     return r;
 }
@@ -239,11 +212,12 @@ quint32 TBase_Decoder::RelativeTime(qint64 t, std::optional<qint64> arrivalMs) {
     TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now);
-        FVerdicts.push_back({r.Result, r.Stale, r.HoldId, FClockGeneration->load()});
+        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now, true);
+        FVerdicts.push_back({r.Stale ? 0 : r.Result, r.Stale, r.HoldId, FClockGeneration->load()});
         while (FVerdicts.size() > kMaxVerdicts)
             FVerdicts.pop_front();
     }
+    FLastHeard = std::max(FLastHeard.load(), arrivalMs ? std::min(*arrivalMs, now) : now);
     Report(t, r);
     if (r.Negative)
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
@@ -260,58 +234,54 @@ void TBase_Decoder::NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs) {
     TRelation r;
     {
         QMutexLocker lock(&FTimeLock);
-        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now);
+        r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now, false);
     }
     Report(t, r);
 }
 
 void TBase_Decoder::Report(qint64 t, const TRelation& r) {
-    const TDecoder_Clock::TResult& c = r.Clock;
     const QString time = QString::number(t);
-    if (c.BeforeReset)
-        LogLine(
-            QStringLiteral("device time %1 lies before the clock reset of the heat start: stored uncounted").arg(time));
-    if (c.EitherClock)
-        LogLine(QStringLiteral("device time %1 fits both the clock that the heat start reset and the one before it: "
-                               "stored uncounted until its next times tell")
+    if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits)
+        LogLine(QStringLiteral("device time %1 fits more than one clock of the device: stored uncounted until its "
+                               "next times tell")
                     .arg(time));
-    else if (c.Doubtful)
-        LogLine(QStringLiteral("device time %1 does not fit the device's clock: stored uncounted until its next times "
-                               "tell")
-                    .arg(time));
-    bool badTime = false;
+    else if (r.Clock.Verdict == TDecoder_Clock::TResult::vBad)
+        LogLine(QStringLiteral("device time %1 fits no clock of the device (a bad frame): stored uncounted").arg(time));
+    if (r.BeforeZero)
+        LogLine(QStringLiteral("device time %1 lies before the heat's start: stored uncounted").arg(time));
+    ReportClock(r.Clock);
+    if (r.Clock.Verdict == TDecoder_Clock::TResult::vBad)
+        NotifyOnce(TDecoderHost::nkWarning, SafeFormat(FHost.Text(TextId::kDecoderBadTimeIgnored), {GetDecoderName()}));
+}
+
+void TBase_Decoder::ReportClock(const TDecoder_Clock::TResult& c) {
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
-        if (d.AtReset) {
-            LogLine(d.Counts
-                        ? QStringLiteral("held device time %1 counts: it is of the clock that the heat start reset")
-                              .arg(d.Time)
-                        : HeldBeforeResetLine(d.Time));
-        } else if (d.Counts) {
-            LogLine(QStringLiteral("held device time %1 counts: %2")
-                        .arg(d.Time)
-                        .arg(d.NewClock ? QStringLiteral("the first on the device's new clock")
-                                        : QStringLiteral("it arrived late on the device's clock")));
-        } else {
-            badTime = true;
-            LogLine(QStringLiteral("held device time %1 fits no clock of the device (a bad frame): stays uncounted")
-                        .arg(d.Time));
+        const QString how = d.Forced ? QStringLiteral(" (the device's times never told: decided by their likeliest reading)") : QString();
+        LogLine(d.Counts ? QStringLiteral("held device time %1 counts%2").arg(d.Time).arg(how)
+                         : QStringLiteral("held device time %1 fits no clock of the device (a bad frame): stays "
+                                          "uncounted%2")
+                               .arg(d.Time)
+                               .arg(how));
+    }
+    bool wentBack = false;
+    for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
+        if (change.To.FromReset) {
+            LogLine(QStringLiteral("the device runs the clock that the reset started"));
+        } else if (change.From.Id != 0) {
+            LogLine(QStringLiteral("the device goes on from a new clock: the heat's times go on through the PC's "
+                                   "clock"));
+            wentBack = true;
         }
     }
-    if (c.ResetTook)
-        LogLine(QStringLiteral("device time %1 is the first on the clock that the heat start reset").arg(time));
-    if (c.Changed) {
-        LogLine(QStringLiteral("device time %1 goes on from a new clock of the device: the heat's times go on through "
-                               "the PC's clock")
-                    .arg(time));
+    if (wentBack)
         ReportClockWentBack();
-    }
     if (c.ResetIgnored) {
         LogLine(QStringLiteral("the device kept its clock through the reset of the heat start: the heat's times are "
                                "taken from its clock"));
         Notify(TDecoderHost::nkWarning, kTitle,
                SafeFormat(FHost.Text(TextId::kDecoderClockNotReset), {GetDecoderName()}), 0);
     }
-    if (badTime)
+    if (c.BadDecided)
         NotifyOnce(TDecoderHost::nkWarning, SafeFormat(FHost.Text(TextId::kDecoderBadTimeIgnored), {GetDecoderName()}));
 }
 
@@ -320,42 +290,62 @@ void TBase_Decoder::LogLine(const QString& text) {
     LogData(text.toUtf8(), 0, TDecoderHost::lkInfo);
 }
 
-void TBase_Decoder::MarkHeatStart() {
+void TBase_Decoder::MarkHeatStart(std::optional<qint64> zeroMs) {
     QMutexLocker lock(&FTimeLock);
-    const qint64 now = TClock::Current().SteadyMs();
+    const qint64 zero = zeroMs.value_or(TClock::Current().SteadyMs());
     FClockGeneration->fetch_add(1);
-    if (ResetsDeviceClock()) {
-        FClock.MarkHeatStart(now);
+    FClock.MarkZero(zero);
+    FTimeBaseTaken = TClock::Current().Now();
+    if (!HasDeviceClock()) {
+        // The PC's clock is the device's.
+        FTimeBase = zero;
+        FBaseFixed = true;
+        FBaseDue = false;
         return;
     }
-    // No reset follows: the heat's zero is the device's time now, read from its clock's relation
-    // to the PC's, or from its first time when it was not heard yet.
-    qint64 base = now;
-    bool known = true;
-    if (HasDeviceClock()) {
-        FClock.MarkHeatStart(now);
-        // Without a reset pending nothing is held between two clocks; should it be, it stays uncounted.
-        std::vector<TDecoder_Clock::TDecision> before;
-        known = FClock.ResetRefused(base, before);
-        for (const TDecoder_Clock::TDecision& d : before)
-            FHeldPassings.erase(d.HoldId);
-    }
-    FTimeBase = known ? base : 0;
-    FBaseFixed = known;
-    FTimeBaseTaken = TClock::Current().Now();
+    // The heat's zero on the device's clock as it runs now; without a clock known yet, on the first
+    // one its times show.
+    const std::optional<TDecoder_Clock::TClockInfo> current = FClock.Current();
+    FBaseDue = !current;
+    FTimeBase = current ? zero + current->Offset : 0;
+    FBaseFixed = current.has_value();
+    FBaseClock = current ? current->Id : 0;
 }
 
 void TBase_Decoder::BeginClockReset() {
     if (!ResetsDeviceClock())
         return;
+    // Without a heat the device's own start counts from its reset.
+    bool zeroed = false;
+    {
+        QMutexLocker lock(&FTimeLock);
+        zeroed = FClock.Zero().has_value();
+    }
+    if (!zeroed)
+        MarkHeatStart();
     QMutexLocker lock(&FTimeLock);
-    if (FClock.BeginReset(TClock::Current().SteadyMs()))
-        FClockGeneration->fetch_add(1);
+    FClock.ResetSent(TClock::Current().SteadyMs());
 }
 
 bool TBase_Decoder::ClockResetPending() const {
     QMutexLocker lock(&FTimeLock);
     return FClock.ResetPending();
+}
+
+int TBase_Decoder::WaitingTimes() const {
+    QMutexLocker lock(&FTimeLock);
+    return FClock.WaitingCount();
+}
+
+void TBase_Decoder::DecideWaitingTimes() {
+    TDecoder_Clock::TResult c;
+    {
+        QMutexLocker lock(&FTimeLock);
+        c = FClock.DecideAll();
+        Take(c);
+    }
+    ReportClock(c);
+    HandOverRecounts();
 }
 
 void TBase_Decoder::ReportClockWentBack() {
@@ -365,9 +355,8 @@ void TBase_Decoder::ReportClockWentBack() {
 
 void TBase_Decoder::ForgetDeviceTimes() {
     FClock.Forget();
-    FClockSuspect = false;
-    FPortLost = false;
-    FOpeningRead = false;
+    FBases.clear();
+    FBaseClock = 0;
     FRecounts.clear();
     FHeldPassings.clear();
 }
@@ -385,38 +374,25 @@ void TBase_Decoder::SetTimeBase(qint64 t) {
 }
 
 void TBase_Decoder::DropTimeBase() {
-    std::vector<TDecoder_Clock::TDecision> dropped;
+    TDecoder_Clock::TResult c;
     {
         QMutexLocker lock(&FTimeLock);
-        qint64 base = 0;
-        const bool known = HasDeviceClock() && FClock.ResetConfirmed(TClock::Current().SteadyMs(), base, dropped);
-        // A known base holds whatever its value; without one the next passing while no heat
-        // runs takes it.
-        FTimeBase = base;
-        FBaseFixed = known;
-        FTimeBaseTaken = TClock::Current().Now();
-        for (const TDecoder_Clock::TDecision& d : dropped)
-            FHeldPassings.erase(d.HoldId);
+        if (!HasDeviceClock())
+            return;
+        c = FClock.ResetConfirmed(TClock::Current().SteadyMs());
+        Take(c);
     }
-    for (const TDecoder_Clock::TDecision& d : dropped)
-        LogLine(QStringLiteral("held device time %1 is of the clock before the reset: stays uncounted").arg(d.Time));
+    ReportClock(c);
 }
 
 void TBase_Decoder::KeepClockAtReset() {
-    std::vector<TDecoder_Clock::TDecision> before;
+    TDecoder_Clock::TResult c;
     {
         QMutexLocker lock(&FTimeLock);
-        qint64 base = 0;
-        if (FClock.ResetRefused(base, before)) {
-            FTimeBase = base;
-            FBaseFixed = true;
-            FTimeBaseTaken = TClock::Current().Now();
-        }
-        for (const TDecoder_Clock::TDecision& d : before)
-            FHeldPassings.erase(d.HoldId);
+        c = FClock.ResetRefused();
+        Take(c);
     }
-    for (const TDecoder_Clock::TDecision& d : before)
-        LogLine(HeldBeforeResetLine(d.Time));
+    ReportClock(c);
     LogLine(QStringLiteral("the device refused the clock reset of the heat start: the heat's times are taken from its "
                            "clock"));
 }
@@ -472,12 +448,14 @@ std::deque<quint16> TBase_Decoder::StatusValues() const {
     return FStatusValues;
 }
 
-void TBase_Decoder::MarkAlive() {
-    FLastHeard = TClock::Current().SteadyMs();
-    {
-        QMutexLocker lock(&FTimeLock);
-        FClock.MarkHeard(FLastHeard);
-    }
+void TBase_Decoder::MarkHeard(qint64 arrivalMs) {
+    FLastHeard = std::max(FLastHeard.load(), arrivalMs);
+    QMutexLocker lock(&FTimeLock);
+    FClock.Heard(arrivalMs);
+}
+
+void TBase_Decoder::MarkAlive(std::optional<qint64> arrivalMs) {
+    MarkHeard(arrivalMs.value_or(TClock::Current().SteadyMs()));
     if (!FOnline) {
         FReportOffline = true;
         FOnline = true;
@@ -490,7 +468,6 @@ qint64 TBase_Decoder::WatchdogFromMs() const {
 }
 
 void TBase_Decoder::CheckWatchdog() {
-    MarkRan();
     if (!Config || !Config->WatchDog || !SilenceMeansOffline())
         return;
     if (TClock::Current().SteadyMs() - FLastHeard <= kSilenceMs)
@@ -567,6 +544,7 @@ void TBase_Decoder::HandOverRecounts() {
                 p.Time = it->Time;
                 p.Stale = false;
                 p.Recount = true;
+                p.Likeliest = it->Likeliest;
                 ready.emplace_back(p, it->Generation);
                 FHeldPassings.erase(held);
                 it = FRecounts.erase(it);

@@ -48,30 +48,30 @@ public:
 
     void ResetState();
     bool Reconnect();
-    // The passing time of a device time. Device times are related to the PC's steady clock
-    // (TDecoder_Clock): a time that fits the device's clock counts at once. One that does not is
-    // doubtful: 0, stale and held, changing no base; the device's next times tell whether it was
-    // a bad frame (it stays uncounted) or the first time on a new clock, and then every held
-    // passing is handed over again with its time (Recount) and the heat's times go on through the
-    // steady clock. A time of a moment before a clock reset began is stale for good. arrivalMs: the
-    // steady time its bytes came in, when a link held them before it could hand the time over.
+    // The passing time of a device time that arrived at steady time arrivalMs (now when not
+    // given): the device's times are related to the PC's steady clock (TDecoder_Clock). A time that
+    // only one of the device's possible clocks takes counts on it; one that two take waits, stale
+    // and held, until the device's later times tell, and is then handed over again with its time
+    // (Recount); a bad frame stays stale. With a heat's zero the times count from it, and a time of
+    // a moment before it is stale.
     quint32 RelativeTime(qint64 t, std::optional<qint64> arrivalMs = std::nullopt);
-    // A device time from a status record: takes part in judging the clock, makes no passing.
+    // A device time from a status or time record: takes part in judging the clock, makes no passing.
     void NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs = std::nullopt);
     void SetTimeBase(qint64 t);
-    // The device confirmed that its clock starts from zero again: the old base no longer fits; the
-    // heat's times go on from its zero through the PC's clock.
+    // The device confirmed that its clock starts from zero again, at the reset sent before (or now).
     void DropTimeBase();
-    // The device refused the clock reset and keeps its clock: the heat takes its base from that
-    // clock at the moment of the reset.
+    // The device refused the clock reset and keeps its clock.
     void KeepClockAtReset();
-    // A heat starts now: its zero, and a reset of the device's clock to follow. A device whose clock
-    // is not reset counts from its time now, or from the PC's for the PC-clock ones. Any thread.
-    void MarkHeatStart();
-    // The device class sends a reset of the device's clock now. After a heat start it only tells
-    // where the device's clock may start again: the heat's zero stays (the decoder's own start may
-    // send one seconds after the heat started). Without a heat start it is the zero too.
+    // A heat starts at steady time zeroMs (now when not given): its passings count from there, on
+    // the device's clock as it is then, or on the one a reset to follow starts. Any thread.
+    void MarkHeatStart(std::optional<qint64> zeroMs = std::nullopt);
+    // The device class sends a reset of the device's clock now; called before the command goes
+    // out, so a time on the new clock can never come before it. Without a heat's zero yet the
+    // reset is the zero too.
     void BeginClockReset();
+    // Decides every time that still waits, by the reading of the device's times that asks the
+    // fewest excuses, and hands the passings over (the heat ends). Window thread.
+    void DecideWaitingTimes();
     // ResetDecoderTime restarts the device's own clock.
     virtual bool ResetsDeviceClock() const { return false; }
     bool ClockResetPending() const;
@@ -79,6 +79,8 @@ public:
     virtual bool HasDeviceClock() const { return true; }
     qint64 TimeBase() const;
     QDateTime TimeBaseTaken() const;
+    // Times that wait for the device's later times.
+    int WaitingTimes() const;
 
     static quint16 Crc16Bytes(const quint8* bytes, int highestIndex);
     static quint16 Crc16Str(const QByteArray& text);
@@ -88,7 +90,11 @@ public:
 
     void AddStatusValue(quint16 value);
     std::deque<quint16> StatusValues() const;
-    void MarkAlive();
+    // A good frame of the device came in at steady time arrivalMs (now when not given): online.
+    void MarkAlive(std::optional<qint64> arrivalMs = std::nullopt);
+    // Bytes of the device came in at steady time arrivalMs: evidence for the device's clock (the
+    // line was not silent then).
+    void MarkHeard(qint64 arrivalMs);
     // With the WatchDog setting, 20 s of silence make the decoder offline; only for a device
     // whose protocol keeps talking (SilenceMeansOffline). What the transport holds is read first:
     // a program that did not run for a while finds the device's traffic waiting there.
@@ -103,8 +109,7 @@ public:
     // The device must tell its id again (a new start); the configured id stays.
     void ForgetDecoderId() { FDecoderID = 0; }
 
-    // Asks the thread to end and releases a passing that waits for the window thread; then waits
-    // for the thread when it was started. Window thread.
+    // Asks the thread to end, then waits for it when it was started. Window thread.
     void Stop();
     // Like Stop but without waiting: every wait and loop of the decoder ends soon. Any thread.
     void Abort();
@@ -128,18 +133,15 @@ public:
     TDecoderCommLog* CommLog() const { return FCommLog; }
     TDecoderHost& Host() const { return FHost; }
 
-    // Hands the passing to the race logic on the window thread and waits until it was taken. A
-    // passing whose time was stale, or was timed before a clock reset began, arrives Stale. Held
-    // passings that the device's later times count are handed over again before it.
+    // Queues the passing for the race logic on the window thread and returns at once; passings
+    // reach it in the order they were handed over. A passing whose time was stale, or was timed
+    // before the heat started, arrives Stale. Held passings that the device's later times count
+    // are handed over again before it.
     void HandOverPassing(const TDecoderPassing& passing);
-    // Hands over the held passings counted since (a status time may decide them). Not under a
-    // lock the window thread takes.
+    // Hands over the held passings counted since (a status time may decide them).
     void HandOverRecounts();
-    // Going offline (the port was lost) makes the device's clock suspect until its next time was
-    // checked after it announced itself.
-    void SetOnline(bool online);
-    // The device fell silent while its port stayed open: offline, and its clock kept (what it sends
-    // later may only have been held on its way).
+    void SetOnline(bool online) { FOnline = online; }
+    // The device fell silent while its port stayed open: offline.
     void MarkSilent() { FOnline = false; }
     void SetSynchronised(bool synchronised) { FSynchronised = synchronised; }
     void Notify(int kind, const QString& title, const QString& text, int durationMs);
@@ -157,32 +159,9 @@ protected:
     virtual void Delay(int ms);
     // The decoder thread's pause between turns: ms, or until Stop, Abort or Nudge.
     void Rest(int ms);
-    // The program runs: a turn of the decoder's thread, evidence for the device's clock that the
-    // program did not stall.
-    void MarkRan();
     void LogData(const QByteArray& bytes, int mode, int kind);
-    // A transport that opens again may bring the device back on a new clock: its first time
-    // decides, also before the device announced itself.
-    void SetConnected(bool connected);
+    void SetConnected(bool connected) { FConnected = connected; }
     QString CommLogFolder() const;
-    TDecoder_HandOver& HandOver() { return FHandOver; }
-    // Runs work that waits for another thread of this decoder. On the window thread a passing that
-    // waits for the window thread meanwhile is let go, so the two never wait for each other.
-    template <class F> auto WithHandOverReleased(F&& work) {
-        const bool windowThread = OnWindowThread();
-        const bool wasCancelled = FHandOver.Cancelled();
-        if (windowThread)
-            FHandOver.Cancel();
-        struct TResume {
-            TDecoder_HandOver& HandOver;
-            bool Resume;
-            ~TResume() {
-                if (Resume)
-                    HandOver.Resume();
-            }
-        } resume{FHandOver, windowThread && !wasCancelled && !FAborted};
-        return work();
-    }
     static bool OnWindowThread();
 
 private:
@@ -199,16 +178,17 @@ private:
     std::atomic<bool> FSynchronised{false};
     std::atomic<TDecoderCommLog*> FCommLog{nullptr};
     mutable QMutex FTimeLock;
+    // The base of the clock the device runs on (device time of the zero), and those of the clocks
+    // before it, for times decided on them later.
     qint64 FTimeBase = 0;
+    int FBaseClock = 0;
+    std::map<int, qint64> FBases;
     QDateTime FTimeBaseTaken;
-    // The device went offline while online: its clock may have changed when it is back.
-    bool FClockSuspect = false;
-    // The port was lost and its opening again is not told yet; bytes were read on it meanwhile.
-    bool FPortLost = false;
-    bool FOpeningRead = false;
-    // The base was set from the device's clock (a clock change or a judged reset): any value is
-    // a base then, 0 and negative ones too.
+    // The base was set from the device's clock (a heat's zero or a clock change): any value is a
+    // base then, 0 and negative ones too.
     bool FBaseFixed = false;
+    // A heat's zero whose base is still to be taken: the device's clock was not known then.
+    bool FBaseDue = false;
     TDecoder_Clock FClock;
     // What RelativeTime found for each time, in order, until its passing is handed over.
     struct TVerdict {
@@ -226,9 +206,10 @@ private:
         quint32 HoldId = 0;
         quint32 Time = 0;
         quint32 Generation = 0;
+        bool Likeliest = false;
     };
     std::deque<TRecount> FRecounts;
-    // Counts the clock resets begun; shared with passings still on their way to the window thread.
+    // Counts the heat starts; shared with passings still on their way to the window thread.
     std::shared_ptr<std::atomic<quint32>> FClockGeneration = std::make_shared<std::atomic<quint32>>(0);
     std::atomic<bool> FOnline{false};
     std::atomic<bool> FAborted{false};
@@ -243,15 +224,19 @@ private:
         quint32 HoldId = 0;
         bool Negative = false;
         bool NotAfter = false;
+        bool BeforeZero = false;
         TDecoder_Clock::TResult Clock;
     };
-    // Relates t that arrived at steady time now and queues the held passings it counted; under
-    // FTimeLock.
-    TRelation Relate(qint64 t, quint8 state, qint64 now);
-    qint64 PassingTime(qint64 t) const; // under FTimeLock
+    // Relates t that arrived at steady time arrival; under FTimeLock.
+    TRelation Relate(qint64 t, quint8 state, qint64 arrival, bool passing);
+    // Takes the clock changes and the decided times of a result; under FTimeLock. Decided passing
+    // times that count are queued for their hand-over again.
+    void Take(const TDecoder_Clock::TResult& c);
+    // The passing time of t on the clock; under FTimeLock.
+    qint64 PassingTime(qint64 t, int clock) const;
     void Report(qint64 t, const TRelation& relation);
+    void ReportClock(const TDecoder_Clock::TResult& c);
     void ReportClockWentBack();
-    void ReportBadTime();
     void LogLine(const QString& text);
     // A notice without a time limit, unless the same one is still open.
     void NotifyOnce(int kind, const QString& text);

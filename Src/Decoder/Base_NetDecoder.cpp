@@ -62,13 +62,11 @@ bool TBase_NetDecoder::Request(TRequest request) {
         lock.relock();
         return FRequestResult;
     }
-    return WithHandOverReleased([&] {
-        QMutexLocker lock(&FLock);
-        FRequest = request;
-        while (FRequest != rqNone && isRunning() && !Terminated())
-            FServed.wait(&FLock, 50);
-        return FRequest == rqNone && FRequestResult;
-    });
+    QMutexLocker lock(&FLock);
+    FRequest = request;
+    while (FRequest != rqNone && isRunning() && !Terminated())
+        FServed.wait(&FLock, 50);
+    return FRequest == rqNone && FRequestResult;
 }
 
 void TBase_NetDecoder::ServeRequest() {

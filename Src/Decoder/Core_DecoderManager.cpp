@@ -90,16 +90,22 @@ void TCore_DecoderManager::RestartDecoder() {
     Post(TRequest::Restart);
 }
 
-void TCore_DecoderManager::ResetDecoderTime() {
+void TCore_DecoderManager::ResetDecoderTime(std::optional<qint64> zeroMs) {
     {
-        // At once, not when the request runs: the heat runs from now on, and a passing timed on the
-        // device's old clock meanwhile must not count into it. Also while the device is away: its
-        // times count from this moment when it is back.
+        // At once, not when the request runs: the heat runs from its zero on, and a passing timed
+        // on the device's old clock meanwhile must not count into it. Also while the device is
+        // away: its times count from the zero when it is back.
         QMutexLocker lock(&FDecoderLock);
         if (FDecoder)
-            FDecoder->MarkHeatStart();
+            FDecoder->MarkHeatStart(zeroMs);
     }
     Post(TRequest::ResetTime);
+}
+
+void TCore_DecoderManager::DecideWaitingTimes() {
+    QMutexLocker lock(&FDecoderLock);
+    if (FDecoder)
+        FDecoder->DecideWaitingTimes();
 }
 
 void TCore_DecoderManager::Post(TRequest request) {

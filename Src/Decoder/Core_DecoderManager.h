@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TCore_DecoderManager {
 public:
@@ -34,7 +35,10 @@ public:
     void StartDecoder();
     void StopDecoder();
     void RestartDecoder();
-    void ResetDecoderTime();
+    // A heat starts at steady time zeroMs (now when not given): its zero, and the decoder's reset.
+    void ResetDecoderTime(std::optional<qint64> zeroMs = std::nullopt);
+    // The decoder decides the times that wait for its later ones now (a heat ends). Window thread.
+    void DecideWaitingTimes();
     void DecoderStatusChanged(TBase_Decoder* sender, bool online);
 
     // Waits, running window events meanwhile, until every queued request has run. False on timeout.

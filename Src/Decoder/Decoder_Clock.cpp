@@ -1,387 +1,670 @@
 #include "Decoder_Clock.h"
 
+#include <QDebug>
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
-// No bound on lateness: data held by a stall of the program.
-constexpr qint64 kAnyLate = std::numeric_limits<qint64>::max() / 4;
-// A port that was not reopened: what comes after it was kept for no one.
-constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 4;
-// A time that arrives this close to the least late one shows the clock on time.
-constexpr qint64 kOnTimeSlackMs = 100;
 constexpr size_t kMaxRecent = 256;
+// Drift is read from times this far apart at least.
+constexpr qint64 kDriftSpanMs = 20000;
+// A reset's clock may show a time this much ahead: the reset's moment is taken as it goes out.
+constexpr qint64 kResetAheadMs = 20;
 } // namespace
 
-bool TDecoder_Clock::FitsClock(qint64 t, qint64 now, qint64 offset, qint64 onTime, qint64 floor, qint64 maxLate) {
-    const qint64 ahead = (t - now) - offset; // > 0: its moment lies after its arrival
-    const qint64 drift = std::max<qint64>(0, now - onTime) / kDriftDivisor;
-    return ahead <= kAheadMs + drift && ahead >= -(maxLate + drift) && t >= floor;
+std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
+    if (!FKnown)
+        return std::nullopt;
+    TClockInfo info = FCurrent;
+    info.Offset = FCurrentCandidate.Offset;
+    return info;
 }
 
-bool TDecoder_Clock::OnClock(qint64 t, qint64 now) {
-    const qint64 floor = Floor(now);
-    if (FitsClock(t, now, FOffset, FOnTime, floor, kOnTimeMs))
-        return true;
-    // Later still: held by the program itself, its moment in the stall that ended as it arrived.
-    const qint64 moment = t - FOffset;
-    return FStallTo > FStallFrom && moment >= FStallFrom - kOnTimeSlackMs && now <= FStallTo + kAheadMs &&
-           FitsClock(t, now, FOffset, FOnTime, floor, kAnyLate);
+int TDecoder_Clock::WaitingCount() const {
+    return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
 }
 
-qint64 TDecoder_Clock::Floor(qint64 now) {
-    while (!FRecent.empty() && now - FRecent.front().Arrival > kRecentMs)
-        FRecent.pop_front();
+TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
+    TCandidate c = FCurrentCandidate;
     if (FRecent.empty())
-        return FLast;
-    qint64 lowest = FLast;
-    for (const TSeen& seen : FRecent)
-        lowest = std::min(lowest, seen.Time);
-    return lowest - kBackMs;
+        return c;
+    const qint64 latest = FRecent.back().Arrival;
+    // Times that came on time: two in a row, of separate batches and in order, that agree.
+    std::vector<const TTime*> onTime;
+    const TTime* previous = nullptr;
+    qint64 highest = kLongAgo;
+    for (const TTime& x : FRecent) {
+        if (x.T < highest)
+            continue;
+        highest = x.T;
+        if (previous && previous->Batch != x.Batch &&
+            std::abs((x.T - x.Arrival) - (previous->T - previous->Arrival)) <=
+                kAgreeMs + (x.Arrival - previous->Arrival) / kDriftDivisor) {
+            if (onTime.empty() || onTime.back() != previous)
+                onTime.push_back(previous);
+            onTime.push_back(&x);
+        }
+        previous = &x;
+    }
+    // The drift: between the least late of them in the first and in the second half.
+    c.Rate = 0;
+    if (onTime.size() >= 2 && onTime.back()->Arrival - onTime.front()->Arrival >= kDriftSpanMs) {
+        const qint64 middle = onTime.front()->Arrival + (onTime.back()->Arrival - onTime.front()->Arrival) / 2;
+        const TTime* early = nullptr;
+        const TTime* late = nullptr;
+        for (const TTime* x : onTime) {
+            const TTime*& best = x->Arrival < middle ? early : late;
+            if (!best || x->T - x->Arrival > best->T - best->Arrival)
+                best = x;
+        }
+        if (early && late && late->Arrival > early->Arrival) {
+            const double rate = double((late->T - late->Arrival) - (early->T - early->Arrival)) /
+                                double(late->Arrival - early->Arrival);
+            const double most = 1.0 / double(kDriftDivisor);
+            c.Rate = std::clamp(rate, -most, most);
+        }
+    }
+    // The offset now: that of the least late time, carried on by the drift; never below what was
+    // known of the clock before (a reset's moment, an earlier least late time).
+    qint64 offset = FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt));
+    for (const TTime& x : FRecent)
+        offset = std::max(offset, x.T - x.Arrival + qint64(c.Rate * double(latest - x.Arrival)));
+    c.Offset = offset;
+    c.OffsetAt = latest;
+    return c;
 }
 
-void TDecoder_Clock::NewClock(qint64 offset, qint64 onTime, qint64 last) {
-    FKnown = true;
-    FOffset = offset;
-    FOnTime = onTime;
-    FLast = last;
-    FRecent.clear();
+std::optional<qint64> TDecoder_Clock::AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const {
+    // The times reported in order (none of the clock with a higher device time came before),
+    // by their device time minus arrival.
+    std::vector<std::pair<qint64, quint32>> inOrder;
+    qint64 highest = priorMax;
+    for (const TTime* x : times) {
+        if (x->T >= highest)
+            inOrder.emplace_back(x->T - x->Arrival, x->Batch);
+        highest = std::max(highest, x->T);
+    }
+    std::sort(inOrder.begin(), inOrder.end());
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        for (size_t k = i + 1; k < inOrder.size() && inOrder[k].first - inOrder[i].first <= kAgreeMs; ++k)
+            if (inOrder[k].second != inOrder[i].second)
+                return inOrder[k].first;
+    return std::nullopt;
 }
 
-void TDecoder_Clock::Take(qint64 t, qint64 now) {
-    if (!FKnown) {
-        NewClock(t - now, now, t);
+bool TDecoder_Clock::Fits(const TTime& x, const TCandidate& c, bool overtaken, qint64 fresh, TFit& fit) const {
+    const qint64 late = x.Arrival - (x.T - c.OffsetFor(x.Arrival));
+    const qint64 drift = std::max<qint64>(0, x.Arrival - c.OnTime) / kDriftDivisor;
+    // A clock known from its times may show one a little ahead: its least late time came a little
+    // late. A reset's clock starts as the reset goes out, a restart's at its least late time.
+    const qint64 ahead = c.Kind == TCandidate::kCurrent ? kOnTimeMs : c.Kind == TCandidate::kReset ? kResetAheadMs : 0;
+    if (late < -(ahead + drift))
+        return false;
+    const qint64 onTime = kOnTimeMs + drift;
+    if (late <= onTime)
+        return true;
+    // Held on its way: nothing the device sent after it came before it.
+    const qint64 held = std::max<qint64>(0, x.Arrival - fresh);
+    const qint64 outOfOrder = overtaken ? kOutOfOrderMs : 0;
+    if (late > onTime + held + outOfOrder)
+        return false;
+    ++fit.Excuses;
+    fit.Lateness += late - onTime;
+    return true;
+}
+
+bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandidate& c, qint64 priorMax,
+                           qint64 priorMoment, TFit& fit) const {
+    qint64 highest = priorMax;
+    qint64 lastMoment = priorMoment; // of a time of an earlier batch: the device sent it then at least
+    qint64 batchMoment = kLongAgo;
+    std::optional<quint32> batch;
+    std::vector<const TTime*> late; // later than times usually are, each reported in order
+    for (const TTime* x : times) {
+        if (x->Batch != batch) {
+            lastMoment = std::max(lastMoment, batchMoment);
+            batchMoment = kLongAgo;
+            batch = x->Batch;
+        }
+        const bool overtaken = highest > x->T;
+        if (!Fits(*x, c, overtaken, std::max(x->Silent, lastMoment), fit))
+            return false;
+        // Drift as a good crystal shows it, not as much as a time may show.
+        const qint64 drift = std::max<qint64>(0, x->Arrival - c.OnTime) / (4 * kDriftDivisor);
+        if (!overtaken && x->Arrival - (x->T - c.OffsetFor(x->Arrival)) > kLateMs + drift)
+            late.push_back(x);
+        highest = std::max(highest, x->T);
+        batchMoment = std::max(batchMoment, x->T - c.OffsetFor(x->Arrival));
+    }
+    // Times that came equally late, one batch after another, are on another clock.
+    return !AgreeingPair(late, kLongAgo);
+}
+
+TDecoder_Clock::TCandidate TDecoder_Clock::ResetCandidate() const {
+    TCandidate reset;
+    reset.Kind = TCandidate::kReset;
+    reset.Offset = -*FReset;
+    reset.OffsetAt = *FReset;
+    reset.ResetAt = *FReset;
+    reset.OnTime = *FReset;
+    reset.Settled = true;
+    return reset;
+}
+
+std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector<TTime>& times, int level) const {
+    std::vector<TReading> readings;
+    const size_t n = times.size();
+    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone) {
+        TReading reading;
+        reading.Switch = at;
+        reading.New = c;
+        reading.Switch2 = at2;
+        reading.New2.Kind = TCandidate::kRestart;
+        readings.push_back(reading);
+    };
+    TCandidate restart;
+    restart.Kind = TCandidate::kRestart;
+    TCandidate resumed;
+    resumed.Kind = TCandidate::kResumed;
+    if (level == 0)
+        add(n, {});
+    // Two changes are looked for among the last times only.
+    constexpr size_t kMaxTwice = 48;
+    if (level == 1 && n > kMaxTwice)
+        return readings;
+    for (size_t j = 0; j < n; ++j) {
+        if (level == 2) {
+            add(j, resumed);
+            continue;
+        }
+        // Without a clock yet the first time starts one: a restart at it is that one.
+        std::vector<TCandidate> news;
+        if (FReset)
+            news.push_back(ResetCandidate());
+        if (FKnown || j > 0)
+            news.push_back(restart);
+        for (const TCandidate& c : news) {
+            if (level == 0)
+                add(j, c);
+            else
+                for (size_t k = j + 1; k < n; ++k)
+                    add(j, c, k);
+        }
+    }
+    return readings;
+}
+
+bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& reading) const {
+    TFit fit;
+    std::vector<const TTime*> onCurrent;
+    std::vector<const TTime*> onNew;
+    std::vector<const TTime*> onNew2;
+    reading.OnPrevious.assign(times.size(), false);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const TTime& x = times[i];
+        // A late passing of the clock before, that the current one cannot take.
+        if (i < reading.Switch && FPrevious && x.Arrival <= FPrevious->Until + kOutOfOrderMs + 2 * kOnTimeMs &&
+            x.T - FPrevious->Candidate.OffsetFor(x.Arrival) < FPrevious->Until + kOnTimeMs) {
+            TFit none;
+            if (Fits(x, FPrevious->Candidate, true, x.Silent, none) &&
+                !Fits(x, FCurrentCandidate, true, x.Silent, none)) {
+                reading.OnPrevious[i] = true;
+                continue;
+            }
+        }
+        (i < reading.Switch ? onCurrent : i < reading.Switch2 ? onNew : onNew2).push_back(&x);
+    }
+    qint64 lastMoment = FLastMoment;
+    reading.Current = FCurrentCandidate;
+    reading.CurrentSettled = FCurrentSettled;
+    if (!FCurrentSettled && !onCurrent.empty()) {
+        // Not known well yet: its offset from all its times, these among them.
+        std::vector<const TTime*> all;
+        for (const TTime& x : FRecent)
+            all.push_back(&x);
+        all.insert(all.end(), onCurrent.begin(), onCurrent.end());
+        reading.Current = FromTimes(all, TCandidate::kRestart);
+        reading.CurrentSettled = reading.Current.Settled;
+    }
+    if (!onCurrent.empty()) {
+        const TCandidate& current = reading.Current;
+        if (!Holds(onCurrent, current, FHighest, FLastMoment, fit))
+            return false;
+        // A reset the device took ends the clock before it.
+        const bool resetTook =
+            FReset && (FResetConfirmed || (!onNew.empty() && reading.New.Kind == TCandidate::kReset));
+        for (const TTime* x : onCurrent) {
+            const qint64 moment = x->T - current.OffsetFor(x->Arrival);
+            if (resetTook && moment >= *FReset + kOnTimeMs)
+                return false;
+            lastMoment = std::max(lastMoment, moment);
+        }
+    }
+    // The new clocks: each started after the last time on the clock before.
+    bool after = FKnown || !onCurrent.empty(); // a clock ran before the part
+    const auto holdsOn = [&](const std::vector<const TTime*>& part, TCandidate& c) {
+        if (part.empty())
+            return true;
+        const bool constrained = std::exchange(after, true);
+        if (c.Kind == TCandidate::kRestart || c.Kind == TCandidate::kResumed) {
+            // From 0 then, or from where it went on.
+            c = FromTimes(part, c.Kind);
+            if (constrained) {
+                const qint64 from = lastMoment - kAgreeMs;
+                if (c.Kind == TCandidate::kRestart && -c.Offset < from)
+                    return false;
+                for (const TTime* x : part)
+                    if (x->T - c.Offset < from)
+                        return false;
+            }
+        }
+        if (std::any_of(part.begin(), part.end(), [](const TTime* x) { return x->T < 0; }))
+            return false;
+        if (!Holds(part, c, kLongAgo, lastMoment, fit))
+            return false;
+        for (const TTime* x : part)
+            lastMoment = std::max(lastMoment, x->T - c.OffsetFor(x->Arrival));
+        if (c.Kind != TCandidate::kReset)
+            ++reading.Restarts;
+        return true;
+    };
+    if (!holdsOn(onNew, reading.New) || !holdsOn(onNew2, reading.New2))
+        return false;
+    reading.Excuses = fit.Excuses;
+    reading.Lateness = fit.Lateness;
+    return true;
+}
+
+TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTime*>& times,
+                                                     TCandidate::TKind kind) const {
+    TCandidate c;
+    c.Kind = kind;
+    c.Offset = times.front()->T - times.front()->Arrival;
+    c.OnTime = times.front()->Arrival;
+    for (const TTime* x : times) {
+        if (x->T - x->Arrival > c.Offset) {
+            c.Offset = x->T - x->Arrival;
+            c.OnTime = x->Arrival;
+        }
+    }
+    c.OffsetAt = c.OnTime;
+    c.Settled = AgreeingPair(times, kLongAgo).has_value();
+    return c;
+}
+
+std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
+    std::vector<TReading> holding;
+    for (int level = 0; level < (strict ? 2 : 3) && holding.empty(); ++level) {
+        for (TReading& reading : Readings(times, level)) {
+            // A first clock of one time that another follows at once is a bad frame rather.
+            if (level == 2 && !FKnown && reading.Switch == 1)
+                continue;
+            if (ReadingHolds(times, reading))
+                holding.push_back(reading);
+        }
+    }
+    return holding;
+}
+
+TDecoder_Clock::TPlace TDecoder_Clock::Place(const TTime& x, size_t index, const TReading& reading) const {
+    TPlace place;
+    if (index < reading.OnPrevious.size() && reading.OnPrevious[index]) {
+        place.Known = true;
+        place.Moment = x.T - FPrevious->Candidate.OffsetFor(x.Arrival);
+    } else if (index < reading.Switch) {
+        // Without a zero the times count from a base taken on the clock itself.
+        place.Known = reading.CurrentSettled || (!FZero && (FKnown || reading.Switch == FWaiting.size()));
+        place.Moment = x.T - reading.Current.OffsetFor(x.Arrival);
     } else {
-        // The least late arrival tells the clock best.
-        if (t - now >= FOffset - kOnTimeSlackMs)
-            FOnTime = now;
-        FOffset = std::max(FOffset, t - now);
-        FLast = std::max(FLast, t);
+        const TCandidate& c = index < reading.Switch2 ? reading.New : reading.New2;
+        place.Known = c.Settled;
+        place.Moment = x.T - c.OffsetFor(x.Arrival);
     }
-    FRecent.push_back({t, now});
-    if (FRecent.size() > kMaxRecent)
+    return place;
+}
+
+void TDecoder_Clock::NoteBatch(qint64 arrival, bool time) {
+    if (!FHeardAny || arrival - FHeardLast > kTogetherMs) {
+        // A batch of frames without a time shows the device heard as it came; one with times only
+        // as late as their moments show (it may have been held on its way).
+        if (FHeardAny && !FBatchTimes)
+            FHeard = FHeardLast;
+        FBatchSilent = FHeard;
+        FBatchTimes = false;
+        ++FBatch;
+    }
+    FHeardLast = FHeardAny ? std::max(FHeardLast, arrival) : arrival;
+    FHeardAny = true;
+    FBatchTimes = FBatchTimes || time;
+}
+
+void TDecoder_Clock::Heard(qint64 arrival) {
+    NoteBatch(arrival, false);
+}
+
+void TDecoder_Clock::Listening(qint64 at) {
+    if (!FHeardAny)
+        FHeard = std::max(FHeard, at);
+}
+
+void TDecoder_Clock::TakeOnCurrent(const TTime& x) {
+    FRecent.push_back(x);
+    while (FRecent.size() > kMaxRecent || x.Arrival - FRecent.front().Arrival > kHistoryMs)
         FRecent.pop_front();
-}
-
-void TDecoder_Clock::GiveBase(TResult& result) {
-    if (!std::exchange(FBaseDue, false))
-        return;
-    result.SetBase = true;
-    result.Base = FZeroSteady + FOffset;
-}
-
-quint32 TDecoder_Clock::Hold(qint64 t, qint64 now, TResult& result, bool eitherClock) {
-    if (int(FHeld.size()) >= kMaxHeld) {
-        result.Decided.push_back({FHeld.front().Id, FHeld.front().Time, false, false, FHeld.front().EitherClock});
-        FHeld.erase(FHeld.begin());
+    const qint64 onTime = FCurrentCandidate.OnTime;
+    FCurrentCandidate = CurrentCandidate();
+    if (x.T - x.Arrival >= FCurrentCandidate.OffsetFor(x.Arrival) - kAgreeMs)
+        FCurrentCandidate.OnTime = std::max(onTime, x.Arrival);
+    FLastMoment = std::max(FLastMoment, x.T - FCurrentCandidate.OffsetFor(x.Arrival));
+    FHighest = std::max(FHighest, x.T);
+    if (!FCurrentSettled) {
+        std::vector<const TTime*> recent;
+        for (const TTime& y : FRecent)
+            recent.push_back(&y);
+        FCurrentSettled = AgreeingPair(recent, kLongAgo).has_value();
     }
-    const quint32 id = FNextHoldId++;
+}
+
+int TDecoder_Clock::PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result) {
+    // The clock some of the part's times were decided on already is the part's.
+    for (size_t i = from; i < std::min(to, FWaiting.size()); ++i)
+        if (FWaiting[i].Decided && FWaiting[i].Clock != FCurrent.Id)
+            return FWaiting[i].Clock;
+    for (const TPending& p : FPending)
+        if (p.Info.FromReset == (c.Kind == TCandidate::kReset) && std::abs(p.Info.Offset - c.Offset) <= kNearMs)
+            return p.Info.Id;
+    TResult::TChange change;
+    if (FKnown) {
+        // The clock before as it read where the new one began: the heat's times go on from there.
+        const qint64 began = c.Kind == TCandidate::kReset     ? c.ResetAt
+                             : c.Kind == TCandidate::kRestart ? -c.Offset
+                                                              : c.OnTime;
+        change.From = FCurrent;
+        change.From.Offset = FCurrentCandidate.OffsetFor(began);
+    }
+    TPending p;
+    p.Info = TClockInfo{FNextId++, c.Offset, c.Kind == TCandidate::kReset, c.ResetAt};
+    p.Candidate = c;
+    FPending.push_back(p);
+    change.To = p.Info;
+    result.Changes.push_back(change);
+    if (c.Kind == TCandidate::kReset)
+        result.ResetTook = true;
+    return p.Info.Id;
+}
+
+void TDecoder_Clock::Adopt(int id, TResult& result) {
+    (void)result;
+    const auto it = std::find_if(FPending.begin(), FPending.end(), [id](const TPending& p) { return p.Info.Id == id; });
+    if (it == FPending.end())
+        return;
+    const TPending p = *it;
+    FPending.erase(it);
+    const bool changed = FKnown;
+    if (changed) {
+        const TCandidate& c = p.Candidate;
+        FPrevious = TPrevious{FCurrent, FCurrentCandidate,
+                              c.Kind == TCandidate::kReset     ? c.ResetAt
+                              : c.Kind == TCandidate::kRestart ? -c.Offset
+                                                               : c.OnTime};
+    }
+    FKnown = true;
+    FCurrent = p.Info;
+    FCurrentCandidate = p.Candidate;
+    FCurrentCandidate.Kind = TCandidate::kCurrent;
+    FCurrentCandidate.Rate = 0;
+    FCurrentSettled = p.Candidate.Settled;
+    FRecent.clear();
+    FLastMoment = kLongAgo;
+    FHighest = kLongAgo;
+    // A reset taken is done; a clock of the device's own since the reset went out means the reset
+    // did not reach it.
+    if (p.Info.FromReset || changed) {
+        FReset.reset();
+        FResetConfirmed = false;
+    }
+    if (FZero && changed)
+        FRestarted = true;
+}
+
+void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t index, bool forced) {
+    TTime& x = FWaiting[index];
+    // The device's first clock is known from its first decided time on.
+    if (index < reading.Switch && !FKnown) {
+        FKnown = true;
+        FCurrent = TClockInfo{FNextId++, reading.Current.Offset, false, 0};
+        FCurrentCandidate = reading.Current;
+        FCurrentCandidate.Kind = TCandidate::kCurrent;
+        FCurrentSettled = reading.Current.Settled;
+        result.Changes.push_back({TClockInfo{}, FCurrent});
+    }
+    const bool previous = index < reading.OnPrevious.size() && reading.OnPrevious[index];
+    x.Clock = previous                  ? FPrevious->Info.Id
+              : index < reading.Switch  ? FCurrent.Id
+              : index < reading.Switch2 ? PendingClock(reading.New, reading.Switch, reading.Switch2, result)
+                                        : PendingClock(reading.New2, reading.Switch2, FWaiting.size(), result);
+    x.Decided = true;
+    result.Decided.push_back({x.HoldId, x.T, true, x.Clock, forced});
+    // The device's clock ran on well past the reset: it kept its clock.
+    if (x.Clock == FCurrent.Id && FReset && !FResetConfirmed &&
+        x.T - FCurrentCandidate.OffsetFor(x.Arrival) > *FReset + kResetWaitMs) {
+        result.ResetIgnored = !FRestarted;
+        FReset.reset();
+    }
+}
+
+void TDecoder_Clock::TakeDecided(TResult& result) {
+    while (!FWaiting.empty() && FWaiting.front().Decided) {
+        const TTime x = FWaiting.front();
+        FWaiting.erase(FWaiting.begin());
+        if (FPrevious && x.Clock == FPrevious->Info.Id)
+            continue;
+        if (x.Clock != FCurrent.Id)
+            Adopt(x.Clock, result);
+        if (x.Clock == FCurrent.Id)
+            TakeOnCurrent(x);
+    }
+}
+
+void TDecoder_Clock::Decide(TResult& result, bool forced) {
+    while (!FWaiting.empty()) {
+        const std::vector<TReading> holding = Holding(FWaiting);
+        if (qEnvironmentVariableIsSet("CLOCK_DEBUG")) {
+            QString w;
+            for (const TTime& x : FWaiting)
+                w += QStringLiteral(" %1@%2%3").arg(x.T).arg(x.Arrival).arg(x.Decided ? QStringLiteral("d") : QString());
+            qDebug("waiting:%s", qPrintable(w));
+            for (const TReading& r : holding)
+                qDebug("  reading switch %d kind %d switch2 %d excuses %d restarts %d newoff %lld cur %lld settled %d/%d",
+                       int(r.Switch), int(r.New.Kind), int(r.Switch2 == TReading::kNone ? -1 : int(r.Switch2)), r.Excuses,
+                       r.Restarts, r.New.Offset, r.Current.Offset, int(r.CurrentSettled), int(r.New.Settled));
+        }
+        if (holding.empty()) {
+            // One of them fits no clock together with the others: the one whose leaving out lets
+            // the rest be read, by the device's usual clocks if it can be, was a bad frame. When
+            // that could be either of several, the next times tell (the heat's end takes the
+            // oldest).
+            std::optional<size_t> bad;
+            bool which = false; // several could be
+            for (const bool strict : {true, false}) {
+                if (bad || which)
+                    break;
+                for (size_t k = 0; k < FWaiting.size(); ++k) {
+                    if (FWaiting[k].Decided)
+                        continue;
+                    std::vector<TTime> rest = FWaiting;
+                    rest.erase(rest.begin() + qsizetype(k));
+                    if (Holding(rest, strict).empty())
+                        continue;
+                    if (bad)
+                        which = true;
+                    else
+                        bad = k;
+                }
+            }
+            if (which && !forced)
+                return;
+            for (size_t k = FWaiting.size(); k > 0 && !bad; --k)
+                if (!FWaiting[k - 1].Decided)
+                    bad = k - 1; // the newest when none lets the others be read
+            if (!bad) {
+                // Only times decided already, and they no longer fit together: take them as they
+                // were decided.
+                for (TTime& x : FWaiting)
+                    x.Decided = true;
+                TakeDecided(result);
+                return;
+            }
+            result.Decided.push_back({FWaiting[*bad].HoldId, FWaiting[*bad].T, false, 0, forced});
+            result.BadDecided = true;
+            FWaiting.erase(FWaiting.begin() + qsizetype(*bad));
+            TakeDecided(result);
+            continue;
+        }
+        // The device went on on a later clock in every reading, settled there, and long enough
+        // that no late time of a clock before can still come: nothing will tell the waiting ones.
+        bool movedOn = !forced;
+        for (const TReading& r : holding) {
+            const size_t from = r.Switch2 != TReading::kNone ? r.Switch2 : r.Switch;
+            const TCandidate& last = r.Switch2 != TReading::kNone ? r.New2 : r.New;
+            movedOn = movedOn && from < FWaiting.size() && last.Settled &&
+                      FWaiting.back().Arrival - FWaiting[from].Arrival > kOutOfOrderMs + 2 * kOnTimeMs;
+        }
+        if (forced || movedOn) {
+            // The reading that asks for the fewest clocks nobody asked for, the fewest excuses, the
+            // least lateness; of those, the one that keeps the clock longest.
+            const auto best = std::min_element(holding.begin(), holding.end(), [](const TReading& a, const TReading& b) {
+                if (a.Restarts != b.Restarts)
+                    return a.Restarts < b.Restarts;
+                if (a.Excuses != b.Excuses)
+                    return a.Excuses < b.Excuses;
+                if (a.Lateness != b.Lateness)
+                    return a.Lateness < b.Lateness;
+                return a.Switch > b.Switch;
+            });
+            // A lone time on a clock that went on from another value was a bad frame rather.
+            if (best->New.Kind == TCandidate::kResumed && best->Switch + 1 == FWaiting.size() &&
+                !FWaiting.back().Decided) {
+                result.Decided.push_back({FWaiting.back().HoldId, FWaiting.back().T, false, 0, true});
+                result.BadDecided = true;
+                FWaiting.pop_back();
+                continue;
+            }
+            for (size_t i = 0; i < FWaiting.size(); ++i)
+                if (!FWaiting[i].Decided)
+                    DecideOne(result, *best, i, true);
+            TakeDecided(result);
+            return;
+        }
+        // A waiting time that every holding reading puts at one moment, on a clock whose offset
+        // is known in one of them, is decided by that one: the one that keeps the clock longest,
+        // a reset's before a restart's.
+        bool progress = false;
+        for (size_t i = 0; i < FWaiting.size(); ++i) {
+            if (FWaiting[i].Decided)
+                continue;
+            std::optional<qint64> moment;
+            bool agree = true;
+            const TReading* by = nullptr;
+            for (const TReading& reading : holding) {
+                const TPlace place = Place(FWaiting[i], i, reading);
+                agree = agree && (!moment || std::abs(*moment - place.Moment) <= kNearMs);
+                moment = moment.value_or(place.Moment);
+                if (place.Known && (!by || reading.Switch > by->Switch ||
+                                    (reading.Switch == by->Switch && reading.New.Kind < by->New.Kind)))
+                    by = &reading;
+            }
+            if (!agree || !by)
+                continue;
+            DecideOne(result, *by, i, false);
+            progress = true;
+        }
+        if (!progress)
+            return;
+        TakeDecided(result);
+    }
+}
+
+TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool passing) {
+    TResult result;
+    NoteBatch(arrival, true);
+    TTime x;
+    x.T = t;
+    x.Arrival = arrival;
+    x.Silent = FBatchSilent;
+    x.Batch = FBatch;
+    x.Passing = passing;
+    x.HoldId = FNextHoldId++;
     if (FNextHoldId == 0)
         FNextHoldId = 1;
-    FHeld.push_back({id, t, now, FBatch, FHeardBefore, eitherClock});
-    result.Doubtful = true;
-    result.HoldId = id;
-    return id;
-}
-
-void TDecoder_Clock::DropHeld(std::vector<TDecision>& decided) {
-    for (const THeld& h : FHeld)
-        decided.push_back({h.Id, h.Time, false, false});
-    FHeld.clear();
-}
-
-void TDecoder_Clock::CountHeldAtReset(TResult& result) {
-    std::vector<THeld> rest;
-    for (const THeld& h : FHeld) {
-        if (!h.EitherClock) {
-            rest.push_back(h);
-            continue;
-        }
-        result.Decided.push_back({h.Id, h.Time, true, true, true});
-        Take(h.Time, h.Arrival);
-    }
-    FHeld = std::move(rest);
-}
-
-void TDecoder_Clock::HeldBeforeReset(std::vector<TDecision>& decided) {
-    std::vector<THeld> rest;
-    for (const THeld& h : FHeld) {
-        if (h.EitherClock)
-            decided.push_back({h.Id, h.Time, false, false, true});
-        else
-            rest.push_back(h);
-    }
-    FHeld = std::move(rest);
-}
-
-void TDecoder_Clock::DecideHeld(TResult& result, qint64 confirming) {
-    HeldBeforeReset(result.Decided);
-    // The clock went on: a held time between its times that was not ahead of its arrival was
-    // held on its way or reported out of order; any other was a bad frame.
-    for (const THeld& h : FHeld) {
-        const bool between = h.Time >= FLast - kBackMs && h.Time <= confirming + kBackMs;
-        const qint64 drift = std::max<qint64>(0, h.Arrival - FOnTime) / kDriftDivisor;
-        const bool notAhead = h.Time - FOffset <= h.Arrival + kAheadMs + drift;
-        result.Decided.push_back({h.Id, h.Time, between && notAhead, false});
-    }
-    FHeld.clear();
-}
-
-bool TDecoder_Clock::ContinueHeld(qint64 t, qint64 now, TResult& result) {
-    // Data held on its way on the clock, still to catch up: its batch or a later one tells.
-    const bool overtaken = (t - FOffset) + kOnTimeMs < FHeardBefore;
-    if (!overtaken && FitsClock(t, now, FOffset, FOnTime, Floor(now), kAnyLate))
-        return false;
-    for (size_t k = 0; k < FHeld.size(); ++k) {
-        const quint32 batch = FHeld[k].Batch;
-        // A batch is judged from its first held time; t's own batch only by later times.
-        if (batch == FBatch || (k > 0 && FHeld[k - 1].Batch == batch))
-            continue;
-        // The batch's least late time sets its clock.
-        size_t end = k;
-        qint64 candidate = 0;
-        qint64 onTime = 0;
-        qint64 top = 0;
-        bool any = false;
-        for (; end < FHeld.size() && FHeld[end].Batch == batch; ++end) {
-            const THeld& h = FHeld[end];
-            if (h.EitherClock)
-                continue; // it fitted a clock of the device
-            if (!any || h.Time - h.Arrival > candidate) {
-                candidate = h.Time - h.Arrival;
-                onTime = h.Arrival;
-            }
-            top = any ? std::max(top, h.Time) : h.Time;
-            any = true;
-        }
-        // t lies on the batch's clock, ahead of it at most by as long as the line was silent before
-        // the batch: its newest may have been held that long.
-        const qint64 held = std::max<qint64>(0, onTime - FHeld[k].Silent);
-        const qint64 shift = std::clamp<qint64>((t - now) - candidate, 0, held);
-        if (!any || !FitsClock(t, now, candidate + shift, onTime, top - kBackMs, kOnTimeMs))
-            continue;
-        qint64 offset = std::max(candidate, t - now);
-        std::vector<bool> onNew(FHeld.size(), false);
-        qint64 last = top;
-        for (size_t j = k; j < FHeld.size(); ++j) {
-            const THeld& h = FHeld[j];
-            if (h.EitherClock)
-                continue;
-            // What arrived with the batch is on its clock; later times when they fit it.
-            onNew[j] = j < end || FitsClock(h.Time, h.Arrival, candidate, onTime, last - kBackMs, kOnTimeMs);
-            if (onNew[j]) {
-                offset = std::max(offset, h.Time - h.Arrival);
-                last = std::max(last, h.Time);
-            }
-        }
-        // Held times before the change are decided on the old clock.
-        std::vector<THeld> before(FHeld.begin(), FHeld.begin() + qsizetype(k));
-        std::vector<THeld> after(FHeld.begin() + qsizetype(k), FHeld.end());
-        FHeld = std::move(before);
-        DecideHeld(result, FLast);
-        for (size_t j = 0; j < after.size(); ++j)
-            result.Decided.push_back({after[j].Id, after[j].Time, bool(onNew[k + j]), bool(onNew[k + j])});
-        result.Changed = true;
-        result.Shift = offset - FOffset;
-        NewClock(offset, now, std::max(last, t));
-        FRecent.push_back({t, now});
-        return true;
-    }
-    return false;
-}
-
-void TDecoder_Clock::MarkRan(qint64 now) {
-    if (FRan && now - *FRan > kStallMs) {
-        FStallFrom = *FRan;
-        FStallTo = now;
-    }
-    if (!FRan || now > *FRan)
-        FRan = now;
-}
-
-void TDecoder_Clock::MarkHeard(qint64 now) {
-    MarkRan(now);
-    if (now - FHeardLast > kTogetherMs)
-        FHeardBefore = FHeardLast;
-    FHeardLast = std::max(FHeardLast, now);
-}
-
-void TDecoder_Clock::MarkSuspect(std::optional<qint64> reopened) {
-    FSuspect = reopened.value_or(kLongAgo);
-}
-
-TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 now) {
-    TResult result;
-    MarkHeard(now);
-    if (FBatch == 0 || std::abs(now - FBatchArrival) > kTogetherMs)
-        ++FBatch;
-    FBatchArrival = now;
-    const std::optional<qint64> reopened = std::exchange(FSuspect, std::nullopt);
-    // After a reopened port one time decides, unless it came with the opening: what the line kept
-    // meanwhile is a batch like any other.
-    const bool suspect = reopened && now - *reopened > kOpeningMs;
-    if (FResetPending) {
-        const qint64 since = now - FResetSteady;
-        const bool oldClock = FKnown && OnClock(t, now);
-        const bool beforeReset = oldClock && t - FOffset < FZeroSteady;
-        // The new clock counts from about the reset on, however late its times arrive; a device
-        // back on a reopened port that no reset reached started a clock of its own.
-        const bool newClock =
-            t <= since + kAheadMs + since / kDriftDivisor && (!reopened || (FResetSent && t >= since - kLateMs));
-        if (newClock && beforeReset) {
-            // Late on the old clock and out of its zero, or on time on the new one: the next
-            // times tell.
-            Hold(t, now, result, true);
-            result.EitherClock = true;
-            return result;
-        }
-        if (newClock) {
-            FKnown = false;
-            CountHeldAtReset(result);
-            DropHeld(result.Decided);
-            FResetPending = false;
-            FRestarted = true;
-            FBaseDue = false;
-            Take(t, now);
-            // It read 0 about the reset: a first time that came late must not make the next ones
-            // look ahead.
-            FOffset = std::max(FOffset, -FResetSteady - kAheadMs);
-            result.SetBase = result.ResetTook = true;
-            result.Base = FZeroSteady - FResetSteady;
-            return result;
-        }
-        if (oldClock || !FKnown) {
-            // A time of the old clock (or of one never seen before the reset): the device has
-            // not restarted its clock yet, or keeps it. The heat's base on it is given once.
-            if (beforeReset) {
-                Take(t, now);
-                result.BeforeReset = true;
-                return result;
-            }
-            if (FKnown)
-                DecideHeld(result, t);
-            else
-                DropHeld(result.Decided);
-            Take(t, now);
-            GiveBase(result);
-            // Back on a reopened port that no reset reached: the device runs a clock of its own,
-            // and the heat counts on it. A reset sent later is pending again.
-            if (reopened && !FResetSent)
-                FResetPending = false;
-            // Only a reset the device was sent can be ignored; a device that started its clock
-            // again after the heat's start ignored only a later one. The time's moment tells,
-            // not its arrival.
-            if (FResetSent && (t - FOffset) - FResetSteady > kResetWaitMs) {
-                FResetPending = false;
-                result.ResetIgnored = !FRestarted;
-            }
-            return result;
-        }
-        if (suspect) {
-            // Back on a reopened port on a new clock before the heat had a base: the heat counts
-            // from its zero on that clock.
-            DropHeld(result.Decided);
-            FResetPending = false;
-            FRestarted = true;
-            FBaseDue = true;
-            result.Changed = true;
-            result.Shift = (t - now) - FOffset;
-            FKnown = false;
-            Take(t, now);
-            GiveBase(result);
-            return result;
-        }
-        // Fits neither clock: doubtful, as any other time.
-    }
-    if (!FKnown) {
-        Take(t, now);
-        GiveBase(result);
+    FWaiting.push_back(x);
+    // A line this long undecided, or the device gone on long on another clock than the one it was
+    // on before the times that wait: what it sent is read as best it can be.
+    Decide(result, WaitingCount() > kMaxHeld || int(FWaiting.size()) - WaitingCount() > kMaxDecidedBehind);
+    const auto own = std::find_if(result.Decided.begin(), result.Decided.end(),
+                                  [&](const TDecision& d) { return d.HoldId == x.HoldId; });
+    if (own == result.Decided.end()) {
+        result.Verdict = TResult::vWaits;
+        result.HoldId = x.HoldId;
         return result;
     }
-    if (OnClock(t, now)) {
-        if (!FHeld.empty())
-            DecideHeld(result, t);
-        Take(t, now);
-        return result;
-    }
-    if (ContinueHeld(t, now, result))
-        return result;
-    if (suspect) {
-        // Back on a reopened port: one time is enough.
-        DropHeld(result.Decided);
-        result.Changed = true;
-        result.Shift = (t - now) - FOffset;
-        FKnown = false;
-        Take(t, now);
-        return result;
-    }
-    Hold(t, now, result);
+    result.Verdict = own->Counts ? TResult::vCounts : TResult::vBad;
+    result.Clock = own->Clock;
+    result.Decided.erase(own);
     return result;
 }
 
-void TDecoder_Clock::SetZero(qint64 now, bool sent) {
-    FZeroSet = true;
-    FResetPending = true;
-    FResetSent = sent;
+void TDecoder_Clock::MarkZero(qint64 zero) {
+    FZero = zero;
     FRestarted = false;
-    FBaseDue = true;
-    FZeroSteady = FResetSteady = now;
 }
 
-void TDecoder_Clock::MarkHeatStart(qint64 now) {
-    FHeatMarked = true;
-    SetZero(now, false);
+void TDecoder_Clock::ResetSent(qint64 at) {
+    FReset = at;
+    FResetConfirmed = false;
 }
 
-bool TDecoder_Clock::BeginReset(qint64 now) {
-    if (FHeatMarked) {
-        // The heat's zero stays: passings since it were counted from it.
-        FResetPending = true;
-        FResetSent = true;
-        FResetSteady = now;
-        return false;
-    }
-    if (FZeroSet && now - FResetSteady <= kResetWaitMs)
-        return false;
-    SetZero(now, true);
-    return true;
+TDecoder_Clock::TResult TDecoder_Clock::ResetConfirmed(qint64 at) {
+    TResult result;
+    // The reset's clock may have shown itself before the answer came: nothing more to do then.
+    if (!FReset && FKnown && FCurrent.FromReset && FPending.empty())
+        return result;
+    if (!FReset)
+        FReset = at;
+    FResetConfirmed = true;
+    Decide(result, false);
+    // Nothing waits that the clock before could take: the device runs the reset's clock now.
+    if (FWaiting.empty() && FReset)
+        Adopt(PendingClock(ResetCandidate(), 0, 0, result), result);
+    return result;
 }
 
-bool TDecoder_Clock::ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided) {
-    DropHeld(decided);
-    // The device restarted its clock as the reset reached it, not when its answer came in, however
-    // late that was.
-    const qint64 restart = FZeroSet && (FResetPending || now - FResetSteady <= kLateMs) ? FResetSteady : now;
-    FResetPending = false;
-    FBaseDue = false;
-    NewClock(-restart, restart, 0);
-    FRestarted = true;
-    base = FZeroSet ? FZeroSteady - restart : 0;
-    return FZeroSet;
+TDecoder_Clock::TResult TDecoder_Clock::ResetRefused() {
+    TResult result;
+    FReset.reset();
+    FResetConfirmed = false;
+    Decide(result, false);
+    return result;
 }
 
-bool TDecoder_Clock::ResetRefused(qint64& base, std::vector<TDecision>& decided) {
-    HeldBeforeReset(decided);
-    FResetPending = false;
-    // A base given on the kept clock already stays; without a time the first one gives it.
-    if (!FBaseDue || !FKnown)
-        return false;
-    FBaseDue = false;
-    base = FZeroSteady + FOffset;
-    return true;
+TDecoder_Clock::TResult TDecoder_Clock::DecideAll() {
+    TResult result;
+    Decide(result, true);
+    return result;
 }
 
 void TDecoder_Clock::Forget() {
     FKnown = false;
-    FOffset = 0;
-    FOnTime = 0;
-    FLast = 0;
+    FCurrent = {};
+    FCurrentCandidate = {};
+    FCurrentSettled = false;
+    FPending.clear();
+    FPrevious.reset();
     FRecent.clear();
-    FSuspect.reset();
-    FResetPending = false;
-    FBaseDue = false;
-    FHeatMarked = false;
+    FLastMoment = kLongAgo;
+    FHighest = kLongAgo;
+    FWaiting.clear();
+    FReset.reset();
+    FResetConfirmed = false;
     FRestarted = false;
-    FHeld.clear();
 }

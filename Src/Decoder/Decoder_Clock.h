@@ -1,197 +1,253 @@
 #pragma once
-// The clock of one timing device, related to the PC's steady clock. While the device runs on one
-// clock, device time minus steady time at arrival stays at most the clock's offset (within drift):
-// the offset is that of its least late times. The evidence for each time: its device time, its
-// arrival, the times that arrived with it (a batch: arrivals less than kTogetherMs apart), whether
-// the program ran meanwhile (its threads' turns; a gap is a stall), a reopened port and a reset.
-// The rule:
-// - A time fits the clock when it is not ahead of its arrival (beyond drift), not clearly below
-//   the device's recent times and on time: at most as late as a passing reported out of order,
-//   or held by the program itself (its moment lies in a stall that ended just before it arrived).
-//   It counts at once.
-// - Any other time is held until a time of a later batch tells. One that fits the clock makes the
-//   held times data held on its way (those between the clock's times; held data arrives at once
-//   and catches up) or bad frames. One that goes on from a held batch's clock shows the device
-//   changed its clock there: times that arrive together are related by their device times, the
-//   newest is the least late, so the batch's newest sets the new clock and its times count on it.
-//   That newest may itself have been held as long as the line was silent before the batch.
-//   A restarted device sends its times one by one, each as late as the one before, so its second
-//   time goes on from its first. Only a time that cannot itself be held data goes on from a batch:
-//   one the device's own traffic overtook (something of it arrived after the time's moment on the
-//   clock), or one off the clock.
-// - After a reopened port the first time decides at once: off the clock it starts a new one.
-//   What came with the port's opening (an adapter's backlog) is a batch like any other.
-// - A reset is a clock the device may change to: a time on it takes it, a time of the old clock
-//   after the heat's zero keeps the old one, a time that fits both (the old clock's moment before
-//   the zero) is held until the next times tell. A device back on a reopened port that was sent
-//   no reset runs the clock it came back on.
-// The heat's zero is the steady moment of its start; its base, the device time at the zero, is
-// given once per clock the heat counts on.
+// The clock of one timing device, related to the PC's steady clock: while the device runs on one
+// clock, device time = steady time of the moment + offset. The device's possible clocks:
+// - the one it ran on;
+// - one a reset started, at the moment the reset went out (a heat start marks where it will);
+// - one it started at a power-on or on a reopened port, never before the silence that preceded its
+//   first time and never before the last time it showed on the clock before.
+// A reading of the waiting times puts each on one of these clocks: the first ones on the clock the
+// device ran on, from one of them on, on a new one. A reading holds when every time fits its clock:
+// - its moment lies not after its arrival, and
+// - it is late by no more than serial and thread delay, plus the silence before its batch (what a
+//   held line, a stalled program or a port read late kept), plus 5 s when a later time of its clock
+//   arrived before it (a passing reported out of order); and
+// - the clock's times are not late together: two times of separate batches, reported in order, that
+//   agree with each other but not with the clock show another clock.
+// A time counts when every reading that holds puts it on the same clock at the same moment. A clock
+// started at a restart has its offset from its times, settled once two of them agree. Anything else
+// waits for later times; the heat's end decides what still waits by the reading that asks the
+// fewest excuses. A time that fits none of the clocks is a bad frame.
 // Pure logic: steady times come in as arguments. Threads: none; the owner guards it.
 
 #include <QtGlobal>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <vector>
 
 class TDecoder_Clock {
 public:
-    // How far a time may lie after its arrival on the clock: serial and thread delay.
-    static constexpr qint64 kAheadMs = 1000;
-    // A device clock may run this much faster or slower than the PC's (1/50 = 2 %): a time may lie
-    // ahead or late by that share of the steady time since the clock was last seen on time.
+    // Serial and thread delay a time may have without other excuse; a clock known from its times
+    // may also show a time this far ahead of its arrival.
+    static constexpr qint64 kOnTimeMs = 1000;
+    // A passing reported after later ones may come this much later still.
+    static constexpr qint64 kOutOfOrderMs = 5000;
+    // A device clock may run this much faster or slower than the PC's (1/50 = 2 %).
     static constexpr qint64 kDriftDivisor = 50;
-    // Where a reset's clock is told from a clock of its own on a reopened port, and how late a
-    // reset's confirmation may come.
-    static constexpr qint64 kLateMs = 8000;
-    // How far below a device time that arrived within the last kRecentMs a passing may lie:
-    // passings of several cars are reported out of order.
-    static constexpr qint64 kBackMs = 3000;
-    static constexpr qint64 kRecentMs = 5000;
-    // A time this late is on time: reported out of order, plus serial and thread delay.
-    static constexpr qint64 kOnTimeMs = kBackMs + kAheadMs;
-    // Arrivals this close to each other came together (a backlog is read in pieces).
-    static constexpr qint64 kTogetherMs = 500;
-    // What arrives this soon after a port opened again was kept for it.
-    static constexpr qint64 kOpeningMs = 100;
-    // The decoder's threads turn at least every 5 s (the watchdog's period): a longer gap in which
-    // nothing of the program ran is a stall.
-    static constexpr qint64 kStallMs = 6000;
-    // After a reset was sent: times of the old clock timed this long after it mean the device
-    // kept it.
+    // Arrivals this close to each other came together (a backlog read in pieces).
+    static constexpr qint64 kTogetherMs = 250;
+    // Two times of one clock whose device time minus arrival agree this closely came equally late:
+    // on time, as most times come.
+    static constexpr qint64 kAgreeMs = 100;
+    // Times this late on a clock come now and then; two of separate batches, equally late, show
+    // another clock.
+    static constexpr qint64 kLateMs = 400;
+    // Two readings that put a time at moments this close agree.
+    static constexpr qint64 kNearMs = 100;
+    // A reset's clock starts this soon after the reset went out.
+    static constexpr qint64 kResetDelayMs = 100;
+    // Times of the clock before the reset, this long after it, show that the device kept it.
     static constexpr qint64 kResetWaitMs = 3000;
-    // Held times: a line held back a minute with many cars.
+    // The offset of the clock the device runs on is taken from its times of this long.
+    // The drift of the clock the device runs on is taken from its times of up to this long.
+    static constexpr qint64 kHistoryMs = 120000;
     static constexpr int kMaxHeld = 256;
+    // Times decided behind ones that still wait; beyond, those are decided by the likeliest reading.
+    static constexpr int kMaxDecidedBehind = 32;
 
-    // A held time decided by later times.
+    // One of the device's clocks; Id 0 is none.
+    struct TClockInfo {
+        int Id = 0;
+        qint64 Offset = 0; // device time minus steady time
+        bool FromReset = false;
+        qint64 ResetAt = 0; // FromReset: steady time it read 0
+    };
+
+    // A waiting time decided by later ones.
     struct TDecision {
         quint32 HoldId = 0;
-        qint64 Time = 0;       // the device time
-        bool Counts = false;   // on a clock of the device after all; else it was a bad frame
-        bool NewClock = false; // counts on the clock just taken (false: on the old one)
-        // Fitted both the clock a reset started and the old one as a moment before the heat's
-        // zero: counts on the reset's clock, or lies before the zero.
-        bool AtReset = false;
+        qint64 Time = 0;
+        bool Counts = false; // on a clock of the device; else a bad frame
+        int Clock = 0;
+        bool Forced = false; // decided by the heat's end, not by the device's times
     };
 
     struct TResult {
-        bool Doubtful = false; // held under HoldId
-        quint32 HoldId = 0;
-        bool BeforeReset = false; // the old clock's time of a moment before the reset: never counts
-        // Doubtful as well: it fits both the clock the reset starts and the old one before the
-        // heat's zero (a reset soon after another one); the next times tell.
-        bool EitherClock = false;
-        bool Changed = false; // the device changed its clock: the heat's base moves by Shift
-        qint64 Shift = 0;
-        bool SetBase = false; // the heat's base is Base from now on (a reset was judged): the device
-                              // time of the heat's zero on the clock (negative for a later restart)
-        qint64 Base = 0;
-        bool ResetTook = false;    // the first time of the clock that the reset started
-        bool ResetIgnored = false; // the device kept its clock through the reset
+        enum TVerdict { vCounts, vWaits, vBad };
+        TVerdict Verdict = vCounts;
+        int Clock = 0;      // vCounts: the clock it is on
+        quint32 HoldId = 0; // vWaits
         std::vector<TDecision> Decided;
+        // Clocks the device changed to, in order; each with the one before and its offset then.
+        struct TChange {
+            TClockInfo From;
+            TClockInfo To;
+        };
+        std::vector<TChange> Changes;
+        bool ResetTook = false;    // the clock a reset started took over
+        bool ResetIgnored = false; // the device kept its clock through the reset
+        // A waiting time was a bad frame.
+        bool BadDecided = false;
     };
 
-    // Relates a device time whose bytes arrived at steady time arrival.
-    TResult Offer(qint64 t, qint64 arrival);
-    // The program ran at steady time now: a turn of the decoder's thread.
-    void MarkRan(qint64 now);
-    // Bytes of the device arrived at steady time now (the program ran then too).
-    void MarkHeard(qint64 now);
-    // The device's port was opened again at steady time reopened, or the device was away (no
-    // time: nothing can have been kept for it): its next time may take a new clock at once.
-    void MarkSuspect(std::optional<qint64> reopened = std::nullopt);
-    // A heat starts at steady time now: its zero, and a reset of the device's clock to follow.
-    void MarkHeatStart(qint64 now);
-    // A reset of the device's clock was sent at steady time now. After a heat start was marked it
-    // only says where the device's clock may start again (false). Without one it is the zero as
-    // well (true), unless one was begun within the reset wait before.
-    bool BeginReset(qint64 now);
-    // The device confirmed at steady time now the reset sent before: its clock read 0 at the
-    // reset (at now when none was sent). Held times are decided as bad frames (into decided);
-    // base is the device time of the heat's zero on the new clock, known (true) when a zero was
-    // marked; 0 is a base like any other then.
-    bool ResetConfirmed(qint64 now, qint64& base, std::vector<TDecision>& decided);
-    // The device refused the reset and keeps its clock; the base at the heat's zero when known
-    // (true). Times held between the reset's clock and the old one lay before the zero (into
-    // decided).
-    bool ResetRefused(qint64& base, std::vector<TDecision>& decided);
-    // Forgets the device's clock (a new connection, a new start).
+    // A device time whose bytes arrived at steady time arrival; passing: it is a passing's (else a
+    // status or time record's, which makes no passing).
+    TResult Offer(qint64 t, qint64 arrival, bool passing = true);
+    // Bytes of the device arrived at steady time arrival.
+    void Heard(qint64 arrival);
+    // The program listens to the device from steady time at on: nothing it sent before its
+    // first times can have waited longer.
+    void Listening(qint64 at);
+    // The heat's zero at steady time zero: times count from there, so a clock's offset must be
+    // known before its times count.
+    void MarkZero(qint64 zero);
+    // The reset went out at steady time at: its clock reads 0 from about then.
+    void ResetSent(qint64 at);
+    // The device confirmed the reset (at steady time at): its clock started at the reset, or at
+    // its answer when none was sent. No time of the clock before lies after the reset.
+    TResult ResetConfirmed(qint64 at);
+    // The device refused the reset and keeps its clock.
+    TResult ResetRefused();
+    // Decides every waiting time by the reading that asks the fewest excuses (the heat's end).
+    TResult DecideAll();
+    // Forgets the device's clock (a new connection, a new start); the zero stays.
     void Forget();
 
-    bool ResetPending() const { return FResetPending; }
+    bool ResetPending() const { return FReset.has_value(); }
+    std::optional<qint64> Zero() const { return FZero; }
+    // The clock the device runs on, when known.
+    std::optional<TClockInfo> Current() const;
+    // Times that wait for the device's later times.
+    int WaitingCount() const;
 
 private:
-    struct THeld {
-        quint32 Id = 0;
-        qint64 Time = 0;
+    struct TTime {
+        quint32 HoldId = 0;
+        qint64 T = 0;
         qint64 Arrival = 0;
+        // The device was last heard here (a frame without a time) before this time's batch.
+        qint64 Silent = 0;
         quint32 Batch = 0;
-        qint64 Silent = 0;        // the line was silent from here to the time's batch
-        bool EitherClock = false; // fitted the reset's clock and the old one before the zero
+        bool Passing = true;
+        bool Decided = false; // decided while times before it still wait
+        int Clock = 0;        // decided: the clock it counts on
     };
-    struct TSeen {
-        qint64 Time = 0;
-        qint64 Arrival = 0;
+    // A clock a reading puts times on.
+    struct TCandidate {
+        enum TKind {
+            kCurrent, // the one the device ran on
+            kReset,   // started by the reset at ResetAt
+            kRestart, // started at 0 after the last time on the clock before
+            kResumed, // went on from another value then (only when nothing else fits)
+        };
+        TKind Kind = kCurrent;
+        qint64 Offset = 0; // at steady time OffsetAt; it moves by Rate per ms (drift)
+        qint64 OffsetAt = 0;
+        double Rate = 0;
+        bool Settled = false;
+        qint64 ResetAt = 0;
+        qint64 OnTime = 0; // steady time it was last seen on time: unknown drift grows from there
+        qint64 OffsetFor(qint64 arrival) const { return Offset + qint64(Rate * double(arrival - OffsetAt)); }
     };
-    // t at now lies on the clock with offset (last seen on time at steady onTime), not below
-    // floor and at most maxLate behind.
-    static bool FitsClock(qint64 t, qint64 now, qint64 offset, qint64 onTime, qint64 floor, qint64 maxLate);
-    // t at now fits the device's clock by the rule above.
-    bool OnClock(qint64 t, qint64 now);
-    // The lowest time that still fits the clock at now: below the last one only when times arrived
-    // lately.
-    qint64 Floor(qint64 now);
-    // A new clock from offset at steady onTime with last as its last time.
-    void NewClock(qint64 offset, qint64 onTime, qint64 last);
-    void Take(qint64 t, qint64 now);
-    void DecideHeld(TResult& result, qint64 confirming);
-    // Takes the clock that t continues from a held batch, if one does.
-    bool ContinueHeld(qint64 t, qint64 now, TResult& result);
-    quint32 Hold(qint64 t, qint64 now, TResult& result, bool eitherClock = false);
-    void DropHeld(std::vector<TDecision>& decided);
-    // The reset's clock was taken: the times held between it and the old one count on it.
-    void CountHeldAtReset(TResult& result);
-    // The device keeps the old clock: the times held between it and the reset's lay before the
-    // heat's zero.
-    void HeldBeforeReset(std::vector<TDecision>& decided);
-    // The heat's zero at now, a reset to follow (sent: already on its way).
-    void SetZero(qint64 now, bool sent);
-    // Gives the heat's base on the current clock when it is still due.
-    void GiveBase(TResult& result);
+    // Times [0, Switch) on the current clock, [Switch, Switch2) on New, the rest on New2 (a
+    // second restart). Before the device's first clock is known, Current is the one its first
+    // times show.
+    struct TReading {
+        static constexpr size_t kNone = ~size_t(0);
+        size_t Switch = 0;
+        TCandidate New;
+        size_t Switch2 = kNone;
+        TCandidate New2;
+        TCandidate Current;
+        int Excuses = 0;             // times late beyond serial and thread delay
+        qint64 Lateness = 0;         // by how much in all
+        int Restarts = 0;            // clocks started that no reset asked for
+        bool CurrentSettled = false; // the current clock's offset is known with its times here
+        std::vector<bool> OnPrevious; // of the times before Switch: one the clock before took
+    };
+    struct TPlace {
+        bool Known = false; // the clock's offset is settled
+        qint64 Moment = 0;
+    };
+    struct TFit {
+        int Excuses = 0;
+        qint64 Lateness = 0;
+    };
 
+    // The current clock as a candidate: its offset from its least late times, its drift from
+    // times that came on time in the first and second half of them.
+    TCandidate CurrentCandidate() const;
+    // overtaken: a higher time of its clock came before it; fresh: the latest moment the device is
+    // known to have sent something before it.
+    bool Fits(const TTime& x, const TCandidate& c, bool overtaken, qint64 fresh, TFit& fit) const;
+    // Whether times on c hold: each fits, and no two came equally late. priorMax: the highest time
+    // of the clock before them; priorMoment: the latest moment of a time before them.
+    bool Holds(const std::vector<const TTime*>& times, const TCandidate& c, qint64 priorMax, qint64 priorMoment,
+               TFit& fit) const;
+    // Two times of separate batches, each reported in order (no higher time, priorMax among them,
+    // came before it), that agree: their offset.
+    std::optional<qint64> AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const;
+    // The readings of a level: 0 one change of clock, 1 two (the second a restart), 2 one to a
+    // clock that went on from another value.
+    std::vector<TReading> Readings(const std::vector<TTime>& times, int level) const;
+    bool ReadingHolds(const std::vector<TTime>& times, TReading& reading) const;
+    // The readings of the times that hold, the strict ones when any (only those: strict).
+    std::vector<TReading> Holding(const std::vector<TTime>& times, bool strict = false) const;
+    TPlace Place(const TTime& x, size_t index, const TReading& reading) const;
+    // Decides what the waiting times allow; forced: every one, by the reading with fewest excuses.
+    void Decide(TResult& result, bool forced);
+    // Decides the waiting time at index on the reading's clock for it.
+    void DecideOne(TResult& result, const TReading& reading, size_t index, bool forced);
+    // Takes the decided times at the front onto their clocks.
+    void TakeDecided(TResult& result);
+    void TakeOnCurrent(const TTime& x);
+    // The clock a reading's new part (waiting times [from, to)) is on: one some of them or others
+    // (within kNearMs) were decided on already, or a new one, known from now on.
+    int PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result);
+    // The pending clock of id becomes the one the device runs on.
+    void Adopt(int id, TResult& result);
+    // A clock of times from their least late one; settled when two agree.
+    TCandidate FromTimes(const std::vector<const TTime*>& times, TCandidate::TKind kind) const;
+    TCandidate ResetCandidate() const;
+    void NoteBatch(qint64 arrival, bool time);
+
+    static constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 4;
     bool FKnown = false;
-    // The device time minus the steady time of its least late arrival; FOnTime is when a time last
-    // arrived that close to it.
-    qint64 FOffset = 0;
-    qint64 FOnTime = 0;
-    qint64 FLast = 0;          // the last device time on the clock
-    std::deque<TSeen> FRecent; // the times on the clock that arrived within kRecentMs
-    // The batch of the last time and its last arrival.
-    quint32 FBatch = 0;
-    qint64 FBatchArrival = 0;
-    // The device's bytes arrive in clusters (arrivals less than kTogetherMs apart): the current
-    // one's last arrival, and the last arrival before it.
+    TClockInfo FCurrent;
+    int FNextId = 1;
+    bool FCurrentSettled = false;
+    std::deque<TTime> FRecent;    // the current clock's times of the last minutes, in arrival order
+    TCandidate FCurrentCandidate; // the current clock as judged from them
+    qint64 FLastMoment = kLongAgo; // the latest moment of a time on the current clock
+    qint64 FHighest = kLongAgo;    // the highest device time on it
+    // Clocks times were decided on while times before them still wait, in the order they were
+    // found.
+    struct TPending {
+        TClockInfo Info;
+        TCandidate Candidate;
+    };
+    std::vector<TPending> FPending;
+    // The clock before the current one: a passing of it reported late may still come, of a
+    // moment before Until.
+    struct TPrevious {
+        TClockInfo Info;
+        TCandidate Candidate;
+        qint64 Until = 0;
+    };
+    std::optional<TPrevious> FPrevious;
+    std::vector<TTime> FWaiting;
+    quint32 FNextHoldId = 1;
+    // Batches: arrivals less than kTogetherMs apart.
     qint64 FHeardLast = 0;
-    qint64 FHeardBefore = 0;
-    // The program's last sign of running, and its last stall.
-    std::optional<qint64> FRan;
-    qint64 FStallFrom = 0;
-    qint64 FStallTo = 0;
-    // Set while the next time may take a new clock at once: the moment the port opened again (far
-    // in the past when the device was only away).
-    std::optional<qint64> FSuspect;
-    bool FResetPending = false;
-    bool FResetSent = false; // a reset was sent since the heat's zero, at FResetSteady
-    qint64 FResetSteady = 0; // where the device's clock starts again after the reset
-    // A zero was set (FZeroSteady and FResetSteady hold it); a heat start marked it, and resets
-    // sent after it keep it.
-    bool FZeroSet = false;
-    bool FHeatMarked = false;
-    qint64 FZeroSteady = 0;
+    bool FHeardAny = false;
+    qint64 FHeard = kLongAgo; // the last batch of frames without a time
+    bool FBatchTimes = false; // the current batch holds a time
+    qint64 FBatchSilent = kLongAgo;
+    quint32 FBatch = 0;
+    std::optional<qint64> FZero;
+    // A reset whose clock the device may take: where it reads 0; and whether the device confirmed it.
+    std::optional<qint64> FReset;
+    bool FResetConfirmed = false;
     // The device's clock started again after the heat's zero.
     bool FRestarted = false;
-    // The heat's base is still to be taken from the device's clock at its next time.
-    bool FBaseDue = false;
-    std::vector<THeld> FHeld;
-    quint32 FNextHoldId = 1;
 };

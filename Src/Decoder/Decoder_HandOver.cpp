@@ -5,49 +5,52 @@
 
 TDecoder_HandOver::TDecoder_HandOver() : FState(std::make_shared<TState>()) {}
 
-TDecoder_HandOver::~TDecoder_HandOver() {
-    Cancel();
-}
-
-bool TDecoder_HandOver::Run(std::function<void()> work) {
+void TDecoder_HandOver::Run(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread()) {
-        work();
-        return true;
+    const bool windowThread = !app || QThread::currentThread() == app->thread();
+    {
+        std::lock_guard lock(FState->Lock);
+        FState->Queue.push_back(std::move(work));
+        if (!windowThread && !FState->Posted) {
+            FState->Posted = true;
+            std::shared_ptr<TState> state = FState;
+            QMetaObject::invokeMethod(app, [state] { Drain(state); }, Qt::QueuedConnection);
+        }
     }
-    struct TCall {
-        std::function<void()> Work;
-        bool Done = false;
-    };
-    auto call = std::make_shared<TCall>();
-    call->Work = std::move(work);
-    std::shared_ptr<TState> state = FState;
-    QMetaObject::invokeMethod(
-        app,
-        [call, state] {
-            call->Work();
+    if (windowThread)
+        Drain(FState);
+}
+
+void TDecoder_HandOver::Drain(const std::shared_ptr<TState>& state) {
+    {
+        std::lock_guard lock(state->Lock);
+        state->Posted = false;
+        // Work that lets events run (a message) must not let the next passing overtake it: the
+        // run that is on its way goes on with the queue once it returns.
+        if (state->Draining)
+            return;
+        state->Draining = true;
+    }
+    for (;;) {
+        std::function<void()> work;
+        {
             std::lock_guard lock(state->Lock);
-            call->Done = true;
-            state->Done.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lock(state->Lock);
-    state->Done.wait(lock, [&] { return call->Done || state->Cancelled; });
-    return call->Done;
+            if (state->Queue.empty()) {
+                state->Draining = false;
+                return;
+            }
+            work = std::move(state->Queue.front());
+            state->Queue.pop_front();
+        }
+        try {
+            work();
+        } catch (...) {
+            // A fault in one passing's work leaves the others to run.
+        }
+    }
 }
 
-void TDecoder_HandOver::Cancel() {
+int TDecoder_HandOver::Pending() const {
     std::lock_guard lock(FState->Lock);
-    FState->Cancelled = true;
-    FState->Done.notify_all();
-}
-
-void TDecoder_HandOver::Resume() {
-    std::lock_guard lock(FState->Lock);
-    FState->Cancelled = false;
-}
-
-bool TDecoder_HandOver::Cancelled() const {
-    std::lock_guard lock(FState->Lock);
-    return FState->Cancelled;
+    return int(FState->Queue.size());
 }

@@ -26,6 +26,9 @@ struct TDecoderPassing {
     // Counts the passing handed over before under HoldId, with Time on the heat's clock: its row
     // is counted and rewritten, no new row.
     bool Recount = false;
+    // A recount that the device's times never told (they fitted two clocks to the heat's end, or
+    // the device went on on another one): decided by the likeliest reading of them.
+    bool Likeliest = false;
 };
 
 // A communication log: lines of received ("[<]", kind 2) or sent ("[>]", kind 3) bytes, written

@@ -7,6 +7,8 @@
 #include "Base_PcClockDecoder.h"
 #include "KyoshoIcTag_Protocol.h"
 
+#include <atomic>
+
 class TKyoshoIcTag_ComDecoder : public TBase_PcClockDecoder, private TKyoshoIcTag_RecordHandler {
 public:
     static constexpr quint16 kSource = 5;
@@ -22,7 +24,14 @@ protected:
     void SayGoodbye() override;
 
 private:
-    bool IsOnline() const override { return Online(); }
-    void OnAlive() override { MarkAlive(); }
+    // Records count once the device was heard, whatever the link's state since (a replugged
+    // device's records come before its next alive byte).
+    bool IsOnline() const override { return FHeard; }
+    void OnAlive() override {
+        FHeard = true;
+        MarkAlive();
+    }
     void OnTag(quint32 tag) override;
+
+    std::atomic<bool> FHeard{false};
 };

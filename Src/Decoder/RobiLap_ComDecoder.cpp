@@ -52,11 +52,9 @@ bool TRobiLap_ComDecoder::InitDecoder() {
 bool TRobiLap_ComDecoder::TakeUp(const TRobiLap_Link::TWait& wait) {
     if (PortOpen() && FLink.Synchronise(wait) && FLink.Probe(wait, kProbeMs))
         return true;
-    // A port left open unsynchronised would hand over whatever comes later with no status
-    // requests and no heartbeat: close it and start again from the beginning.
+    // The port stays open and what comes on it counts: a device that answers late is taken up by
+    // the thread's next try.
     SetSynchronised(false);
-    FLink.ClearBuffer();
-    ClosePort();
     return false;
 }
 
@@ -73,11 +71,16 @@ void TRobiLap_ComDecoder::StartRetrying() {
 void TRobiLap_ComDecoder::Retry() {
     if (!FInitLock.tryLock())
         return;
-    FOpenedMs = TClock::Current().SteadyMs();
-    if (FRetry && TBase_ComDecoder::Connect() && TakeUp([](int ms) { QThread::msleep(ulong(ms)); })) {
+    // A port that never opened is opened again; a lost one is the thread's to reopen.
+    bool open = PortOpen();
+    if (FRetry && !open && !TransportLost()) {
+        FOpenedMs = TClock::Current().SteadyMs();
+        open = TBase_ComDecoder::Connect();
+    }
+    if (FRetry && open && TakeUp([](int ms) { QThread::msleep(ulong(ms)); })) {
         FRetry = false;
-        // The start that failed sent no clock reset, nor could a heat start since: the device is
-        // timed as one that started at once (a heat's zero stays).
+        // The start that failed sent no clock reset: it goes out now, as a start would have sent
+        // it (a heat's zero stays).
         ResetDecoderTime();
     }
     FInitLock.unlock();
@@ -127,14 +130,16 @@ void TRobiLap_ComDecoder::ReopenIfSilent(qint64 now) {
 }
 
 void TRobiLap_ComDecoder::Turn(qint64 now) {
-    const bool offlineTurn = FLink.Tick(now);
+    FLink.Tick(now);
     ReopenIfLost();
     if (FResync && PortOpen() && FLink.Synchronise([](int ms) { QThread::msleep(ulong(ms)); }))
         FResync = false;
-    if (offlineTurn && FRetry)
+    if (FRetry && now - FLastRetryMs >= kRetryMs) {
+        FLastRetryMs = now;
         Retry();
-    else if (!FRetry && !Online())
+    } else if (!FRetry && !Online()) {
         ReopenIfSilent(now);
+    }
 }
 
 int TRobiLap_ComDecoder::RestMs(qint64 now) const {

@@ -1,9 +1,10 @@
 #pragma once
-// The RobiLap decoder on a serial port. Frames are parsed on the port thread as they arrive; the
-// decoder thread sends the status requests while no heat runs, watches the answer time-out and
-// the heartbeat, and reopens a lost port. A start that fails (no port, a device that stays
-// silent) closes the port, and the thread tries again every 6 s until the device answers; a
-// device taken up that way has its clock reset then, as a start would have. An offline decoder's
+// The RobiLap decoder on a serial port. Frames are parsed on the port thread as they arrive,
+// whatever the link's state; the decoder thread sends the status requests while no heat runs,
+// watches the answer time-out and the heartbeat, and reopens a lost port. A start that fails (no
+// port, a device that stays silent) leaves an open port open, and the thread tries again every
+// second until the device answers; a device taken up that way has its clock reset then, as a
+// start would have. An offline decoder's
 // port on which not one byte (the heartbeat included) came in kSilentReopenMs since it was opened
 // is closed and opened again by its name, as often, until the device speaks: the name may have led
 // to another, silent terminal when it was opened. A port the device spoke on stays open through a
@@ -24,6 +25,8 @@ public:
     // evidence that the program runs (TDecoder_Clock).
     static constexpr int kIdleTurnMs = 1000;
     static constexpr qint64 kSilentReopenMs = TRobiLap_Link::kHeartbeatMs;
+    // A failed start is tried again this often.
+    static constexpr qint64 kRetryMs = 1000;
 
     explicit TRobiLap_ComDecoder(TDecoderHost& host);
     ~TRobiLap_ComDecoder() override;
@@ -50,7 +53,7 @@ protected:
     void Execute() override;
 
 private:
-    // Synchronises and probes an open port; on failure closes it and leaves the retry to the thread.
+    // Synchronises and probes an open port; on failure leaves the retry to the thread.
     bool TakeUp(const TRobiLap_Link::TWait& wait);
     void StartRetrying();
     void Retry();
@@ -62,5 +65,6 @@ private:
     std::atomic<bool> FResync{false};
     std::atomic<bool> FRetry{false};
     std::atomic<qint64> FOpenedMs{0}; // steady time the port was last opened
+    qint64 FLastRetryMs = 0;          // decoder thread
     QMutex FInitLock;                 // one synchronisation at a time: the manager's start or the thread's retry
 };

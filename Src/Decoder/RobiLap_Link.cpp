@@ -20,13 +20,7 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
         FArrivals.emplace_back(FReceivedBytes.load(), FLastReceived.load());
         if (FArrivals.size() > kMaxArrivals)
             FArrivals.pop_front();
-        if (FParsing) {
-            dropped = ParseHeld(passings, false);
-        } else {
-            // Held for the first synchronisation, within the cap.
-            dropped = qMax(0, FRxBuffer.Count() - kMaxBuffered);
-            FRxBuffer.Cap(kMaxBuffered);
-        }
+        dropped = ParseHeld(passings, false);
     }
     CountDrops(dropped);
     for (const TDecoderPassing& passing : passings)
@@ -65,8 +59,7 @@ void TRobiLap_Link::ClearBuffer() {
     {
         QMutexLocker lock(&FLock);
         // Nothing more comes on this transport: a frame it left whole is taken.
-        if (FParsing)
-            dropped = ParseHeld(passings, true);
+        dropped = ParseHeld(passings, true);
         dropped += FRxBuffer.Count();
         FRxBuffer.Clear();
         FArrivals.clear();
@@ -97,7 +90,6 @@ bool TRobiLap_Link::Synchronise(const TWait& wait) {
             QMutexLocker lock(&FLock);
             if (FReceivedBytes != before)
                 continue;
-            FParsing = true;
             dropped = ParseHeld(passings, true);
             FDecoder.SetSynchronised(true);
         }
@@ -143,6 +135,7 @@ void TRobiLap_Link::WriteDrops(qint64 dropped) {
 }
 
 void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
+    FDecoder.MarkHeard(FrontArrival(TRobiLap_Protocol::kLenAnswer));
     if (code == TRobiLap_Protocol::kAnswerStatus) {
         FStatusAnswered = true;
         FAnswerDeadline = 0;
@@ -201,6 +194,7 @@ TRobiLap_FrameHandler::TClockFit TRobiLap_Link::FitClock(quint32 timeMs) const {
 
 void TRobiLap_Link::OnIdentification(quint16 decoderId) {
     FLastHeartbeat = TClock::Current().SteadyMs();
+    FDecoder.MarkHeard(FrontArrival(TRobiLap_Protocol::kLenIdentification));
     // A reconnect resets the decoder (offline, id 0) behind the link's back: identified alone is
     // not enough to stay quiet.
     if (FIdentified.exchange(true) && FDecoder.Online())

@@ -2,9 +2,10 @@
 // What both RobiLap decoders share over their different transports: the receive buffer and its
 // synchronisation, the handling of each frame, the passing counter, the status requests every
 // 6 s while no heat runs with their answer time-out, and the heartbeat that tells a silent
-// decoder. Until its first synchronisation the link holds what comes; from then on every byte is
-// parsed as it arrives, a lost transport and line noise only put the stream out of step, where
-// frames are found by their CRC. Bytes that belong to no frame are counted and logged.
+// decoder. Every byte is parsed as it arrives, whatever the link's state: a new transport, a lost
+// one and line noise only put the stream out of step, where frames are found by their CRC; the
+// synchronisation only tells that the line fell quiet. Bytes that belong to no frame are counted
+// and logged.
 // Threads: Receive on the receiving thread, Synchronise on the window thread or the decoder
 // thread, Tick on the decoder thread; the buffer is guarded, and passings are handed over outside
 // the guard.
@@ -38,7 +39,7 @@ public:
 
     TRobiLap_Link(TBase_Decoder& decoder, int answerTimeoutMs, TSender send);
 
-    // Bytes from the transport; parsed once the link was first synchronised.
+    // Bytes from the transport, parsed at once; the moment they came is that of their frames.
     void Receive(const QByteArray& bytes);
     // The transport was lost or closed: what it left held is settled as on a quiet line and the
     // rest dropped; the stream starts out of step on the next bytes.
@@ -107,8 +108,7 @@ private:
     TSender FSend;
     mutable QMutex FLock;
     TByteBuffer FRxBuffer;
-    bool FInStep = false;  // under FLock; see TRobiLap_Protocol::Parse
-    bool FParsing = false; // under FLock: the link was synchronised once and parses what comes
+    bool FInStep = false; // under FLock; see TRobiLap_Protocol::Parse
     // The latest device time the clock can show at a steady time, and the latest device time taken;
     // under FLock; none before the first passing or reset.
     bool FHaveClockReference = false;

@@ -246,8 +246,8 @@ void TCore_RaceManager::SetElapsedSeconds(qint32 seconds) {
     MarkClockZero();
 }
 
-void TCore_RaceManager::MarkClockZero() {
-    const qint64 now = TClock::Current().SteadyMs();
+void TCore_RaceManager::MarkClockZero(std::optional<qint64> zeroSteadyMs) {
+    const qint64 now = zeroSteadyMs.value_or(TClock::Current().SteadyMs());
     FClockZeroSteadyMs = now;
     FElapsedAtZero = FElapsed;
     FRemainingAtZero = FRemaining;
@@ -265,6 +265,10 @@ void TCore_RaceManager::StartRace() {
         return;
     FRunStartKey = LastLapKey();
     FState.store(kRunning);
+    // The heat's zero: the decoder counts from here, whatever the writes below take.
+    const qint64 zero = TClock::Current().SteadyMs();
+    if (FStartMode == 1 && FHooks.ResetDecoderTime)
+        FHooks.ResetDecoderTime(zero);
     FIdleTimer->Start();
     FIdleCheckSteadyMs = TClock::Current().SteadyMs();
     StartClock();
@@ -285,10 +289,8 @@ void TCore_RaceManager::StartRace() {
             StoreRun(*group, heat && heat->HeatData() ? heat->HeatData()->StartTime : TClock::Current().Now());
     }
     FClockTimer->Start();
-    MarkClockZero();
+    MarkClockZero(zero);
     FRefreshTimer->Start();
-    if (FStartMode == 1 && FHooks.ResetDecoderTime)
-        FHooks.ResetDecoderTime();
     RefreshDisplay(true);
 }
 
@@ -544,6 +546,9 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
         explicit TInFinish(bool& flag) : Flag(flag) { Flag = true; }
         ~TInFinish() { Flag = false; }
     } inFinish(FInFinish);
+    // Times the decoder still holds belong to this heat: decided now, their passings count first.
+    if (FHooks.DecideDecoderTimes)
+        FHooks.DecideDecoderTimes();
     FFinishing = true;
     FKeepHeatRows = false;
     // From here on a page written later from the run's kept laps tells that it was finished.

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TKVX_Event;
@@ -65,8 +66,12 @@ public:
         std::function<void()> OnTimeUp;
         // The correction strip enables its buttons when the clock starts.
         std::function<void(bool)> EnablePanel;
-        // The decoder manager resets the decoder's time at a start.
-        std::function<void()> ResetDecoderTime;
+        // The decoder manager resets the decoder's time at a start, whose zero is the steady time
+        // given: the decoder's passings count from there.
+        std::function<void(qint64 zeroSteadyMs)> ResetDecoderTime;
+        // The decoder decides the times that still wait for its later ones (a finish): their
+        // passings reach the heat first.
+        std::function<void()> DecideDecoderTimes;
         // The participant overview: the section changed / the participants changed.
         std::function<void()> SectionChanged;
         std::function<void()> ParticipantsChanged;
@@ -197,7 +202,7 @@ private:
     TKVX_Group* CurrentGroupOfKind(int raceKind) const;
     void StoreRun(const TKVX_Group& group, const QDateTime& start);
     // The heat clock counts from now with its current values.
-    void MarkClockZero();
+    void MarkClockZero(std::optional<qint64> zeroSteadyMs = std::nullopt);
     void TickClock();
     // The after-time counts from the moment the race time was over.
     void StartAfterTimeAt(qint64 overSteadyMs);

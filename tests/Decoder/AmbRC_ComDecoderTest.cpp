@@ -242,9 +242,9 @@ TEST_F(AmbRCComTest, DisconnectSaysGoodbye) {
     EXPECT_TRUE(sim.Received().endsWith(TAmbRC_Protocol::Command(4711, ";0;0;")));
 }
 
-// A device plugged back sends its passings before it answers the start: they are held and count,
-// in order and timed from the moments they came, once it has told its id.
-TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountOnceItCame) {
+// A device plugged back sends its passings before it answers the start: they count as they come,
+// timed from the moments they came, whatever the link's state.
+TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountAsTheyCome) {
     StartOnline();
     host.State = 5;
     const qint64 zero = clock.SteadyMs();
@@ -263,50 +263,24 @@ TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountOnceItCame)
     ASSERT_TRUE(sim.Plug());
     clock.Advance(1001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 3; })); // two at the first start
-    // The first passing after the plug comes a moment after the port opened (what comes with the
-    // opening is the adapter's backlog).
     clock.Advance(200);
     const qint64 first = clock.SteadyMs();
     sim.Send(TSim::Passing(1, "2", QByteArray::number(double(first - plugged) / 1000, 'f', 3), 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Held() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     clock.Advance(350);
     sim.Send(TSim::Passing(2, "3", QByteArray::number(double(first + 350 - plugged) / 1000, 'f', 3), 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Held() == 2; }));
-    clock.Advance(500);
-    sim.Send(TSim::Identification(4711));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
+    // The first time on the new clock waits for the second, which settles the clock; both count.
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5; }));
     const auto p = host.Passings();
     EXPECT_EQ(p[2].TxNr, "2");
-    EXPECT_EQ(p[3].TxNr, "3");
-    EXPECT_FALSE(p[2].Stale);
-    EXPECT_FALSE(p[3].Stale);
-    EXPECT_EQ(p[2].Time, quint32(first - zero));
-    EXPECT_EQ(p[3].Time, quint32(first + 350 - zero));
-    EXPECT_EQ(decoder->Link().Held(), 0);
+    EXPECT_TRUE(p[2].Stale);
+    EXPECT_TRUE(p[3].Recount);
+    EXPECT_EQ(p[3].HoldId, p[2].HoldId);
+    EXPECT_EQ(p[3].Time, quint32(first - zero));
+    EXPECT_EQ(p[4].TxNr, "3");
+    EXPECT_FALSE(p[4].Stale);
+    EXPECT_EQ(p[4].Time, quint32(first + 350 - zero));
+    EXPECT_FALSE(decoder->Online() && decoder->DecoderID() == 0);
     EXPECT_TRUE(host.ErrorLines().isEmpty());
 }
 
-// Beyond the cap the oldest held passings are dropped, and that is logged.
-TEST_F(AmbRCComTest, HeldPassingsBeyondTheCapAreDroppedAndLogged) {
-    sim.Identify = false;
-    ASSERT_TRUE(decoder->Connect());
-    QByteArray burst;
-    for (int i = 1; i <= TAmbRC_Link::kMaxHeld + 3; ++i)
-        burst += TSim::Passing(quint32(i), QByteArray::number(i), QByteArray::number(i) + ".0", 1, 1);
-    sim.Send(burst);
-    // The burst may come in several reads: each read logs what it dropped.
-    const auto droppedLogged = [&] {
-        int dropped = 0;
-        const QRegularExpression line(QStringLiteral("^T16530: (\\d+) passings received before the device told its id "
-                                                     "dropped \\(more than 256 waited for it\\)$"));
-        for (const QString& text : host.ErrorLines()) {
-            const QRegularExpressionMatch m = line.match(text);
-            dropped += m.hasMatch() ? m.captured(1).toInt() : 1000;
-        }
-        return dropped;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return droppedLogged() >= 3; })) << host.ErrorLines().join('|').toStdString();
-    EXPECT_EQ(droppedLogged(), 3) << host.ErrorLines().join('|').toStdString();
-    EXPECT_EQ(decoder->Link().Held(), TAmbRC_Link::kMaxHeld);
-    EXPECT_EQ(host.PassingCount(), 0);
-}

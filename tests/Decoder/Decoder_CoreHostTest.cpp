@@ -31,7 +31,10 @@ struct TDecoderOnLine {
         config.SetComDevice(sim.PortPath());
         config.BaudRate = 38400;
         decoder.Config = &config;
-        race.Manager().Hooks().ResetDecoderTime = [this] { decoder.ResetDecoderTime(); };
+        race.Manager().Hooks().ResetDecoderTime = [this](qint64 zero) {
+            decoder.MarkHeatStart(zero);
+            decoder.ResetDecoderTime();
+        };
     }
     ~TDecoderOnLine() {
         decoder.Stop();

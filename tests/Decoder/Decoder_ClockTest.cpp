@@ -1,0 +1,50 @@
+#include "ClockTrial.h"
+
+#include <QtGlobal>
+#include <gtest/gtest.h>
+#include <iostream>
+
+// Random scenarios of device faults from fixed seeds: every passing one row, counted once at its
+// heat time, every lap exact on one device clock and within 100 ms across a change of it. A
+// failing seed is shown shrunk to the fewest faults and cars that still fail. More seeds:
+// QUENDRA_CLOCK_TRIAL=<count>[:<first seed>].
+TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
+    std::uint64_t count = 3000;
+    std::uint64_t first = 1;
+    const QByteArray env = qgetenv("QUENDRA_CLOCK_TRIAL");
+    if (!env.isEmpty()) {
+        const QList<QByteArray> parts = env.split(':');
+        count = parts[0].toULongLong();
+        if (parts.size() > 1)
+            first = parts[1].toULongLong();
+    }
+    // One seed shown whole: QUENDRA_CLOCK_TRIAL_SEED=<seed>.
+    if (const QByteArray one = qgetenv("QUENDRA_CLOCK_TRIAL_SEED"); !one.isEmpty()) {
+        const TTrialScenario scenario = TClockTrial::Shrink(TClockTrial::Draw(one.toULongLong()));
+        const TTrialOutcome outcome = TClockTrial::Run(scenario);
+        std::cout << scenario.Describe().toStdString() << "\n"
+                  << outcome.Failures.join(QLatin1Char('\n')).toStdString() << "\n"
+                  << outcome.Trace.join(QLatin1Char('\n')).toStdString() << "\n";
+        return;
+    }
+    int failed = 0;
+    int forced = 0;
+    for (std::uint64_t seed = first; seed < first + count; ++seed) {
+        const TTrialScenario scenario = TClockTrial::Draw(seed);
+        const TTrialOutcome outcome = TClockTrial::Run(scenario);
+        forced += outcome.Forced;
+        if (outcome.Passed)
+            continue;
+        if (++failed > 3) {
+            if (!qgetenv("QUENDRA_CLOCK_TRIAL_ALL").isEmpty())
+                std::cout << "seed " << seed << ": " << outcome.Failures.value(0).toStdString() << "\n";
+            continue;
+        }
+        const TTrialScenario small = TClockTrial::Shrink(scenario);
+        const TTrialOutcome again = TClockTrial::Run(small);
+        ADD_FAILURE() << small.Describe().toStdString() << "\n"
+                      << again.Failures.mid(0, 8).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_EQ(failed, 0) << "of " << count << " scenarios";
+    RecordProperty("forced", forced);
+}

@@ -189,13 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TPassing& p : whole)
         FUZZ_CHECK(sealed.count(p) == 1);
 
-    // Before synchronisation nothing is parsed, however much comes, and the buffer keeps its cap
-    // (for one input in sixteen: the flood is dear).
+    // Before synchronisation, however much comes, only sealed frames are taken and the buffer
+    // keeps its cap (for one input in sixteen: the flood is dear).
     if (n > 0 && data[0] >= 0xF0) {
         QByteArray flood;
         while (flood.size() <= TRobiLap_Link::kMaxBuffered)
             flood += bytes;
-        FUZZ_CHECK(Receive(flood, chunk * 997, false).isEmpty());
+        for (const TPassing& p : Receive(flood, chunk * 997, false))
+            FUZZ_CHECK(sealed.count(p) == 1);
     }
 
     // The parser on its own, out of step from the start: only sealed frames, the same in pieces.

@@ -374,11 +374,19 @@ void TBase_Decoder::SetTimeBase(qint64 t) {
 }
 
 void TBase_Decoder::DropTimeBase() {
+    if (!HasDeviceClock())
+        return;
+    // Without a heat the device counts from its reset.
+    bool zeroed = false;
+    {
+        QMutexLocker lock(&FTimeLock);
+        zeroed = FClock.Zero().has_value();
+    }
+    if (!zeroed)
+        MarkHeatStart();
     TDecoder_Clock::TResult c;
     {
         QMutexLocker lock(&FTimeLock);
-        if (!HasDeviceClock())
-            return;
         c = FClock.ResetConfirmed(TClock::Current().SteadyMs());
         Take(c);
     }

@@ -20,6 +20,10 @@ std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
     return info;
 }
 
+bool TDecoder_Clock::ResetPending() const {
+    return FReset && std::none_of(FPending.begin(), FPending.end(), [](const TPending& p) { return p.Info.FromReset; });
+}
+
 int TDecoder_Clock::WaitingCount() const {
     return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
 }
@@ -169,7 +173,7 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
     if (level == 0)
         add(n, {});
     // Two changes are looked for among the last times only.
-    constexpr size_t kMaxTwice = 48;
+    constexpr size_t kMaxTwice = 32;
     if (level == 1 && n > kMaxTwice)
         return readings;
     for (size_t j = 0; j < n; ++j) {
@@ -293,13 +297,17 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
 }
 
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
+    // One change of clock or two are read alike; one that went on from another value only when
+    // nothing else reads.
     std::vector<TReading> holding;
-    for (int level = 0; level < (strict ? 2 : 3) && holding.empty(); ++level) {
+    for (int level = 0; level < (strict ? 2 : 3) && (holding.empty() || level == 1); ++level) {
         for (TReading& reading : Readings(times, level)) {
             // A first clock of one time that another follows at once is a bad frame rather.
             if (level == 2 && !FKnown && reading.Switch == 1)
                 continue;
-            if (ReadingHolds(times, reading))
+            // A clock that went on from another value is believed only for times that came on it
+            // on time.
+            if (ReadingHolds(times, reading) && (level < 2 || reading.Excuses == 0))
                 holding.push_back(reading);
         }
     }
@@ -480,34 +488,45 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
                        r.Restarts, r.New.Offset, r.Current.Offset, int(r.CurrentSettled), int(r.New.Settled));
         }
         if (holding.empty()) {
-            // One of them fits no clock together with the others: the one whose leaving out lets
-            // the rest be read, by the device's usual clocks if it can be, was a bad frame. When
-            // that could be either of several, the next times tell (the heat's end takes the
-            // oldest).
-            std::optional<size_t> bad;
+            // Some of them fit no clock together with the others: the fewest (one or two) whose
+            // leaving out lets the rest be read, by the device's usual clocks if they can be,
+            // were bad frames. When those could be either of several, the next times tell (the
+            // heat's end takes the oldest).
+            std::vector<size_t> undecided;
+            for (size_t k = 0; k < FWaiting.size(); ++k)
+                if (!FWaiting[k].Decided)
+                    undecided.push_back(k);
+            std::optional<std::vector<size_t>> bads;
             bool which = false; // several could be
-            for (const bool strict : {true, false}) {
-                if (bad || which)
+            const auto leaveOut = [&](const std::vector<size_t>& out, bool strict) {
+                std::vector<TTime> rest;
+                for (size_t k = 0; k < FWaiting.size(); ++k)
+                    if (std::find(out.begin(), out.end(), k) == out.end())
+                        rest.push_back(FWaiting[k]);
+                return !Holding(rest, strict).empty();
+            };
+            for (const auto& [count, strict] : {std::pair{1, true}, std::pair{2, true}, std::pair{1, false}}) {
+                if (bads || which)
                     break;
-                for (size_t k = 0; k < FWaiting.size(); ++k) {
-                    if (FWaiting[k].Decided)
-                        continue;
-                    std::vector<TTime> rest = FWaiting;
-                    rest.erase(rest.begin() + qsizetype(k));
-                    if (Holding(rest, strict).empty())
-                        continue;
-                    if (bad)
-                        which = true;
-                    else
-                        bad = k;
+                for (size_t a = 0; a < undecided.size(); ++a) {
+                    for (size_t b = a + 1; b < (count == 2 ? undecided.size() : a + 2); ++b) {
+                        std::vector<size_t> out{undecided[a]};
+                        if (count == 2)
+                            out.push_back(undecided[b]);
+                        if (!leaveOut(out, strict))
+                            continue;
+                        if (bads)
+                            which = true;
+                        else
+                            bads = out;
+                    }
                 }
             }
             if (which && !forced)
                 return;
-            for (size_t k = FWaiting.size(); k > 0 && !bad; --k)
-                if (!FWaiting[k - 1].Decided)
-                    bad = k - 1; // the newest when none lets the others be read
-            if (!bad) {
+            if (!bads && !undecided.empty())
+                bads = std::vector<size_t>{undecided.back()}; // the newest when none lets the others be read
+            if (!bads) {
                 // Only times decided already, and they no longer fit together: take them as they
                 // were decided.
                 for (TTime& x : FWaiting)
@@ -515,9 +534,12 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
                 TakeDecided(result);
                 return;
             }
-            result.Decided.push_back({FWaiting[*bad].HoldId, FWaiting[*bad].T, false, 0, forced});
+            std::sort(bads->rbegin(), bads->rend());
+            for (const size_t bad : *bads) {
+                result.Decided.push_back({FWaiting[bad].HoldId, FWaiting[bad].T, false, 0, forced});
+                FWaiting.erase(FWaiting.begin() + qsizetype(bad));
+            }
             result.BadDecided = true;
-            FWaiting.erase(FWaiting.begin() + qsizetype(*bad));
             TakeDecided(result);
             continue;
         }

@@ -113,7 +113,8 @@ public:
     // Forgets the device's clock (a new connection, a new start); the zero stays.
     void Forget();
 
-    bool ResetPending() const { return FReset.has_value(); }
+    // A reset went out whose clock no time showed yet.
+    bool ResetPending() const;
     std::optional<qint64> Zero() const { return FZero; }
     // The clock the device runs on, when known.
     std::optional<TClockInfo> Current() const;

@@ -889,7 +889,7 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
     const qint64 deviceZero = resetSent + 40; // the device restarts its clock 40 ms after the command
     const qint64 fault = r + c.AtMs;
     const qint64 perMille = 1000 + (c.Fault == TFault::Drift ? c.Amount : 0);
-    const bool away = c.Fault == TFault::PowerCut || c.Fault == TFault::Unplug;
+    const bool away = c.Fault == TFault::PowerCut || c.Fault == TFault::Unplug || c.Fault == TFault::Outage;
     const qint64 back = fault + c.Amount; // a device away is back here
     const qint64 readable = back + c.ReadableMs;
     // Unplugged as the heat starts: its reset reaches no device, and none answers it.
@@ -1026,6 +1026,8 @@ std::vector<TSent> RunHeat(TFakeClock& clock, TFakeDecoderHost& host, TTestDecod
         deliver(passing);
         sent.push_back(p);
     }
+    // The heat ends: what still waits is decided.
+    d.DecideWaitingTimes();
     return sent;
 }
 

@@ -50,14 +50,17 @@ TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
         }
         previous = &x;
     }
-    // The drift: between the least late of them in the first and in the second half.
+    // The drift: between the least late of them in the first and in the last third, a third of
+    // the span apart at least.
     c.Rate = 0;
     if (onTime.size() >= 2 && onTime.back()->Arrival - onTime.front()->Arrival >= kDriftSpanMs) {
-        const qint64 middle = onTime.front()->Arrival + (onTime.back()->Arrival - onTime.front()->Arrival) / 2;
+        const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
         const TTime* early = nullptr;
         const TTime* late = nullptr;
         for (const TTime* x : onTime) {
-            const TTime*& best = x->Arrival < middle ? early : late;
+            if (x->Arrival > onTime.front()->Arrival + third && x->Arrival < onTime.back()->Arrival - third)
+                continue;
+            const TTime*& best = x->Arrival <= onTime.front()->Arrival + third ? early : late;
             if (!best || x->T - x->Arrival > best->T - best->Arrival)
                 best = x;
         }
@@ -477,16 +480,6 @@ void TDecoder_Clock::TakeDecided(TResult& result) {
 void TDecoder_Clock::Decide(TResult& result, bool forced) {
     while (!FWaiting.empty()) {
         const std::vector<TReading> holding = Holding(FWaiting);
-        if (qEnvironmentVariableIsSet("CLOCK_DEBUG")) {
-            QString w;
-            for (const TTime& x : FWaiting)
-                w += QStringLiteral(" %1@%2%3").arg(x.T).arg(x.Arrival).arg(x.Decided ? QStringLiteral("d") : QString());
-            qDebug("waiting:%s", qPrintable(w));
-            for (const TReading& r : holding)
-                qDebug("  reading switch %d kind %d switch2 %d excuses %d restarts %d newoff %lld cur %lld settled %d/%d",
-                       int(r.Switch), int(r.New.Kind), int(r.Switch2 == TReading::kNone ? -1 : int(r.Switch2)), r.Excuses,
-                       r.Restarts, r.New.Offset, r.Current.Offset, int(r.CurrentSettled), int(r.New.Settled));
-        }
         if (holding.empty()) {
             // Some of them fit no clock together with the others: the fewest (one or two) whose
             // leaving out lets the rest be read, by the device's usual clocks if they can be,
@@ -595,6 +588,13 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
                 if (place.Known && (!by || reading.Switch > by->Switch ||
                                     (reading.Switch == by->Switch && reading.New.Kind < by->New.Kind)))
                     by = &reading;
+            }
+            if ((!agree || !by) && FZero && FWaiting[i].Arrival < *FZero) {
+                // Come before the heat began: on whichever clock, no time of the heat.
+                result.Decided.push_back({FWaiting[i].HoldId, FWaiting[i].T, false, 0, forced});
+                FWaiting.erase(FWaiting.begin() + qsizetype(i));
+                progress = true;
+                break;
             }
             if (!agree || !by)
                 continue;

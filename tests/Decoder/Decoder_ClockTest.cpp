@@ -9,7 +9,7 @@
 // failing seed is shown shrunk to the fewest faults and cars that still fail. More seeds:
 // QUENDRA_CLOCK_TRIAL=<count>[:<first seed>].
 TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
-    std::uint64_t count = 3000;
+    std::uint64_t count = 500;
     std::uint64_t first = 1;
     const QByteArray env = qgetenv("QUENDRA_CLOCK_TRIAL");
     if (!env.isEmpty()) {

@@ -142,14 +142,22 @@ qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
 void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
         const std::optional<qint64> zero = FClock.Zero();
-        if (FBaseClock != 0)
+        if (FBaseClock != 0) {
             FBases[FBaseClock] = FTimeBase;
-        while (FBases.size() > 16)
+            FBaseOffsets[FBaseClock] = FBaseOffset;
+        }
+        while (FBases.size() > 16) {
+            FBaseOffsets.erase(FBases.begin()->first);
             FBases.erase(FBases.begin());
+        }
         const auto from = FBases.find(change.From.Id);
         if (change.From.Id != 0 && !FBaseDue) {
-            // The heat's times go on through the PC's clock.
-            FTimeBase = (from != FBases.end() ? from->second : FTimeBase) + change.To.Offset - change.From.Offset;
+            // The heat's times go on through the PC's clock: the new base lies at the PC's moment
+            // of the old one, however the old clock's offset was judged since.
+            const bool known = from != FBases.end();
+            const qint64 base = known ? from->second : FTimeBase;
+            const qint64 offset = known ? FBaseOffsets[change.From.Id] : FBaseOffset;
+            FTimeBase = base - offset + change.To.Offset;
         } else if (zero) {
             // The heat counts from its zero on the device's first clock it knows.
             FTimeBase = *zero + change.To.Offset;
@@ -158,6 +166,7 @@ void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
             FBaseClock = change.To.Id;
             continue;
         }
+        FBaseOffset = change.To.Offset;
         FBaseDue = false;
         FBaseFixed = true;
         FBaseClock = change.To.Id;
@@ -308,6 +317,7 @@ void TBase_Decoder::MarkHeatStart(std::optional<qint64> zeroMs) {
     const std::optional<TDecoder_Clock::TClockInfo> current = FClock.Current();
     FBaseDue = !current;
     FTimeBase = current ? zero + current->Offset : 0;
+    FBaseOffset = current ? current->Offset : 0;
     FBaseFixed = current.has_value();
     FBaseClock = current ? current->Id : 0;
 }
@@ -356,6 +366,7 @@ void TBase_Decoder::ReportClockWentBack() {
 void TBase_Decoder::ForgetDeviceTimes() {
     FClock.Forget();
     FBases.clear();
+    FBaseOffsets.clear();
     FBaseClock = 0;
     FRecounts.clear();
     FHeldPassings.clear();
@@ -365,6 +376,8 @@ void TBase_Decoder::TakeBaseIfNone(qint64 t) {
     if (!FBaseFixed && FTimeBase == 0) {
         FTimeBaseTaken = TClock::Current().Now();
         FTimeBase = t;
+        const std::optional<TDecoder_Clock::TClockInfo> current = FClock.Current();
+        FBaseOffset = current ? current->Offset : 0;
     }
 }
 

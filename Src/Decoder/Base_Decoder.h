@@ -183,6 +183,9 @@ private:
     qint64 FTimeBase = 0;
     int FBaseClock = 0;
     std::map<int, qint64> FBases;
+    // The offset of its clock each base was taken with: the base's moment on the PC's clock.
+    qint64 FBaseOffset = 0;
+    std::map<int, qint64> FBaseOffsets;
     QDateTime FTimeBaseTaken;
     // The base was set from the device's clock (a heat's zero or a clock change): any value is a
     // base then, 0 and negative ones too.

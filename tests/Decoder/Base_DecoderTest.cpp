@@ -680,17 +680,26 @@ TEST_F(BaseDecoderTest, SecondResetAfterTheClockStartedAgainShiftsNoLap) {
         clock.Advance(1000);
         d.BeginClockReset(); // the device's clock starts again here
         clock.Advance(500);
-        EXPECT_EQ(d.RelativeTime(500), 1500u) << follows; // car A
+        EXPECT_EQ(Pass(d, 500, "A"), 1500u) << follows;
         clock.Advance(1500);
         d.BeginClockReset();
         const qint64 second = clock.SteadyMs();
         const auto deviceTime = [&] { return clock.SteadyMs() - (follows ? second : r + 1000); };
         clock.Advance(500);
-        EXPECT_EQ(d.RelativeTime(deviceTime()), 3500u) << follows; // car B
+        // Car B: on time on the new clock, or held 2 s on the line on the clock before (nothing
+        // came meanwhile); no later time of another car tells, the heat's end does.
+        Pass(d, deviceTime(), "B");
         clock.Advance(15000);
-        EXPECT_EQ(d.RelativeTime(deviceTime()), 18500u) << follows; // car A, a lap of 17 s
+        Pass(d, deviceTime(), "A"); // a lap of 17 s
         clock.Advance(2000);
-        EXPECT_EQ(d.RelativeTime(deviceTime()), 20500u) << follows; // car B, a lap of 17 s
+        Pass(d, deviceTime(), "B"); // a lap of 17 s
+        d.DecideWaitingTimes();
+        const auto counted = Counted(h);
+        ASSERT_EQ(counted.size(), 4u) << follows;
+        EXPECT_EQ(counted[0], 1500) << follows;
+        EXPECT_EQ(counted[1], 3500) << follows;
+        EXPECT_EQ(counted[2], 18500) << follows;
+        EXPECT_EQ(counted[3], 20500) << follows;
         EXPECT_FALSE(d.ClockResetPending()) << follows;
         EXPECT_EQ(h.CountNotices("T33001 Robi/Lap: 1.0"), 0) << follows;
         EXPECT_EQ(h.CountNotices("T33000 Robi/Lap: 1.0"), 0) << follows;
@@ -745,16 +754,28 @@ TEST_F(BaseDecoderTest, HeatStartedWhileTheDeviceIsAwayIsTimedFromItsStart) {
             d.SetConnected(true);
         else
             d.SetOnline(true);
-        std::map<int, qint64> last;
+        std::vector<std::pair<int, qint64>> sent; // car, moment
         for (qint64 m = r + c.BackAt + 500; m < r + c.BackAt + 40000; m += 4250) {
             const int car = int((m - r) / 4250) % 3;
             clock.Advance(m + 20 - clock.SteadyMs());
             if (c.Reopened && m > r + c.BackAt + 10000)
                 d.SetOnline(true); // its first identification
-            const quint32 time = d.RelativeTime(deviceTime(m));
+            Pass(d, deviceTime(m), QString::number(car));
+            sent.emplace_back(car, m);
+        }
+        // A clock first seen is known from its second time on: the first counts then.
+        const auto counted = Counted(h);
+        ASSERT_EQ(counted.size(), sent.size()) << c.Name;
+        std::map<int, qint64> last;
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const auto [car, m] = sent[i];
+            EXPECT_TRUE(counted[i].has_value()) << c.Name << ": car " << car << " at " << m - r;
+            if (!counted[i])
+                continue;
+            const qint64 time = *counted[i];
             EXPECT_NEAR(double(time), double(m - r), 100.0) << c.Name << ": car " << car << " at " << m - r;
             if (last.count(car)) {
-                EXPECT_EQ(qint64(time) - last[car], 12750) << c.Name << ": car " << car << " at " << m - r;
+                EXPECT_EQ(time - last[car], 12750) << c.Name << ": car " << car << " at " << m - r;
             }
             last[car] = time;
         }

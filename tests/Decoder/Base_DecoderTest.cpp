@@ -66,7 +66,6 @@ void StoredRows(const std::vector<TDecoderPassing>& passings, const char* name, 
     }
 }
 
-
 // The time each row the host stored was counted with at last, in the order they were written; none
 // for a row still uncounted.
 std::vector<std::optional<qint64>> Counted(const TFakeDecoderHost& host) {
@@ -875,13 +874,19 @@ TEST_F(BaseDecoderTest, PassingTimedBeforeTheResetBeganArrivesStale) {
     d.BeginClockReset();
     d.Deliver(early);
     clock.Advance(2000);
-    TDecoderPassing fresh;
-    fresh.Time = d.RelativeTime(1800);
-    d.Deliver(fresh);
+    // 200 ms late on the reset's clock, or on time on one the device started after it: the next
+    // time tells.
+    Pass(d, 1800);
+    clock.Advance(5000);
+    Pass(d, 6950);
     const auto passings = host.Passings();
-    ASSERT_EQ(passings.size(), 2u);
+    ASSERT_FALSE(passings.empty());
     EXPECT_TRUE(passings[0].Stale);
-    EXPECT_FALSE(passings[1].Stale);
+    const auto counted = Counted(host);
+    ASSERT_EQ(counted.size(), 3u);
+    EXPECT_EQ(counted[0], std::nullopt);
+    EXPECT_EQ(counted[1], 1800);
+    EXPECT_EQ(counted[2], 6950);
     // Decoders that do not reset their device's clock have nothing to wait for.
     decoder.BeginClockReset();
     EXPECT_FALSE(decoder.ClockResetPending());
@@ -978,9 +983,9 @@ enum class TFault {
 struct THeatCase {
     const char* Name = nullptr;
     TFault Fault = TFault::None;
-    qint64 AtMs = 0;             // heat time of the fault
-    qint64 Amount = 0;           // ahead or behind: ms; outage, stall, held line: ms; out of order: ms; drift: per mille
-    qint64 ClockAfter = 0;       // restart or outage: the device's clock when it goes on
+    qint64 AtMs = 0;       // heat time of the fault
+    qint64 Amount = 0;     // ahead or behind: ms; outage, stall, held line: ms; out of order: ms; drift: per mille
+    qint64 ClockAfter = 0; // restart or outage: the device's clock when it goes on
     const char* Notice = nullptr; // the clock notice expected, nullptr for none
     qint64 HeatMs = 120000;
     qint64 StopMs = 0;     // power cut: the cars stand still this long from AtMs
@@ -1526,7 +1531,8 @@ public:
 } // namespace
 
 // The port opens again and whoever sees it open goes on at once: the device's first time, 0.2 s
-// later on its restarted clock, decides at once, however late the opening's thread read the clock.
+// later on its restarted clock, counts at its moment once the clock's next time tells, however late
+// the opening's thread read the clock.
 TEST(BaseDecoderReopenTest, FirstTimeAfterAReopenSeenByAnotherThreadDecidesAtOnce) {
     THookedClock clock;
     TClockScope scope{clock};
@@ -1555,8 +1561,15 @@ TEST(BaseDecoderReopenTest, FirstTimeAfterAReopenSeenByAnotherThreadDecidesAtOnc
     clock.OnRead = nullptr;
     if (!moved)
         clock.Advance(200);
-    const quint32 time = decoder.RelativeTime(200); // the device restarted its clock at the opening
-    EXPECT_EQ(time, quint32(clock.SteadyMs() - base));
+    const qint64 first = clock.SteadyMs() - base;
+    Pass(decoder, 200); // the device restarted its clock at the opening
+    // A clock started again is known from its second time: the first counts then.
+    clock.Advance(1000);
+    Pass(decoder, 1200);
+    const auto counted = Counted(host);
+    ASSERT_EQ(counted.size(), 2u);
+    EXPECT_EQ(counted[0], first);
+    EXPECT_EQ(counted[1], first + 1000);
     EXPECT_EQ(host.CountNotices("T30200 Robi/Lap: 1.0"), 1);
 }
 

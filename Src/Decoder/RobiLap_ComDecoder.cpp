@@ -83,6 +83,7 @@ void TRobiLap_ComDecoder::Retry() {
         // it (a heat's zero stays).
         ResetDecoderTime();
     }
+    ++FTries;
     FInitLock.unlock();
 }
 

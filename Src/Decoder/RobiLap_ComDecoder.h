@@ -41,6 +41,8 @@ public:
     TRobiLap_Link& Link() { return FLink; }
     // The start failed and the thread tries again.
     bool Retrying() const { return FRetry; }
+    // The thread's tries finished so far, failed or not.
+    int Tries() const { return FTries; }
     // One turn of the thread loop at steady time now.
     void Turn(qint64 now);
     // The thread's pause after a turn, at steady time now.
@@ -64,6 +66,7 @@ private:
     TRobiLap_Link FLink;
     std::atomic<bool> FResync{false};
     std::atomic<bool> FRetry{false};
+    std::atomic<int> FTries{0};
     std::atomic<qint64> FOpenedMs{0}; // steady time the port was last opened
     qint64 FLastRetryMs = 0;          // decoder thread
     QMutex FInitLock;                 // one synchronisation at a time: the manager's start or the thread's retry

@@ -14,9 +14,10 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
     int dropped = 0;
     {
         QMutexLocker lock(&FLock);
+        // Stamped before counted: a count that shows the bytes shows their stamp taken.
+        FLastReceived = TClock::Current().SteadyMs();
         FReceivedBytes += bytes.size();
         FRxBuffer.Append(bytes);
-        FLastReceived = TClock::Current().SteadyMs();
         FArrivals.emplace_back(FReceivedBytes.load(), FLastReceived.load());
         if (FArrivals.size() > kMaxArrivals)
             FArrivals.pop_front();
@@ -140,8 +141,7 @@ void TRobiLap_Link::OnAnswer(quint8 code, quint8 flag) {
         FStatusAnswered = true;
         FAnswerDeadline = 0;
         if (flag != 0)
-            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitle, QStringLiteral("Status Flag <> 0 !"),
-                            0);
+            FDecoder.Notify(TDecoderHost::nkWarning, TBase_Decoder::kTitle, QStringLiteral("Status Flag <> 0 !"), 0);
     } else if (code == TRobiLap_Protocol::kAnswerResetTime) {
         if (flag != 0) {
             // The device keeps its clock: the heat's times are taken from it, none is dropped.

@@ -77,6 +77,8 @@ public:
     // Decoder thread.
     qint64 NextTickDue() const;
     int Buffered() const;
+    // Bytes taken from the transport, each stamped with its arrival. Any thread.
+    qint64 ReceivedBytes() const { return FReceivedBytes; }
     // Received bytes dropped because they belong to no frame taken, and the frames taken.
     qint64 DroppedBytes() const { return FDroppedBytes; }
     quint32 FramesSeen() const { return FFramesSeen; }

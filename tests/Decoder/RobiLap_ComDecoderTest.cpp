@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <set>
+
 #include <QFile>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -63,7 +65,7 @@ struct RobiLapComTest : ::testing::Test {
     void StartOnline(quint16 id = 4711) {
         ASSERT_TRUE(decoder->Connect());
         ASSERT_TRUE(decoder->InitDecoder());
-        sim.Send(TRobiLapSimulator::Identification(id));
+        Sent(TRobiLapSimulator::Identification(id));
         ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     }
     std::vector<bool> Events() {
@@ -76,6 +78,26 @@ struct RobiLapComTest : ::testing::Test {
                std::to_string(decoder->Synchronised()) + ", retrying " + std::to_string(decoder->Retrying()) +
                ", online " + std::to_string(decoder->Online()) + ", status requests " +
                std::to_string(sim.StatusRequests);
+    }
+    // The rows handed over: "transponder@time", stale ones with s, counts of held ones with r.
+    std::string Rows() const {
+        QStringList rows;
+        for (const TDecoderPassing& p : host.Passings())
+            rows << QStringLiteral("%1@%2%3%4")
+                        .arg(p.TxNr)
+                        .arg(p.Time)
+                        .arg(p.Stale ? "s" : "")
+                        .arg(p.Recount ? "r" : "");
+        return rows.join(' ').toStdString();
+    }
+    // The times of the rows that count: a held passing's row is stale until the device's later
+    // times decide it and its count follows.
+    std::vector<quint32> Counted() const {
+        std::vector<quint32> times;
+        for (const TDecoderPassing& p : host.Passings())
+            if (!p.Stale)
+                times.push_back(p.Time);
+        return times;
     }
     // Moves virtual time on; the decoder thread, which may rest a second of real time while the
     // device is online, takes its turn at once.
@@ -96,6 +118,13 @@ struct RobiLapComTest : ::testing::Test {
         ASSERT_TRUE(WaitUntil([&] { return sim.Received().endsWith(marker); })) << Trace();
         sim.ClearReceived();
     }
+    // Sends the device's bytes and waits until the decoder read and stamped them: only then may the
+    // fake clock move on.
+    void Sent(const QByteArray& bytes) {
+        const qint64 target = decoder->Link().ReceivedBytes() + bytes.size();
+        sim.Send(bytes);
+        ASSERT_TRUE(sim.WaitTaken(8000, [&] { return decoder->Link().ReceivedBytes() >= target; })) << Trace();
+    }
     // Sends the device's heartbeat and waits until the decoder took it.
     void Heartbeat(quint16 id = 4711) {
         const quint32 frames = decoder->Link().FramesSeen();
@@ -108,28 +137,33 @@ struct RobiLapComTest : ::testing::Test {
 
 TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     ASSERT_TRUE(decoder->Connect());
-    // Before the start: held, then taken when the start finds the line quiet; the two stray bytes in
-    // front are dropped and logged.
-    sim.Send(QByteArray("\x07\x55") + TRobiLapSimulator::Passing(1, 99000, 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == 15; }));
+    // Before the start: parsed as it comes. The two stray bytes in front are dropped and logged at
+    // once; the passing behind them waits for what confirms it, here the quiet line the start finds.
+    Sent(QByteArray("\x07\x55") + TRobiLapSimulator::Passing(1, 99000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().DroppedBytes() == 2; }));
+    EXPECT_EQ(decoder->Link().Buffered(), TRobiLap_Protocol::kLenPassing);
+    ASSERT_EQ(host.ErrorLines().size(), 1);
+    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 2 received bytes dropped"))
+        << host.ErrorLines()[0].toStdString();
     EXPECT_EQ(host.PassingCount(), 0);
     ASSERT_TRUE(decoder->InitDecoder());
     EXPECT_TRUE(decoder->Synchronised());
     EXPECT_TRUE(decoder->isRunning());
     EXPECT_FALSE(decoder->Online());
     EXPECT_EQ(decoder->Link().DroppedBytes(), 2);
-    ASSERT_EQ(host.ErrorLines().size(), 1);
-    EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 2 received bytes dropped"))
-        << host.ErrorLines()[0].toStdString();
-    sim.Send(TRobiLapSimulator::Identification(4711));
+    EXPECT_EQ(decoder->Link().Buffered(), 0);
+    Sent(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
     EXPECT_EQ(decoder->DecoderID(), 4711u);
     EXPECT_EQ(config.DecoderID, 4711u);
     EXPECT_EQ(Events().back(), true);
 
+    // The device's clock runs on: 1 s and 1.75 s after the first passing.
     host.State = 5;
     Advance(1000);
-    sim.Send(TRobiLapSimulator::Passing(12345, 100000, 7, 88) + TRobiLapSimulator::Passing(222, 100750, 2, 3));
+    Sent(TRobiLapSimulator::Passing(12345, 100000, 7, 88));
+    Advance(750);
+    Sent(TRobiLapSimulator::Passing(222, 100750, 2, 3));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
     const auto p = host.Passings();
     EXPECT_EQ(p[0].TxNr, "1");
@@ -179,11 +213,8 @@ TEST_F(RobiLapComTest, StatusAnswerAmidStrayBytesStartsTheDecoder) {
 TEST_F(RobiLapComTest, LineThatNeverFallsQuietFailsToSynchronise) {
     ASSERT_TRUE(decoder->Connect());
     // A byte reaches the decoder within every wait for a quiet line, however slowly the machine runs.
-    static_cast<TWaitWatchedRobiLap&>(*decoder).AtWait = [&] {
-        const int held = decoder->Link().Buffered();
-        sim.Send(QByteArray(1, '\x07'));
-        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() > held; })) << Trace();
-    };
+    // The byte starts no frame and is dropped at once: its reading, not what is held, shows it came.
+    static_cast<TWaitWatchedRobiLap&>(*decoder).AtWait = [&] { Sent(QByteArray(1, '\x07')); };
     EXPECT_FALSE(decoder->InitDecoder());
     EXPECT_FALSE(decoder->Synchronised());
     EXPECT_EQ(sim.StatusRequests, 0); // no probe of a line that never fell quiet
@@ -367,41 +398,70 @@ TEST_F(RobiLapComTest, ReconnectBringsTheDecoderOnlineWithItsNextIdentification)
     EXPECT_EQ(Events().back(), true);
 }
 
-TEST_F(RobiLapComTest, FailedStartClosesThePortAndTakesUpADeviceThatAnswersLater) {
+// The start failed (the device did not answer the probe) while a heat runs: the port stays open,
+// so what the device sends meanwhile is read and each passing counts at its time; the thread tries
+// again every second and takes the device up once it answers, resetting its clock then.
+TEST_F(RobiLapComTest, DeviceThatAnswersLateIsTakenUpAndThePassingsItSentMeanwhileCount) {
     sim.AnswerStatus = false;
     ASSERT_TRUE(decoder->Connect());
     EXPECT_FALSE(decoder->InitDecoder());
-    EXPECT_FALSE(decoder->PortOpen());
+    EXPECT_TRUE(decoder->PortOpen());
     EXPECT_TRUE(decoder->Retrying());
     EXPECT_TRUE(decoder->isRunning());
-    sim.Send(TRobiLapSimulator::Identification(3)); // nobody listens: the port is closed
-    Settle();
-    EXPECT_FALSE(decoder->Online());
-    Advance(6001); // still silent: the attempt fails and the port is closed again
-    ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests >= 2 && !decoder->PortOpen(); })) << Trace();
+    // The thread's try a second later fails too; the next comes a second after it. Any frame during
+    // a try would answer it: the device sends only between them.
+    Advance(TRobiLap_ComDecoder::kRetryMs);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Tries() >= 1; })) << Trace();
     EXPECT_TRUE(decoder->Retrying());
+    const qint64 start = clock.SteadyMs();
+    decoder->MarkHeatStart(start);
+    host.State = 0;
+    // The device's clock has run for 40 s.
+    std::multiset<std::pair<QString, quint32>> expected;
+    for (const qint64 ms : {300, 600, 900}) {
+        Advance(start + ms - clock.SteadyMs());
+        const int count = host.PassingCount();
+        const quint32 tx = quint32(30 + ms / 300);
+        Sent(TRobiLapSimulator::Passing(tx, quint32(40000 + ms), 1, 1) + TRobiLapSimulator::Identification(3));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() > count; })) << Rows();
+        expected.insert({QString::number(tx), quint32(ms)});
+    }
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_TRUE(decoder->Retrying());
+    EXPECT_EQ(sim.ResetRequests, 0);
     sim.AnswerStatus = true; // the device comes alive
-    // An attempt that a busy machine made too slow for the answer is followed by the next one.
-    int asked = sim.StatusRequests;
-    Advance(6001);
+    // A try that a busy machine made too slow for the answer is followed by the next.
+    int tries = decoder->Tries();
+    Advance(start + 1000 - clock.SteadyMs());
     ASSERT_TRUE(WaitUntil([&] {
-        if (decoder->Retrying() && !decoder->PortOpen() && sim.StatusRequests > asked) {
-            asked = sim.StatusRequests;
-            Advance(6001);
+        if (decoder->Retrying() && decoder->Tries() > tries) {
+            tries = decoder->Tries();
+            Advance(TRobiLap_ComDecoder::kRetryMs);
         }
         return !decoder->Retrying();
     })) << Trace();
-    EXPECT_TRUE(decoder->PortOpen());
     EXPECT_TRUE(decoder->Synchronised());
-    sim.Send(TRobiLapSimulator::Identification(3));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
-    // Taken up fully: status requests while no heat runs.
-    host.State = 5;
-    const int before = sim.StatusRequests;
-    sim.Send(TRobiLapSimulator::Identification(3));
-    Settle();
-    Advance(6001);
-    EXPECT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; })) << Trace();
+    // Taken up as a start would have: the clock reset goes out, and the device's clock reads 0 from
+    // then.
+    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1 && !decoder->ClockResetPending(); })) << Trace();
+    const qint64 reset = clock.SteadyMs();
+    for (const qint64 after : {2000, 3500}) {
+        Advance(reset + after - clock.SteadyMs());
+        const int count = host.PassingCount();
+        Sent(TRobiLapSimulator::Passing(40, quint32(after), 1, 1));
+        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() > count; })) << Rows();
+        expected.insert({QStringLiteral("40"), quint32(reset + after - start)});
+    }
+    decoder->DecideWaitingTimes(); // the heat ends
+    const auto counted = [&] {
+        std::multiset<std::pair<QString, quint32>> rows;
+        for (const TDecoderPassing& p : host.Passings())
+            if (!p.Stale)
+                rows.insert({p.TxNr, p.Time});
+        return rows;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return counted().size() >= expected.size(); })) << Rows();
+    EXPECT_TRUE(counted() == expected) << Rows();
 }
 
 TEST_F(RobiLapComTest, PortMissingAtTheStartIsOpenedWhenItAppears) {
@@ -427,16 +487,19 @@ TEST_F(RobiLapComTest, TimeBaseIsDroppedWhenTheDeviceConfirmsTheReset) {
     ASSERT_TRUE(decoder->ResetDecoderTime());
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
     // Still on the line from the old clock, timed before the start: stale, it counts into no heat.
-    sim.Send(TRobiLapSimulator::Passing(1, 959900, 1, 1));
+    Sent(TRobiLapSimulator::Passing(1, 959900, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_TRUE(host.Passings()[1].Stale);
     EXPECT_EQ(host.Passings()[1].Time, 0u);
+    // The device confirms 0.7 s later; its clock read 0 at the reset.
     Advance(700);
-    sim.Send(TRobiLapSimulator::Answer(0x82, 0));
+    Sent(TRobiLapSimulator::Answer(0x82, 0));
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->ClockResetPending(); })) << Trace();
     Advance(800);
-    sim.Send(TRobiLapSimulator::Passing(1, 800, 1, 1));
+    Sent(TRobiLapSimulator::Passing(1, 1500, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
-    EXPECT_EQ(host.Passings()[2].Time, 800u);
+    EXPECT_FALSE(host.Passings()[2].Stale) << host.LogLines().join('\n').toStdString();
+    EXPECT_EQ(host.Passings()[2].Time, 1500u);
 }
 
 // The device refuses the reset and keeps its clock: the notice, then every passing counts, timed
@@ -477,11 +540,11 @@ TEST_F(RobiLapComTest, DisconnectForgetsAnOpenStatusRequest) {
 TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
     StartOnline();
     host.State = 5;
-    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     host.State = 0;
     Advance(30000);
-    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     EXPECT_EQ(host.Passings()[1].Time, 30000u);
     sim.Unplug();
@@ -500,16 +563,19 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
         }
         return decoder->Online();
     }));
+    ASSERT_TRUE(sim.WaitTaken()) << Trace();
     // The device counts from zero again: 3 s after its restart, 0.2 s after the port was opened
-    // again (what comes with the opening may be a backlog), the car passes.
+    // again (what comes with the opening may be a backlog), the car passes. One time does not tell
+    // the new clock; the next one, 30 s on, does.
     Advance(200);
-    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    Sent(TRobiLapSimulator::Passing(7, 3000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Rows();
     Advance(30000);
-    sim.Send(TRobiLapSimulator::Passing(7, 33000, 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
-    EXPECT_EQ(host.Passings()[2].Time, 30000u + 21201u); // the real time between the two passings
-    EXPECT_EQ(host.Passings()[3].Time, 30000u + 21201u + 30000u);
+    Sent(TRobiLapSimulator::Passing(7, 33000, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Counted().size() == 4; })) << Rows();
+    const std::vector<quint32> counted = Counted();
+    EXPECT_EQ(counted[2], 30000u + 21201u) << Rows(); // the real time between the two passings
+    EXPECT_EQ(counted[3], 30000u + 21201u + 30000u) << Rows();
     EXPECT_EQ(host.CountNotices("T30200 T16532"), 1);
 }
 
@@ -518,10 +584,10 @@ TEST_F(RobiLapComTest, ReplugMidHeatWithARestartedClockContinuesTheHeatsTimes) {
 TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArrival) {
     StartOnline();
     host.State = 5;
-    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     Advance(30000);
-    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     // The heartbeat's silence may call the decoder offline before the pull was seen: wait for both.
     sim.Unplug();
@@ -534,19 +600,22 @@ TEST_F(RobiLapComTest, ReplugPassingWaitingForItsConfirmationIsTimedFromItsArriv
     // again, before its identification, while the link waits for a quiet line or the next frame to
     // confirm it.
     Advance(200);
-    sim.Send(TRobiLapSimulator::Passing(7, 3000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 3000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] {
         return decoder->Link().Buffered() == TRobiLap_Protocol::kLenPassing || host.PassingCount() == 3;
     })) << Trace();
     Advance(350);
-    sim.Send(TRobiLapSimulator::Identification(4711));
+    Sent(TRobiLapSimulator::Identification(4711));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; })) << Trace();
-    EXPECT_EQ(host.Passings()[2].Time, 30000u + 20200u) // the real time since the last passing
-        << host.LogLines().join('\n').toStdString();
+    // One time of the new clock does not tell it: the next one, 5 s on, does.
     Advance(5000);
-    sim.Send(TRobiLapSimulator::Passing(7, 8350, 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
-    EXPECT_EQ(host.Passings()[3].Time - host.Passings()[2].Time, 5350u);
+    Sent(TRobiLapSimulator::Passing(7, 8350, 1, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Counted().size() == 4; })) << Rows();
+    const std::vector<quint32> counted = Counted();
+    EXPECT_EQ(counted[2], 30000u + 20200u) // the real time since the last passing
+        << Rows() << "\n"
+        << host.LogLines().join('\n').toStdString();
+    EXPECT_EQ(counted[3] - counted[2], 5350u) << Rows();
 }
 
 // Every passing the device sends is one row with its device's time, however the line brings it:
@@ -567,8 +636,10 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
     StartOnline();
     int resets = 0;
     for (const Case& c : cases) {
+        // As the race manager starts a heat: its zero, then the device's clock reset.
         host.State = 0;
         const qint64 zero = clock.SteadyMs();
+        decoder->MarkHeatStart(zero);
         ASSERT_TRUE(decoder->ResetDecoderTime()) << c.Name;
         ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == resets + 1 && !decoder->ClockResetPending(); }))
             << c.Name;
@@ -605,22 +676,31 @@ TEST_F(RobiLapComTest, PassingsCountWithTheDevicesTimesHoweverTheLineBringsThem)
                     << c.Name << " at " << e.HeatMs << ": " << Trace();
             }
             if (e.Car == 0) {
-                sim.Send(TRobiLapSimulator::Identification(4711));
+                ASSERT_NO_FATAL_FAILURE(Sent(TRobiLapSimulator::Identification(4711)));
                 continue;
             }
             const int count = host.PassingCount();
-            sim.Send(TRobiLapSimulator::Passing(quint32(e.Car), quint32(e.HeatMs), 1, 1));
-            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << c.Name << " at " << e.HeatMs;
+            ASSERT_NO_FATAL_FAILURE(Sent(TRobiLapSimulator::Passing(quint32(e.Car), quint32(e.HeatMs), 1, 1)));
+            ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() > count; })) << c.Name << " at " << e.HeatMs;
             sent.push_back(e);
         }
-        const std::vector<TDecoderPassing> passings = host.Passings();
-        ASSERT_EQ(passings.size(), size_t(before) + sent.size()) << c.Name;
-        for (size_t i = 0; i < sent.size(); ++i) {
-            const TDecoderPassing& p = passings[size_t(before) + i];
-            EXPECT_EQ(p.TxNr, QString::number(sent[i].Car)) << c.Name;
-            EXPECT_FALSE(p.Stale) << c.Name << " at " << sent[i].HeatMs;
-            EXPECT_EQ(p.Time, quint32(sent[i].HeatMs)) << c.Name << " at " << sent[i].HeatMs;
-        }
+        // The heat ends: what still waits is decided.
+        decoder->DecideWaitingTimes();
+        // One counted row per passing sent, with the device's time; held ones count by a row of
+        // their own after their stale one.
+        std::multiset<std::pair<QString, quint32>> expected;
+        for (const TEvent& e : sent)
+            expected.insert({QString::number(e.Car), quint32(e.HeatMs)});
+        const auto counted = [&] {
+            std::multiset<std::pair<QString, quint32>> rows;
+            const std::vector<TDecoderPassing> passings = host.Passings();
+            for (size_t i = size_t(before); i < passings.size(); ++i)
+                if (!passings[i].Stale)
+                    rows.insert({passings[i].TxNr, passings[i].Time});
+            return rows;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return counted().size() >= expected.size(); })) << c.Name << ": " << Rows();
+        EXPECT_TRUE(counted() == expected) << c.Name << ": " << Rows();
         for (const char* notice : {"T30200 T16532", "T33000 T16532"})
             EXPECT_EQ(host.CountNotices(notice), 0) << c.Name << ": " << notice;
         Advance(1000);
@@ -665,10 +745,10 @@ TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRu
     sim.AnswerStatus = false;
     ASSERT_TRUE(decoder->Connect());
     EXPECT_FALSE(decoder->InitDecoder());
+    EXPECT_TRUE(decoder->PortOpen()); // kept open for the thread's tries
     Advance(1500);
     const qint64 start = clock.SteadyMs();
-    decoder->MarkHeatStart(); // as the manager does; its reset request finds no connection
-    EXPECT_FALSE(decoder->Connected());
+    decoder->MarkHeatStart(); // the heat starts while the thread still tries
     host.State = 5;
     sim.AnswerStatus = true;
     Advance(6001);
@@ -676,12 +756,12 @@ TEST_F(RobiLapComTest, DeviceTakenUpAfterAFailedStartHasItsClockResetWithinTheRu
     ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; })) << Trace();
     const qint64 reset = clock.SteadyMs(); // the device's clock reads 0 from here
     // Its heartbeat also confirms the reset's answer, held for it.
-    sim.Send(TRobiLapSimulator::Identification(3));
+    Sent(TRobiLapSimulator::Identification(3));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && !decoder->ClockResetPending(); })) << Trace();
     for (const qint64 after : {2500, 7400}) {
         Advance(reset + after - clock.SteadyMs());
         const int count = host.PassingCount();
-        sim.Send(TRobiLapSimulator::Passing(21, quint32(after), 1, 1));
+        Sent(TRobiLapSimulator::Passing(21, quint32(after), 1, 1));
         ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; })) << Trace();
         EXPECT_FALSE(host.Passings().back().Stale);
         EXPECT_EQ(host.Passings().back().Time, quint32(clock.SteadyMs() - start));
@@ -733,16 +813,19 @@ void ReplugBehindASilentTerminal(RobiLapComTest& t, TSilentTerminal& silent) {
 TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsTimes) {
     StartOnline();
     host.State = 5;
-    sim.Send(TRobiLapSimulator::Passing(7, 100000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 100000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     Advance(30000);
     const qint64 second = clock.SteadyMs();
-    sim.Send(TRobiLapSimulator::Passing(7, 130000, 1, 1));
+    Sent(TRobiLapSimulator::Passing(7, 130000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
     ASSERT_EQ(host.Passings()[1].Time, 30000u);
     TSilentTerminal silent;
     ASSERT_NO_FATAL_FAILURE(ReplugBehindASilentTerminal(*this, silent));
     const qint64 plugged = clock.SteadyMs(); // the device's clock reads 0
+    // What the device sends from here on waits in its terminal until the program reads it there.
+    const qint64 taken = decoder->Link().ReceivedBytes();
+    qint64 backlog = 0;
     // Each turn a car passes on time with the heartbeat; until the reopening they wait.
     std::vector<std::pair<QString, qint64>> passed; // transponder, steady moment
     for (int turn = 0; turn < 6 && !decoder->Online(); ++turn) {
@@ -750,16 +833,20 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
         ASSERT_TRUE(WaitUntil([&] { return decoder->Link().LastTick() >= clock.SteadyMs(); })) << Trace();
         const quint32 tx = quint32(20 + turn);
         passed.emplace_back(QString::number(tx), clock.SteadyMs());
-        sim.Send(TRobiLapSimulator::Passing(tx, quint32(clock.SteadyMs() - plugged), 1, 1));
-        sim.Send(TRobiLapSimulator::Identification(4711));
+        const QByteArray bytes = TRobiLapSimulator::Passing(tx, quint32(clock.SteadyMs() - plugged), 1, 1) +
+                                 TRobiLapSimulator::Identification(4711);
+        sim.Send(bytes);
+        backlog += bytes.size();
         WaitUntil([&] { return decoder->Online(); }, 300);
     }
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << Trace();
     ASSERT_GE(passed.size(), 2u) << "nothing waited for the reopening";
+    // The whole backlog is read and stamped before the clock moves on.
+    ASSERT_TRUE(sim.WaitTaken(8000, [&] { return decoder->Link().ReceivedBytes() >= taken + backlog; })) << Trace();
     // One more passing after the backlog tells the clock of what was held.
     Advance(1000);
     passed.emplace_back(QStringLiteral("30"), clock.SteadyMs());
-    sim.Send(TRobiLapSimulator::Passing(30, quint32(clock.SteadyMs() - plugged), 1, 1));
+    Sent(TRobiLapSimulator::Passing(30, quint32(clock.SteadyMs() - plugged), 1, 1));
     ASSERT_TRUE(WaitUntil([&] {
         return std::all_of(passed.begin(), passed.end(), [&](const auto& p) {
             const auto all = host.Passings();
@@ -779,7 +866,8 @@ TEST_F(RobiLapComTest, BacklogFoundByReopeningASilentPortByItsNameKeepsTheHeatsT
 TEST_F(RobiLapComTest, SilentPortIsOpenedAgainByItsNameUntilTheDeviceSpeaks) {
     StartOnline();
     TSilentTerminal silent;
-    ASSERT_NO_FATAL_FAILURE(ReplugBehindASilentTerminal(*this, silent)); // the device on a new terminal under the same name
+    ASSERT_NO_FATAL_FAILURE(
+        ReplugBehindASilentTerminal(*this, silent)); // the device on a new terminal under the same name
     sim.Send(TRobiLapSimulator::Identification(4711));
     // The device's heartbeat comes every few seconds; none reaches the silent port.
     for (int turn = 0; turn < 4 && !decoder->Online(); ++turn) {

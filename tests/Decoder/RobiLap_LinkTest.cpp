@@ -135,22 +135,28 @@ TEST_F(RobiLapLinkTest, PassingAmidLongNoiseCountsWhenItsTimeFitsTheDecoderClock
     EXPECT_EQ(host.PassingCount(), 21);
 }
 
-// Before its first synchronisation the link holds what comes; the start parses it, it does not
-// throw it away.
-TEST(RobiLapLinkStartTest, BytesBeforeTheFirstSynchronisationAreParsedAtIt) {
+// Before its first synchronisation the link parses what comes as it arrives; a frame that nothing
+// behind it confirms yet is held, and the start takes it: nothing that came before is thrown away.
+TEST(RobiLapLinkStartTest, BytesBeforeTheFirstSynchronisationAreParsedAsTheyArrive) {
     TFakeClock clock;
     TClockScope scope{clock};
     TFakeDecoderHost host;
     TFramingRobiLap decoder{host};
     decoder.Link().Receive(QByteArray("\x20\x00", 2) + TRobiLapSimulator::Passing(3, 300, 1, 1) +
                            TRobiLapSimulator::Identification(5));
-    EXPECT_EQ(host.PassingCount(), 0);
-    EXPECT_EQ(decoder.Link().Buffered(), 26);
-    EXPECT_TRUE(decoder.Link().Synchronise([](int) {}));
     ASSERT_EQ(host.PassingCount(), 1);
     EXPECT_EQ(host.Passings()[0].TxNr, "3");
     EXPECT_EQ(decoder.DecoderID(), 5u);
     EXPECT_EQ(decoder.Link().DroppedBytes(), 2);
+    EXPECT_EQ(decoder.Link().Buffered(), 0);
+    // Its time far off the clock the first passing showed: only what follows can confirm it.
+    decoder.Link().Receive(QByteArray("\x20", 1) + TRobiLapSimulator::Passing(4, 900000, 1, 1));
+    EXPECT_EQ(host.PassingCount(), 1);
+    EXPECT_EQ(decoder.Link().Buffered(), TRobiLap_Protocol::kLenPassing);
+    EXPECT_TRUE(decoder.Link().Synchronise([](int) {}));
+    ASSERT_EQ(host.PassingCount(), 2);
+    EXPECT_EQ(host.Passings()[1].TxNr, "4");
+    EXPECT_EQ(decoder.Link().DroppedBytes(), 3);
     EXPECT_EQ(decoder.Link().Buffered(), 0);
 }
 
@@ -272,6 +278,6 @@ TEST_F(RobiLapLinkTest, PassingAmidNoiseCountsOnTheClockThatFramesInStepShowed) 
     decoder.Link().Receive(TRobiLapSimulator::Passing(3, 1100, 1, 1));
     clock.Advance(3000);
     Feed(Noise(300) + TRobiLapSimulator::Passing(4, 4100, 1, 1) + Noise(300));
-    EXPECT_EQ(Passings(), (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1100, 1, 1) + ' ' + Expected(4, 4100, 1, 1))
-                              .toStdString());
+    EXPECT_EQ(Passings(),
+              (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1100, 1, 1) + ' ' + Expected(4, 4100, 1, 1)).toStdString());
 }

@@ -1,9 +1,13 @@
 #include "PtyDevice.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,6 +66,27 @@ void TPtyDevice::Unplug() {
         ::close(FMaster);
     FSlave = -1;
     FMaster = -1;
+}
+
+bool TPtyDevice::WaitTaken(int boundMs, const std::function<bool()>& taken) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto queued = [this] {
+        int n = 0;
+        return FSlave >= 0 && ::ioctl(FSlave, FIONREAD, &n) == 0 ? n : -1;
+    };
+    while (queued() != 0 || (taken && !taken())) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    if (!taken) {
+        // The reader emptied the queue; its stamp follows within microseconds, unless the
+        // scheduler takes it away in between.
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 unsigned TPtyDevice::LineControlFlags() const {

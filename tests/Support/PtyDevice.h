@@ -30,6 +30,11 @@ public:
     unsigned LineInputFlags() const;
 
     void Send(const QByteArray& bytes) { Output(bytes); }
+    // Waits until the host read everything sent to the pseudo-terminal (the slave's input queue is
+    // empty) and then until taken holds: the program's count of what it read and stamped, when it
+    // keeps one; without it a short grace lets the reader finish the stamp. A test moves its fake
+    // clock only after this. False when the bound (real ms) passed first: no one reads the port.
+    bool WaitTaken(int boundMs = 8000, const std::function<bool()>& taken = {});
     // Reads what the host sent without running the event loop.
     void ReadPending() { ReadMaster(); }
     // Bytes from the host, from any transport; recorded, then handed to the device.

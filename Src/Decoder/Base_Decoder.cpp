@@ -164,6 +164,7 @@ void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
         } else {
             // The first clock without a heat: the base is taken from its times.
             FBaseClock = change.To.Id;
+            FBaseOffset = change.To.Offset;
             continue;
         }
         FBaseOffset = change.To.Offset;

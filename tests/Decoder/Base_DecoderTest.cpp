@@ -583,7 +583,6 @@ TEST_F(BaseDecoderTest, ClockResetJudgesTimesByTheirMoment) {
 // zero, taken half a second later) tells nothing of that clock's drift: the reset's clock counts
 // from the heat's zero.
 TEST_F(BaseDecoderTest, PassingInFlightAtTheResetShiftsNoTimeOfTheResetClock) {
-    GTEST_SKIP() << "the late passing is read as drift of the old clock and the heat's base moves by 457 ms";
     TResettingDecoder d(host);
     d.Config = &config;
     host.State = 5;

@@ -369,22 +369,24 @@ TEST_F(DecoderManagerTest, HeatStartedWhileAnAmb20StartsIsTimedFromTheHeatsStart
     manager->ResetDecoderTime();
     const qint64 start = clock.SteadyMs();
     const auto at = [&](qint64 heatMs) { clock.Advance(start + heatMs - clock.SteadyMs()); };
+    // Each passing is read before the clock moves on; the first one waits for a second time of
+    // the device's clock to tell it.
     at(2000);
     device.Send(TAmb20Simulator::Passing("01", dayMs + 2000, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.RowCount() == 1; }));
     at(3500); // the decoder's own start sends its reset now
     ASSERT_TRUE(manager->WaitIdle());
     at(3600);
     device.Send(TAmb20Simulator::Passing("02", dayMs + 3600, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.RowCount() == 2; }));
     at(19000);
     device.Send(TAmb20Simulator::Passing("01", dayMs + 19000, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
-    const auto passings = host.Passings();
-    const QList<quint32> expected = {2000, 3600, 19000};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(passings[i].Stale) << i;
-        EXPECT_EQ(passings[i].Time, expected[i]) << i;
+    ASSERT_TRUE(WaitUntil([&] { return AllCounted(host.Rows(), 3); }));
+    const std::vector<TPassingRow> rows = host.Rows();
+    const quint32 expected[] = {2000, 3600, 19000};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(rows[i].Likeliest) << i;
+        EXPECT_EQ(rows[i].Time, expected[i]) << i;
     }
 }
 

@@ -246,15 +246,17 @@ TEST_F(AmbRC3NetTest, ReconnectAsksForTheTimeAndTheNewClockKeepsTheHeatsTimes) {
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Handled() > handled; }));
     host.State = 5;
     quint32 seq = 1;
-    const auto passes = [&](qint64 passedAt, quint32 expected) {
-        const int count = host.PassingCount();
+    // A passing the decoder read; a time it holds is counted once later ones tell the clock.
+    std::vector<quint32> expected;
+    const auto passes = [&](qint64 passedAt, quint32 heatMs) {
+        const size_t rows = host.Rows().size();
         sim.Send(TSim::Passing(seq++, 4711, (passedAt - zero) * 1000, 90, 4));
-        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == count + 1; }));
-        EXPECT_FALSE(host.Passings().back().Stale);
-        EXPECT_EQ(host.Passings().back().Time, expected);
+        expected.push_back(heatMs);
+        return WaitUntil([&] { return host.Rows().size() == rows + 1; });
     };
+    const size_t before = host.Rows().size();
     clock.Advance(1500);
-    passes(clock.SteadyMs(), 1500);
+    ASSERT_TRUE(passes(clock.SteadyMs(), 1500));
     // The device restarts: the connection breaks and is made again at once, and the device answers
     // the time request 2 s later, its clock then reading 700 ms. The clock moves once the decoder
     // connected again: what arrives at the moment of a reconnect came with it.
@@ -265,10 +267,17 @@ TEST_F(AmbRC3NetTest, ReconnectAsksForTheTimeAndTheNewClockKeepsTheHeatsTimes) {
     ASSERT_TRUE(WaitUntil([&] { return sim.TimeRequests == requests + 1; })) << "no time request after the reconnect";
     clock.Advance(2000);
     zero = clock.SteadyMs() - 700;
+    const int answers = decoder->Link().Handled();
     sim.Send(TSim::Time(deviceUs()));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && decoder->Link().Handled() > answers; }));
     // A car passed 400 ms ago; its record comes only now.
-    passes(clock.SteadyMs() - 400, quint32(clock.SteadyMs() - 400 - start));
+    ASSERT_TRUE(passes(clock.SteadyMs() - 400, quint32(clock.SteadyMs() - 400 - start)));
     clock.Advance(5000);
-    passes(clock.SteadyMs(), quint32(clock.SteadyMs() - start));
+    ASSERT_TRUE(passes(clock.SteadyMs(), quint32(clock.SteadyMs() - start)));
+    ASSERT_TRUE(WaitUntil([&] { return AllCounted(host.Rows(), before + expected.size()); }));
+    const std::vector<TPassingRow> rows = host.Rows();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(rows[before + i].Time, expected[i]) << i;
+        EXPECT_FALSE(rows[before + i].Likeliest) << i;
+    }
 }

@@ -266,21 +266,23 @@ TEST_F(AmbRCComTest, PassingsBeforeTheIdentificationAfterAReplugCountAsTheyCome)
     clock.Advance(200);
     const qint64 first = clock.SteadyMs();
     sim.Send(TSim::Passing(1, "2", QByteArray::number(double(first - plugged) / 1000, 'f', 3), 1, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.RowCount() == 3; }));
     clock.Advance(350);
     sim.Send(TSim::Passing(2, "3", QByteArray::number(double(first + 350 - plugged) / 1000, 'f', 3), 1, 1));
-    // The first time on the new clock waits for the second, which settles the clock; both count.
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 5; }));
-    const auto p = host.Passings();
-    EXPECT_EQ(p[2].TxNr, "2");
-    EXPECT_TRUE(p[2].Stale);
-    EXPECT_TRUE(p[3].Recount);
-    EXPECT_EQ(p[3].HoldId, p[2].HoldId);
-    EXPECT_EQ(p[3].Time, quint32(first - zero));
-    EXPECT_EQ(p[4].TxNr, "3");
-    EXPECT_FALSE(p[4].Stale);
-    EXPECT_EQ(p[4].Time, quint32(first + 350 - zero));
-    EXPECT_FALSE(decoder->Online() && decoder->DecoderID() == 0);
+    // The first time on the new clock may wait for the second, which settles the clock; both count.
+    ASSERT_TRUE(WaitUntil([&] { return AllCounted(host.Rows(), 4); }));
+    const std::vector<TPassingRow> rows = host.Rows();
+    EXPECT_EQ(rows[2].Tx, "2");
+    EXPECT_EQ(rows[2].Time, quint32(first - zero));
+    EXPECT_EQ(rows[3].Tx, "3");
+    EXPECT_EQ(rows[3].Time, quint32(first + 350 - zero));
+    EXPECT_FALSE(rows[2].Likeliest);
+    // Heard but not yet identified; the id told later brings nothing more to count.
+    EXPECT_TRUE(decoder->Online());
+    EXPECT_EQ(decoder->DecoderID(), 0u);
+    sim.Send(TSim::Identification(4711));
+    ASSERT_TRUE(WaitUntil([&] { return decoder->DecoderID() == 4711; }));
+    Settle();
+    EXPECT_EQ(host.RowCount(), 4);
     EXPECT_TRUE(host.ErrorLines().isEmpty());
 }
-

@@ -1,6 +1,7 @@
 #include "Core_DecoderManager.h"
 #include "Amb20Simulator.h"
 #include "AmbBinarySimulator.h"
+#include "AmbRC3_NetDecoder.h"
 #include "AmbRCSimulator.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
@@ -369,22 +370,24 @@ TEST_F(DecoderManagerTest, HeatStartedWhileAnAmb20StartsIsTimedFromTheHeatsStart
     manager->ResetDecoderTime();
     const qint64 start = clock.SteadyMs();
     const auto at = [&](qint64 heatMs) { clock.Advance(start + heatMs - clock.SteadyMs()); };
+    // Each passing is read before the clock moves on; the first one waits for a second time of
+    // the device's clock to tell it.
     at(2000);
     device.Send(TAmb20Simulator::Passing("01", dayMs + 2000, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.RowCount() == 1; }));
     at(3500); // the decoder's own start sends its reset now
     ASSERT_TRUE(manager->WaitIdle());
     at(3600);
     device.Send(TAmb20Simulator::Passing("02", dayMs + 3600, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.RowCount() == 2; }));
     at(19000);
     device.Send(TAmb20Simulator::Passing("01", dayMs + 19000, 1));
-    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 3; }));
-    const auto passings = host.Passings();
-    const QList<quint32> expected = {2000, 3600, 19000};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_FALSE(passings[i].Stale) << i;
-        EXPECT_EQ(passings[i].Time, expected[i]) << i;
+    ASSERT_TRUE(WaitUntil([&] { return AllCounted(host.Rows(), 3); }));
+    const std::vector<TPassingRow> rows = host.Rows();
+    const quint32 expected[] = {2000, 3600, 19000};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_FALSE(rows[i].Likeliest) << i;
+        EXPECT_EQ(rows[i].Time, expected[i]) << i;
     }
 }
 
@@ -475,21 +478,23 @@ TEST_F(DecoderManagerTest, DeviceBackOnANewClockCountsFromTheHeatsStartBeforeItA
     ASSERT_NE(decoder, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return decoder->Connected() && decoder->Synchronised(); }));
     ASSERT_FALSE(decoder->Online());
-    const int before = host.PassingCount();
+    // Its first times may wait until its later ones tell its clock; each is read before the
+    // clock moves on.
+    const size_t before = host.Rows().size();
     const qint64 heatMs[] = {12000, 12600, 29000, 29600, 46000, 46600};
     for (size_t i = 0; i < std::size(heatMs); ++i) {
         clock.Advance(heatStart + heatMs[i] - clock.SteadyMs());
         sim.Send(TRobiLapSimulator::Passing(quint32(7 + i % 2), quint32(clock.SteadyMs() - restart), 1, 1));
-        ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == before + int(i) + 1; })) << heatMs[i];
+        ASSERT_TRUE(WaitUntil([&] { return host.Rows().size() == before + i + 1; })) << heatMs[i];
     }
-    const std::vector<TDecoderPassing> passings = host.Passings();
+    ASSERT_TRUE(WaitUntil([&] { return AllCounted(host.Rows(), before + std::size(heatMs)); }));
+    const std::vector<TPassingRow> rows = host.Rows();
     for (size_t i = 0; i < std::size(heatMs); ++i) {
-        const TDecoderPassing& p = passings[size_t(before) + i];
-        EXPECT_FALSE(p.Stale) << heatMs[i];
-        EXPECT_FALSE(p.Recount) << heatMs[i];
-        EXPECT_NEAR(double(p.Time), double(heatMs[i]), 100.0) << heatMs[i];
+        const TPassingRow& row = rows[before + i];
+        EXPECT_EQ(row.Tx, QString::number(7 + i % 2)) << heatMs[i];
+        EXPECT_NEAR(double(row.Time), double(heatMs[i]), 100.0) << heatMs[i];
         if (i >= 2) {
-            EXPECT_EQ(p.Time - passings[size_t(before) + i - 2].Time, 17000u) << heatMs[i];
+            EXPECT_EQ(row.Time - rows[before + i - 2].Time, 17000u) << heatMs[i];
         }
     }
 }
@@ -533,6 +538,11 @@ TEST_F(DecoderManagerTest, OfflineNoticeIsTakenBackWhenTheDecoderIsOnlineAgain) 
     manager->StartDecoder();
     ASSERT_TRUE(manager->WaitIdle());
     ASSERT_TRUE(WaitUntil([&] { return statusTexts.contains(" T16531 : Online"); }));
+    // The start asks for the time twice (its start and its clock reset): both answers are read
+    // before the clock moves on, or a late one would be the device heard after the silence.
+    auto* decoder = dynamic_cast<TAmbRC3_NetDecoder*>(manager->Decoder());
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return device.TimeRequests == 2 && decoder->Link().Handled() == 2; }));
     const QString offline = "T21028 T16531";
     for (int silence = 1; silence <= 2; ++silence) {
         clock.Advance(20001);

@@ -4,6 +4,7 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Decoder.h"
+#include "FakeDecoderHost.h"
 #include "KVX_Group.h"
 #include "Platform_ProgramFolder.h"
 #include "RaceFixture.h"
@@ -19,6 +20,8 @@ namespace {
 // The core's host, noting what it hands on.
 struct TNotingHost : TDecoder_CoreHost {
     std::vector<TDecoderPassing> Passed;
+    std::vector<TPassingRow> Rows() const { return PassingRows(Passed); }
+    bool AllCounted(size_t rows) const { return ::AllCounted(Rows(), rows); }
     void ProcessPassing(const TDecoderPassing& passing) override {
         Passed.push_back(passing);
         TDecoder_CoreHost::ProcessPassing(passing);
@@ -46,6 +49,15 @@ struct TDecoderOnLine {
             return false;
         sim.Send(TRobiLapSimulator::Identification(12));
         return WaitUntil([&] { return decoder.Online(); });
+    }
+
+    // Starts the heat and waits until the device got the clock reset and the decoder read its
+    // answer, when it gives one.
+    bool StartHeat(TRaceFixture& race) {
+        const quint32 frames = decoder.Link().FramesSeen();
+        race.Start();
+        return WaitUntil(
+            [&] { return sim.ResetRequests == 1 && (!sim.AnswerReset || decoder.Link().FramesSeen() > frames); });
     }
 
     // Sends the device's heartbeat and waits until the decoder took it.
@@ -76,20 +88,20 @@ TEST(Decoder_CoreHostTest, PassingsOnTheLineBecomeLapRowsOfTheRunningHeat) {
 
     race.Prepare(60);
     sim.Send(TRobiLapSimulator::Passing(1001, 700000, 5, 90)); // before the start: takes the base
-    ASSERT_TRUE(WaitUntil([&] { return decoder.TimeBase() == 700000; }));
-    race.Start(); // resets the device clock through the hook
-    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return decoder.TimeBase() == 700000 && host.Passed.size() == 1; }));
+    ASSERT_TRUE(line.StartHeat(race)); // resets the device clock through the hook
     // The passings come as the device's clock reads them.
-    race.Clock().Advance(2300);
+    race.Clock().Advance(2500);
     sim.Send(TRobiLapSimulator::Passing(1001, 2000, 5, 90) + TRobiLapSimulator::Passing(1002, 2500, 4, 80));
-    ASSERT_TRUE(WaitUntil([&] { return host.Passed.size() == 3; }));
-    race.Clock().Advance(29700);
+    ASSERT_TRUE(WaitUntil([&] { return host.AllCounted(3); }));
+    race.Clock().Advance(29500);
     sim.Send(TRobiLapSimulator::Passing(1001, 32000, 5, 90));
-    ASSERT_TRUE(WaitUntil([&] { return host.Passed.size() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return host.AllCounted(4); }));
     // Counted from the clock reset, not read as 0 against the base of the old clock.
     const quint32 times[] = {700000, 2000, 2500, 32000};
+    const std::vector<TPassingRow> rows = host.Rows();
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(host.Passed[size_t(i)].Time, times[i]) << i;
+        EXPECT_EQ(rows[size_t(i)].Time, times[i]) << i;
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1002' AND seq_nr = 3"), 1);
     EXPECT_GE(race.Count("SELECT COUNT(*) FROM laps WHERE AMBID_Source = 2 AND tx_nr = '1001'"), 2);
 }
@@ -105,25 +117,29 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     TRobiLapSimulator& sim = line.sim;
     TRobiLap_ComDecoder& decoder = line.decoder;
     race.Prepare(600);
-    race.Start();
-    ASSERT_TRUE(WaitUntil([&] { return sim.ResetRequests == 1; }));
+    ASSERT_TRUE(line.StartHeat(race));
 
-    quint32 deviceMs = 1000;
-    int sent = 0;
+    // The device keeps its clock through the replug: its time is the heat's time.
+    qint64 heatMs = 0;
+    size_t sent = 0;
+    std::vector<quint32> deviceTimes;
     const auto sendRound = [&] {
-        // Sent as the device's clock reads the last of them.
-        race.Clock().Advance(1200);
+        // Sent as the device's clock reads the last of them; taken before the clock moves on.
+        heatMs += 1200;
+        race.AdvanceTo(heatMs);
         QByteArray bytes;
+        quint32 deviceMs = quint32(heatMs) - 800;
         for (quint32 tx : {1001u, 1002u, 1003u}) {
             bytes += TRobiLapSimulator::Passing(tx, deviceMs, 5, 90);
+            deviceTimes.push_back(deviceMs);
             deviceMs += 400;
             ++sent;
         }
         sim.Send(bytes);
+        return WaitUntil([&] { return host.Rows().size() == sent; });
     };
     for (int round = 0; round < 3; ++round)
-        sendRound();
-    ASSERT_TRUE(WaitUntil([&] { return int(host.Passed.size()) == sent; }));
+        ASSERT_TRUE(sendRound());
 
     sim.Unplug();
     ASSERT_TRUE(WaitUntil([&] { return !decoder.Online() && !decoder.Connected(); }));
@@ -133,10 +149,15 @@ TEST(Decoder_CoreHostTest, ReplugMidHeatCountsEveryPassingSentWhileOnline) {
     ASSERT_TRUE(WaitUntil([&] { return decoder.Connected() && decoder.Synchronised(); }));
     sim.Send(TRobiLapSimulator::Identification(12));
     ASSERT_TRUE(WaitUntil([&] { return decoder.Online(); }));
+    heatMs += 2002; // the replug's time on the device's clock
     for (int round = 0; round < 3; ++round)
-        sendRound();
-    ASSERT_TRUE(WaitUntil([&] { return int(host.Passed.size()) == sent; }));
-    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {race.Group()->Key}), sent);
+        ASSERT_TRUE(sendRound());
+    ASSERT_TRUE(WaitUntil([&] { return host.AllCounted(sent); }));
+    // Each at its time on the device's clock, which ran on through the replug.
+    const std::vector<TPassingRow> rows = host.Rows();
+    for (size_t i = 0; i < sent; ++i)
+        EXPECT_EQ(rows[i].Time, deviceTimes[i]) << i;
+    EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE group_id = ?", {race.Group()->Key}), qint64(sent));
     for (const char* tx : {"1001", "1002", "1003"})
         EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = ?", {tx}), 6) << tx;
 }
@@ -153,9 +174,9 @@ void PassOnLine(TRaceFixture& race, TDecoderOnLine& line, quint32 tx, quint32 de
     }
     race.AdvanceTo(heatMs);
     line.heardAtMs = heatMs;
-    const size_t before = line.host.Passed.size();
+    const size_t before = line.host.Rows().size();
     line.sim.Send(TRobiLapSimulator::Identification(12) + TRobiLapSimulator::Passing(tx, deviceMs, 5, 90));
-    ASSERT_TRUE(WaitUntil([&] { return line.host.Passed.size() == before + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return line.host.Rows().size() == before + 1; }));
 }
 } // namespace
 
@@ -169,15 +190,17 @@ TEST(Decoder_CoreHostTest, OldClockPassingBeforeTheResetAnswerChangesNoLap) {
     line.sim.Send(TRobiLapSimulator::Passing(1001, 700000, 5, 90));
     ASSERT_TRUE(WaitUntil([&] { return line.decoder.TimeBase() == 700000 && line.host.Passed.size() == 1; }));
     line.sim.AnswerReset = false;
-    race.Start();
-    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
-    PassOnLine(race, line, 1001, 760000, 100);
+    ASSERT_TRUE(line.StartHeat(race));
+    // Timed on the old clock 50 ms before the start, read 100 ms after it.
+    PassOnLine(race, line, 1001, 699950, 100);
+    const quint32 frames = line.decoder.Link().FramesSeen();
     line.sim.Send(TRobiLapSimulator::Answer(0x82, 0));
+    ASSERT_TRUE(WaitUntil([&] { return line.decoder.Link().FramesSeen() == frames + 1; }));
     PassOnLine(race, line, 1001, 2000, 2000);
     PassOnLine(race, line, 1001, 11070, 11070);
     PassOnLine(race, line, 1001, 20140, 20140);
 
-    EXPECT_TRUE(line.host.Passed[1].Stale);
+    EXPECT_FALSE(line.host.Rows()[1].Counted);
     const TCore_RaceResults* results = race.Results("1001");
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->Laps, 2u);
@@ -194,8 +217,7 @@ TEST(Decoder_CoreHostTest, LoneStalePassingMidHeatChangesNothingButItsRow) {
     TDecoderOnLine line(race);
     ASSERT_TRUE(line.StartOnline());
     race.Prepare(300);
-    race.Start();
-    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
+    ASSERT_TRUE(line.StartHeat(race));
     struct TPass {
         quint32 Tx;
         quint32 DeviceMs;
@@ -209,7 +231,7 @@ TEST(Decoder_CoreHostTest, LoneStalePassingMidHeatChangesNothingButItsRow) {
     for (const TPass& p : passes)
         PassOnLine(race, line, p.Tx, p.DeviceMs, p.HeatMs);
 
-    EXPECT_TRUE(line.host.Passed[4].Stale);
+    EXPECT_FALSE(line.host.Rows()[4].Counted);
     const struct {
         const char* Tx;
         quint32 Best, Total;
@@ -222,7 +244,7 @@ TEST(Decoder_CoreHostTest, LoneStalePassingMidHeatChangesNothingButItsRow) {
         EXPECT_EQ(results->TotalTime.Value(), e.Total) << e.Tx;
     }
     EXPECT_EQ(race.Count("SELECT COUNT(*) FROM laps WHERE tx_nr = '1002' AND valid_lap = 0"), 2);
-    EXPECT_EQ(line.host.Passed.size(), 9u);
+    EXPECT_EQ(line.host.Rows().size(), 9u);
 }
 
 // What the decoders write to the main log: the clock model's findings as information, what went
@@ -233,8 +255,7 @@ TEST(Decoder_CoreHostTest, DecoderLinesReachTheMainLogAsInformationOrError) {
     TDecoderOnLine line(race);
     ASSERT_TRUE(line.StartOnline());
     race.Prepare(300);
-    race.Start();
-    ASSERT_TRUE(WaitUntil([&] { return line.sim.ResetRequests == 1; }));
+    ASSERT_TRUE(line.StartHeat(race));
     PassOnLine(race, line, 1001, 2000, 2000);
     PassOnLine(race, line, 1001, 12000, 12000);
     race.AdvanceTo(14000);

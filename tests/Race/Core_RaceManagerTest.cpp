@@ -27,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlRecord>
 #include <QThread>
@@ -1076,52 +1077,97 @@ TEST(Core_RaceManagerTest, CountedLapsAndTheClockReachTheBlackboard) {
     EXPECT_EQ(race.Board().RecordCount(), 3);
 }
 
-// A decoder without a device: only its hand-over is used.
-class TNoDeviceDecoder : public TBase_Decoder {
+// A decoder without a device whose own thread hands over its passings, then rests until stopped.
+class THandingDecoder : public TBase_Decoder {
 public:
     using TBase_Decoder::TBase_Decoder;
     bool Connect() override { return true; }
     bool Disconnect() override { return true; }
     bool InitDecoder() override { return true; }
     bool ResetDecoderTime() override { return true; }
+
+    std::vector<TDecoderPassing> ToHand; // set before start
+    std::atomic<int> Handed{0};
+
+protected:
+    void Execute() override {
+        for (const TDecoderPassing& p : ToHand) {
+            HandOverPassing(p);
+            ++Handed;
+        }
+        while (!Terminated())
+            Rest(1000);
+    }
 };
 
-// Passings reach the heat only through the decoders' hand-over: the decoder thread waits for
-// the window thread; stopping the decoder releases it at once, and the passing still counts.
-TEST(Core_RaceManagerTest, HandOverWaitsForTheWindowThreadAndNeverBlocksAStop) {
+// The core's host, noting the order in which passings reach the race logic.
+struct TOrderHost : TDecoder_CoreHost {
+    std::vector<std::pair<QString, quint32>> Taken;
+    void ProcessPassing(const TDecoderPassing& passing) override {
+        Taken.emplace_back(passing.TxNr, passing.Time);
+        TDecoder_CoreHost::ProcessPassing(passing);
+    }
+};
+
+TDecoderPassing PassingOf(const QString& transponder, quint32 time) {
+    TDecoderPassing passing;
+    passing.TxNr = transponder;
+    passing.Time = time;
+    return passing;
+}
+
+// Passings reach the heat only through the decoders' hand-over, which never waits for the window
+// thread: decoder threads hand over while the window thread is busy, a stop never blocks, and
+// every passing handed over reaches the heat once, in the order its decoder handed it over, even
+// after the decoder is gone.
+TEST(Core_RaceManagerTest, HandOverNeverBlocksAStopAndLosesOrReordersNoPassing) {
     TRaceFixture race;
     race.Prepare();
     race.Start();
-    TDecoder_CoreHost host;
-    TNoDeviceDecoder decoder(host);
-    TNoDeviceDecoder running(host);
-    std::atomic<int> returned{0};
-    const auto handOver = [&](TNoDeviceDecoder& decoder, const QString& transponder, quint32 time) {
-        return std::thread([&decoder, &returned, transponder, time] {
-            TDecoderPassing passing;
-            passing.TxNr = transponder;
-            passing.Time = time;
-            decoder.HandOverPassing(passing);
-            ++returned;
-        });
-    };
-    std::thread first = handOver(decoder, "1001", 1000);
-    // The window thread is busy (no event loop runs): stopping must free the decoder thread.
-    QThread::msleep(50);
-    EXPECT_EQ(returned.load(), 0);
-    decoder.Stop();
-    first.join();
-    EXPECT_EQ(returned.load(), 1);
-    EXPECT_EQ(race.Results("1001")->PassingCount(), 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(race.Results("1001")->PassingCount(), 1);
+    race.AdvanceTo(40000);
+    TOrderHost host;
+    auto stopped = std::make_unique<THandingDecoder>(host);
+    THandingDecoder running(host);
+    const quint32 times[] = {1000, 11000, 21000, 31000};
+    for (const quint32 t : times) {
+        stopped->ToHand.push_back(PassingOf("1001", t));
+        running.ToHand.push_back(PassingOf("1002", t + 500));
+    }
+    const int count = int(std::size(times));
+    stopped->start();
+    running.start();
+    // The window thread runs no event loop meanwhile: both threads are done all the same.
+    QElapsedTimer waited;
+    waited.start();
+    while ((stopped->Handed < count || running.Handed < count) && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_EQ(stopped->Handed.load(), count);
+    ASSERT_EQ(running.Handed.load(), count);
+    EXPECT_TRUE(host.Taken.empty());
 
-    std::thread second = handOver(running, "1002", 2000);
-    while (returned.load() != 2)
+    // A stop with its passings still queued returns at once; the decoder may even be gone.
+    QElapsedTimer stopping;
+    stopping.start();
+    stopped->Stop();
+    EXPECT_LT(stopping.elapsed(), 500);
+    stopped.reset();
+    // What the window thread hands over itself comes after what its decoder queued before.
+    running.HandOverPassing(PassingOf("1002", 39500));
+
+    waited.restart();
+    while (host.Taken.size() < size_t(2 * count + 1) && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    second.join();
-    EXPECT_EQ(race.Results("1002")->PassingCount(), 1);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr = '1002'"), 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.Taken.size(), size_t(2 * count + 1));
+    std::map<QString, std::vector<quint32>> taken;
+    for (const auto& [transponder, time] : host.Taken)
+        taken[transponder].push_back(time);
+    EXPECT_EQ(taken["1001"], std::vector<quint32>({1000, 11000, 21000, 31000}));
+    EXPECT_EQ(taken["1002"], std::vector<quint32>({1500, 11500, 21500, 31500, 39500}));
+    EXPECT_EQ(race.Results("1001")->PassingCount(), count);
+    EXPECT_EQ(race.Results("1002")->PassingCount(), count + 1);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE tx_nr IN ('1001', '1002')"), 2 * count + 1);
+    running.Stop();
 }
 
 } // namespace

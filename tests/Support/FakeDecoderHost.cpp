@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
+#include <map>
 
 void TFakeCommLog::WriteData(const QByteArray& bytes, int mode, int kind) {
     QMutexLocker lock(&Lock);
@@ -43,6 +45,27 @@ void TFakeDecoderHost::Withdraw(const QString& title, const QString& text) {
     for (TFakeNotice& n : FNotices)
         if (n.Title == title && n.Text == text)
             n.Open = false;
+}
+
+std::vector<TPassingRow> PassingRows(const std::vector<TDecoderPassing>& passings) {
+    std::vector<TPassingRow> rows;
+    std::map<quint32, size_t> held;
+    for (const TDecoderPassing& p : passings) {
+        const auto it = p.Recount ? held.find(p.HoldId) : held.end();
+        if (it != held.end()) {
+            rows[it->second] = {p.TxNr, p.Time, true, p.Likeliest};
+            continue;
+        }
+        if (p.HoldId != 0)
+            held[p.HoldId] = rows.size();
+        rows.push_back({p.TxNr, p.Time, !p.Stale, false});
+    }
+    return rows;
+}
+
+bool AllCounted(const std::vector<TPassingRow>& rows, size_t count) {
+    return rows.size() == count &&
+           std::all_of(rows.begin(), rows.end(), [](const TPassingRow& r) { return r.Counted; });
 }
 
 TDecoderCommLog* TFakeDecoderHost::CreateCommLog(const QString& folder) {

@@ -20,6 +20,18 @@ struct TFakeNotice {
     bool Open = true;
 };
 
+// One passing of the device as the race logic holds it: a recount rewrites the row of the passing
+// held before under its id.
+struct TPassingRow {
+    QString Tx;
+    quint32 Time = 0;
+    bool Counted = false;
+    bool Likeliest = false; // counted by the likeliest reading of the device's times
+};
+std::vector<TPassingRow> PassingRows(const std::vector<TDecoderPassing>& passings);
+// Every row there is, and each counted.
+bool AllCounted(const std::vector<TPassingRow>& rows, size_t count);
+
 class TFakeCommLog : public TDecoderCommLog {
 public:
     explicit TFakeCommLog(const QString& folder) : Folder(folder) {}
@@ -54,6 +66,8 @@ public:
     void CloseNotices();
     std::vector<TDecoderPassing> Passings() const;
     int PassingCount() const;
+    std::vector<TPassingRow> Rows() const { return PassingRows(Passings()); }
+    int RowCount() const { return int(Rows().size()); }
     QStringList LogFolders() const;
 
     std::atomic<quint8> State{5};

@@ -139,7 +139,7 @@ qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
     return t - (base != FBases.end() ? base->second : FTimeBase);
 }
 
-void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
+void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
         const std::optional<qint64> zero = FClock.Zero();
         if (FBaseClock != 0) {
@@ -175,12 +175,17 @@ void TBase_Decoder::Take(const TDecoder_Clock::TResult& c) {
     }
     // A held passing may still be on its way to its hand-over: its count waits for it there.
     const quint32 generation = FClockGeneration->load();
-    for (const TDecoder_Clock::TDecision& d : c.Decided) {
+    for (TDecoder_Clock::TDecision& d : c.Decided) {
         const qint64 relative = PassingTime(d.Time, d.Clock);
-        if (d.Counts && relative > 0 && relative <= qint64(kMaxRelative))
+        if (d.Counts && relative > 0 && relative <= qint64(kMaxRelative)) {
             FRecounts.push_back({d.HoldId, quint32(relative), generation, d.Forced});
-        else
-            FHeldPassings.erase(d.HoldId);
+            continue;
+        }
+        if (d.Counts && relative <= 0 && FClock.Zero()) {
+            d.Counts = false;
+            d.Early = true;
+        }
+        FHeldPassings.erase(d.HoldId);
     }
 }
 
@@ -193,6 +198,7 @@ TBase_Decoder::TRelation TBase_Decoder::Relate(qint64 t, quint8 state, qint64 ar
         if (r.Clock.Verdict != TDecoder_Clock::TResult::vCounts) {
             r.Stale = true;
             r.HoldId = r.Clock.Verdict == TDecoder_Clock::TResult::vWaits ? r.Clock.HoldId : 0;
+            r.BeforeZero = r.Clock.Verdict == TDecoder_Clock::TResult::vEarly;
             return r;
         }
         clock = r.Clock.Clock;
@@ -228,7 +234,7 @@ quint32 TBase_Decoder::RelativeTime(qint64 t, std::optional<qint64> arrivalMs) {
             FVerdicts.pop_front();
     }
     FLastHeard = std::max(FLastHeard.load(), arrivalMs ? std::min(*arrivalMs, now) : now);
-    Report(t, r);
+    Report(t, r, true);
     if (r.Negative)
         Notify(TDecoderHost::nkWarning, kTitle, FHost.Text(TextId::kDecoderNegativeTimeBase), 10000);
     if (r.NotAfter && state == 0) {
@@ -246,18 +252,21 @@ void TBase_Decoder::NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs) {
         QMutexLocker lock(&FTimeLock);
         r = Relate(t, state, arrivalMs ? std::min(*arrivalMs, now) : now, false);
     }
-    Report(t, r);
+    Report(t, r, false);
 }
 
-void TBase_Decoder::Report(qint64 t, const TRelation& r) {
+void TBase_Decoder::Report(qint64 t, const TRelation& r, bool passing) {
+    // A time record is no passing: nothing of it is stored.
     const QString time = QString::number(t);
-    if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits)
+    if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits && passing)
         LogLine(QStringLiteral("device time %1 fits more than one clock of the device: stored uncounted until its "
                                "next times tell")
                     .arg(time));
     else if (r.Clock.Verdict == TDecoder_Clock::TResult::vBad)
-        LogLine(QStringLiteral("device time %1 fits no clock of the device (a bad frame): stored uncounted").arg(time));
-    if (r.BeforeZero)
+        LogLine(passing ? QStringLiteral("device time %1 fits no clock of the device (a bad frame): stored uncounted")
+                              .arg(time)
+                        : QStringLiteral("time record %1 fits no clock of the device (a bad frame)").arg(time));
+    if (r.BeforeZero && passing)
         LogLine(QStringLiteral("device time %1 lies before the heat's start: stored uncounted").arg(time));
     ReportClock(r.Clock);
     if (r.Clock.Verdict == TDecoder_Clock::TResult::vBad)
@@ -267,11 +276,14 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r) {
 void TBase_Decoder::ReportClock(const TDecoder_Clock::TResult& c) {
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
         const QString how = d.Forced ? QStringLiteral(" (the device's times never told: decided by their likeliest reading)") : QString();
-        LogLine(d.Counts ? QStringLiteral("held device time %1 counts%2").arg(d.Time).arg(how)
-                         : QStringLiteral("held device time %1 fits no clock of the device (a bad frame): stays "
-                                          "uncounted%2")
-                               .arg(d.Time)
-                               .arg(how));
+        LogLine(d.Counts  ? QStringLiteral("held device time %1 counts%2").arg(d.Time).arg(how)
+                : d.Early ? QStringLiteral("held device time %1 lies before the heat's start: stays uncounted%2")
+                                .arg(d.Time)
+                                .arg(how)
+                          : QStringLiteral("held device time %1 fits no clock of the device (a bad frame): stays "
+                                           "uncounted%2")
+                                .arg(d.Time)
+                                .arg(how));
     }
     bool wentBack = false;
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {

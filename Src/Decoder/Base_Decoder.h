@@ -234,10 +234,10 @@ private:
     TRelation Relate(qint64 t, quint8 state, qint64 arrival, bool passing);
     // Takes the clock changes and the decided times of a result; under FTimeLock. Decided passing
     // times that count are queued for their hand-over again.
-    void Take(const TDecoder_Clock::TResult& c);
+    void Take(TDecoder_Clock::TResult& c);
     // The passing time of t on the clock; under FTimeLock.
     qint64 PassingTime(qint64 t, int clock) const;
-    void Report(qint64 t, const TRelation& relation);
+    void Report(qint64 t, const TRelation& relation, bool passing);
     void ReportClock(const TDecoder_Clock::TResult& c);
     void ReportClockWentBack();
     void LogLine(const QString& text);

@@ -591,7 +591,7 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
             }
             if ((!agree || !by) && FZero && FWaiting[i].Arrival < *FZero) {
                 // Come before the heat began: on whichever clock, no time of the heat.
-                result.Decided.push_back({FWaiting[i].HoldId, FWaiting[i].T, false, 0, forced});
+                result.Decided.push_back({FWaiting[i].HoldId, FWaiting[i].T, false, 0, forced, true});
                 FWaiting.erase(FWaiting.begin() + qsizetype(i));
                 progress = true;
                 break;
@@ -630,7 +630,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
         result.HoldId = x.HoldId;
         return result;
     }
-    result.Verdict = own->Counts ? TResult::vCounts : TResult::vBad;
+    result.Verdict = own->Counts ? TResult::vCounts : own->Early ? TResult::vEarly : TResult::vBad;
     result.Clock = own->Clock;
     result.Decided.erase(own);
     return result;

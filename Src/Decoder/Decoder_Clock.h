@@ -70,10 +70,11 @@ public:
         bool Counts = false; // on a clock of the device; else a bad frame
         int Clock = 0;
         bool Forced = false; // decided by the heat's end, not by the device's times
+        bool Early = false;  // before the heat's start: no time of it
     };
 
     struct TResult {
-        enum TVerdict { vCounts, vWaits, vBad };
+        enum TVerdict { vCounts, vWaits, vBad, vEarly };
         TVerdict Verdict = vCounts;
         int Clock = 0;      // vCounts: the clock it is on
         quint32 HoldId = 0; // vWaits

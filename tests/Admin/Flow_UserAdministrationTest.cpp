@@ -808,8 +808,8 @@ TEST(Flow_UserAdministrationTest, ANumberADriverOfTheRunningHeatHoldsIsRefusedFo
         {"Meier is given a new number", "Meier", "2002", nullptr, "2002", "3002"},
         {"Weiss is given a free number", "Weiss", "5005", nullptr, "1001", "5005"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Situation);
+    // Each case on its own: a failed assertion ends only its case.
+    const auto run = [](const Case& c) {
         TRaceFixture fx{QStringList()};
         TKVX_UserAdds* meier = fx.StorePerson("Meier", "Hans", "1001");
         TKVX_UserAdds* weiss = fx.StorePerson("Weiss", "Walter", "3002");
@@ -821,7 +821,8 @@ TEST(Flow_UserAdministrationTest, ANumberADriverOfTheRunningHeatHoldsIsRefusedFo
         TKVX_UserAdds* driver = fx.Member("1001");
         ASSERT_NE(driver, nullptr);
         ASSERT_EQ(driver->User()->FullName().trimmed(), "Meier Hans");
-        ASSERT_NE(fx.Member("4242"), nullptr);
+        const TKVX_UserAdds* unknown = fx.Member("4242");
+        ASSERT_NE(unknown, nullptr);
 
         TFlow_UserAdministration flow;
         QStringList told;
@@ -853,7 +854,11 @@ TEST(Flow_UserAdministrationTest, ANumberADriverOfTheRunningHeatHoldsIsRefusedFo
         EXPECT_EQ(driver->Transponder1, c.Meier);
         EXPECT_EQ(stored(meier), c.Meier);
         EXPECT_EQ(stored(weiss), c.Weiss);
-        EXPECT_EQ(fx.Member("4242")->Transponder1, "4242");
+        EXPECT_EQ(unknown->Transponder1, "4242");
         EXPECT_EQ(fx.Group()->ParticipantCount(), 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
     }
 }

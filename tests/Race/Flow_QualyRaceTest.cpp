@@ -713,16 +713,18 @@ TEST(Flow_QualyRaceTest, NumberChangedInPersonsDuringTheHeatKeepsTheDriverOnOneR
     struct Case {
         const char* Situation;
         bool NamedByTheDirector;       // his car joined unnamed and the director gave it Meier Hans
-        bool OldNumberToWeiss;         // Persons gives Weiss his old number after the change
+        bool NewNumberPasses;          // his car passes with the number Persons gave him
+        bool OldNumberToWeiss;         // Persons then gives Weiss his old number
+        bool RaceWindow;               // the race window then gives his driver 8008
         const char* OldNumberNextHeat; // the driver the old number joins the next heat as
     };
     const Case cases[] = {
-        {"named by his car", false, false, "1001"},
-        {"named by his car, his old number given to Weiss", false, true, "Weiss Walter"},
-        {"named by the director, his old number given to Weiss", true, true, "Weiss Walter"},
+        {"his new number passes", false, true, false, false, "1001"},
+        {"the race window gives him another", false, false, false, true, "1001"},
+        {"the race window gives him another after Weiss got his old one", false, false, true, true, "Weiss Walter"},
+        {"named by the director, all of it", true, true, true, true, "Weiss Walter"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Situation);
+    const auto run = [](const Case& c) {
         TKVX_UserAdds* weiss = nullptr;
         TRaceWindow w(
             [&](TRaceFixture& fx) {
@@ -781,45 +783,54 @@ TEST(Flow_QualyRaceTest, NumberChangedInPersonsDuringTheHeatKeepsTheDriverOnOneR
         }
         EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
         const QString weissHas = c.OldNumberToWeiss ? "1001" : "3002";
+        quint32 laps = 2;
 
         // His new number counts in his one row.
-        for (const qint64 t : {31000, 41000})
-            pass("2002", t, 1000);
-        ASSERT_EQ(model->rowCount(), 1);
-        EXPECT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
-        EXPECT_EQ(model->Row(0)->Rounds, 4u);
+        if (c.NewNumberPasses) {
+            for (const qint64 t : {31000, 41000})
+                pass("2002", t, 1000);
+            laps += 2;
+            ASSERT_EQ(model->rowCount(), 1);
+            EXPECT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
+            EXPECT_EQ(model->Row(0)->Rounds, laps);
+        }
 
         // The race window gives his driver 8008: stored for Meier, and for nobody else.
-        w.Form().cxRaceTable->selectRow(0);
-        ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
-                    shown = dialog->edtTransponder1->text();
-                    dialog->edtTransponder1->setText("8008");
-                    dialog->btnOk->click();
-                }
-        });
-        w.Flow->EditTransponder();
-        EXPECT_EQ(shown, "2002");
-        EXPECT_TRUE(w.Errors.isEmpty()) << w.Errors.join('\n').toStdString();
-        EXPECT_EQ(meier->Transponder1, "8008");
-        EXPECT_EQ(stored(meier), "8008");
+        QString number = "2002";
+        if (c.RaceWindow) {
+            w.Form().cxRaceTable->selectRow(0);
+            ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+                        shown = dialog->edtTransponder1->text();
+                        dialog->edtTransponder1->setText("8008");
+                        dialog->btnOk->click();
+                        dialog->btnCancel->click(); // should OK have left it open
+                    }
+            });
+            w.Flow->EditTransponder();
+            EXPECT_EQ(shown, "2002");
+            EXPECT_TRUE(w.Errors.isEmpty()) << w.Errors.join('\n').toStdString();
+            number = "8008";
+        }
+        EXPECT_EQ(meier->Transponder1, number);
+        EXPECT_EQ(stored(meier), number);
         EXPECT_EQ(weiss->Transponder1, weissHas);
         EXPECT_EQ(stored(weiss), weissHas);
-        pass("8008", 51000, 1000);
+        pass(number, 51000, 1000);
         ASSERT_EQ(model->rowCount(), 1);
-        EXPECT_EQ(model->Row(0)->Rounds, 5u);
+        EXPECT_EQ(model->Row(0)->Rounds, laps + 1);
 
-        // The next heat: 8008 joins as Meier, his old number as whoever has it now.
+        // The next heat: his number joins as Meier, his old number as whoever has it now.
         w.Fx.AdvanceTo(56000);
         w.Form().btnRaceDone->click();
         ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
         w.Fx.AdvanceTo(60000);
         w.Form().btnStartRace->click();
         ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
-        pass("8008", 1000, 60000);
+        pass(number, 1000, 60000);
         pass("1001", 2000, 60000);
         ASSERT_EQ(model->rowCount(), 2);
         QStringList drivers;
@@ -829,6 +840,10 @@ TEST(Flow_QualyRaceTest, NumberChangedInPersonsDuringTheHeatKeepsTheDriverOnOneR
         QStringList expected{"Meier Hans", c.OldNumberNextHeat};
         expected.sort();
         EXPECT_EQ(drivers, expected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
     }
 }
 

@@ -176,8 +176,8 @@ TEST(Flow_TXSettingsTest, OkThatCannotStoreTheNumberForTheDriversPersonSaysSoAnd
         bool RemovedInPersons; // else his row cannot be written
     };
     const Case cases[] = {{"his person's row cannot be written", false}, {"Persons removed his person", true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Situation);
+    // Each case on its own: a failed assertion ends only its case.
+    const auto run = [](const Case& c) {
         TRaceFixture fx{QStringList()};
         TKVX_UserAdds* meier = fx.StorePerson("Meier", "Hans", "1001");
         const quint32 meierKey = meier->Key;
@@ -221,9 +221,13 @@ TEST(Flow_TXSettingsTest, OkThatCannotStoreTheNumberForTheDriversPersonSaysSoAnd
             EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {meierKey}).toString(),
                       "1001");
         }
-        const int passings = fx.Results("1001")->PassingCount();
+        const int passings = driver->CurrentResults()->PassingCount();
         fx.PassAt("1001", 11000);
         EXPECT_EQ(fx.Group()->ParticipantCount(), 1);
-        EXPECT_EQ(fx.Results("1001")->PassingCount(), passings + 1);
+        EXPECT_EQ(driver->CurrentResults()->PassingCount(), passings + 1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
     }
 }

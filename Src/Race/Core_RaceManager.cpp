@@ -222,6 +222,11 @@ TKVX_Section* TCore_RaceManager::GetCurrentSection() const {
     return FSectionManager->CurrentSection();
 }
 
+TKVX_Group* TCore_RaceManager::CurrentGroup() const {
+    const TKVX_Section* section = GetCurrentSection();
+    return section ? CurrentGroupOfKind(section->RaceKind) : nullptr;
+}
+
 TKVX_Group* TCore_RaceManager::CurrentGroupOfKind(int raceKind) const {
     const TKVX_Section* section = GetCurrentSection();
     if (!section)

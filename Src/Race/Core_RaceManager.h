@@ -97,6 +97,9 @@ public:
     QObject* RaceDialog() const { return FRaceForm; }
     void SelectSection(int index);
     TKVX_Section* GetCurrentSection() const;
+    // The group whose heat the race window runs: the current section's current group of its race
+    // kind, or nullptr.
+    TKVX_Group* CurrentGroup() const;
     TRace_SectionManager* SectionManager() const { return FSectionManager.get(); }
     TRace_QualyRaceManager* QualyRaceManager() const { return FQualyRaceManager.get(); }
     TRace_TrainingRaceManager* TrainingRaceManager() const { return FTrainingRaceManager.get(); }

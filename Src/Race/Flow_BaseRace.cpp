@@ -555,8 +555,8 @@ void TFlow_BaseRace::EditTransponder() {
         dialog.Execute(FSelected);
         stored = dialog.StoredEntryKey();
     });
-    if (stored != 0 && FUi.EntryStored)
-        FUi.EntryStored(stored);
+    if (stored != 0 && FUi.TransponderStored)
+        FUi.TransponderStored(stored);
 }
 
 void TFlow_BaseRace::EditFrequency() {
@@ -569,8 +569,8 @@ void TFlow_BaseRace::EditFrequency() {
     });
     // The channels of a driver with an entry of his own are stored with it.
     const TKVX_UserAdds* entry = FSelected.Resolve();
-    if (accepted && entry && entry->Key != 0 && FUi.EntryStored)
-        FUi.EntryStored(entry->Key);
+    if (accepted && entry && entry->Key != 0 && FUi.ChannelsStored)
+        FUi.ChannelsStored(entry->Key);
 }
 
 void TFlow_BaseRace::ShowLaps() {

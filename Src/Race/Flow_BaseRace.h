@@ -41,9 +41,11 @@ public:
         // A question with Yes and No whose Yes abandons data; true for Yes (the default: the
         // program's message box, where Enter answers No).
         std::function<bool(const QString&)> Confirm;
-        // A person's entry was stored from this window (his transponder or channels), by its key:
-        // the windows that show it show what is stored now (the default: nothing).
-        std::function<void(quint32)> EntryStored;
+        // A person's entry was stored from this window, by its key: his transponder
+        // (TransponderStored) or his channels (ChannelsStored). The windows that show it show
+        // what is stored now of that part alone (the default: nothing).
+        std::function<void(quint32)> TransponderStored;
+        std::function<void(quint32)> ChannelsStored;
     };
 
     TFlow_BaseRace();

@@ -144,6 +144,16 @@ TKVX_UserAdds* TKVX_Group::ProvisionalOf(const TKVX_UserAdds* entry) const {
     return nullptr;
 }
 
+TKVX_UserAdds* TKVX_Group::DriverOfPerson(quint32 userKey, const QString& transponder) const {
+    if (userKey == 0)
+        return nullptr;
+    for (TKVX_UserAdds* member : FMembers)
+        if (member && member->AutoCreated && member->UserKey == userKey &&
+            TKVX_TransponderNumber::Same(member->Transponder1, transponder))
+            return member;
+    return nullptr;
+}
+
 bool TKVX_Group::TakeOverProvisional(TKVX_UserAdds* provisional, TKVX_UserAdds* entry) {
     if (!provisional || !entry || provisional == entry || !provisional->AutoCreated || entry->AutoCreated ||
         !Contains(provisional) || !Contains(entry))

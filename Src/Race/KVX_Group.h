@@ -62,6 +62,9 @@ public:
     // The first provisional member that joined under one of the entry's transponders (compared
     // as numbers; "0" is none), or nullptr.
     TKVX_UserAdds* ProvisionalOf(const TKVX_UserAdds* entry) const;
+    // The provisional member tied to the person with the key that carries the number as his
+    // transponder 1 (compared as numbers), or nullptr.
+    TKVX_UserAdds* DriverOfPerson(quint32 userKey, const QString& transponder) const;
     // The member entry takes the provisional member's place: the provisional's rows of the
     // group's laps become the entry's (by its pilot id of the group), the entry shows a passing
     // before the start as the provisional did, and the provisional leaves the group and is freed.

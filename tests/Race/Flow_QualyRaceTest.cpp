@@ -11,6 +11,7 @@
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "Flow_PrintWizard.h"
+#include "Flow_UserAdministration.h"
 #include "GUI_AssignUserDlg.h"
 #include "GUI_FieldSelectionDlg.h"
 #include "GUI_PrintDialogDlg.h"
@@ -21,6 +22,7 @@
 #include "GUI_RaceResultDlg.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_TXSettingsDlg.h"
+#include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
@@ -55,8 +57,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -683,6 +687,163 @@ TEST(Flow_QualyRaceTest, NewTransponderOfADriverWhoJoinedByHisCarCountsInHisRowI
         ASSERT_EQ(model->rowCount(), 1);
         EXPECT_EQ(model->Row(0)->Driver.trimmed(), c.NextHeatDriver);
         EXPECT_EQ(model->Row(0)->Rounds, 2u);
+    }
+}
+
+namespace {
+// Clicks the person's node in the person window's tree.
+void ClickPerson(TFlow_UserAdministration& persons, const QString& lastName) {
+    const QStandardItem* root = persons.Form()->TreeModel->item(0);
+    for (int i = 0; i < root->rowCount(); ++i)
+        if (root->child(i)->text().startsWith(lastName + " ")) {
+            persons.Form()->tvClubs->setCurrentIndex(root->child(i)->index());
+            persons.TreeClick();
+            return;
+        }
+    ADD_FAILURE() << "no node " << lastName.toStdString();
+}
+} // namespace
+
+// During a heat the director changes a person's number in Persons while the person's car is in the
+// heat (his driver named after him by his car, or by the director), perhaps gives his old number to
+// somebody else, and then changes the driver's number in the race window. The driver stays tied to
+// his person: the new number in Persons counts in his one row, the race window's number is stored
+// for him alone and joins him under his name in the next heat, and nobody else's number changes.
+TEST(Flow_QualyRaceTest, NumberChangedInPersonsDuringTheHeatKeepsTheDriverOnOneRowTiedToHisPerson) {
+    struct Case {
+        const char* Situation;
+        bool NamedByTheDirector;       // his car joined unnamed and the director gave it Meier Hans
+        bool NewNumberPasses;          // his car passes with the number Persons gave him
+        bool OldNumberToWeiss;         // Persons then gives Weiss his old number
+        bool RaceWindow;               // the race window then gives his driver 8008
+        const char* OldNumberNextHeat; // the driver the old number joins the next heat as
+    };
+    const Case cases[] = {
+        {"his new number passes", false, true, false, false, "1001"},
+        {"the race window gives him another", false, false, false, true, "1001"},
+        {"the race window gives him another after Weiss got his old one", false, false, true, true, "Weiss Walter"},
+        {"named by the director, all of it", true, true, true, true, "Weiss Walter"},
+    };
+    const auto run = [](const Case& c) {
+        TKVX_UserAdds* weiss = nullptr;
+        TRaceWindow w(
+            [&](TRaceFixture& fx) {
+                if (!c.NamedByTheDirector)
+                    fx.StorePerson("Meier", "Hans", "1001");
+                weiss = fx.StorePerson("Weiss", "Walter", "3002");
+            },
+            {});
+        w.InstallReportWriter(true);
+        w.Fx.Config().HidePrintDialog = true;
+        w.Fx.Clock().Advance(1000); // the auto-start
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        const auto pass = [&w](const QString& transponder, qint64 t, qint64 zero) {
+            w.Fx.AdvanceTo(zero + t);
+            w.Fx.Pass(transponder, t);
+        };
+        const auto stored = [&w](const TKVX_UserAdds* entry) {
+            return w.Fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {entry->Key}).toString();
+        };
+        TGUI_RaceGridModel* model = w.Form().Model;
+        for (const qint64 t : {1000, 11000, 21000})
+            pass("1001", t, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        if (c.NamedByTheDirector) {
+            w.Form().cxRaceTable->selectRow(0);
+            QTimer::singleShot(0, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<TGUI_AssignUserDlg*>(widget); dialog && dialog->isVisible()) {
+                        dialog->edtName->setText("Meier");
+                        dialog->edtPrename->setText("Hans");
+                        dialog->btnOk->click();
+                    }
+            });
+            w.Flow->GridDblClick();
+        }
+        ASSERT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
+        TKVX_UserAdds* meier = Core->MasterData()->EntryOfTransponder1("1001");
+        ASSERT_NE(meier, nullptr);
+
+        // Persons: Meier's car carries 2002 now; perhaps Weiss gets his old number.
+        TFlow_UserAdministration persons;
+        QStringList told;
+        persons.Ask = [&told](const QString& text, quint8, quint16) {
+            told << text;
+            return quint8(0);
+        };
+        persons.Show();
+        const auto give = [&persons](const QString& lastName, const QString& number) {
+            ClickPerson(persons, lastName);
+            persons.Form()->edtTransponder->setText(number);
+            return persons.SaveClick();
+        };
+        ASSERT_TRUE(give("Meier", "2002"));
+        if (c.OldNumberToWeiss) {
+            ASSERT_TRUE(give("Weiss", "1001"));
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        const QString weissHas = c.OldNumberToWeiss ? "1001" : "3002";
+        quint32 laps = 2;
+
+        // His new number counts in his one row.
+        if (c.NewNumberPasses) {
+            for (const qint64 t : {31000, 41000})
+                pass("2002", t, 1000);
+            laps += 2;
+            ASSERT_EQ(model->rowCount(), 1);
+            EXPECT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
+            EXPECT_EQ(model->Row(0)->Rounds, laps);
+        }
+
+        // The race window gives his driver 8008: stored for Meier, and for nobody else.
+        QString number = "2002";
+        if (c.RaceWindow) {
+            w.Form().cxRaceTable->selectRow(0);
+            ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+                        shown = dialog->edtTransponder1->text();
+                        dialog->edtTransponder1->setText("8008");
+                        dialog->btnOk->click();
+                        dialog->btnCancel->click(); // should OK have left it open
+                    }
+            });
+            w.Flow->EditTransponder();
+            EXPECT_EQ(shown, "2002");
+            EXPECT_TRUE(w.Errors.isEmpty()) << w.Errors.join('\n').toStdString();
+            number = "8008";
+        }
+        EXPECT_EQ(meier->Transponder1, number);
+        EXPECT_EQ(stored(meier), number);
+        EXPECT_EQ(weiss->Transponder1, weissHas);
+        EXPECT_EQ(stored(weiss), weissHas);
+        pass(number, 51000, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->Row(0)->Rounds, laps + 1);
+
+        // The next heat: his number joins as Meier, his old number as whoever has it now.
+        w.Fx.AdvanceTo(56000);
+        w.Form().btnRaceDone->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+        w.Fx.AdvanceTo(60000);
+        w.Form().btnStartRace->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        pass(number, 1000, 60000);
+        pass("1001", 2000, 60000);
+        ASSERT_EQ(model->rowCount(), 2);
+        QStringList drivers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            drivers << model->Row(row)->Driver.trimmed();
+        drivers.sort();
+        QStringList expected{"Meier Hans", c.OldNumberNextHeat};
+        expected.sort();
+        EXPECT_EQ(drivers, expected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
     }
 }
 

@@ -59,6 +59,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 // A heat of three drivers with the race window open on it; messages and the print wizard are
@@ -1356,4 +1358,40 @@ TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQ
         for (QMdiSubWindow* sub : race.Program.Main().MdiArea()->subWindowList())
             EXPECT_EQ(qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()), nullptr) << c.Name << ": the lap view stays";
     }
+}
+
+// The page the next start writes of a cut-off heat numbers each car as the race grid showed it,
+// also after a provisional driver was removed from the running heat (the overview's "Remove"):
+// the drivers after him keep their numbers.
+TEST(Flow_QualyRaceTest, CutOffHeatsPageNumbersTheCarsAsTheGridShowedThemAfterADriverWasRemoved) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    qint64 at = 1000;
+    const QStringList cars = {"1001", "7001", "1002", "7002", "7003", "7004", "1003", "7005"};
+    for (int round = 0; round < 2; ++round)
+        for (const QString& car : cars)
+            w.Fx.PassAt(car, at += 1000);
+    ASSERT_EQ(w.Fx.Group()->ParticipantCount(), 8);
+    ASSERT_TRUE(w.Fx.Group()->RemoveAutoCreated(w.Fx.Member("7001")));
+    w.Manager().RefreshDisplay(true);
+    w.Fx.PassAt("7002", at += 8000);
+    std::map<QString, int> shown; // transponder -> number, as the grid shows them
+    for (int i = 0; i < w.Form().Model->rowCount(); ++i)
+        shown[w.Form().Model->Row(i)->Entry->Transponder1] =
+            w.Form().Model->index(i, TGUI_RaceGridModel::kNumber).data().toInt();
+    ASSERT_EQ(shown.size(), 7u);
+    ASSERT_EQ(shown["7002"], 5); // 7001 had 4
+
+    // The program ends on a signal: the heat's laps stay for the next start.
+    Core->SetQuietShutdown(true);
+    EXPECT_TRUE(w.Form().close());
+    Core->SetQuietShutdown(false);
+    const auto heats = TReport_InterruptedHeats::Read(TRace_ReportManager::CoreTexts(), {});
+    ASSERT_TRUE(heats.has_value());
+    ASSERT_EQ(heats->size(), 1u);
+    // The fixture's persons are not stored: the page names every driver by his transponder.
+    std::map<QString, int> paged;
+    for (const TReport_HeatDriver& driver : heats->front().Input.Members)
+        paged[driver.FullName.trimmed()] = driver.CarNumber;
+    EXPECT_EQ(paged, shown);
 }

@@ -22,6 +22,7 @@ void TKVX_Lap::Clear() {
     ValidLap = false;
     LTime = 0;
     ManualLap = false;
+    CarNr = 0;
     StaleTime = false;
     HoldId = 0;
     Recount = false;
@@ -43,7 +44,8 @@ TDbColumns TKVX_Lap::Columns() const {
                           {QStringLiteral("AMBID_Source"), AMBID_Source},
                           {QStringLiteral("track_condition"), TrackCondition},
                           {QStringLiteral("valid_lap"), ValidLap},
-                          {QStringLiteral("manual_lap"), ManualLap}};
+                          {QStringLiteral("manual_lap"), ManualLap},
+                          {QStringLiteral("car_nr"), CarNr}};
     if (Classification <= 4)
         columns.append({QStringLiteral("lap_classify"), Classification + 1});
     return columns;
@@ -90,6 +92,7 @@ std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
     lap->ValidLap = ValidLap;
     lap->LTime = LTime;
     lap->ManualLap = ManualLap;
+    lap->CarNr = CarNr;
     lap->StaleTime = StaleTime;
     lap->HoldId = HoldId;
     lap->Recount = Recount;

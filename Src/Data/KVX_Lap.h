@@ -46,6 +46,9 @@ public:
     bool ValidLap = false;
     quint32 LTime = 0; // passing time on the decoder time base; the lap time once stored
     bool ManualLap = false;
+    // The car number the race grid showed for its driver when it was stored (0: none): a page
+    // written later from the rows numbers the cars as the grid did.
+    quint32 CarNr = 0;
     // Timed on a device clock the heat's times are not on (from before the clock reset, or a lone
     // time far behind the device's clock): stored uncounted, never anyone's start or reference.
     // Not a column.

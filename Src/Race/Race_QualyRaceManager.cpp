@@ -253,6 +253,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
             return nullptr;
     }
     lap.PilotId = PilotIdOf(entry, group);
+    lap.CarNr = entry->CarNumber(kind);
     if (lap.StaleTime) {
         // Its time is not on the heat's clock: a row for the record, nothing more (a new
         // transponder's participant joins without a start or a lap).

@@ -64,6 +64,17 @@ bool TKVX_Lap::Rewrite() {
     return FStored;
 }
 
+bool TKVX_Lap::RewriteCount() {
+    TdmFFClient* client = Client();
+    FStored = RowKey > 0 && client && client->Connected() &&
+              client->UpdateRow(kTable, RowKey,
+                                {{QStringLiteral("lap_nr"), LapNr},
+                                 {QStringLiteral("l_time_abs"), LTimeAbs},
+                                 {QStringLiteral("l_time"), LTime},
+                                 {QStringLiteral("valid_lap"), ValidLap}});
+    return FStored;
+}
+
 bool TKVX_Lap::Update() {
     return UpdateRow(kTable, Columns(), false);
 }

@@ -58,6 +58,9 @@ public:
     qint64 RowKey = 0;
     // Writes the fields into the row RowKey names; true when the row was updated.
     bool Rewrite();
+    // Writes only what counting decides (lap number, valid flag, lap and total time) into the
+    // row RowKey names; true when the row was updated.
+    bool RewriteCount();
 
 private:
     TDbColumns Columns() const;

@@ -306,6 +306,7 @@ void TCore_RaceManager::TickClock() {
                 qint32(std::min<qint64>(qint64(FElapsedAtZero) + FRemainingAtZero, std::numeric_limits<qint32>::max()));
             FRemaining = 0;
             FTimeOver = true;
+            FTimeOverSteadyMs = FClockZeroSteadyMs + qint64(FRemainingAtZero) * kTickMs;
             over = true;
         }
     }
@@ -315,7 +316,7 @@ void TCore_RaceManager::TickClock() {
                                            countingDown ? quint32(std::max(FRemaining, 0)) : 0);
     if (over) {
         FClockTimer->Stop();
-        StartAfterTimeAt(FClockZeroSteadyMs + qint64(FRemainingAtZero) * kTickMs);
+        StartAfterTimeAt(FTimeOverSteadyMs);
     } else {
         ArmNextSecond(*FClockTimer, FClockZeroSteadyMs, seconds, now);
     }

@@ -159,6 +159,8 @@ public:
     qint32 RemainingSeconds() const { return FRemaining; }
     qint32 AfterTimeSeconds() const { return FAfterTime; }
     bool TimeOver() const { return FTimeOver; }
+    // The steady moment the race time ran out; meaningful while TimeOver().
+    qint64 TimeOverSteadyMs() const { return FTimeOverSteadyMs; }
     bool ClockStarted() const { return FClockStarted; }
     QDateTime HeatStartTime() const { return FHeatStartTime; }
     qint64 HeatStartSteadyMs() const { return FHeatStartSteadyMs; }
@@ -238,6 +240,7 @@ private:
     qint32 FAfterTimeAtZero = 0;
     qint64 FIdleCheckSteadyMs = -1; // the last idle check
     bool FTimeOver = false;
+    qint64 FTimeOverSteadyMs = 0;
     bool FClockStarted = false;
     QDateTime FHeatStartTime;
     qint64 FHeatStartSteadyMs = -1;

@@ -781,21 +781,23 @@ TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheRes
     race.Manager().SetTxLog(nullptr);
 }
 
-// A passing not later than the driver's start or last lap (an old passing still on the line
-// after a clock reset, a decoder clock that restarted) is stored uncounted: no 0 ms lap, no best
-// lap, no place at the top of the grid; the next real passing counts from the last real one.
+// An old passing (one still on the line after a clock reset, a decoder clock that restarted: its
+// decoder marks it as not on the heat's clock) and one as old as the driver's start or last lap
+// are stored uncounted: no 0 ms lap, no best lap, no place at the top of the grid; the next real
+// passing counts from the last real one.
 TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
     struct Case {
         const char* Name;
         std::vector<qint64> Before; // passings of 1001 before the old one, at their own times
         qint64 Old;                 // passing time of the old passing, handed in at 60 s
+        bool Stale;                 // its decoder marks it as not on the heat's clock
         quint32 Laps;               // counted laps after it
     };
     const Case cases[] = {
-        {"older than the start", {50000}, 10000, 0},
-        {"as old as the start", {50000}, 50000, 0},
-        {"older than the last lap", {1000, 21000}, 5000, 1},
-        {"as old as the last lap", {1000, 21000}, 21000, 1},
+        {"older than the start", {50000}, 10000, true, 0},
+        {"as old as the start", {50000}, 50000, false, 0},
+        {"older than the last lap", {1000, 21000}, 5000, true, 1},
+        {"as old as the last lap", {1000, 21000}, 21000, false, 1},
     };
     for (const Case& c : cases) {
         TRaceFixture race;
@@ -808,7 +810,11 @@ TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
         TCore_RaceResults* results = race.Results("1001");
         const quint32 bestBefore = results->BestLap.Value();
         race.AdvanceTo(60000);
-        race.Pass("1001", c.Old);
+        auto old = std::make_unique<TKVX_Lap>();
+        old->TxNr = "1001";
+        old->LTime = quint32(c.Old);
+        old->StaleTime = c.Stale;
+        race.Manager().ProcessPassing(std::move(old));
         EXPECT_EQ(results->Laps, c.Laps) << c.Name;
         EXPECT_EQ(results->BestLap.Value(), bestBefore) << c.Name;
         EXPECT_EQ(results->HasBestLap(), c.Laps > 0) << c.Name;

@@ -1,0 +1,348 @@
+#include "Core_RaceResults.h"
+
+#include "Core_RaceManager.h"
+#include "KVX_F_Scheme.h"
+#include "KVX_H_Scheme.h"
+#include "KVX_Lap.h"
+#include "KVX_Section.h"
+#include "KVX_T_Scheme.h"
+#include "KVX_UserAdds.h"
+#include "KindRaceFixture.h"
+#include "RaceFixture.h"
+#include "Race_GridModel.h"
+#include "Race_QualyRaceManager.h"
+
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A passing as it reaches the race manager. A held one comes first as a doubtful record (its time
+// not known yet) and later as the decoder's recount with its time.
+struct TPassing {
+    const char* Tx;
+    qint64 Time; // passing time on the heat's clock
+    qint64 At;   // when it arrives, ms after the start
+    enum : quint8 { kOnTime, kHeld, kRecount } Kind = kOnTime;
+};
+
+// A row of table "laps" as the counting leaves it.
+struct TRow {
+    quint32 LapNr;
+    bool Valid;
+    quint32 LapTime;
+    quint32 Total;
+    bool operator==(const TRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TRow& row) {
+    return out << "(lap " << row.LapNr << (row.Valid ? " counted " : " uncounted ") << row.LapTime << " ms, total "
+               << row.Total << " ms)";
+}
+
+constexpr quint32 kHoldId = 7;
+
+// A heat of the race kind and start mode with the members 1001 and 1002; minimum lap time 3 s.
+class THeat {
+public:
+    THeat(int kind, int startMode, quint32 raceTimeS) : FKind({"1001", "1002"}) {
+        TRaceFixture& race = FKind.Race();
+        if (kind == 3) {
+            race.HScheme().StartModeValue = quint8(startMode);
+            race.HScheme().BestN = 2;
+            race.HScheme().BestNVariant = 1;
+            race.Prepare(raceTimeS);
+            race.Start();
+            return;
+        }
+        FKind.MakeKind(kind);
+        FKind.Training().StartModeValue = quint8(startMode);
+        FKind.Final().StartModeValue = quint8(startMode);
+        FKind.Start();
+    }
+
+    TRaceFixture& Race() { return FKind.Race(); }
+    TCore_RaceResults& Results(const char* tx) { return *Race().Results(tx); }
+    TRace_QualyRaceManager& KindManager() {
+        return *Race().Manager().RaceManagerOfKind(Race().Manager().GetCurrentSection()->RaceKind);
+    }
+
+    void Pass(const TPassing& p) {
+        Race().AdvanceTo(p.At);
+        auto lap = std::make_unique<TKVX_Lap>();
+        lap->TxNr = p.Tx;
+        lap->LTime = p.Kind == TPassing::kHeld ? 0 : quint32(p.Time);
+        lap->StaleTime = p.Kind == TPassing::kHeld;
+        lap->HoldId = p.Kind == TPassing::kOnTime ? 0 : kHoldId;
+        lap->Recount = p.Kind == TPassing::kRecount;
+        Race().Manager().ProcessPassing(std::move(lap));
+    }
+
+    // The car's rows in the order they were written.
+    std::vector<TRow> Rows(const char* tx) {
+        std::vector<TRow> rows;
+        Race().Db().Client().SelectSql(
+            "SELECT lap_nr, valid_lap, l_time, l_time_abs FROM laps WHERE tx_nr = ? ORDER BY key", {QString(tx)},
+            [&](const QSqlRecord& r) {
+                rows.push_back({r.value(0).toUInt(), r.value(1).toBool(), r.value(2).toUInt(), r.value(3).toUInt()});
+            });
+        return rows;
+    }
+    // Every row of the heat, whatever order they were written in.
+    std::vector<std::string> AllRows() {
+        std::vector<std::string> rows;
+        Race().Db().Client().SelectSql("SELECT tx_nr, lap_nr, valid_lap, l_time, l_time_abs FROM laps", {},
+                                       [&](const QSqlRecord& r) {
+                                           rows.push_back(QStringLiteral("%1 lap %2 valid %3 %4 ms total %5 ms")
+                                                              .arg(r.value(0).toString())
+                                                              .arg(r.value(1).toUInt())
+                                                              .arg(r.value(2).toInt())
+                                                              .arg(r.value(3).toUInt())
+                                                              .arg(r.value(4).toUInt())
+                                                              .toStdString());
+                                       });
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // What the counter and the grid show of each car.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> shown;
+        for (const char* tx : {"1001", "1002"}) {
+            const TCore_RaceResults& r = Results(tx);
+            shown.push_back(QStringLiteral("%1: laps %2 counted %3 total %4 last %5 best %6 best-n %7 average %8 "
+                                           "forecast %9 predicted %10 trend %11 state %12 finished %13 done %14")
+                                .arg(tx)
+                                .arg(r.Laps)
+                                .arg(r.ValidLapCount())
+                                .arg(r.TotalTime.Value())
+                                .arg(r.LastLap.Value())
+                                .arg(r.BestLap.Value())
+                                .arg(r.BestNTime.Value())
+                                .arg(r.AverageLap.Value())
+                                .arg(r.Forecast)
+                                .arg(r.PredictedLapTime.Value())
+                                .arg(r.Trend())
+                                .arg(r.State())
+                                .arg(r.Finished())
+                                .arg(r.Done())
+                                .toStdString());
+        }
+        for (const TRace_GridModel::TRow& row : KindManager().GridModel().Rows())
+            shown.push_back(QStringList{row.Entry->Transponder1, QString::number(row.State),
+                                        QString::number(row.Progress), QString::number(row.Rounds), row.RoundTime,
+                                        row.AbsolutTime, row.BestTime, row.BestN, row.MediumTime,
+                                        QString::number(row.TrendCode), QString::number(row.Forecast)}
+                                .join(' ')
+                                .toStdString());
+        return shown;
+    }
+
+private:
+    TKindRaceFixture FKind;
+};
+
+// What a heat left once its passings were taken and the clock reached the end.
+struct TOutcome {
+    quint32 Laps = 0; // of car 1001
+    quint32 BestLap = 0;
+    std::vector<TRow> Rows; // car 1001's rows in the order they were written
+    std::vector<std::string> AllRows;
+    std::vector<std::string> Shown;
+};
+
+TOutcome RunHeat(int kind, int startMode, quint32 raceTimeS, const std::vector<TPassing>& passings, qint64 endMs) {
+    // One heat at a time: a heat installs the program's core and clock.
+    THeat heat(kind, startMode, raceTimeS);
+    for (const TPassing& p : passings)
+        heat.Pass(p);
+    heat.Race().AdvanceTo(endMs);
+    return {heat.Results("1001").Laps, heat.Results("1001").BestLap.Value(), heat.Rows("1001"), heat.AllRows(),
+            heat.Shown()};
+}
+
+// A passing whose time lies before the same car's latest passing takes its place among his
+// passings: every sequence counts as if its passings had come in order (checked against a second
+// heat that gets them so), only the new row is added, and the car's later rows whose lap number
+// or times change are rewritten.
+TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
+    using P = TPassing;
+    struct Case {
+        const char* Name;
+        int Kind;
+        int StartMode;
+        quint32 RaceTimeS;
+        std::vector<TPassing> Passings; // in arrival order
+        quint32 Laps;                   // of car 1001
+        quint32 BestLap;
+        std::vector<TRow> Rows; // car 1001's rows in the order they were written
+    };
+    const std::vector<TPassing> fiveSecondsLate = {
+        {"1001", 1000, 1000},  {"1002", 2000, 2000},   {"1001", 5000, 5000},
+        {"1002", 7000, 7000},  {"1002", 12000, 12000}, {"1001", 13000, 13000},
+        {"1001", 9000, 14000}, {"1001", 17000, 17000}, {"1002", 18000, 18000}};
+    const std::vector<TRow> fiveSecondsLateRows = {{0, false, 1000, 1000},
+                                                   {1, true, 4000, 4000},
+                                                   {3, true, 4000, 12000},
+                                                   {2, true, 4000, 8000},
+                                                   {4, true, 4000, 16000}};
+    const Case cases[] = {
+        {"one passing 5 s late behind the next", 3, 1, 60, fiveSecondsLate, 4, 4000, fiveSecondsLateRows},
+        {"two late ones",
+         3,
+         1,
+         60,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 17000, 17000},
+          {"1001", 9000, 18000},
+          {"1001", 13000, 18500},
+          {"1001", 21000, 21000}},
+         5,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {4, true, 4000, 16000},
+          {2, true, 4000, 8000},
+          {3, true, 4000, 12000},
+          {5, true, 4000, 20000}}},
+        {"within the minimum lap time of the lap before: blocked",
+         3,
+         1,
+         60,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 9000, 9000},
+          {"1001", 7000, 12000},
+          {"1001", 13000, 13000}},
+         3,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, true, 4000, 8000},
+          {1, false, 2000, 6000},
+          {3, true, 4000, 12000}}},
+        {"the next passing within the minimum lap time of it: the next one is blocked",
+         3,
+         1,
+         60,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 11000, 11000},
+          {"1001", 9000, 14000},
+          {"1001", 15000, 15000}},
+         3,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, false, 2000, 10000},
+          {2, true, 4000, 8000},
+          {3, true, 6000, 14000}}},
+        {"held passing counted later before counted ones",
+         3,
+         1,
+         60,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 9000, 9500, P::kHeld},
+          {"1001", 13000, 13000},
+          {"1001", 17000, 17000},
+          {"1001", 9000, 18000, P::kRecount}},
+         4,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, true, 4000, 8000},
+          {3, true, 4000, 12000},
+          {4, true, 4000, 16000}}},
+        {"older than the car's start passing: it is the start",
+         3,
+         1,
+         60,
+         {{"1001", 5000, 5000}, {"1001", 9000, 9000}, {"1001", 1000, 10000}},
+         2,
+         4000,
+         {{1, true, 4000, 4000}, {2, true, 4000, 8000}, {0, false, 1000, 1000}}},
+        {"common start",
+         3,
+         0,
+         60,
+         fiveSecondsLate,
+         4,
+         4000,
+         {{0, false, 0, 0},
+          {1, true, 4000, 4000},
+          {3, true, 4000, 12000},
+          {2, true, 4000, 8000},
+          {4, true, 4000, 16000}}},
+        {"training heat", 2, 1, 60, fiveSecondsLate, 4, 4000, fiveSecondsLateRows},
+        {"final heat", 4, 1, 60, fiveSecondsLate, 4, 4000, fiveSecondsLateRows},
+        {"passed before the time was over, its next passing finishes the car",
+         3,
+         1,
+         19,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 9000, 9000},
+          {"1001", 13000, 13000},
+          {"1001", 21000, 21000},
+          {"1001", 17000, 22000},
+          {"1001", 25000, 25000}},
+         5,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, true, 4000, 8000},
+          {3, true, 4000, 12000},
+          {5, true, 4000, 20000},
+          {4, true, 4000, 16000},
+          {5, false, 4000, 24000}}},
+        {"passed after the time was over: it finishes the car",
+         3,
+         1,
+         19,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 9000, 9000},
+          {"1001", 13000, 13000},
+          {"1001", 17000, 17000},
+          {"1001", 24000, 24000},
+          {"1001", 20500, 25000}},
+         5,
+         3500,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, true, 4000, 8000},
+          {3, true, 4000, 12000},
+          {4, true, 4000, 16000},
+          {5, false, 3500, 23000},
+          {5, true, 3500, 19500}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        qint64 end = 0;
+        for (const TPassing& p : c.Passings)
+            end = std::max(end, p.At);
+        const TOutcome late = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, c.Passings, end + 700);
+        EXPECT_EQ(late.Laps, c.Laps);
+        EXPECT_EQ(late.BestLap, c.BestLap);
+        EXPECT_EQ(late.Rows, c.Rows);
+
+        // The same passings, each arriving when it was passed.
+        std::vector<TPassing> ordered;
+        for (const TPassing& p : c.Passings)
+            if (p.Kind != TPassing::kHeld)
+                ordered.push_back({p.Tx, p.Time, p.Time});
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const TPassing& a, const TPassing& b) { return a.Time < b.Time; });
+        const TOutcome inOrder = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, ordered, end + 700);
+        EXPECT_EQ(late.AllRows, inOrder.AllRows);
+        EXPECT_EQ(late.Shown, inOrder.Shown);
+    }
+}
+
+} // namespace

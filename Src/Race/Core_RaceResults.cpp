@@ -429,9 +429,9 @@ void TCore_RaceResults::OnOverdueTimer() {
     CatchUpRaceTimer();
     const TCore_RaceManager* manager = Manager();
     const quint8 startMode = manager ? manager->StartMode() : 1;
-    if (startMode == 0 && FTimeOver && FFinished && FDone)
+    if (startMode == 0 && FTimeOver && FFinished && Done())
         return;
-    if (startMode == 1 && HeatTimeOver() && FFinished && FDone)
+    if (startMode == 1 && HeatTimeOver() && FFinished && Done())
         return;
     if (FState != kFinished) {
         FState = kOverdue;
@@ -547,7 +547,7 @@ bool TCore_RaceResults::PassIndividualStart(TKVX_Lap& lap, int raceKind) {
     const bool timeOver = HeatTimeOverNow();
     const qint64 passing = lap.LTime;
 
-    if ((timeOver && FFinished) || FDone) {
+    if ((timeOver && FFinished) || DoneNow()) {
         StoreUncounted(lap, ok);
     } else {
         FClockStarted = true;
@@ -612,7 +612,7 @@ bool TCore_RaceResults::PassCommonStart(TKVX_Lap& lap) {
     bool ok = true;
     const qint64 passing = lap.LTime;
 
-    if ((FTimeOver && FFinished) || FDone) {
+    if ((FTimeOver && FFinished) || DoneNow()) {
         StoreUncounted(lap, ok);
     } else if (!FClockStarted) {
         if (Laps == 0) {
@@ -651,7 +651,7 @@ bool TCore_RaceResults::PassCommonStart(TKVX_Lap& lap) {
 
 bool TCore_RaceResults::ManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
     const bool timeOver = HeatTimeOverNow();
-    if (!Counting() || (timeOver && FFinished) || FDone)
+    if (!Counting() || (timeOver && FFinished) || DoneNow())
         return true;
     const TSnapshot before = Snapshot();
     bool ok = true;
@@ -688,7 +688,7 @@ bool TCore_RaceResults::ManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
 bool TCore_RaceResults::ManualLapCommonStart(TKVX_Lap& lap) {
     if (Counting())
         CatchUpRaceTimer();
-    if (!Counting() || (FTimeOver && FFinished) || FDone)
+    if (!Counting() || (FTimeOver && FFinished) || DoneNow())
         return true;
     const TSnapshot before = Snapshot();
     if (!ExtraTimeCheck())
@@ -843,11 +843,13 @@ bool TCore_RaceResults::TakeInOrder(TKVX_Lap& lap, int raceKind, TPath path, int
     Rewind(*laterSteps.front().Before);
 
     // In order it would have come as long before the next passing as it was passed before it,
-    // though not before the passing ahead of it.
+    // though not before the passing ahead of it (a held record has no time to go by).
     const TStep& following = laterSteps.front();
     qint64 ahead = following.Passing - qint64(lap.LTime);
-    if (size_t(next) > FRunFloor)
-        ahead = std::min(ahead, following.SteadyMs - FSteps[size_t(next) - 1].SteadyMs);
+    const auto timed = [](const TStep& step) { return step.Path != TPath::kStale; };
+    const auto previous = std::find_if(FSteps.rbegin(), FSteps.rend() - qsizetype(FRunFloor), timed);
+    if (previous != FSteps.rend() - qsizetype(FRunFloor))
+        ahead = std::min(ahead, following.SteadyMs - previous->SteadyMs);
     ahead = std::max<qint64>(ahead, 0);
     const TStep late{std::nullopt, lap.LTime, following.SteadyMs - ahead, following.EpochMs - ahead, path, raceKind};
 
@@ -888,9 +890,13 @@ bool TCore_RaceResults::TakeInOrder(TKVX_Lap& lap, int raceKind, TPath path, int
 }
 
 void TCore_RaceResults::TakeAgain(TKVX_Lap& lap, const TStep& step, const TKVX_Lap* row, bool late) {
-    // The heat's end marked the participant done: a passing that came after it is taken so again.
-    if (FMarkedDoneSteadyMs >= 0 && step.SteadyMs >= FMarkedDoneSteadyMs)
-        FDone = true;
+    // The counter was taken from when the next passing came: a race time that ran out after this
+    // one was passed runs again until it does.
+    if (FTimeOver && !FRaceTimer->IsActive() && step.SteadyMs < FRaceEndSteadyMs) {
+        FTimeOver = false;
+        FExtraTimeStartMs = -1;
+        FRaceTimer->Start();
+    }
     TStep again = step;
     again.Before = Snapshot();
     FReplay->Step = &again;
@@ -1014,9 +1020,12 @@ bool TCore_RaceResults::HeatTimeOverNow() const {
 }
 
 void TCore_RaceResults::MarkDone() {
-    FDone = true;
     if (FMarkedDoneSteadyMs < 0)
         FMarkedDoneSteadyMs = TClock::Current().SteadyMs();
+}
+
+bool TCore_RaceResults::DoneNow() const {
+    return FDone || (FMarkedDoneSteadyMs >= 0 && SteadyNow() >= FMarkedDoneSteadyMs);
 }
 
 bool TCore_RaceResults::InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber) {

@@ -124,7 +124,7 @@ public:
     // started.
     void Assign(const TKVX_Result& other) override;
 
-    // Marks the participant done: later passings are stored uncounted.
+    // Marks the participant done from now on: later passings are stored uncounted.
     void MarkDone();
 
     quint8 State() const { return FState; }
@@ -134,7 +134,7 @@ public:
     bool Blocked() const { return FBlocked; }
     bool TimeOver() const { return FTimeOver; }
     bool Finished() const { return FFinished; }
-    bool Done() const { return FDone; }
+    bool Done() const { return FDone || FMarkedDoneSteadyMs >= 0; }
     bool StartHandled() const { return FStartHandled; }
     bool FirstPassingSeen() const { return FFirstPassingSeen; }
     bool HasBestLap() const { return FHasBestLap; }
@@ -199,6 +199,8 @@ private:
     qint64 EpochNow() const;
     QDateTime WallNow() const;
     bool HeatTimeOverNow() const;
+    // Done by the counting or marked done by the time the passing came.
+    bool DoneNow() const;
     // The stored fields of a lap: number, valid flag, lap and total time.
     void CompleteLap(TKVX_Lap& lap, bool counted) const;
 
@@ -260,9 +262,9 @@ private:
     std::vector<TStep> FSteps; // one per stored passing, in the same order
     // Stored passings before this index belong to an earlier heat and are never taken again.
     size_t FRunFloor = 0;
-    const TStep* FTaking = nullptr; // the passing being taken, for StoreLap
-    TReplay* FReplay = nullptr;     // set while passings are taken again
-    qint64 FMarkedDoneSteadyMs = -1;
+    const TStep* FTaking = nullptr;  // the passing being taken, for StoreLap
+    TReplay* FReplay = nullptr;      // set while passings are taken again
+    qint64 FMarkedDoneSteadyMs = -1; // when the participant was marked done, -1 while not
     std::vector<TKVX_Lap*> FSortList;
     int FValidLapCount = 0;
     struct TKeptSum {

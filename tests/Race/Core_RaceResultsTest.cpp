@@ -1,6 +1,7 @@
 #include "Core_RaceResults.h"
 
 #include "Core_RaceManager.h"
+#include "Data_Interface.h"
 #include "KVX_F_Scheme.h"
 #include "KVX_H_Scheme.h"
 #include "KVX_Lap.h"
@@ -13,11 +14,14 @@
 #include "Race_QualyRaceManager.h"
 
 #include <QSqlRecord>
+#include <QTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -45,15 +49,15 @@ std::ostream& operator<<(std::ostream& out, const TRow& row) {
                << row.Total << " ms)";
 }
 
-constexpr quint32 kHoldId = 7;
-
 // A heat of the race kind and start mode with the members 1001 and 1002; minimum lap time 3 s.
 class THeat {
 public:
-    THeat(int kind, int startMode, quint32 raceTimeS) : FKind({"1001", "1002"}) {
+    // A qualifying heat may have an extra time after the race time.
+    THeat(int kind, int startMode, quint32 raceTimeS, int extraTimeS = 0) : FKind({"1001", "1002"}) {
         TRaceFixture& race = FKind.Race();
         if (kind == 3) {
             race.HScheme().StartModeValue = quint8(startMode);
+            race.HScheme().ExtraTime = QTime(0, 0).addSecs(extraTimeS);
             race.HScheme().BestN = 2;
             race.HScheme().BestNVariant = 1;
             race.Prepare(raceTimeS);
@@ -78,7 +82,8 @@ public:
         lap->TxNr = p.Tx;
         lap->LTime = p.Kind == TPassing::kHeld ? 0 : quint32(p.Time);
         lap->StaleTime = p.Kind == TPassing::kHeld;
-        lap->HoldId = p.Kind == TPassing::kOnTime ? 0 : kHoldId;
+        // The decoder holds each passing under an id of its own.
+        lap->HoldId = p.Kind == TPassing::kOnTime ? 0 : quint32(p.Time);
         lap->Recount = p.Kind == TPassing::kRecount;
         Race().Manager().ProcessPassing(std::move(lap));
     }
@@ -155,14 +160,33 @@ struct TOutcome {
     std::vector<std::string> Shown;
 };
 
-TOutcome RunHeat(int kind, int startMode, quint32 raceTimeS, const std::vector<TPassing>& passings, qint64 endMs) {
+TOutcome RunHeat(int kind, int startMode, quint32 raceTimeS, const std::vector<TPassing>& passings, qint64 endMs,
+                 int extraTimeS = 0) {
     // One heat at a time: a heat installs the program's core and clock.
-    THeat heat(kind, startMode, raceTimeS);
+    THeat heat(kind, startMode, raceTimeS, extraTimeS);
     for (const TPassing& p : passings)
         heat.Pass(p);
     heat.Race().AdvanceTo(endMs);
     return {heat.Results("1001").Laps, heat.Results("1001").BestLap.Value(), heat.Rows("1001"), heat.AllRows(),
             heat.Shown()};
+}
+
+// The same passings as the decoder saw them, each arriving when it was passed.
+std::vector<TPassing> InOrder(const std::vector<TPassing>& passings) {
+    std::vector<TPassing> ordered;
+    for (const TPassing& p : passings)
+        if (p.Kind != TPassing::kHeld)
+            ordered.push_back({p.Tx, p.Time, p.Time});
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TPassing& a, const TPassing& b) { return a.Time < b.Time; });
+    return ordered;
+}
+
+qint64 LastArrival(const std::vector<TPassing>& passings) {
+    qint64 end = 0;
+    for (const TPassing& p : passings)
+        end = std::max(end, p.At);
+    return end;
 }
 
 // A passing whose time lies before the same car's latest passing takes its place among his
@@ -324,25 +348,176 @@ TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        qint64 end = 0;
-        for (const TPassing& p : c.Passings)
-            end = std::max(end, p.At);
-        const TOutcome late = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, c.Passings, end + 700);
+        const qint64 end = LastArrival(c.Passings) + 700;
+        const TOutcome late = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, c.Passings, end);
         EXPECT_EQ(late.Laps, c.Laps);
         EXPECT_EQ(late.BestLap, c.BestLap);
         EXPECT_EQ(late.Rows, c.Rows);
-
-        // The same passings, each arriving when it was passed.
-        std::vector<TPassing> ordered;
-        for (const TPassing& p : c.Passings)
-            if (p.Kind != TPassing::kHeld)
-                ordered.push_back({p.Tx, p.Time, p.Time});
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](const TPassing& a, const TPassing& b) { return a.Time < b.Time; });
-        const TOutcome inOrder = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, ordered, end + 700);
+        const TOutcome inOrder = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, InOrder(c.Passings), end);
         EXPECT_EQ(late.AllRows, inOrder.AllRows);
         EXPECT_EQ(late.Shown, inOrder.Shown);
     }
+}
+
+// A generated heat: two cars at random lap times (some within the minimum lap time), the race
+// time (and the individual start's after-time) running out among their passings; some passings
+// reach the program up to a few passings behind the car's next one, a few of them held by the
+// decoder first.
+struct TScenario {
+    struct TCarPassing {
+        const char* Tx;
+        qint64 Time;
+        bool Late; // arrives Extra ms after the car's next passing that comes on time
+        bool Held; // a doubtful record at its time first, counted later
+        qint64 Extra;
+    };
+    int StartMode = 1;
+    quint32 RaceTimeS = 25;
+    int ExtraTimeS = 0;
+    std::vector<TCarPassing> Passings; // each car's in time order
+
+    static TScenario FromSeed(unsigned seed) {
+        std::mt19937 random(seed);
+        const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        TScenario scenario;
+        scenario.StartMode = int(seed % 2);
+        scenario.RaceTimeS = quint32(uniform(18, 30));
+        // The common start's extra time drops a passing after it unstored, with no trace to place a
+        // late passing before; the individual start's after-time only marks the cars done.
+        scenario.ExtraTimeS = scenario.StartMode == 1 ? uniform(0, 1) * uniform(2, 8) : 0;
+        for (const char* tx : {"1001", "1002"}) {
+            // Even times for one car, odd for the other: no two passings at the same moment.
+            const int parity = tx[3] == '2' ? 1 : 0;
+            qint64 time = uniform(200, 2500);
+            const int count = uniform(6, 10);
+            for (int i = 0; i < count; ++i) {
+                time = time / 2 * 2 + parity;
+                const bool late = uniform(0, 99) < 40;
+                scenario.Passings.push_back({tx, time, late, late && uniform(0, 2) == 0, uniform(1, 4000)});
+                time += uniform(1500, 5000);
+            }
+        }
+        scenario.KeepCommonStartOnTime();
+        return scenario;
+    }
+
+    // The first completed lap of a common start fixes every car's clock, whoever passed first;
+    // that is not taken again when a late passing comes: each car's first two passings come on time.
+    void KeepCommonStartOnTime() {
+        if (StartMode != 0)
+            return;
+        for (const char* tx : {"1001", "1002"}) {
+            int seen = 0;
+            for (TCarPassing& p : Passings)
+                if (std::string_view(p.Tx) == tx && seen++ < 2)
+                    p.Late = p.Held = false;
+        }
+    }
+
+    std::vector<TPassing> Arrivals() const {
+        std::vector<TPassing> arrivals;
+        for (size_t i = 0; i < Passings.size(); ++i) {
+            const TCarPassing& p = Passings[i];
+            const auto next =
+                std::find_if(Passings.begin() + qsizetype(i) + 1, Passings.end(),
+                             [&](const TCarPassing& q) { return std::string_view(q.Tx) == p.Tx && !q.Late; });
+            if (!p.Late || next == Passings.end()) {
+                arrivals.push_back({p.Tx, p.Time, p.Time});
+                continue;
+            }
+            if (p.Held)
+                arrivals.push_back({p.Tx, p.Time, p.Time, TPassing::kHeld});
+            arrivals.push_back({p.Tx, p.Time, next->Time + p.Extra, p.Held ? TPassing::kRecount : TPassing::kOnTime});
+        }
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const TPassing& a, const TPassing& b) { return a.At < b.At; });
+        return arrivals;
+    }
+
+    std::string Text() const {
+        std::string text = "start mode " + std::to_string(StartMode) + ", race time " + std::to_string(RaceTimeS) +
+                           " s, extra time " + std::to_string(ExtraTimeS) + " s\n";
+        for (const TCarPassing& p : Passings) {
+            text += std::string(p.Tx) + " passes at " + std::to_string(p.Time) + " ms";
+            if (p.Late)
+                text += std::string(p.Held ? ", held, counted " : ", reported ") + std::to_string(p.Extra) +
+                        " ms after the next passing";
+            text += "\n";
+        }
+        return text;
+    }
+};
+
+// False when the scenario counts otherwise than the same passings in order.
+bool CountsAsInOrder(const TScenario& scenario) {
+    const std::vector<TPassing> arrivals = scenario.Arrivals();
+    const qint64 end = LastArrival(arrivals) + 700;
+    const TOutcome late = RunHeat(3, scenario.StartMode, scenario.RaceTimeS, arrivals, end, scenario.ExtraTimeS);
+    const TOutcome inOrder =
+        RunHeat(3, scenario.StartMode, scenario.RaceTimeS, InOrder(arrivals), end, scenario.ExtraTimeS);
+    return late.AllRows == inOrder.AllRows && late.Shown == inOrder.Shown;
+}
+
+// Passings reported late behind their car's next one, in generated heats of both start modes,
+// count as the same passings in order; a failing seed is shown with the fewest passings that
+// still fail.
+TEST(Core_RaceResultsTest, GeneratedHeatsWithLatePassingsCountAsInOrder) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        TScenario scenario = TScenario::FromSeed(seed);
+        if (CountsAsInOrder(scenario))
+            continue;
+        for (size_t i = 0; i < scenario.Passings.size();) {
+            TScenario fewer = scenario;
+            fewer.Passings.erase(fewer.Passings.begin() + qsizetype(i));
+            fewer.KeepCommonStartOnTime();
+            if (!CountsAsInOrder(fewer))
+                scenario = fewer;
+            else
+                ++i;
+        }
+        ADD_FAILURE() << "seed " << seed << ":\n" << scenario.Text();
+    }
+}
+
+// A late passing counts only once its row and every row it changes are written: when a write
+// fails, the rows and the counter stay as they were and the race director is told.
+TEST(Core_RaceResultsTest, LatePassingWhoseRowsCannotBeWrittenChangesNothing) {
+    TRaceFixture race({"1001"});
+    QStringList errors;
+    race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+    race.Prepare();
+    race.Start();
+    for (const qint64 at : {1000, 5000, 13000})
+        race.PassAt("1001", at);
+    // The car's rows in the order they were written: lap number, valid flag, lap time.
+    const auto rows = [&] {
+        return race.Db()
+            .Scalar("SELECT group_concat(lap_nr || ':' || valid_lap || ':' || l_time, ' ') FROM "
+                    "(SELECT * FROM laps ORDER BY key)")
+            .toString();
+    };
+    const QString before = rows();
+    // The new row goes in, the later row cannot be rewritten (a full disk).
+    ASSERT_TRUE(race.Db().Client().ExecSql(
+        "CREATE TRIGGER laps_full BEFORE UPDATE ON laps BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    race.AdvanceTo(14000);
+    race.Pass("1001", 9000);
+    TCore_RaceResults* results = race.Results("1001");
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->LastLap.Value(), 8000u);
+    EXPECT_EQ(results->TotalTime.Value(), 12000u);
+    EXPECT_EQ(results->PassingCount(), 3);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(race.Board().LapData().LapNumber, 2u);
+
+    // Written now, it takes its place; the next passing goes on from the last one.
+    ASSERT_TRUE(race.Db().Client().ExecSql("DROP TRIGGER laps_full;"));
+    race.Pass("1001", 9000);
+    race.PassAt("1001", 17000);
+    EXPECT_EQ(results->Laps, 4u);
+    EXPECT_EQ(results->BestLap.Value(), 4000u);
+    EXPECT_EQ(rows(), "0:0:1000 1:1:4000 3:1:4000 2:1:4000 4:1:4000");
 }
 
 } // namespace

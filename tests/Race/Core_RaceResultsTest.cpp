@@ -204,6 +204,7 @@ TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
         quint32 Laps;                   // of car 1001
         quint32 BestLap;
         std::vector<TRow> Rows; // car 1001's rows in the order they were written
+        int ExtraTimeS = 0;
     };
     const std::vector<TPassing> fiveSecondsLate = {
         {"1001", 1000, 1000},  {"1002", 2000, 2000},   {"1001", 5000, 5000},
@@ -283,6 +284,23 @@ TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
           {2, true, 4000, 8000},
           {3, true, 4000, 12000},
           {4, true, 4000, 16000}}},
+        {"a later passing's held record came before it, after the time was over",
+         3,
+         1,
+         12,
+         {{"1001", 1000, 1000},
+          {"1001", 6000, 6000},
+          {"1001", 11000, 13000, P::kHeld},
+          {"1001", 16000, 16000},
+          {"1001", 9000, 17500},
+          {"1001", 11000, 18000, P::kRecount}},
+         3,
+         3000,
+         {{0, false, 1000, 1000},
+          {1, true, 5000, 5000},
+          {2, false, 2000, 10000},
+          {3, true, 7000, 15000},
+          {2, true, 3000, 8000}}},
         {"older than the car's start passing: it is the start",
          3,
          1,
@@ -325,6 +343,47 @@ TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
           {5, true, 4000, 20000},
           {4, true, 4000, 16000},
           {5, false, 4000, 24000}}},
+        {"common start: passed before the car's time was over, its next passing finishes it",
+         3,
+         0,
+         19,
+         {{"1001", 1000, 1000},
+          {"1001", 4000, 4000},
+          {"1001", 7000, 7000},
+          {"1001", 10000, 10000},
+          {"1001", 21000, 21000},
+          {"1001", 16000, 22000},
+          {"1001", 25000, 25000}},
+         5,
+         3000,
+         {{0, false, 0, 0},
+          {1, true, 3000, 3000},
+          {2, true, 3000, 6000},
+          {3, true, 3000, 9000},
+          {5, true, 5000, 20000},
+          {4, true, 6000, 15000},
+          {5, false, 4000, 24000}}},
+        {"the after-time ended between it and the car's next passing",
+         3,
+         1,
+         19,
+         {{"1001", 1000, 1000},
+          {"1001", 5000, 5000},
+          {"1001", 9000, 9000},
+          {"1001", 13000, 13000},
+          {"1001", 17000, 17000},
+          {"1001", 24000, 24000},
+          {"1001", 21000, 24500}},
+         5,
+         4000,
+         {{0, false, 1000, 1000},
+          {1, true, 4000, 4000},
+          {2, true, 4000, 8000},
+          {3, true, 4000, 12000},
+          {4, true, 4000, 16000},
+          {5, false, 3000, 23000},
+          {5, true, 4000, 20000}},
+         3},
         {"passed after the time was over: it finishes the car",
          3,
          1,
@@ -349,11 +408,11 @@ TEST(Core_RaceResultsTest, LatePassingTakesItsPlaceAmongTheCarsLaps) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const qint64 end = LastArrival(c.Passings) + 700;
-        const TOutcome late = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, c.Passings, end);
+        const TOutcome late = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, c.Passings, end, c.ExtraTimeS);
         EXPECT_EQ(late.Laps, c.Laps);
         EXPECT_EQ(late.BestLap, c.BestLap);
         EXPECT_EQ(late.Rows, c.Rows);
-        const TOutcome inOrder = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, InOrder(c.Passings), end);
+        const TOutcome inOrder = RunHeat(c.Kind, c.StartMode, c.RaceTimeS, InOrder(c.Passings), end, c.ExtraTimeS);
         EXPECT_EQ(late.AllRows, inOrder.AllRows);
         EXPECT_EQ(late.Shown, inOrder.Shown);
     }

@@ -6,6 +6,7 @@
 #include "KVX_Lap.h"
 #include "KVX_Track.h"
 #include "Platform_Clock.h"
+#include "Race_LapStore.h"
 
 #include <algorithm>
 #include <limits>
@@ -57,6 +58,17 @@ bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
     if (raceKind == 4)
         return scheme->FirstPassingCountsFinal;
     return false;
+}
+
+// Writes the lap's row through the race manager's lap store, which keeps a row that cannot be
+// written yet; without a race manager the row is written directly.
+bool WriteLapRow(TKVX_Lap& lap, bool rewrite) {
+    if (TCore_RaceManager* manager = Manager())
+        return rewrite ? manager->LapStore().Rewrite(lap) : manager->LapStore().Insert(lap);
+    if (rewrite)
+        return lap.Rewrite();
+    lap.Insert();
+    return lap.Stored();
 }
 
 // Durations run on the steady clock; -1 marks a moment that has not happened.
@@ -644,13 +656,9 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
         held = std::find_if(FPassings.begin(), FPassings.end(), [&](const std::unique_ptr<TKVX_Lap>& p) {
             return p->HoldId == lap.HoldId && p->StaleTime && p->RowKey > 0;
         });
-    if (held != FPassings.end()) {
+    if (held != FPassings.end())
         lap.RowKey = (*held)->RowKey;
-        lap.Rewrite();
-    } else {
-        lap.Insert();
-    }
-    if (!lap.Stored()) {
+    if (!WriteLapRow(lap, held != FPassings.end())) {
         lap.LapNr = lapNr;
         lap.LTime = lapTime;
         lap.LTimeAbs = lapAbs;

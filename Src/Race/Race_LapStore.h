@@ -1,0 +1,70 @@
+#pragma once
+// Writes the rows of table "laps" for the live counters and keeps those it cannot write yet (a
+// full disk): such a row waits in memory under the key it is to have, and every later row waits
+// behind it, so the keys keep the order of the passings and a counter may count the passing at
+// once. The waiting rows are written, oldest first, as soon as a write works again: with the
+// next row and on a retry every second.
+// Threads: window thread only.
+
+#include <QtGlobal>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class TKVX_Lap;
+class TTimer;
+
+class TRace_LapStore {
+public:
+    // Rows kept at most; a row beyond them is neither written nor kept.
+    static constexpr int kMaxWaiting = 100000;
+    static constexpr int kRetryMs = 1000;
+
+    TRace_LapStore();
+    ~TRace_LapStore();
+    TRace_LapStore(const TRace_LapStore&) = delete;
+    TRace_LapStore& operator=(const TRace_LapStore&) = delete;
+
+    // Writes the lap's row, or keeps it waiting; either way the lap's RowKey is the row's key
+    // afterwards. False only when the row is neither written nor kept (no database, or too many
+    // rows wait).
+    bool Insert(TKVX_Lap& lap);
+    // The row the lap's RowKey names takes the lap's values, whether it waits or is written; a
+    // rewrite that cannot be written waits as well. False as for Insert.
+    bool Rewrite(TKVX_Lap& lap);
+    // Writes the waiting rows, oldest first, until a write fails; true when none waits any more.
+    bool WriteWaiting();
+
+    int WaitingCount() const { return int(FWaiting.size()); }
+    // The waiting rows of the group.
+    int WaitingCount(quint32 groupKey) const;
+    // Rows written out of the waiting ones since the last time none waited.
+    int WrittenCount() const { return FWritten; }
+    // The highest key a waiting row is to have; 0 when none waits.
+    quint32 LastWaitingKey() const;
+    bool RetryActive() const;
+
+    // The waiting rows go as the written ones went by the statement of the same name.
+    void DeleteHeat(quint32 groupKey, quint32 heatNumber, quint32 aboveKey);
+    void DeletePilot(quint32 groupKey, quint32 pilotId);
+    void MovePilot(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId);
+
+    // Told whenever the number of waiting rows changed.
+    std::function<void()> OnChanged;
+
+private:
+    struct TRow {
+        std::unique_ptr<TKVX_Lap> Lap;
+        bool Rewrite = false; // the row is written; its new values wait
+    };
+    // Waits the row behind the others; false when too many wait.
+    bool Keep(const TKVX_Lap& lap, bool rewrite);
+    qint64 NextKey();
+    template <typename Pred> void DropIf(Pred pred);
+    void Changed(int before);
+
+    std::deque<TRow> FWaiting;
+    qint64 FLastKey = 0; // the highest key given or seen
+    int FWritten = 0;
+    std::unique_ptr<TTimer> FRetryTimer;
+};

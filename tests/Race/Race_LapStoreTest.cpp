@@ -6,7 +6,9 @@
 #include "Core_SystemMessage.h"
 #include "FileSizeLimit.h"
 #include "FlashFiler_DataModule.h"
+#include "KVX_Group.h"
 #include "KVX_Lap.h"
+#include "KVX_UserAdds.h"
 #include "OldLevelFiles.h"
 #include "RaceFixture.h"
 
@@ -410,6 +412,29 @@ TEST(Race_LapStoreTest, AbandonedHeatTakesOnlyItsOwnWaitingRowsAlong) {
     race.AdvanceTo(23000);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE h_nr = 1"), 3);
     EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE h_nr = 2"), 0);
+}
+
+// A driver's laps deleted or given to another pilot take his waiting rows along (a provisional
+// driver removed, a person assigned to him).
+TEST(Race_LapStoreTest, PilotStatementsTakeTheWaitingRowsAlong) {
+    TRaceFixture race;
+    race.Prepare();
+    race.Start();
+    const quint32 first = race.Member("1001")->PilotId(3);
+    const quint32 second = race.Member("1002")->PilotId(3);
+    {
+        TFullDisk full;
+        race.PassAt("1001", 1000);
+        race.PassAt("1002", 1500);
+        race.PassAt("1001", 21000);
+        race.PassAt("1003", 22000);
+    }
+    ASSERT_TRUE(TKVX_Group::MovePilotLaps(race.Group()->Key, first, 777));
+    ASSERT_TRUE(TKVX_Group::DeletePilotLaps(race.Group()->Key, second));
+    race.AdvanceTo(23000);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE pilot_id = 777"), 2);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps WHERE pilot_id = ? OR pilot_id = ?", {first, second}), 0);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 3);
 }
 
 // The end of the program writes what still waits before the database closes.

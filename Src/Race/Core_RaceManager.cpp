@@ -243,7 +243,7 @@ void TCore_RaceManager::TellWaitingLaps() {
 void TCore_RaceManager::WriteWaitingLapsAtExit() {
     if (FLapStore->WriteWaiting())
         return;
-    LogError(QStringLiteral("%1 passings could not be written to the database before the program ended.")
+    LogError(QStringLiteral("Passings not written to the database before the program ended: %1.")
                  .arg(FLapStore->WaitingCount()));
 }
 
@@ -654,15 +654,16 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
                 ReportError(QStringLiteral("The heat data could not be stored."));
             }
         }
+        reportFile = BuildReports(group, progress.get(), raceForm);
+        // Rows that still wait are written later: the heat's rows stay until its report exists.
         if (const int waiting = group ? FLapStore->WaitingCount(group->Key) : 0; waiting > 0) {
             FKeepHeatRows = true;
-            ReportError(QStringLiteral("%1 passings of the heat are not written to the database yet, so the heat gets "
-                                       "no report now. They are written as soon as the database takes them; the "
+            ReportError(QStringLiteral("The heat gets no report now: %1 of its passings are not written to the "
+                                       "database yet. They are written as soon as the database takes them; the "
                                        "heat's laps and results stay in the database, and the next start writes its "
                                        "report from them.")
                             .arg(waiting));
         }
-        reportFile = BuildReports(group, progress.get(), raceForm);
         if (HasHeatReportWriter(section->RaceKind) &&
             (reportFile == QStringLiteral("-") || !QFileInfo::exists(reportFile)))
             FKeepHeatRows = true;

@@ -375,7 +375,9 @@ TEST(Race_LapStoreTest, FinishWhilePassingsWaitKeepsTheHeatUntilTheyAreWritten) 
         errors.clear();
         EXPECT_EQ(race.FinishHeat(), c.Report ? reportFile : "-") << c.Name;
         EXPECT_EQ(race.Manager().KeepHeatRows(), !c.Report) << c.Name;
-        EXPECT_EQ(errors.filter("5 passings of the heat are not written to the database yet").size(), c.Report ? 0 : 1)
+        EXPECT_EQ(
+            errors.filter("The heat gets no report now: 5 of its passings are not written to the database yet.").size(),
+            c.Report ? 0 : 1)
             << c.Name;
         race.Prepare();
         race.Start();

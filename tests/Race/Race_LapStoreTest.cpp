@@ -68,18 +68,16 @@ QString Describe(const std::vector<TEvent>& events) {
 }
 
 // Each laps row in key order, every column the program writes.
-QStringList LapRows(const TRaceFixture& race) {
+QStringList LapRows(TRaceFixture& race) {
     QStringList rows;
-    TdmFFClient* client = Core->Client();
-    client->SelectSql("SELECT key, group_id, pilot_id, h_nr, lap_nr, tx_nr, l_time, l_time_abs, valid_lap, "
-                      "manual_lap, track_condition FROM laps ORDER BY key",
-                      {}, [&](const QSqlRecord& row) {
-                          QStringList values;
-                          for (int i = 0; i < row.count(); ++i)
-                              values << row.value(i).toString();
-                          rows << values.join(' ');
-                      });
-    Q_UNUSED(race);
+    race.Db().Client().SelectSql("SELECT key, group_id, pilot_id, h_nr, lap_nr, tx_nr, l_time, l_time_abs, "
+                                 "valid_lap, manual_lap, track_condition FROM laps ORDER BY key",
+                                 {}, [&](const QSqlRecord& row) {
+                                     QStringList values;
+                                     for (int i = 0; i < row.count(); ++i)
+                                         values << row.value(i).toString();
+                                     rows << values.join(' ');
+                                 });
     return rows;
 }
 

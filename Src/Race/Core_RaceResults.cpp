@@ -2,11 +2,11 @@
 
 #include "Core.h"
 #include "Core_RaceManager.h"
-#include "FlashFiler_DataModule.h"
 #include "KVX_G_Scheme.h"
 #include "KVX_Lap.h"
 #include "KVX_Track.h"
 #include "Platform_Clock.h"
+#include "Race_LapStore.h"
 
 #include <algorithm>
 #include <iterator>
@@ -59,6 +59,17 @@ bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
     if (raceKind == 4)
         return scheme->FirstPassingCountsFinal;
     return false;
+}
+
+// Writes the lap's row through the race manager's lap store, which keeps a row that cannot be
+// written yet; without a race manager the row is written directly.
+bool WriteLapRow(TKVX_Lap& lap, bool rewrite) {
+    if (TCore_RaceManager* manager = Manager())
+        return rewrite ? manager->LapStore().Rewrite(lap) : manager->LapStore().Insert(lap);
+    if (rewrite)
+        return lap.Rewrite();
+    lap.Insert();
+    return lap.Stored();
 }
 
 // Durations run on the steady clock; -1 marks a moment that has not happened.
@@ -118,7 +129,9 @@ struct TCore_RaceResults::TReplay {
     bool Stored = false;
     struct TWrite {
         size_t Index; // of the stored copy
-        enum : quint8 { kInsert, kWholeRow, kCount } Kind;
+        // A new row or a held row for the passing placed in its order (every column), what
+        // counting decides for a later passing's row.
+        TRace_LapStore::TWrite Kind;
     };
     std::vector<TWrite> Writes;
 };
@@ -746,13 +759,9 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
     CompleteLap(lap, counted);
     // A held passing that its decoder now counts: its uncounted row becomes the counted one.
     const int held = HeldIndex(lap);
-    if (held >= 0) {
+    if (held >= 0)
         lap.RowKey = FPassings[size_t(held)]->RowKey;
-        lap.Rewrite();
-    } else {
-        lap.Insert();
-    }
-    if (!lap.Stored()) {
+    if (!WriteLapRow(lap, held >= 0)) {
         lap.LapNr = lapNr;
         lap.LTime = lapTime;
         lap.LTimeAbs = lapAbs;
@@ -917,14 +926,14 @@ bool TCore_RaceResults::StoreTakenAgain(TKVX_Lap& lap, bool counted) {
     const TKVX_Lap* row = replay.Row;
     const size_t index = FPassings.size();
     if (!row) {
-        replay.Writes.push_back({index, TReplay::TWrite::kInsert});
+        replay.Writes.push_back({index, TRace_LapStore::TWrite::kInsert});
     } else {
         lap.RowKey = row->RowKey;
         if (replay.WholeRow)
-            replay.Writes.push_back({index, TReplay::TWrite::kWholeRow});
+            replay.Writes.push_back({index, TRace_LapStore::TWrite::kRewrite});
         else if (row->RowKey > 0 && (lap.LapNr != row->LapNr || lap.ValidLap != row->ValidLap ||
                                      lap.LTime != row->LTime || lap.LTimeAbs != row->LTimeAbs))
-            replay.Writes.push_back({index, TReplay::TWrite::kCount});
+            replay.Writes.push_back({index, TRace_LapStore::TWrite::kRewriteCount});
     }
     FPassings.push_back(lap.Clone());
     FSteps.push_back(*replay.Step);
@@ -941,32 +950,22 @@ bool TCore_RaceResults::StoreTakenAgain(TKVX_Lap& lap, bool counted) {
 bool TCore_RaceResults::WriteTakenAgain(const TReplay& replay, TKVX_Lap& late) {
     if (replay.Writes.empty())
         return true;
-    TdmFFClient* client = Core ? Core->Client() : nullptr;
-    if (!client || !client->Connected())
+    // Only a counting heat takes passings again, and a race manager runs it.
+    TCore_RaceManager* manager = Manager();
+    if (!manager)
         return false;
-    // The rows change together or not at all.
-    return client->Transaction([&] {
-        for (const TReplay::TWrite& write : replay.Writes) {
-            TKVX_Lap& stored = *FPassings[write.Index];
-            switch (write.Kind) {
-            case TReplay::TWrite::kInsert:
-                late.Insert();
-                if (!late.Stored())
-                    return false;
-                stored.RowKey = late.RowKey;
-                break;
-            case TReplay::TWrite::kWholeRow:
-                if (!late.Rewrite())
-                    return false;
-                break;
-            case TReplay::TWrite::kCount:
-                if (!stored.RewriteCount())
-                    return false;
-                break;
-            }
-        }
-        return true;
-    });
+    std::vector<TRace_LapStore::TChange> changes;
+    changes.reserve(replay.Writes.size());
+    for (const TReplay::TWrite& write : replay.Writes)
+        changes.push_back(
+            {write.Kind == TRace_LapStore::TWrite::kRewriteCount ? FPassings[write.Index].get() : &late, write.Kind});
+    // The rows change together, now or, on a full disk, once the database takes rows again.
+    if (!manager->LapStore().Write(changes))
+        return false;
+    for (const TReplay::TWrite& write : replay.Writes)
+        if (write.Kind == TRace_LapStore::TWrite::kInsert)
+            FPassings[write.Index]->RowKey = late.RowKey;
+    return true;
 }
 
 void TCore_RaceResults::CountValidLaps() {

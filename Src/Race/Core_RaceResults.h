@@ -6,12 +6,15 @@
 //
 // Times are milliseconds on the decoder's time base. They are computed in signed 64 bits and
 // clamped at 0, so a passing older than the start passing or a late joiner never wraps into a
-// huge lap or total time. A passing is counted only once its row is written: when the write
-// fails, memory is left as it was before the passing and the failure is reported by the result.
+// huge lap or total time. A passing is counted only once its row is written or kept to be
+// written (the race manager's lap store keeps a row that cannot be written yet, a full disk):
+// when neither works, memory is left as it was before the passing and the failure is reported
+// by the result.
 //
 // A passing whose time lies before the participant's latest one (reported late) takes its place
 // among his passings as if they had come in order: the passings after it are taken again behind
-// it, and the rows whose lap number, valid flag or times change are rewritten.
+// it, and the rows whose lap number, valid flag or times change are rewritten with its row, in
+// one go or, while rows cannot be written, kept waiting in the lap store in that order.
 //
 // The counter reads the heat state, the time-over flag and the race time of the installed race
 // manager (Core->RaceManager()) and its settings from the race configuration; without them it
@@ -74,7 +77,8 @@ public:
     void StartClockWithRemaining(qint64 passingTime, qint64 remainingMs);
 
     // A decoder passing (the caller keeps the lap; a copy is stored). False only when the
-    // passing had to be stored and its row could not be written; nothing was counted then.
+    // passing had to be stored and its row could neither be written nor kept; nothing was
+    // counted then.
     bool AddPassingIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddPassingCommonStart(TKVX_Lap& lap, int raceKind);
     // Stores a passing with a stale time (TKVX_Lap::StaleTime) as an uncounted row with times 0
@@ -84,8 +88,9 @@ public:
     bool AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddManualLapCommonStart(TKVX_Lap& lap, int raceKind);
 
-    // Completes the lap (number, valid flag, lap and total time), writes its "laps" row and
-    // keeps a copy. False, with nothing kept, when the row could not be written.
+    // Completes the lap (number, valid flag, lap and total time), writes its "laps" row (or has
+    // it kept until it can be written) and keeps a copy. False, with nothing kept, when the row
+    // could neither be written nor kept.
     bool StoreLap(TKVX_Lap& lap, bool counted);
     // Sets the keys and inserts the "results" row; false when the insert failed.
     bool InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber);
@@ -185,7 +190,7 @@ private:
     // The stored copy of the held passing a recount counts, -1 when there is none.
     int HeldIndex(const TKVX_Lap& lap) const;
     // Takes the lap before the stored passing at next and the passings from there on again
-    // behind it; on a failed write everything stays as it was.
+    // behind it; when their rows can be neither written nor kept, everything stays as it was.
     bool TakeInOrder(TKVX_Lap& lap, int raceKind, TPath path, int next);
     // Takes one passing again; row is the stored copy whose row it has (nullptr: a new row).
     void TakeAgain(TKVX_Lap& lap, const TStep& step, const TKVX_Lap* row, bool late);

@@ -664,8 +664,9 @@ void RenameTable(TRaceFixture& race, const QString& from, const QString& to) {
     ASSERT_TRUE(race.Db().Client().ExecSql(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
 }
 
-// A lap counts only once its row is written; a failed write changes nothing and is reported.
-TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenIsNotCountedAndIsReported) {
+// A lap whose row cannot be written counts and is reported; its row waits and is written, in
+// its place, with the next passing that can be.
+TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenCountsAndItsRowIsWrittenLater) {
     TRaceFixture race;
     QStringList errors;
     race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
@@ -678,18 +679,20 @@ TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenIsNotCountedAndIsReported) 
     RenameTable(race, "laps", "laps_away");
     race.PassAt("1001", 41000);
     TCore_RaceResults* results = race.Results("1001");
-    EXPECT_EQ(results->Laps, 1u);
-    EXPECT_EQ(results->TotalTime.Value(), 20000u);
-    EXPECT_EQ(results->PassingCount(), 2);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->TotalTime.Value(), 40000u);
+    EXPECT_EQ(results->PassingCount(), 3);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(race.Board().LapData().LapNumber, 1u);
+    EXPECT_EQ(race.Board().LapData().LapNumber, 2u);
 
     RenameTable(race, "laps_away", "laps");
     race.PassAt("1001", 61000);
-    EXPECT_EQ(results->Laps, 2u);
-    EXPECT_EQ(results->LastLap.Value(), 40000u);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 3);
-    EXPECT_EQ(race.Count("SELECT max(lap_nr) FROM laps"), 2);
+    EXPECT_EQ(results->Laps, 3u);
+    EXPECT_EQ(results->LastLap.Value(), 20000u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 4);
+    EXPECT_EQ(race.Count("SELECT lap_nr FROM laps WHERE l_time_abs = 40000 AND key = 3"), 2);
+    EXPECT_EQ(race.Count("SELECT max(lap_nr) FROM laps"), 3);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST(Core_RaceManagerTest, FailedResultsAreReportedAndTheHeatRowsStay) {

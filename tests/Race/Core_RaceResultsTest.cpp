@@ -11,6 +11,7 @@
 #include "KindRaceFixture.h"
 #include "RaceFixture.h"
 #include "Race_GridModel.h"
+#include "Race_LapStore.h"
 #include "Race_QualyRaceManager.h"
 
 #include <QSqlRecord>
@@ -538,45 +539,72 @@ TEST(Core_RaceResultsTest, GeneratedHeatsWithLatePassingsCountAsInOrder) {
     }
 }
 
-// A late passing counts only once its row and every row it changes are written: when a write
-// fails, the rows and the counter stay as they were and the race director is told.
-TEST(Core_RaceResultsTest, LatePassingWhoseRowsCannotBeWrittenChangesNothing) {
-    TRaceFixture race({"1001"});
-    QStringList errors;
-    race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
-    race.Prepare();
-    race.Start();
-    for (const qint64 at : {1000, 5000, 13000})
-        race.PassAt("1001", at);
-    // The car's rows in the order they were written: lap number, valid flag, lap time.
-    const auto rows = [&] {
-        return race.Db()
-            .Scalar("SELECT group_concat(lap_nr || ':' || valid_lap || ':' || l_time, ' ') FROM "
-                    "(SELECT * FROM laps ORDER BY key)")
-            .toString();
+// A late passing whose rows cannot be written (a full disk) counts at once: its row and the rows
+// it changes wait together and are written once the database takes rows again. One whose rows
+// can be neither written nor kept (no database) changes nothing: the rows and the counter stay
+// as they were, the race director is told, and the passing counts when it comes again.
+TEST(Core_RaceResultsTest, LatePassingWhoseRowsCannotBeWrittenWaitsOrChangesNothing) {
+    struct Case {
+        const char* Name;
+        bool Kept;         // its rows wait to be written
+        const char* Error; // what the race director is told
     };
-    const QString before = rows();
-    // The new row goes in, the later row cannot be rewritten (a full disk).
-    ASSERT_TRUE(race.Db().Client().ExecSql(
-        "CREATE TRIGGER laps_full BEFORE UPDATE ON laps BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    race.AdvanceTo(14000);
-    race.Pass("1001", 9000);
-    TCore_RaceResults* results = race.Results("1001");
-    EXPECT_EQ(results->Laps, 2u);
-    EXPECT_EQ(results->LastLap.Value(), 8000u);
-    EXPECT_EQ(results->TotalTime.Value(), 12000u);
-    EXPECT_EQ(results->PassingCount(), 3);
-    EXPECT_EQ(rows(), before);
-    EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(race.Board().LapData().LapNumber, 2u);
+    const Case cases[] = {
+        {"the later row cannot be rewritten (a full disk)", true, "2 passings could not be written"},
+        {"no database", false, "The passing of car"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRaceFixture race({"1001"});
+        QStringList errors;
+        race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
+        race.Prepare();
+        race.Start();
+        for (const qint64 at : {1000, 5000, 13000})
+            race.PassAt("1001", at);
+        // The car's rows in the order they were written: lap number, valid flag, lap time.
+        const auto rows = [&] {
+            return race.Db()
+                .Scalar("SELECT group_concat(lap_nr || ':' || valid_lap || ':' || l_time, ' ') FROM "
+                        "(SELECT * FROM laps ORDER BY key)")
+                .toString();
+        };
+        const QString before = rows();
+        // The new row would go in, the later row cannot be rewritten.
+        if (c.Kept)
+            ASSERT_TRUE(race.Db().Client().ExecSql(
+                "CREATE TRIGGER laps_full BEFORE UPDATE ON laps BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+        else
+            race.Db().Client().Disconnect();
+        race.AdvanceTo(14000);
+        race.Pass("1001", 9000);
+        TCore_RaceResults* results = race.Results("1001");
+        EXPECT_EQ(results->Laps, c.Kept ? 3u : 2u);
+        EXPECT_EQ(results->LastLap.Value(), c.Kept ? 4000u : 8000u);
+        EXPECT_EQ(results->TotalTime.Value(), 12000u);
+        EXPECT_EQ(results->PassingCount(), c.Kept ? 4 : 3);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(c.Error)) << errors[0].toStdString();
+        EXPECT_EQ(race.Board().LapData().LapNumber, 2u);
 
-    // Written now, it takes its place; the next passing goes on from the last one.
-    ASSERT_TRUE(race.Db().Client().ExecSql("DROP TRIGGER laps_full;"));
-    race.Pass("1001", 9000);
-    race.PassAt("1001", 17000);
-    EXPECT_EQ(results->Laps, 4u);
-    EXPECT_EQ(results->BestLap.Value(), 4000u);
-    EXPECT_EQ(rows(), "0:0:1000 1:1:4000 3:1:4000 2:1:4000 4:1:4000");
+        if (c.Kept) {
+            EXPECT_EQ(rows(), before);
+            // Written now, with the retry.
+            ASSERT_TRUE(race.Db().Client().ExecSql("DROP TRIGGER laps_full;"));
+            race.AdvanceTo(15000);
+        } else {
+            ASSERT_TRUE(race.Db().Client().Connect(&race.Db().Engine()));
+            EXPECT_EQ(rows(), before);
+            // Coming again, it takes its place.
+            race.Pass("1001", 9000);
+        }
+        EXPECT_EQ(race.Manager().LapStore().WaitingCount(), 0);
+        // The next passing goes on from the last one.
+        race.PassAt("1001", 17000);
+        EXPECT_EQ(results->Laps, 4u);
+        EXPECT_EQ(results->BestLap.Value(), 4000u);
+        EXPECT_EQ(rows(), "0:0:1000 1:1:4000 3:1:4000 2:1:4000 4:1:4000");
+    }
 }
 
 } // namespace

@@ -296,6 +296,296 @@ TEST(Race_LapStoreTest, GeneratedHeatsWithFullDiskSpellsCountAndStoreAsWithout) 
     }
 }
 
+// A passing as it reaches the program: its time on the heat's clock and when it arrives (after
+// the car's next passing when its decoder reported it late); a held one first as a doubtful
+// record, then as its recount. Or: the disk fills up or gets space again; rows can be added but
+// no row in the table can be changed, or they can again.
+struct TArrival {
+    enum TKind { kPass, kHeld, kRecount, kFull, kBack, kNoUpdates, kUpdates } Kind = kPass;
+    int Driver = 0;
+    qint64 Time = 0;
+    qint64 At = 0;
+};
+
+TArrival OnTime(int driver, qint64 time) {
+    return {TArrival::kPass, driver, time, time};
+}
+
+TArrival Late(int driver, qint64 time, qint64 at) {
+    return {TArrival::kPass, driver, time, at};
+}
+
+TArrival Held(int driver, qint64 time, qint64 at) {
+    return {TArrival::kHeld, driver, time, at};
+}
+
+TArrival Recount(int driver, qint64 time, qint64 at) {
+    return {TArrival::kRecount, driver, time, at};
+}
+
+TArrival Disk(TArrival::TKind kind) {
+    return {kind};
+}
+
+// Runs the heat until endMs; without disk the disk events do nothing.
+TRun RunLateHeat(const std::vector<TArrival>& arrivals, bool disk, qint64 endMs) {
+    TRaceFixture race(kDrivers);
+    race.Prepare(600);
+    race.Start();
+    std::optional<TFullDisk> full;
+    const auto updates = [&](bool on) {
+        EXPECT_TRUE(race.Db().Client().ExecSql(
+            on ? "DROP TRIGGER IF EXISTS laps_locked;"
+               : "CREATE TRIGGER laps_locked BEFORE UPDATE ON laps BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    };
+    TRun run;
+    for (const TArrival& a : arrivals) {
+        switch (a.Kind) {
+        case TArrival::kPass:
+        case TArrival::kHeld:
+        case TArrival::kRecount: {
+            race.AdvanceTo(a.At);
+            auto lap = std::make_unique<TKVX_Lap>();
+            lap->TxNr = kDrivers[a.Driver];
+            lap->LTime = a.Kind == TArrival::kHeld ? 0 : quint32(a.Time);
+            lap->StaleTime = a.Kind == TArrival::kHeld;
+            lap->HoldId = a.Kind == TArrival::kPass ? 0 : quint32(a.Time);
+            lap->Recount = a.Kind == TArrival::kRecount;
+            race.Manager().ProcessPassing(std::move(lap));
+            break;
+        }
+        case TArrival::kFull:
+            if (disk)
+                full.emplace();
+            break;
+        case TArrival::kBack:
+            full.reset();
+            break;
+        case TArrival::kNoUpdates:
+        case TArrival::kUpdates:
+            if (disk)
+                updates(a.Kind == TArrival::kUpdates);
+            break;
+        }
+        run.MostWaiting = std::max(run.MostWaiting, race.Manager().LapStore().WaitingCount());
+        run.Standings << Standings(race);
+    }
+    full.reset();
+    if (disk)
+        updates(true);
+    race.AdvanceTo(endMs);
+    // Last, the grid at the end.
+    run.Standings << Standings(race);
+    run.Rows = LapRows(race);
+    return run;
+}
+
+// The same passings as the decoders saw them, each arriving when it was passed, on a disk with
+// space.
+std::vector<TArrival> InOrder(const std::vector<TArrival>& arrivals) {
+    std::vector<TArrival> ordered;
+    for (const TArrival& a : arrivals)
+        if (a.Kind == TArrival::kPass || a.Kind == TArrival::kRecount)
+            ordered.push_back(OnTime(a.Driver, a.Time));
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const TArrival& a, const TArrival& b) { return a.Time < b.Time; });
+    return ordered;
+}
+
+// A second after the last arrival: the waiting rows are written by then.
+qint64 EndOf(const std::vector<TArrival>& arrivals) {
+    qint64 end = 0;
+    for (const TArrival& a : arrivals)
+        end = std::max(end, a.At);
+    return end + 1000;
+}
+
+// The rows without their keys, in one order whatever order they were written in.
+QStringList Unkeyed(const QStringList& rows) {
+    QStringList unkeyed;
+    for (const QString& row : rows)
+        unkeyed << row.section(' ', 1);
+    unkeyed.sort();
+    return unkeyed;
+}
+
+// Empty when the heat stored and showed what the same heat on a disk with space did, and what
+// the same passings in order did.
+QString LateMismatch(const std::vector<TArrival>& arrivals, int* mostWaiting = nullptr) {
+    const qint64 end = EndOf(arrivals);
+    const TRun run = RunLateHeat(arrivals, true, end);
+    const TRun withSpace = RunLateHeat(arrivals, false, end);
+    const TRun inOrder = RunLateHeat(InOrder(arrivals), false, end);
+    if (mostWaiting)
+        *mostWaiting = run.MostWaiting;
+    for (qsizetype i = 0; i < withSpace.Standings.size(); ++i)
+        if (run.Standings.value(i) != withSpace.Standings[i])
+            return QString("after event %1 the grid shows\n  %2\ninstead of\n  %3")
+                .arg(i + 1)
+                .arg(run.Standings.value(i), withSpace.Standings[i]);
+    if (run.Rows != withSpace.Rows)
+        return QString("laps rows\n  %1\ninstead of\n  %2").arg(run.Rows.join("\n  "), withSpace.Rows.join("\n  "));
+    if (run.Standings.back() != inOrder.Standings.back())
+        return QString("in the end the grid shows\n  %1\ninstead of, in order,\n  %2")
+            .arg(run.Standings.back(), inOrder.Standings.back());
+    if (Unkeyed(run.Rows) != Unkeyed(inOrder.Rows))
+        return QString("laps rows\n  %1\ninstead of, in order,\n  %2")
+            .arg(Unkeyed(run.Rows).join("\n  "), Unkeyed(inOrder.Rows).join("\n  "));
+    return {};
+}
+
+// A passing reported late while rows wait to be written (a full disk), or while the rows it
+// changes cannot be rewritten, takes its place among the car's laps at once; once space returns,
+// the rows are, key for key, those of the same heat on a disk with space, and those of the same
+// passings in order. The grid shows after each passing what it shows on a disk with space.
+TEST(Race_LapStoreTest, LatePassingsDuringAFullDiskSpellStoreTheRowsOfThePassingsInOrder) {
+    using A = TArrival;
+    struct Case {
+        const char* Name;
+        std::vector<TArrival> Arrivals;
+    };
+    const Case cases[] = {
+        {"5 s late while the car's earlier rows wait, then 5 s late while its later row cannot be rewritten",
+         {OnTime(0, 1000), OnTime(1, 1500), Disk(A::kFull), OnTime(0, 5000), OnTime(1, 6000), OnTime(1, 10500),
+          OnTime(0, 13000), Late(0, 9000, 14000), OnTime(1, 15000), Disk(A::kBack), OnTime(0, 17000), OnTime(0, 21000),
+          OnTime(0, 29000), Disk(A::kFull), Late(0, 25000, 30000), OnTime(1, 31000), Disk(A::kBack), OnTime(0, 33000)}},
+        {"the same while rows can be added but not changed",
+         {OnTime(0, 1000), OnTime(1, 1500), Disk(A::kFull), OnTime(0, 5000), OnTime(1, 6000), OnTime(1, 10500),
+          OnTime(0, 13000), Late(0, 9000, 14000), OnTime(1, 15000), Disk(A::kBack), OnTime(0, 17000), OnTime(0, 21000),
+          OnTime(0, 29000), Disk(A::kNoUpdates), Late(0, 25000, 30000), OnTime(1, 31000), Disk(A::kUpdates),
+          OnTime(0, 33000)}},
+        {"late behind three of the car's passings, one written, two waiting",
+         {OnTime(0, 1000), OnTime(0, 5000), OnTime(1, 5500), OnTime(0, 13000), Disk(A::kFull), OnTime(0, 17000),
+          OnTime(1, 18500), OnTime(0, 21000), Late(0, 9000, 22000), OnTime(1, 23500), Disk(A::kBack)}},
+        {"a held time whose row waits is counted late",
+         {OnTime(0, 1000), OnTime(0, 5000), Disk(A::kFull), Held(0, 9000, 9500), OnTime(0, 13000),
+          Recount(0, 9000, 14000), OnTime(0, 17000), Disk(A::kBack)}},
+        {"a held time whose row is written is counted late while the disk is full",
+         {OnTime(0, 1000), OnTime(0, 5000), Held(0, 9000, 9500), Disk(A::kFull), OnTime(0, 13000),
+          Recount(0, 9000, 14000), OnTime(1, 15000), Disk(A::kBack)}},
+    };
+    for (const Case& c : cases) {
+        int mostWaiting = 0;
+        const QString mismatch = LateMismatch(c.Arrivals, &mostWaiting);
+        EXPECT_TRUE(mismatch.isEmpty()) << c.Name << ": " << mismatch.toStdString();
+        EXPECT_GT(mostWaiting, 0) << c.Name;
+    }
+}
+
+// A generated heat: three cars at random lap times (some within the minimum lap time), some
+// passings reported up to a few passings behind the car's next one, a few of them held by the
+// decoder first; spells in which the disk is full or no row in the table can be changed.
+struct TLateScenario {
+    struct TCarPassing {
+        int Driver;
+        qint64 Time;
+        bool Late; // arrives Extra ms after the car's next passing that comes on time
+        bool Held; // a doubtful record at its time first, counted later
+        qint64 Extra;
+    };
+    struct TSpell {
+        TArrival::TKind Kind; // kFull or kNoUpdates
+        qint64 From;
+        qint64 To;
+    };
+    std::vector<TCarPassing> Passings; // each car's in time order
+    std::vector<TSpell> Spells;
+
+    static TLateScenario FromSeed(unsigned seed) {
+        std::mt19937 random(seed);
+        const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        TLateScenario scenario;
+        qint64 last = 0;
+        for (int driver = 0; driver < 3; ++driver) {
+            qint64 time = uniform(200, 2500);
+            const int count = uniform(6, 10);
+            for (int i = 0; i < count; ++i) {
+                // No two cars pass at the same moment.
+                time = time / 3 * 3 + driver;
+                const bool late = uniform(0, 99) < 35;
+                scenario.Passings.push_back({driver, time, late, late && uniform(0, 2) == 0, uniform(1, 6000)});
+                last = std::max(last, time);
+                time += uniform(1500, 5000);
+            }
+        }
+        for (qint64 from = uniform(0, 8000); from < last; from += uniform(3000, 15000)) {
+            const qint64 to = from + uniform(1000, 12000);
+            scenario.Spells.push_back({uniform(0, 2) == 0 ? TArrival::kNoUpdates : TArrival::kFull, from, to});
+            from = to;
+        }
+        return scenario;
+    }
+
+    std::vector<TArrival> Arrivals() const {
+        std::vector<TArrival> arrivals;
+        for (const TSpell& spell : Spells) {
+            arrivals.push_back({spell.Kind, 0, 0, spell.From});
+            arrivals.push_back({spell.Kind == TArrival::kFull ? TArrival::kBack : TArrival::kUpdates, 0, 0, spell.To});
+        }
+        for (size_t i = 0; i < Passings.size(); ++i) {
+            const TCarPassing& p = Passings[i];
+            const auto next = std::find_if(Passings.begin() + qsizetype(i) + 1, Passings.end(),
+                                           [&](const TCarPassing& q) { return q.Driver == p.Driver && !q.Late; });
+            if (!p.Late || next == Passings.end()) {
+                arrivals.push_back(OnTime(p.Driver, p.Time));
+                continue;
+            }
+            if (p.Held)
+                arrivals.push_back({TArrival::kHeld, p.Driver, p.Time, p.Time});
+            arrivals.push_back({p.Held ? TArrival::kRecount : TArrival::kPass, p.Driver, p.Time, next->Time + p.Extra});
+        }
+        std::stable_sort(arrivals.begin(), arrivals.end(),
+                         [](const TArrival& a, const TArrival& b) { return a.At < b.At; });
+        return arrivals;
+    }
+
+    std::string Text() const {
+        std::string text;
+        for (const TSpell& spell : Spells)
+            text += std::string(spell.Kind == TArrival::kFull ? "disk full" : "no row can be changed") + " from " +
+                    std::to_string(spell.From) + " to " + std::to_string(spell.To) + " ms\n";
+        for (const TCarPassing& p : Passings) {
+            text += kDrivers[p.Driver].toStdString() + " passes at " + std::to_string(p.Time) + " ms";
+            if (p.Late)
+                text += std::string(p.Held ? ", held, counted " : ", reported ") + std::to_string(p.Extra) +
+                        " ms after the next passing";
+            text += "\n";
+        }
+        return text;
+    }
+};
+
+// Late passings and held times of three cars in generated heats with spells of full disk and of
+// rows that cannot be changed: the grid after each event and the rows in the end are those of the
+// same heat on a disk with space, and those of the same passings in order. A failing seed is
+// shown with the fewest passings and spells that still fail.
+TEST(Race_LapStoreTest, GeneratedHeatsWithLatePassingsAndFullDiskSpellsStoreAsInOrder) {
+    const auto fails = [](const TLateScenario& scenario) { return !LateMismatch(scenario.Arrivals()).isEmpty(); };
+    bool shrunk = false;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        TLateScenario scenario = TLateScenario::FromSeed(seed);
+        if (!fails(scenario))
+            continue;
+        // Shrinking runs many heats: the first failing seed is enough to read.
+        const auto leaveOut = [&](auto member) {
+            for (size_t i = 0; i < (scenario.*member).size();) {
+                TLateScenario fewer = scenario;
+                (fewer.*member).erase((fewer.*member).begin() + qsizetype(i));
+                if (fails(fewer))
+                    scenario = std::move(fewer);
+                else
+                    ++i;
+            }
+        };
+        if (!shrunk) {
+            leaveOut(&TLateScenario::Passings);
+            leaveOut(&TLateScenario::Spells);
+        }
+        shrunk = true;
+        ADD_FAILURE() << "seed " << seed << ":\n" << scenario.Text() << LateMismatch(scenario.Arrivals()).toStdString();
+    }
+}
+
 // The race director hears at once how many passings wait to be written, in one notice that
 // follows the count, and again when they are written.
 TEST(Race_LapStoreTest, NoticeTellsHowManyPassingsWaitAndWhenTheyAreWritten) {

@@ -60,9 +60,32 @@ quint32 TKVX_Lap::Insert() {
     return 0;
 }
 
+bool TKVX_Lap::InsertAs(qint64 key) {
+    TdmFFClient* client = Client();
+    TDbColumns columns = Columns();
+    columns.prepend({QStringLiteral("key"), key});
+    const std::optional<qint64> written =
+        client && client->Connected() ? client->InsertRow(kTable, columns) : std::optional<qint64>();
+    FStored = written.has_value();
+    if (FStored)
+        RowKey = *written;
+    return FStored;
+}
+
 bool TKVX_Lap::Rewrite() {
     TdmFFClient* client = Client();
     FStored = RowKey > 0 && client && client->Connected() && client->UpdateRow(kTable, RowKey, Columns());
+    return FStored;
+}
+
+bool TKVX_Lap::RewriteCount() {
+    TdmFFClient* client = Client();
+    FStored = RowKey > 0 && client && client->Connected() &&
+              client->UpdateRow(kTable, RowKey,
+                                {{QStringLiteral("lap_nr"), LapNr},
+                                 {QStringLiteral("l_time_abs"), LTimeAbs},
+                                 {QStringLiteral("l_time"), LTime},
+                                 {QStringLiteral("valid_lap"), ValidLap}});
     return FStored;
 }
 

@@ -26,6 +26,9 @@ public:
     bool Delete() override;
     // Whether the last Insert reached the database.
     bool Stored() const { return FStored; }
+    // Appends the row under the given key (one kept for it while it could not be written);
+    // true when it reached the database.
+    bool InsertAs(qint64 key);
 
     // A new lap with the same Key and fields; stamp, locked flag and track condition cleared.
     std::unique_ptr<TKVX_Lap> Clone() const;
@@ -61,6 +64,9 @@ public:
     qint64 RowKey = 0;
     // Writes the fields into the row RowKey names; true when the row was updated.
     bool Rewrite();
+    // Writes only what counting decides (lap number, valid flag, lap and total time) into the
+    // row RowKey names; true when the row was updated.
+    bool RewriteCount();
 
 private:
     TDbColumns Columns() const;

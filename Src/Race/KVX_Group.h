@@ -139,9 +139,11 @@ public:
     // the member has none.
     TKVX_Heat* MemberHeatOfRound(const TKVX_UserAdds* entry) const;
     void ClearActiveTransponders();
-    // Deletes the laps of one pilot of a group. False when the database failed.
+    // Deletes the laps of one pilot of a group, those waiting to be written too. False when the
+    // database failed.
     static bool DeletePilotLaps(quint32 groupKey, quint32 pilotId);
-    // Gives one pilot's laps of a group to another pilot. False when the database failed.
+    // Gives one pilot's laps of a group to another pilot, those waiting to be written too. False
+    // when the database failed.
     static bool MovePilotLaps(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId);
     // The member's pilot id for this group (by race kind and final level).
     quint32 PilotIdOf(const TKVX_UserAdds* entry) const;

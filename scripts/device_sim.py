@@ -545,7 +545,7 @@ class ScenarioDevice:
         self.visible_at = None
         self.holding = False
         self.keep = None  # an adapter keeping what the device sends until late s after the opening
-        self.held = []  # (bytes, passings) kept by the line or the adapter
+        self.held = []  # (bytes, passings, what) kept by the line or the adapter
         self.delayed = []  # (due, n, bytes, passings, is_answer)
         self.backlog = []  # TCP: what waits in the device for a program to connect
         self.n = 0
@@ -713,18 +713,19 @@ class ScenarioDevice:
                 out.append(b)
         return bytes(out)
 
-    def emit(self, data, passings=(), stray=True):
+    def emit(self, data, passings=(), stray=True, what=None):
+        """Sends a unit: a passing (passings), an answer (what names it) or other traffic."""
         if not self.powered:
             self.unseen(passings, "power")
             return
         if stray and self.plan.get("noise"):
             data = self.stray() + data + self.stray()
         if self.holding or self.keep is not None or not self.visible:
-            self.held.append((data, passings))
+            self.held.append((data, passings, what))
             return
-        self.wire(data, passings, "direct")
+        self.wire(data, passings, "direct", what)
 
-    def wire(self, data, passings, how):
+    def wire(self, data, passings, how, what=None):
         now = time.monotonic()
         if self.tcp:
             if self.client is None:
@@ -749,6 +750,8 @@ class ScenarioDevice:
             os.write(self.master, data)
         for p in passings:
             self.event(kind="passing", wire=self.rel(now), how=how, **p)
+        if what:
+            self.event(kind="answer", what=what, how=how)
 
     def unseen(self, passings, why):
         for p in passings:
@@ -763,19 +766,19 @@ class ScenarioDevice:
         if self.holding or self.keep is not None or not self.visible or not self.held:
             return
         held, self.held = self.held, []
-        for data, passings in held:
-            self.wire(data, passings, "held")
+        for data, passings, what in held:
+            self.wire(data, passings, "held", what)
 
-    def answer(self, data, now):
+    def answer(self, data, now, what):
         slow = self.active("slow", now)
         if slow:
-            self.later(now + slow["delay"], data, (), True)
+            self.later(now + slow["delay"], data, (), what)
         else:
-            self.emit(data)
+            self.emit(data, what=what)
 
-    def later(self, due, data, passings, is_answer):
+    def later(self, due, data, passings, what=None):
         self.n += 1
-        self.delayed.append((due, self.n, data, passings, is_answer))
+        self.delayed.append((due, self.n, data, passings, what))
         self.delayed.sort(key=lambda d: (d[0], d[1]))
 
     def active(self, kind, now):
@@ -811,7 +814,7 @@ class ScenarioDevice:
                 backlog, self.backlog = self.backlog, []
                 for data, passings in backlog:
                     if self.keep is not None or self.holding:
-                        self.held.append((data, passings))
+                        self.held.append((data, passings, None))
                     else:
                         self.wire(data, passings, "backlog")
             elif fd is self.client:
@@ -830,6 +833,7 @@ class ScenarioDevice:
                     data = os.read(self.master, 4096)
                 except OSError:
                     continue
+                self.holds_cache = (time.monotonic(), True)  # whoever wrote it holds the port
                 if self.powered:
                     self.handle_host(data)
 
@@ -841,14 +845,14 @@ class ScenarioDevice:
             frames, self.pending = robi_host_frames(self.pending)
             for frame in frames:
                 if frame[2] == 0x01:
-                    self.answer(robi_answer(0x81), now)
+                    self.answer(robi_answer(0x81), now, "status")
                 elif frame[2] == 0x02:
                     self.reset(now)
         elif family == "ambrc":
             while b"\r\n" in self.pending:
                 line, self.pending = self.pending.split(b"\r\n", 1)
                 if b";0;37;0;" in line:
-                    self.answer(ambrc_ident(4711), now)
+                    self.answer(ambrc_ident(4711), now, "ident")
                 elif b";0;11;" in line:
                     self.reset(now)
         elif family == "ambbin":
@@ -860,7 +864,7 @@ class ScenarioDevice:
         elif family == "kyosho":
             while KYOSHO_START in self.pending:
                 self.pending = self.pending.split(KYOSHO_START, 1)[1]
-                self.answer(KYOSHO_ACK, now)
+                self.answer(KYOSHO_ACK, now, "alive")
             self.pending = self.pending[-3:]
         else:
             self.pending = b""
@@ -878,17 +882,18 @@ class ScenarioDevice:
         if mode == "answered":
             self.new_clock(0, "reset", True, now)
             if self.family == "robilap":
-                self.answer(robi_answer(0x82), now)
+                self.answer(robi_answer(0x82), now, "reset")
         elif mode == "late":
             self.pending_reset = now + delay
         elif mode == "refused" and self.family == "robilap":
-            self.answer(robi_answer(0x82, 1), now)
+            self.answer(robi_answer(0x82, 1), now, "reset refused")
 
     def time_request(self, now):
         mode, delay = self.reset_mode()
         self.event(kind="time-request", n=self.resets, mode=mode)
         if mode == "answered":
-            self.answer(ambbin_time(self.dev_ms(now)), now)
+            ms = self.dev_ms(now)
+            self.answer(ambbin_time(ms), now, f"time {ms}")
         elif mode == "late":
             self.pending_time = now + delay
 
@@ -979,7 +984,7 @@ class ScenarioDevice:
             self.plugged = False
             self.visible = True
             self.keep = None
-            for _, passings in self.held:
+            for _, passings, _ in self.held:
                 self.unseen(passings, "unplugged")
             self.held = []
             for _, passings in self.backlog:
@@ -1069,13 +1074,14 @@ class ScenarioDevice:
                     self.pending_reset = None
                     self.new_clock(0, "late-reset", False, now)
                     if self.family == "robilap":
-                        self.answer(robi_answer(0x82), now)
+                        self.answer(robi_answer(0x82), now, "reset")
                 if self.pending_time is not None and now >= self.pending_time:
                     self.pending_time = None
-                    self.answer(ambbin_time(self.dev_ms(now)), now)
+                    ms = self.dev_ms(now)
+                    self.answer(ambbin_time(ms), now, f"time {ms}")
                 while self.delayed and self.delayed[0][0] <= now:
-                    _, _, data, passings, _ = self.delayed.pop(0)
-                    self.emit(data, passings)
+                    _, _, data, passings, what = self.delayed.pop(0)
+                    self.emit(data, passings, what=what)
                 self.traffic(now)
                 self.passings(now)
                 self.release(now)

@@ -20,6 +20,7 @@ usage: scenario_trial.py [-n N] [--seed S] [-j J] [--bin DIR] [--out DIR] [--fam
                          [--busy N] [--keep]
        scenario_trial.py --seed S --index I [...]      replays one scenario
        scenario_trial.py --check DIR                   checks a kept scenario's folder again
+       scenario_trial.py --check DIR --show TX ...     its device's events, the cars' passings and rows
 LIST: robilap,amb20,ambrc,ambbin,ambbin-tcp,giroz,kyosho. --busy N runs N CPU-bound processes
 beside the trials (-j 6 --busy 24 gives a load of about 30 on 8 cores)."""
 import argparse
@@ -261,6 +262,32 @@ def load(folder):
     return plan, events
 
 
+def show(folder, texts):
+    """The device's events and, for each transponder, its passings beside its rows, for a look by
+    hand."""
+    plan, events = load(folder)
+    start = next(e for e in events if e["kind"] == "start")
+    db = sqlite3.connect(f"file:{os.path.join(folder, 'prog/Database/KVX_DB.db')}?mode=ro", uri=True)
+    heat = db.execute("select starttime from heat_run order by key limit 1").fetchone()
+    h = datetime.datetime.fromisoformat(heat[0]).timestamp() - start["wall"] if heat else 0.0
+    print(f"times in s from the heat's start ({'started' if heat else 'no heat'})")
+    for e in events:
+        if e["kind"] not in ("passing", "unseen", "skipped", "holders"):
+            rest = {k: v for k, v in e.items() if k not in ("kind", "at", "spec")}
+            print(f"  {e['at'] - h:+9.3f} {e['kind']} {json.dumps(rest) if rest else ''}")
+    for text in texts:
+        print(f"tx {text}")
+        for e in events:
+            if e["kind"] in ("passing", "unseen") and e["text"] == text:
+                dev = f"device {e['dev']} clock {e['epoch']}" if "dev" in e else ""
+                sent = f"sent {e['wire'] - h:+.3f} ({e['how']})" if e["kind"] == "passing" else f"unseen: {e['why']}"
+                print(f"  {e['id']:<14} passed {e['mom'] - h:+9.3f} {sent:<26} {dev}"
+                      + (f" late {e['delay']} s" if "delay" in e else ""))
+        for key, valid, lap, total in db.execute(
+                "select key, valid_lap, l_time, l_time_abs from laps where tx_nr = ? order by key", (text,)):
+            print(f"  row {key:<5} {'counted  ' if valid else 'uncounted'} lap {lap:>7} total {total:>7}")
+
+
 def check(folder):
     plan, events = load(folder)
     family = plan["family"]
@@ -330,95 +357,120 @@ def check(folder):
 
 
 def check_car(text, post, pre, rows, h, pc, rate, told_between):
+    """What went wrong with one car's passings: post those of the heat in their true order, pre
+    those before it, rows its rows in table laps (valid, lap, total) in the order of their keys."""
     fails = []
-    tol = PC_TOL if pc else DEVICE_TOL
-    late_pre = [p for p in pre if p["wire"] >= h - 0.5]
-    if not (len(post) <= len(rows) <= len(post) + len(late_pre)):
-        fails.append(("rows", f"tx {text}: {len(post)} passings in the heat"
-                              + (f" (+{len(late_pre)} from before it, arriving late)" if late_pre else "")
-                              + f", {len(rows)} rows"))
-    if not post:
-        counted = [r for r in rows if r[0]]
-        if counted:
-            fails.append(("pre", f"tx {text}: {len(counted)} laps counted from passings before the heat's start"))
-        return fails
+    late_pre = [p for p in pre if p["wire"] >= h - 0.5]  # may arrive in the heat: an uncounted row or none
 
     def truth(p):
-        """Heat time (ms) and its tolerance."""
+        """The heat time (ms) it counts at, as the range that passes."""
         if pc:
-            return (p["t"] - h) * 1000, PC_TOL
+            t = (p["t"] - h) * 1000
+            return t, t - PC_TOL, t + PC_TOL
+        real = (p["t"] - h) * 1000
         changes = told_between(h, p["t"])
-        return (p["t"] - h) * 1000 * rate, (CHANGE_TOL * len(changes) + abs(rate - 1) * (p["t"] - h) * 1000
-                                            if changes else DEVICE_TOL)
+        # a clock change the device did not tell of is bridged by the PC's clock: either scale passes
+        tol = CHANGE_TOL * len(changes) if changes else DEVICE_TOL
+        lo, hi = sorted((real, real * rate)) if changes else (real * rate, real * rate)
+        return real * rate, lo - tol, hi + tol
 
     def lap_truth(p, q):
         if pc:
-            return (q["t"] - p["t"]) * 1000, PC_TOL
+            t = (q["t"] - p["t"]) * 1000
+            return t, t - PC_TOL, t + PC_TOL
         if q["epoch"] == p["epoch"]:
-            return q["dev"] - p["dev"], DEVICE_TOL
-        gap = (q["t"] - p["t"]) * 1000
+            t = q["dev"] - p["dev"]
+            return t, t - DEVICE_TOL, t + DEVICE_TOL
+        real = (q["t"] - p["t"]) * 1000
         if told_between(p["t"], q["t"]):
-            return gap * rate, CHANGE_TOL + abs(rate - 1) * gap
-        return gap * rate, DEVICE_TOL
+            lo, hi = sorted((real, real * rate))
+            return real, lo - CHANGE_TOL, hi + CHANGE_TOL
+        return real * rate, real * rate - DEVICE_TOL, real * rate + DEVICE_TOL
 
     def where(p):
         s = f"passing {p['id'].split('/')[1]} ({(p['t'] - h):+.3f} s"
         return s + (f", device {p['dev']} on clock {p['epoch']})" if not pc else ", at its arrival)")
 
-    # the start: the first uncounted row that carries a time
-    starts = [r for r in rows if not r[0] and (r[1] or r[2])]
-    counted = sorted((r for r in rows if r[0]), key=lambda r: r[2])
+    def off(value, expected):
+        want, lo, hi = expected
+        return None if lo <= value <= hi else f"{value} ms, expected {want:.0f} ({value - want:+.0f})"
+
+    if not post:
+        counted = [r for r in rows if r[0]]
+        if counted:
+            fails.append(("pre", f"tx {text}: {len(counted)} laps counted from passings before the heat's start"))
+        if len(rows) > len(late_pre):
+            fails.append(("rows", f"tx {text}: no passing in the heat, {len(rows)} rows"))
+        return fails
+    # Rows are stored as passings arrive: in the order of their keys when each passing has one.
+    if len(rows) == len(post):
+        arrived = sorted(post, key=lambda p: p["wire"])
+    elif len(rows) == len(post) + len(late_pre):
+        arrived = sorted(post + late_pre, key=lambda p: p["wire"])
+    else:
+        fails.append(("rows", f"tx {text}: {len(post)} passings in the heat"
+                              + (f" (+{len(late_pre)} from before it, arriving late)" if late_pre else "")
+                              + f", {len(rows)} rows"))
+        return fails + match_by_time(text, post, rows, truth, lap_truth, where, off)
+    row_of = {p["id"]: r for p, r in zip(arrived, rows)}
+    for p in late_pre:
+        if p["id"] in row_of and row_of[p["id"]][0]:
+            fails.append(("pre", f"tx {text} {where(p)}: a passing before the heat's start counted"))
     first = post[0]
-    want, wtol = truth(first)
-    start_ok = False
-    if not starts:
-        fails.append(("start", f"tx {text}: no uncounted row for its first passing, {where(first)}"))
-        h0 = want
+    valid, _, h0 = row_of[first["id"]]
+    start_ok = not valid
+    if valid:
+        fails.append(("start", f"tx {text} {where(first)}: its first passing in the heat counted as a lap"))
+    elif not h0 and not row_of[first["id"]][1]:
+        start_ok = False
+        fails.append(("start", f"tx {text} {where(first)}: its first passing in the heat stored without a time"))
     else:
-        h0 = starts[0][2]
-        start_ok = abs(h0 - want) <= wtol
-        if not start_ok:
-            fails.append(("heat time", f"tx {text} {where(first)}: heat time {h0} ms, expected {want:.0f} "
-                                       f"({h0 - want:+.0f})"))
-    uncounted = len(rows) - len(counted) - 1
-    if uncounted > len(late_pre):
-        fails.append(("uncounted", f"tx {text}: {uncounted} passings stored uncounted"))
-    # counted laps against the passings after the first, in order when their numbers agree, else
-    # each to the row nearest its heat time
-    expected = post[1:]
-    pairs = []
-    if len(counted) == len(expected):
-        pairs = list(zip(expected, counted))
-    else:
-        fails.append(("laps", f"tx {text}: {len(expected)} laps in the heat, {len(counted)} counted rows"))
-        free = list(counted)
-        for p in expected:
-            t, _ = truth(p)
-            best = min(free, key=lambda r: abs(h0 + r[2] - t), default=None)
-            if best is not None and abs(h0 + best[2] - t) < 1500:
-                free.remove(best)
-                pairs.append((p, best))
-            else:
-                fails.append(("lost", f"tx {text} {where(p)}: no counted row"))
-        for r in free:
-            fails.append(("extra", f"tx {text}: counted row lap {r[1]} total {r[2]} matches no passing"))
-    index = {id(p): i for i, p in enumerate(post)}
+        wrong = off(h0, truth(first))
+        if wrong:
+            start_ok = False
+            fails.append(("heat time", f"tx {text} {where(first)}: heat time {wrong}"))
     total = 0
-    for p, (valid, lap, abs_total) in pairs:
-        prev = post[index[id(p)] - 1]
-        want, ltol = lap_truth(prev, p)
-        if abs(lap - want) > ltol:
-            fails.append(("lap", f"tx {text} {where(p)}: lap {lap} ms, expected {want:.0f} ({lap - want:+.0f})"))
+    for prev, p in zip(post, post[1:]):
+        valid, lap, abs_total = row_of[p["id"]]
+        if not valid:
+            fails.append(("uncounted", f"tx {text} {where(p)}: stored uncounted (lap {lap}, total {abs_total})"))
+            start_ok = False
+            continue
+        wrong = off(lap, lap_truth(prev, p))
+        if wrong:
+            fails.append(("lap", f"tx {text} {where(p)}: lap {wrong}"))
         total += lap
         if abs(abs_total - total) > 1:
             fails.append(("total", f"tx {text} {where(p)}: total {abs_total} ms, its laps add up to {total}"))
             total = abs_total
-        t, ttol = truth(p)
         # once the start is right, the laps' sum holds each later passing at its heat time
-        if start_ok and len(counted) == len(expected) and abs(h0 + abs_total - t) > ttol + wtol:
+        want, lo, hi = truth(p)
+        if start_ok and not lo - DEVICE_TOL <= h0 + abs_total <= hi + DEVICE_TOL:
             start_ok = False  # the first such passing tells; the later ones follow from it
-            fails.append(("heat time", f"tx {text} {where(p)}: heat time {h0 + abs_total} ms, expected {t:.0f} "
-                                       f"({h0 + abs_total - t:+.0f})"))
+            fails.append(("heat time", f"tx {text} {where(p)}: heat time {h0 + abs_total} ms, expected {want:.0f} "
+                                       f"({h0 + abs_total - want:+.0f})"))
+    return fails
+
+
+def match_by_time(text, post, rows, truth, lap_truth, where, off):
+    """Rows that do not pair with the passings one by one: each passing to the counted row nearest
+    its heat time."""
+    fails = []
+    starts = [r for r in rows if not r[0] and (r[1] or r[2])]
+    h0 = starts[0][2] if starts else truth(post[0])[0]
+    free = [r for r in rows if r[0]]
+    for prev, p in zip(post, post[1:]):
+        t = truth(p)[0]
+        best = min(free, key=lambda r: abs(h0 + r[2] - t), default=None)
+        if best is None or abs(h0 + best[2] - t) > 1500:
+            fails.append(("lost", f"tx {text} {where(p)}: no counted row"))
+            continue
+        free.remove(best)
+        wrong = off(best[1], lap_truth(prev, p))
+        if wrong:
+            fails.append(("lap", f"tx {text} {where(p)}: lap {wrong}"))
+    for r in free:
+        fails.append(("extra", f"tx {text}: a counted row (lap {r[1]}, total {r[2]}) of no passing"))
     return fails
 
 
@@ -490,7 +542,11 @@ def main():
     p.add_argument("--busy", type=int, default=0)
     p.add_argument("--keep", action="store_true")
     p.add_argument("--check")
+    p.add_argument("--show", nargs="+", default=[])
     a = p.parse_args()
+    if a.check and a.show:
+        show(a.check, a.show)
+        return
     if a.check:
         result = check(a.check)
         report(result, a, threading.Lock())

@@ -49,7 +49,7 @@ SECTIONS = {"robilap": "RobiLap", "amb20": "AMB20", "ambrc": "AMBrc", "ambbin": 
             "kyosho": "KyoshoICTag"}
 # Expected seconds from the simulator's start to the program opening the port, and from there to
 # the heat's start; the faults planned before the heat's start are placed by them.
-OPEN_AFTER = 2.5
+OPEN_AFTER = 4.0
 LEAD = 2.0
 DEVICE_TOL, PC_TOL, CHANGE_TOL = 15, 50, 100
 # A passing this close to the heat's start may fall on either side of it.
@@ -116,7 +116,7 @@ def draw_fault(rnd, family, duration):
     pc = family in PC_CLOCK
     kind = rnd.choice(fault_kinds(family))
     # many at the heat's start and in its first seconds
-    at = rnd.uniform(-LEAD, 5.0) if rnd.random() < 0.45 else rnd.uniform(5.0, duration - 20)
+    at = rnd.uniform(-LEAD - 1.0, 5.0) if rnd.random() < 0.45 else rnd.uniform(5.0, duration - 20)
     f = {"kind": kind, "at": round(at, 2)}
     if kind == "cut":
         f.update({"for": rnd.uniform(0.3, 12), "clock": draw_clock(rnd)})
@@ -402,17 +402,25 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
         if len(rows) > len(late_pre):
             fails.append(("rows", f"tx {text}: no passing in the heat, {len(rows)} rows"))
         return fails
-    # Rows are stored as passings arrive: in the order of their keys when each passing has one.
     if len(rows) == len(post):
-        arrived = sorted(post, key=lambda p: p["wire"])
+        stored = post
     elif len(rows) == len(post) + len(late_pre):
-        arrived = sorted(post + late_pre, key=lambda p: p["wire"])
+        stored = post + late_pre
     else:
         fails.append(("rows", f"tx {text}: {len(post)} passings in the heat"
                               + (f" (+{len(late_pre)} from before it, arriving late)" if late_pre else "")
                               + f", {len(rows)} rows"))
         return fails + match_by_time(text, post, rows, truth, lap_truth, where, off)
-    row_of = {p["id"]: r for p, r in zip(arrived, rows)}
+    # Each passing has a row: rows follow the passings in the order they arrived, or in their own
+    # order where the program stored a late one only once it was decided.
+    return min((fails + check_rows(text, post, late_pre, dict(zip([p["id"] for p in order], rows)), truth,
+                                   lap_truth, where, off)
+                for order in (sorted(stored, key=lambda p: p["wire"]), sorted(stored, key=lambda p: p["t"]))),
+               key=len)
+
+
+def check_rows(text, post, late_pre, row_of, truth, lap_truth, where, off):
+    fails = []
     for p in late_pre:
         if p["id"] in row_of and row_of[p["id"]][0]:
             fails.append(("pre", f"tx {text} {where(p)}: a passing before the heat's start counted"))

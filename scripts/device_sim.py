@@ -748,8 +748,10 @@ class ScenarioDevice:
                 self.unseen(passings, "port closed")
                 return
             os.write(self.master, data)
+        # readable from some moment between the two (this process may lose the processor)
+        after = self.rel(time.monotonic())
         for p in passings:
-            self.event(kind="passing", wire=self.rel(now), how=how, **p)
+            self.event(kind="passing", wire=self.rel(now), after=after, how=how, **p)
         if what:
             self.event(kind="answer", what=what, how=how)
 

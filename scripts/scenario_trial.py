@@ -12,7 +12,8 @@ simulated device, several at once (-j). Then every passing sent is compared with
     time across a clock change the device did not tell of within 100 ms (plus the drift over it)
   - each row's total the sum of its laps; passings before the heat's start not counted into it
   - no transponder that was never sent; each pseudo-terminal held only by the program and the
-    simulator (fuser), a terminal the device dropped by neither
+    simulator (fuser), a terminal the device dropped by neither; a port that appeared (or that the
+    program closed) held again within 8 s
 A failing scenario is printed with the command that replays it and what failed, and its folder
 is kept (the plan, the simulator's log, the program folder with its database and logs).
 
@@ -54,6 +55,8 @@ LEAD = 2.0
 DEVICE_TOL, PC_TOL, CHANGE_TOL = 15, 50, 100
 # A passing this close to the heat's start may fall on either side of it.
 EDGE = 0.05
+# How long the program may take to open a port that appeared (a retry turn and a start).
+PORT_WAIT = 8.0
 
 
 # the scenarios
@@ -340,6 +343,21 @@ def check(folder):
             tries.append(check_car(text, sorted(post + [p], key=lambda q: q["t"]), pre, rows.get(text, []), h, pc,
                                    rate, told_between))
         fails.extend(min(tries, key=len))
+    # Passings are sent only while the program holds the port: a port left alone long after it
+    # appeared (or after the program closed it) loses the heat's passings.
+    opened = sorted(e["at"] for e in events if e["kind"] in ("tty", "closed"))
+    unheld = []
+    for u in events:
+        if u["kind"] == "unseen" and u["why"] == "port closed" and u["mom"] > h + EDGE:
+            since = max((t for t in opened if t <= u["mom"]), default=0.0)
+            if u["mom"] - since > PORT_WAIT:
+                unheld.append((u, since))
+    if unheld:
+        u, since = unheld[0]
+        fails.append(("port", f"{len(unheld)} passings of the heat made while the program held no port: the port "
+                              f"there from {since - h:+.1f} s, still not held at {u['mom'] - h:+.1f} s"))
+    if not any(p["t"] > h + EDGE for p in passings):
+        fails.append(("sent", "no passing of the heat reached the program"))
     for text in rows:
         if text not in by_car:
             fails.append(("unknown", f"tx {text}: {len(rows[text])} rows of a transponder never sent"))
@@ -362,11 +380,14 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
     fails = []
     late_pre = [p for p in pre if p["wire"] >= h - 0.5]  # may arrive in the heat: an uncounted row or none
 
+    def span(p):
+        return (p.get("after", p["wire"]) - p["wire"]) * 1000 if p["t"] == p["wire"] else 0
+
     def truth(p):
         """The heat time (ms) it counts at, as the range that passes."""
         if pc:
             t = (p["t"] - h) * 1000
-            return t, t - PC_TOL, t + PC_TOL
+            return t, t - PC_TOL, t + PC_TOL + span(p)
         real = (p["t"] - h) * 1000
         changes = told_between(h, p["t"])
         # a clock change the device did not tell of is bridged by the PC's clock: either scale passes
@@ -377,7 +398,7 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
     def lap_truth(p, q):
         if pc:
             t = (q["t"] - p["t"]) * 1000
-            return t, t - PC_TOL, t + PC_TOL
+            return t, t - PC_TOL - span(p), t + PC_TOL + span(q)
         if q["epoch"] == p["epoch"]:
             t = q["dev"] - p["dev"]
             return t, t - DEVICE_TOL, t + DEVICE_TOL
@@ -421,10 +442,16 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
 
 def check_rows(text, post, late_pre, row_of, truth, lap_truth, where, off):
     fails = []
-    for p in late_pre:
-        if p["id"] in row_of and row_of[p["id"]][0]:
-            fails.append(("pre", f"tx {text} {where(p)}: a passing before the heat's start counted"))
     first = post[0]
+    for p in late_pre:
+        if p["id"] not in row_of:
+            continue
+        valid, lap, total = row_of[p["id"]]
+        if valid:
+            fails.append(("pre", f"tx {text} {where(p)}: a passing before the heat's start counted"))
+        elif (lap or total) and row_of[first["id"]][0]:
+            fails.append(("pre", f"tx {text} {where(p)}: a passing before the heat's start taken as the car's "
+                                 f"start in the heat (heat time {total} ms)"))
     valid, _, h0 = row_of[first["id"]]
     start_ok = not valid
     if valid:
@@ -461,24 +488,35 @@ def check_rows(text, post, late_pre, row_of, truth, lap_truth, where, off):
 
 
 def match_by_time(text, post, rows, truth, lap_truth, where, off):
-    """Rows that do not pair with the passings one by one: each passing to the counted row nearest
-    its heat time."""
+    """Rows that do not pair with the passings one by one: each passing to the row nearest its heat
+    time (the start row's total is its heat time, a later row's is counted from the start)."""
     fails = []
-    starts = [r for r in rows if not r[0] and (r[1] or r[2])]
-    h0 = starts[0][2] if starts else truth(post[0])[0]
-    free = [r for r in rows if r[0]]
-    for prev, p in zip(post, post[1:]):
+    timed = [r for r in rows if r[0] or r[1] or r[2]]
+    starts = [r for r in timed if not r[0]]
+    h0 = starts[0][2] if starts else 0
+    at = {id(r): (r[2] if starts and r is starts[0] else h0 + r[2]) for r in timed}
+    free = list(timed)
+    prev = None
+    for p in post:
         t = truth(p)[0]
-        best = min(free, key=lambda r: abs(h0 + r[2] - t), default=None)
-        if best is None or abs(h0 + best[2] - t) > 1500:
-            fails.append(("lost", f"tx {text} {where(p)}: no counted row"))
+        best = min(free, key=lambda r: abs(at[id(r)] - t), default=None)
+        if best is None or abs(at[id(best)] - t) > 1500:
+            fails.append(("lost", f"tx {text} {where(p)}: no row near its heat time"))
             continue
         free.remove(best)
-        wrong = off(best[1], lap_truth(prev, p))
-        if wrong:
-            fails.append(("lap", f"tx {text} {where(p)}: lap {wrong}"))
+        if prev is None:
+            if best[0]:
+                fails.append(("start", f"tx {text} {where(p)}: its first passing in the heat counted as a lap"))
+        elif not best[0]:
+            fails.append(("uncounted", f"tx {text} {where(p)}: stored uncounted (lap {best[1]}, total {best[2]})"))
+        else:
+            wrong = off(best[1], lap_truth(prev, p))
+            if wrong:
+                fails.append(("lap", f"tx {text} {where(p)}: lap {wrong}"))
+        prev = p
     for r in free:
-        fails.append(("extra", f"tx {text}: a counted row (lap {r[1]}, total {r[2]}) of no passing"))
+        fails.append(("extra", f"tx {text}: a row ({'counted' if r[0] else 'uncounted'}, lap {r[1]}, total {r[2]}) "
+                               f"of no passing"))
     return fails
 
 

@@ -28,7 +28,8 @@ Faults (at, for: seconds):
              connection stays silent and is reset when the device is back.
   unplug     the port gone (TCP: the connection closed, no listening), back on a new clock;
              readable R: the port appears R s after the plug, late L: what the device sends
-             comes only L s after the program opened the port (an adapter keeps it meanwhile)
+             comes only L s after the program opened the port (an adapter keeps it meanwhile;
+             "keep": false, and what the device sends before the port is there is lost)
   hold       the line holds back what the device sends, then delivers it at once
   stall      the program stopped (SIGSTOP, pid in --pid-file), then SIGCONT
   disorder   each passing with probability share reported 0.2 to most s late (out of order)
@@ -720,6 +721,9 @@ class ScenarioDevice:
             return
         if stray and self.plan.get("noise"):
             data = self.stray() + data + self.stray()
+        if not self.visible and self.keep is None:
+            self.unseen(passings, "port not there")
+            return
         if self.holding or self.keep is not None or not self.visible:
             self.held.append((data, passings, what))
             return
@@ -1021,7 +1025,7 @@ class ScenarioDevice:
             self.new_clock(self.clock_after(f.get("clock", {}), now), "plug", False, now)
             self.plugged = True
             self.next_traffic = now
-            if f.get("readable") or f.get("late"):
+            if (f.get("readable") or f.get("late")) and f.get("keep", True):
                 self.keep = {"late": f.get("late", 0)}
             if f.get("readable"):
                 self.visible = False

@@ -127,6 +127,9 @@ def draw_fault(rnd, family, duration):
         f.update({"for": rnd.uniform(1, 15), "clock": draw_clock(rnd),
                   "readable": rnd.uniform(1, 12) if rnd.random() < 0.3 else 0,
                   "late": rnd.uniform(1, 12) if rnd.random() < 0.25 else 0})
+        if pc:
+            # nobody could time what an adapter kept: what comes before the port is there is lost
+            f.update({"late": 0, "keep": False})
     elif kind in ("hold", "stall"):
         f["for"] = rnd.uniform(0.3, 2.0) if pc else rnd.uniform(0.5, 8.0 if kind == "hold" else 6.0)
     elif kind == "disorder":

@@ -545,7 +545,7 @@ class ScenarioDevice:
         self.visible = True
         self.visible_at = None
         self.holding = False
-        self.keep = None  # an adapter keeping what the device sends until late s after the opening
+        self.keep = None  # an adapter keeping what the device sends until late s after the first opening
         self.held = []  # (bytes, passings, what) kept by the line or the adapter
         self.delayed = []  # (due, n, bytes, passings, is_answer)
         self.backlog = []  # TCP: what waits in the device for a program to connect
@@ -765,8 +765,12 @@ class ScenarioDevice:
 
     def release(self, now):
         """Hands on what the line or the adapter kept, once nothing keeps it."""
-        if self.keep is not None and self.visible and self.opened_at is not None \
-                and now >= self.opened_at + self.keep["late"]:
+        if self.keep is not None and self.visible and self.opened_at is not None:
+            # counted from the first opening after the plug: a program that closes and opens the
+            # port again meanwhile gets it all at an opening after that
+            self.keep.setdefault("from", self.opened_at)
+            if now < self.keep["from"] + self.keep["late"]:
+                return
             self.keep = None
             self.event(kind="adapter-released", n=len(self.held))
         if self.holding or self.keep is not None or not self.visible or not self.held:

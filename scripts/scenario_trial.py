@@ -27,6 +27,7 @@ beside the trials (-j 6 --busy 24 gives a load of about 30 on 8 cores)."""
 import argparse
 import concurrent.futures
 import datetime
+import itertools
 import json
 import os
 import random
@@ -57,6 +58,8 @@ DEVICE_TOL, PC_TOL, CHANGE_TOL = 15, 50, 100
 EDGE = 0.05
 # How long the program may take to open a port that appeared (a retry turn and a start).
 PORT_WAIT = 8.0
+# At most this many passings without a row (or rows without a passing) are looked for one by one.
+MAX_LEFT_OUT = 3
 
 
 # the scenarios
@@ -393,9 +396,10 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
             return t, t - PC_TOL, t + PC_TOL + span(p)
         real = (p["t"] - h) * 1000
         changes = told_between(h, p["t"])
-        # a clock change the device did not tell of is bridged by the PC's clock: either scale passes
+        # Where the program relates a drifting clock to the PC's (the heat's start, a clock change
+        # the device did not tell of) is its own: the heat time passes on either scale.
         tol = CHANGE_TOL * len(changes) if changes else DEVICE_TOL
-        lo, hi = sorted((real, real * rate)) if changes else (real * rate, real * rate)
+        lo, hi = sorted((real, real * rate))
         return real * rate, lo - tol, hi + tol
 
     def lap_truth(p, q):
@@ -426,25 +430,47 @@ def check_car(text, post, pre, rows, h, pc, rate, told_between):
         if len(rows) > len(late_pre):
             fails.append(("rows", f"tx {text}: no passing in the heat, {len(rows)} rows"))
         return fails
-    if len(rows) == len(post):
-        stored = post
-    elif len(rows) == len(post) + len(late_pre):
-        stored = post + late_pre
-    else:
+    # Rows follow the passings in the order they arrived (or in their own order where the program
+    # stored a late one only once it was decided). A passing with no row, or a row of no passing,
+    # is found by leaving out the few that make the rest pair best.
+    stored = post + late_pre
+    short = len(stored) - len(rows)
+    if not -MAX_LEFT_OUT <= short <= MAX_LEFT_OUT + len(late_pre):
         fails.append(("rows", f"tx {text}: {len(post)} passings in the heat"
                               + (f" (+{len(late_pre)} from before it, arriving late)" if late_pre else "")
                               + f", {len(rows)} rows"))
         return fails + match_by_time(text, post, rows, truth, lap_truth, where, off)
-    # Each passing has a row: rows follow the passings in the order they arrived, or in their own
-    # order where the program stored a late one only once it was decided.
-    return min((fails + check_rows(text, post, late_pre, dict(zip([p["id"] for p in order], rows)), truth,
-                                   lap_truth, where, off)
-                for order in (sorted(stored, key=lambda p: p["wire"]), sorted(stored, key=lambda p: p["t"]))),
-               key=len)
+    best = None
+    for order in (sorted(stored, key=lambda p: p["wire"]), sorted(stored, key=lambda p: p["t"])):
+        for out in itertools.combinations(range(max(len(order), len(rows))), abs(short)):
+            if short >= 0:
+                if any(i >= len(order) for i in out):
+                    continue
+                kept = [p for i, p in enumerate(order) if i not in out]
+                tried = [("lost", f"tx {text} {where(order[i])}: no row") for i in out if order[i] in post]
+                row_of = dict(zip([p["id"] for p in kept], rows))
+            else:
+                if any(i >= len(rows) for i in out):
+                    continue
+                kept_rows = [r for i, r in enumerate(rows) if i not in out]
+                tried = [("extra", f"tx {text}: row {i + 1} of {len(rows)} ({'counted' if rows[i][0] else 'uncounted'}"
+                                   f", lap {rows[i][1]}, total {rows[i][2]}) of no passing") for i in out]
+                row_of = dict(zip([p["id"] for p in order], kept_rows))
+            tried += check_rows(text, post, late_pre, row_of, truth, lap_truth, where, off)
+            if best is None or len(tried) < len(best):
+                best = tried
+    if any(k in ("lost", "extra") for k, _ in best):
+        fails.append(("rows", f"tx {text}: {len(post)} passings in the heat"
+                              + (f" (+{len(late_pre)} from before it, arriving late)" if late_pre else "")
+                              + f", {len(rows)} rows"))
+    return fails + best
 
 
 def check_rows(text, post, late_pre, row_of, truth, lap_truth, where, off):
     fails = []
+    post = [p for p in post if p["id"] in row_of]
+    if not post:
+        return fails
     first = post[0]
     for p in late_pre:
         if p["id"] not in row_of:

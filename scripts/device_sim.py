@@ -547,12 +547,12 @@ class ScenarioDevice:
         self.holding = False
         self.keep = None  # an adapter keeping what the device sends until late s after the first opening
         self.held = []  # (bytes, passings, what) kept by the line or the adapter
-        self.delayed = []  # (due, n, bytes, passings, is_answer)
+        self.delayed = []  # (due, n, bytes, passings, what)
         self.backlog = []  # TCP: what waits in the device for a program to connect
         self.n = 0
         self.seq = 0
         self.resets = 0
-        self.pending_reset = None  # (due, kind)
+        self.pending_reset = None  # when a late reset is done
         self.pending_time = None
         self.pending = b""
         self.master = self.slave = None
@@ -1101,6 +1101,10 @@ class ScenarioDevice:
                         self.holders()
         finally:
             self.cont()
+            for _, passings, _ in self.held:
+                self.unseen(passings, "kept to the end")
+            for _, passings in self.backlog:
+                self.unseen(passings, "kept to the end")
             if not self.tcp:
                 self.holders()
             self.event(kind="end")

@@ -362,6 +362,10 @@ def check(folder):
         u, since = unheld[0]
         fails.append(("port", f"{len(unheld)} passings of the heat made while the program held no port: the port "
                               f"there from {since - h:+.1f} s, still not held at {u['mom'] - h:+.1f} s"))
+    kept = [u for u in events if u["kind"] == "unseen" and u["why"] == "kept to the end" and u["mom"] > h + EDGE]
+    if kept:
+        fails.append(("port", f"{len(kept)} passings of the heat, from {kept[0]['mom'] - h:+.1f} s on, never read: "
+                              f"the program did not open the port (or connect) again"))
     if not any(p["t"] > h + EDGE for p in passings):
         fails.append(("sent", "no passing of the heat reached the program"))
     for text in rows:

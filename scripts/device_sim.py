@@ -75,7 +75,7 @@ counted from the first passing:
   --go-file PATH             passings start --passings-from s after PATH appears (the program's
                              heat started), and the run lasts --duration s from there
 
-usage: device_sim.py FAMILY (--link PATH | --tcp PORT) --log FILE [--plan FILE | --fault SPEC ...] ..."""
+usage: device_sim.py FAMILY (--link PATH | --tcp PORT) --log FILE [--plan FILE | --fault KIND@AT... ...] ..."""
 import argparse
 import datetime
 import json

@@ -151,6 +151,8 @@ def ambbin_time(ms):
 
 # Kyosho IC-Tag: 0xA3, length, tag (4 bytes), 2 bytes; the device acknowledges with 0x5F
 KYOSHO_ACK = b"\x5f"
+KYOSHO_START = b"\x31\x04\x01\x34"
+KYOSHO_STOP = b"\x32\x03\x31"
 
 
 def kyosho_record(tag):

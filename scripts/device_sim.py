@@ -1,9 +1,47 @@
 #!/usr/bin/env python3
-"""A timing device for trying the running program: RobiLap, AMB 20 and AMBrc on a pseudo-terminal,
-AMB binary on a pseudo-terminal or loopback TCP. It logs every passing it sends, with its device
-time and the moment the car passed, as JSON lines (--log), and the line events beside them.
+"""A timing device for trying the running program: RobiLap, AMB 20, AMBrc, GiroZ and Kyosho IC-Tag
+on a pseudo-terminal, AMB binary on a pseudo-terminal or loopback TCP. It logs every passing it sends,
+with its device time and the moment the car passed, as JSON lines (--log), and the line events
+beside them.
 
-Line events (each once, counted from the first passing):
+A scenario (--plan FILE, or --fault options): every family, several faults at moments counted from
+the heat's start (negative: before it). The heat's start is read from the program's database
+(--heat-db, table heat_run) or is the moment --go-file appears; until then it is expected --lead s
+after the program opened the port. The plan is JSON:
+  {"family": "robilap", "tcp": false, "duration": 60, "lead": 2.0, "open_after": 2.0, "seed": 1,
+   "noise": 0, "drift": 0.0, "clock0": 0, "reset": {"mode": "answered", "delay": 0},
+   "cars": [{"tx": 11, "at": [-1.2, 5.3, 11.0]}],
+   "faults": [{"kind": "unplug", "at": -1.0, "for": 4, "clock": {"from": "zero", "ms": 0},
+               "readable": 0, "late": 3}]}
+  cars       each car's passing moments, in seconds from the heat's start
+  noise N    0 to N random bytes before and after every unit (bytes that would start or end a unit
+             of the family left out)
+  drift F    the device's clock runs 1 + F as fast as real time
+  reset      what the device does with each clock reset after its first (the heat's start):
+             answered; late (done, and answered, delay s later); refused (RobiLap: answered with
+             a flag, clock kept); kept (no answer, clock kept). AMB binary: its time answer on
+             time, delay s late, or none. AMB 20 on a pseudo-terminal never sees its reset (no
+             modem lines): it keeps its clock.
+Faults (at, for: seconds):
+  cut        no power with the port open: no byte, no answer; back on a clock at clock.ms,
+             counted from 0 ("zero") or from where the old clock would be ("old"). Over TCP the
+             connection stays silent and is reset when the device is back.
+  unplug     the port gone (TCP: the connection closed, no listening), back on a new clock;
+             readable R: the port appears R s after the plug, late L: what the device sends
+             comes only L s after the program opened the port (an adapter keeps it meanwhile;
+             "keep": false, and what the device sends before the port is there is lost)
+  hold       the line holds back what the device sends, then delivers it at once
+  stall      the program stopped (SIGSTOP, pid in --pid-file), then SIGCONT
+  disorder   each passing with probability share reported 0.2 to most s late (out of order)
+  slow       answers to the program's commands delay s late
+GiroZ and Kyosho IC-Tag have no clock of their own: the program times their passings at arrival.
+A passing is sent only while the program holds the port open (TCP: while a program is connected,
+otherwise the device keeps it); others are logged as unseen.
+  --fault KIND@AT[:KEY=VALUE,...]   one fault (repeatable), e.g. unplug@-1:for=5,clock=0,late=3
+  --reset MODE[:DELAY] --drift F --drivers N --lap MS --first TX --duration S --noise N --seed S
+
+Without a plan or --fault (RobiLap, AMB 20, AMBrc, AMB binary), one line event of each kind per run,
+counted from the first passing:
   --stop-at S --stop-for D   the program (pid in --pid-file) stopped D s with SIGSTOP, then SIGCONT;
                              the device goes on and the line keeps what it sends
   --hold-at S --hold-for D   the line holds back what the device sends for D s, then delivers it at once
@@ -37,23 +75,27 @@ Line events (each once, counted from the first passing):
   --go-file PATH             passings start --passings-from s after PATH appears (the program's
                              heat started), and the run lasts --duration s from there
 
-usage: device_sim.py FAMILY (robilap|amb20|ambrc|ambbin) (--link PATH | --tcp PORT) --log FILE ..."""
+usage: device_sim.py FAMILY (--link PATH | --tcp PORT) --log FILE [--plan FILE | --fault KIND@AT... ...] ..."""
 import argparse
+import datetime
 import json
 import os
 import random
 import select
 import signal
 import socket
+import sqlite3
+import struct
 import subprocess
 import sys
 import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from device_frames import (amb20_passing, ambbin_passing, ambbin_status, ambbin_time, ambbin_type,  # noqa: E402
-                           ambbin_unescape, ambrc_ident, ambrc_passing, ambrc_status, robi_answer, robi_host_frames,
-                           robi_ident, robi_passing)
+from device_frames import (KYOSHO_ACK, KYOSHO_START, amb20_passing, ambbin_passing, ambbin_status,  # noqa: E402
+                           ambbin_time, ambbin_type, ambbin_unescape, ambrc_ident, ambrc_passing, ambrc_status,
+                           giroz_alive, giroz_record, kyosho_record, robi_answer, robi_host_frames, robi_ident,
+                           robi_passing)
 
 
 class Device:
@@ -439,9 +481,672 @@ class Device:
             os.remove(self.a.link)
 
 
+PC_CLOCK = ("giroz", "kyosho")
+# Bytes a family's noise leaves out: each would start or end a unit, so that no reader could tell
+# the noise from the unit beside it (RobiLap: the frame lengths; GiroZ: the marker words' bytes).
+NOISE_SKIP = {
+    "robilap": {4, 11, 13, 35},
+    "amb20": set(b"@\r\n"),
+    "ambrc": set(b"\x01\r\n"),
+    "ambbin": {0x8D, 0x8E, 0x8F},
+    "giroz": {0x11, 0x33, 0x44},
+    "kyosho": {0x5F, 0xA3},
+}
+
+
+def tx_text(family, tx):
+    """The transponder as the program stores it."""
+    if family == "amb20":
+        return "%02d" % (tx % 100)
+    if family == "kyosho":
+        return "%08X" % tx
+    return str(tx)
+
+
+def fault_kinds(family):
+    """The faults a family's device can show."""
+    kinds = ["cut", "unplug", "hold", "stall"]
+    if family not in PC_CLOCK:
+        kinds.append("disorder")
+    if family not in ("amb20", "giroz"):
+        kinds.append("slow")  # it answers commands
+    return kinds
+
+
+def reset_modes(family):
+    return {"robilap": ["answered", "late", "refused", "kept"], "ambrc": ["answered", "late", "kept"],
+            "ambbin": ["answered", "late", "kept"], "amb20": ["kept"]}.get(family, [])
+
+
+class ScenarioDevice:
+    """Plays a plan: cars passing at their moments and faults at theirs, both counted from the
+    heat's start. The device's clock runs in epochs (a start, a reset, a power-up), each from its
+    moment at a value, at the plan's rate."""
+
+    def __init__(self, a, plan):
+        self.a = a
+        self.plan = plan
+        self.family = plan["family"]
+        self.tcp = bool(plan.get("tcp"))
+        self.log = open(a.log, "a")
+        self.t0 = time.monotonic()
+        seed = plan.get("seed", 0)
+        self.rnd = random.Random(seed)
+        self.noise = random.Random(seed + 1)
+        self.skip = NOISE_SKIP[self.family]
+        self.pid = None
+        self.heat = None
+        self.opened0 = None  # the first moment the program held the port
+        self.opened_at = None  # since when it holds the current one
+        self.holds_cache = (0.0, False)
+        self.db_checked = 0.0
+        self.powered = True
+        self.plugged = True
+        self.visible = True
+        self.visible_at = None
+        self.holding = False
+        self.keep = None  # an adapter keeping what the device sends until late s after the first opening
+        self.held = []  # (bytes, passings, what) kept by the line or the adapter
+        self.delayed = []  # (due, n, bytes, passings, what)
+        self.backlog = []  # TCP: what waits in the device for a program to connect
+        self.n = 0
+        self.seq = 0
+        self.resets = 0
+        self.pending_reset = None  # when a late reset is done
+        self.pending_time = None
+        self.pending = b""
+        self.master = self.slave = None
+        self.slave_path = None
+        self.server = self.client = None
+        self.ttys = []
+        self.holder_checks = []
+        self.next_traffic = 0.0
+        self.stalled = False
+        self.epochs = 0
+        self.clock = None
+        self.faults = [dict(f, state=0) for f in plan.get("faults", [])]
+        self.cars = [{"tx": c["tx"], "text": tx_text(self.family, c["tx"]), "at": sorted(c["at"]), "i": 0,
+                      "last": None} for c in plan["cars"]]
+        self.event(kind="start", wall=time.time(), family=self.family, tcp=self.tcp)
+        self.new_clock(plan.get("clock0", 0), "start", False)
+        self.open_line()
+
+    # log
+    def rel(self, t):
+        return round(t - self.t0, 4)
+
+    def event(self, **kw):
+        kw.setdefault("at", self.rel(time.monotonic()))
+        self.log.write(json.dumps(kw) + "\n")
+        self.log.flush()
+
+    # the device's clock
+    def new_clock(self, ms, why, exact, at=None):
+        at = time.monotonic() if at is None else at
+        self.epochs += 1
+        self.clock = {"n": self.epochs, "at": at, "ms": max(0, int(ms)), "rate": 1.0 + self.plan.get("drift", 0.0)}
+        self.event(kind="clock", epoch=self.epochs, at=self.rel(at), ms=self.clock["ms"], rate=self.clock["rate"],
+                   why=why, exact=exact)
+
+    def dev_ms(self, t):
+        c = self.clock
+        return int(c["ms"] + (t - c["at"]) * 1000.0 * c["rate"])
+
+    def clock_after(self, spec, now):
+        if spec.get("from") == "old":
+            return max(0, self.dev_ms(now) + spec.get("ms", 0))
+        return max(0, spec.get("ms", 0))
+
+    # the moments of the plan
+    def base(self):
+        """The heat's start, or where it is expected while it is not known yet."""
+        if self.heat is not None:
+            return self.heat
+        opened = self.opened0 if self.opened0 is not None else self.t0 + self.plan.get("open_after", 2.0)
+        return opened + self.plan.get("lead", 2.0)
+
+    def find_heat(self, now):
+        if self.heat is not None or now - self.db_checked < 0.1:
+            return
+        self.db_checked = now
+        if self.a.heat_db:
+            try:
+                db = sqlite3.connect(f"file:{self.a.heat_db}?mode=ro", uri=True, timeout=0.05)
+                row = db.execute("select starttime from heat_run order by key limit 1").fetchone()
+                db.close()
+            except sqlite3.Error:
+                row = None
+            if row:
+                wall = datetime.datetime.fromisoformat(row[0]).timestamp()
+                self.heat = time.monotonic() - (time.time() - wall)
+                self.event(kind="heat", at=self.rel(self.heat), wall=wall, seen=self.rel(now))
+        elif self.a.go_file and os.path.exists(self.a.go_file):
+            self.heat = now
+            self.event(kind="heat", at=self.rel(now), wall=time.time(), seen=self.rel(now))
+
+    # the port
+    def open_line(self):
+        if self.tcp:
+            self.server = socket.socket()
+            self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            self.server.bind(("127.0.0.1", self.a.tcp))
+            self.server.listen(1)
+            self.event(kind="listen")
+            return
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.slave_path = os.ttyname(self.slave)
+        if os.path.lexists(self.a.link):
+            os.remove(self.a.link)
+        os.symlink(self.slave_path, self.a.link)
+        if self.slave_path not in self.ttys:
+            self.ttys.append(self.slave_path)
+        self.event(kind="tty", path=self.slave_path)
+
+    def close_line(self, reset=False):
+        self.opened_at = None
+        if self.tcp:
+            if self.client:
+                if reset:
+                    self.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.client.close()
+                self.client = None
+            if self.server:
+                self.server.close()
+                self.server = None
+            return
+        if self.master is not None:
+            if os.path.islink(self.a.link):
+                os.remove(self.a.link)
+            os.close(self.master)
+            os.close(self.slave)
+            self.master = self.slave = None
+            self.slave_path = None
+
+    def program_holds(self, now):
+        """Whether the program holds the port open (TCP: is connected)."""
+        if self.tcp:
+            return self.client is not None
+        if self.slave_path is None or self.pid is None:
+            return False
+        if now - self.holds_cache[0] < 0.02:
+            return self.holds_cache[1]
+        held = False
+        try:
+            for fd in os.listdir(f"/proc/{self.pid}/fd"):
+                try:
+                    if os.readlink(f"/proc/{self.pid}/fd/{fd}") == self.slave_path:
+                        held = True
+                        break
+                except OSError:
+                    pass
+        except OSError:
+            pass
+        self.holds_cache = (now, held)
+        return held
+
+    def watch_opening(self, now):
+        holds = self.program_holds(now) if (self.tcp or self.master is not None) else False
+        if holds and self.opened_at is None:
+            self.opened_at = now
+            if self.opened0 is None:
+                self.opened0 = now
+            self.event(kind="opened")
+        elif not holds and self.opened_at is not None:
+            self.opened_at = None
+            self.event(kind="closed")
+
+    def holders(self):
+        for path in self.ttys:
+            r = subprocess.run(["fuser", path], capture_output=True, text=True)
+            self.event(kind="holders", path=path, pids=[int(x) for x in r.stdout.split()],
+                       current=path == self.slave_path, program=self.pid, device=os.getpid())
+
+    # what the device sends
+    def stray(self):
+        n = self.noise.randint(0, self.plan.get("noise", 0))
+        if self.family == "giroz":
+            n -= n % 2  # a word stream
+        out = bytearray()
+        while len(out) < n:
+            b = self.noise.randrange(256)
+            if b not in self.skip:
+                out.append(b)
+        return bytes(out)
+
+    def emit(self, data, passings=(), stray=True, what=None):
+        """Sends a unit: a passing (passings), an answer (what names it) or other traffic."""
+        if not self.powered:
+            self.unseen(passings, "power")
+            return
+        if stray and self.plan.get("noise"):
+            data = self.stray() + data + self.stray()
+        if not self.visible and self.keep is None:
+            self.unseen(passings, "port not there")
+            return
+        if self.holding or self.keep is not None or not self.visible:
+            self.held.append((data, passings, what))
+            return
+        self.wire(data, passings, "direct", what)
+
+    def wire(self, data, passings, how, what=None):
+        now = time.monotonic()
+        if self.tcp:
+            if self.client is None:
+                if passings:
+                    self.backlog.append((data, passings))
+                return
+            try:
+                self.client.sendall(data)
+            except OSError:
+                self.client = None
+                self.event(kind="connection-lost")
+                if passings:
+                    self.backlog.append((data, passings))
+                return
+        else:
+            if self.master is None:
+                self.unseen(passings, "unplugged")
+                return
+            if not self.program_holds(now):
+                self.unseen(passings, "port closed")
+                return
+            os.write(self.master, data)
+        # readable from some moment between the two (this process may lose the processor)
+        after = self.rel(time.monotonic())
+        for p in passings:
+            self.event(kind="passing", wire=self.rel(now), after=after, how=how, **p)
+        if what:
+            self.event(kind="answer", what=what, how=how)
+
+    def unseen(self, passings, why):
+        for p in passings:
+            self.event(kind="unseen", why=why, **p)
+
+    def release(self, now):
+        """Hands on what the line or the adapter kept, once nothing keeps it."""
+        if self.keep is not None and self.visible and self.opened_at is not None:
+            # counted from the first opening after the plug: a program that closes and opens the
+            # port again meanwhile gets it all at an opening after that
+            self.keep.setdefault("from", self.opened_at)
+            if now < self.keep["from"] + self.keep["late"]:
+                return
+            self.keep = None
+            self.event(kind="adapter-released", n=len(self.held))
+        if self.holding or self.keep is not None or not self.visible or not self.held:
+            return
+        held, self.held = self.held, []
+        for data, passings, what in held:
+            self.wire(data, passings, "held", what)
+
+    def answer(self, data, now, what):
+        slow = self.active("slow", now)
+        if slow:
+            self.later(now + slow["delay"], data, (), what)
+        else:
+            self.emit(data, what=what)
+
+    def later(self, due, data, passings, what=None):
+        self.n += 1
+        self.delayed.append((due, self.n, data, passings, what))
+        self.delayed.sort(key=lambda d: (d[0], d[1]))
+
+    def active(self, kind, now):
+        for f in self.faults:
+            if f["kind"] == kind and f["state"] == 1:
+                return f
+        return None
+
+    # what the program sends
+    def read_host(self):
+        fds = []
+        if self.tcp:
+            if self.server:
+                fds.append(self.server)
+            if self.client and self.powered:
+                fds.append(self.client)
+        elif self.master is not None:
+            fds.append(self.master)
+        if not fds:
+            time.sleep(0.003)
+            return
+        ready, _, _ = select.select(fds, [], [], 0.003)
+        for fd in ready:
+            if fd is self.server:
+                client, _ = self.server.accept()
+                if not self.powered:
+                    client.close()
+                    continue
+                if self.client:
+                    self.client.close()
+                self.client = client
+                self.event(kind="connected", waiting=sum(len(p) for _, p in self.backlog))
+                backlog, self.backlog = self.backlog, []
+                for data, passings in backlog:
+                    if self.keep is not None or self.holding:
+                        self.held.append((data, passings, None))
+                    else:
+                        self.wire(data, passings, "backlog")
+            elif fd is self.client:
+                try:
+                    data = self.client.recv(4096)
+                except OSError:
+                    data = b""
+                if not data:
+                    self.client.close()
+                    self.client = None
+                    self.event(kind="disconnected")
+                else:
+                    self.handle_host(data)
+            else:
+                try:
+                    data = os.read(self.master, 4096)
+                except OSError:
+                    continue
+                self.holds_cache = (time.monotonic(), True)  # whoever wrote it holds the port
+                if self.powered:
+                    self.handle_host(data)
+
+    def handle_host(self, data):
+        now = time.monotonic()
+        family = self.family
+        self.pending += data
+        if family == "robilap":
+            frames, self.pending = robi_host_frames(self.pending)
+            for frame in frames:
+                if frame[2] == 0x01:
+                    self.answer(robi_answer(0x81), now, "status")
+                elif frame[2] == 0x02:
+                    self.reset(now)
+        elif family == "ambrc":
+            while b"\r\n" in self.pending:
+                line, self.pending = self.pending.split(b"\r\n", 1)
+                if b";0;37;0;" in line:
+                    self.answer(ambrc_ident(4711), now, "ident")
+                elif b";0;11;" in line:
+                    self.reset(now)
+        elif family == "ambbin":
+            while b"\x8F" in self.pending:
+                record, self.pending = self.pending.split(b"\x8F", 1)
+                s = record.rfind(b"\x8E")
+                if s >= 0 and ambbin_type(ambbin_unescape(record[s:])) == 0x24:
+                    self.time_request(now)
+        elif family == "kyosho":
+            while KYOSHO_START in self.pending:
+                self.pending = self.pending.split(KYOSHO_START, 1)[1]
+                self.answer(KYOSHO_ACK, now, "alive")
+            self.pending = self.pending[-3:]
+        else:
+            self.pending = b""
+
+    def reset_mode(self):
+        self.resets += 1
+        r = self.plan.get("reset") or {}
+        return ("answered", 0) if self.resets == 1 else (r.get("mode", "answered"), r.get("delay", 0))
+
+    def reset(self, now):
+        mode, delay = self.reset_mode()
+        self.event(kind="reset-command", n=self.resets, mode=mode)
+        if self.family == "amb20":
+            return
+        if mode == "answered":
+            self.new_clock(0, "reset", True, now)
+            if self.family == "robilap":
+                self.answer(robi_answer(0x82), now, "reset")
+        elif mode == "late":
+            self.pending_reset = now + delay
+        elif mode == "refused" and self.family == "robilap":
+            self.answer(robi_answer(0x82, 1), now, "reset refused")
+
+    def time_request(self, now):
+        mode, delay = self.reset_mode()
+        self.event(kind="time-request", n=self.resets, mode=mode)
+        if mode == "answered":
+            ms = self.dev_ms(now)
+            self.answer(ambbin_time(ms), now, f"time {ms}")
+        elif mode == "late":
+            self.pending_time = now + delay
+
+    def passing_bytes(self, tx, ms):
+        family = self.family
+        if family == "robilap":
+            return robi_passing(tx, ms)
+        if family == "ambrc":
+            return ambrc_passing(self.seq, tx, ms)
+        if family == "amb20":
+            return amb20_passing(tx, ms)
+        if family == "ambbin":
+            return ambbin_passing(self.seq, tx, ms)
+        if family == "giroz":
+            return giroz_record(tx)
+        return kyosho_record(tx)
+
+    def traffic(self, now):
+        if now < self.next_traffic or not self.powered or not self.plugged:
+            return
+        if self.family == "robilap":
+            self.emit(robi_ident(4711))
+        elif self.family == "ambrc":
+            self.emit(ambrc_status(100))
+        elif self.family == "ambbin":
+            self.emit(ambbin_status(100))
+        elif self.family == "giroz":
+            self.emit(giroz_alive())
+        self.next_traffic = now + (1.0 if self.family in ("ambrc", "ambbin") else 2.0)
+
+    def passings(self, now):
+        base = self.base()
+        for car in self.cars:
+            while car["i"] < len(car["at"]):
+                rel = car["at"][car["i"]]
+                due = base + rel
+                if due > now:
+                    break
+                car["i"] += 1
+                p = {"id": f"{car['tx']}/{car['i']}", "tx": car["tx"], "text": car["text"], "planned": rel}
+                # A heat that started other than expected leaves no lap shorter than the plan's.
+                if now - due > 0.25 or (car["last"] is not None and due - car["last"] < 3.5):
+                    self.event(kind="skipped", **p)
+                    continue
+                car["last"] = due
+                p["mom"] = self.rel(due)
+                if not self.powered:
+                    self.unseen([p], "power")
+                    continue
+                if not self.plugged:
+                    self.unseen([p], "unplugged")
+                    continue
+                self.seq += 1
+                p["seq"] = self.seq
+                if self.family not in PC_CLOCK:
+                    ms = self.dev_ms(due)
+                    if self.family == "amb20":
+                        ms -= ms % 10
+                    p["dev"] = ms
+                    p["epoch"] = self.clock["n"]
+                data = self.passing_bytes(car["tx"], p.get("dev", 0))
+                disorder = self.active("disorder", now)
+                if disorder and self.rnd.random() < disorder.get("share", 0.4):
+                    delay = self.rnd.uniform(0.2, disorder.get("most", 5.0))
+                    p["delay"] = round(delay, 3)
+                    self.later(due + delay, data, [p], False)
+                else:
+                    self.emit(data, [p])
+
+    def start_fault(self, f, now):
+        kind = f["kind"]
+        f["state"] = 1
+        f["end"] = now + f.get("for", 0)
+        self.event(kind="fault", fault=kind, phase="start", rel=round(now - self.base(), 3),
+                   spec={k: v for k, v in f.items() if k not in ("state", "end")})
+        if kind in ("cut", "unplug"):
+            # the device's memory goes with its power
+            self.pending_reset = self.pending_time = None
+            for _, _, _, passings, _ in self.delayed:
+                self.unseen(passings, "power")
+            self.delayed = []
+        if kind == "cut":
+            self.powered = False
+            if self.tcp and self.server:
+                self.server.close()  # the connection stays, silent
+                self.server = None
+        elif kind == "unplug":
+            self.plugged = False
+            self.visible = True
+            self.keep = None
+            for _, passings, _ in self.held:
+                self.unseen(passings, "unplugged")
+            self.held = []
+            for _, passings in self.backlog:
+                self.unseen(passings, "unplugged")
+            self.backlog = []
+            self.close_line()
+            self.event(kind="unplug")
+        elif kind == "hold":
+            self.holding = True
+        elif kind == "stall":
+            if self.pid:
+                os.kill(self.pid, signal.SIGSTOP)
+                self.stalled = True
+                self.event(kind="SIGSTOP")
+            else:
+                self.event(kind="no-program")
+
+    def end_fault(self, f, now):
+        kind = f["kind"]
+        f["state"] = 2
+        self.event(kind="fault", fault=kind, phase="end")
+        if kind == "cut":
+            self.new_clock(self.clock_after(f.get("clock", {}), now), "cut", False, now)
+            self.powered = True
+            self.next_traffic = now
+            if self.tcp:
+                if self.client:
+                    self.close_line(reset=True)
+                    self.event(kind="connection-reset")
+                self.open_line()
+        elif kind == "unplug":
+            self.new_clock(self.clock_after(f.get("clock", {}), now), "plug", False, now)
+            self.plugged = True
+            self.next_traffic = now
+            if (f.get("readable") or f.get("late")) and f.get("keep", True):
+                self.keep = {"late": f.get("late", 0)}
+            if f.get("readable"):
+                self.visible = False
+                self.visible_at = now + f["readable"]
+            else:
+                self.open_line()
+                self.holder_checks.append(now + 5.0)
+            self.event(kind="plug")
+        elif kind == "hold":
+            self.holding = False
+        elif kind == "stall":
+            self.cont()
+
+    def cont(self):
+        if self.stalled:
+            os.kill(self.pid, signal.SIGCONT)
+            self.stalled = False
+            self.event(kind="SIGCONT")
+
+    def run(self):
+        a = self.a
+        limit = self.t0 + a.heat_wait
+        try:
+            while True:
+                now = time.monotonic()
+                if self.pid is None and a.pid_file and os.path.exists(a.pid_file):
+                    try:
+                        self.pid = int(open(a.pid_file).read())
+                    except ValueError:
+                        pass
+                self.find_heat(now)
+                if self.heat is not None and now >= self.heat + self.plan["duration"]:
+                    break
+                if self.heat is None and now > limit:
+                    self.event(kind="no-heat")
+                    break
+                self.read_host()
+                now = time.monotonic()
+                self.watch_opening(now)
+                base = self.base()
+                for f in self.faults:
+                    if f["state"] == 0 and now >= base + f["at"]:
+                        self.start_fault(f, now)
+                    elif f["state"] == 1 and now >= f["end"]:
+                        self.end_fault(f, now)
+                if self.visible_at is not None and now >= self.visible_at:
+                    self.visible_at = None
+                    self.visible = True
+                    self.open_line()
+                    self.holder_checks.append(now + 5.0)
+                if self.pending_reset is not None and now >= self.pending_reset:
+                    self.pending_reset = None
+                    self.new_clock(0, "late-reset", False, now)
+                    if self.family == "robilap":
+                        self.answer(robi_answer(0x82), now, "reset")
+                if self.pending_time is not None and now >= self.pending_time:
+                    self.pending_time = None
+                    ms = self.dev_ms(now)
+                    self.answer(ambbin_time(ms), now, f"time {ms}")
+                while self.delayed and self.delayed[0][0] <= now:
+                    _, _, data, passings, what = self.delayed.pop(0)
+                    self.emit(data, passings, what=what)
+                self.traffic(now)
+                self.passings(now)
+                self.release(now)
+                if self.holder_checks and now >= self.holder_checks[0]:
+                    self.holder_checks.pop(0)
+                    if not self.tcp:
+                        self.holders()
+        finally:
+            self.cont()
+            for _, passings, _ in self.held:
+                self.unseen(passings, "kept to the end")
+            for _, passings in self.backlog:
+                self.unseen(passings, "kept to the end")
+            if not self.tcp:
+                self.holders()
+            self.event(kind="end")
+            self.close_line()
+
+
+def parse_fault(spec):
+    """KIND@AT[:KEY=VALUE,...]; clock=MS or clock=old+MS / old-MS."""
+    kind, rest = spec.split("@", 1)
+    at, _, params = rest.partition(":")
+    f = {"kind": kind, "at": float(at)}
+    for item in filter(None, params.split(",")):
+        k, v = item.split("=", 1)
+        if k == "clock":
+            f["clock"] = {"from": "old", "ms": int(v[3:] or 0)} if v.startswith("old") else {"from": "zero",
+                                                                                             "ms": int(v)}
+        else:
+            f[k] = float(v)
+    f.setdefault("for", 0.0)
+    return f
+
+
+def plan_from_options(a):
+    rnd = random.Random(a.seed)
+    cars = []
+    for d in range(a.drivers):
+        lap = (a.lap + d * 37) / 1000.0
+        t, moments = 1.0 + d * lap / a.drivers, []
+        while t < a.duration:
+            moments.append(round(t, 3))
+            t += lap + rnd.uniform(0, 0.9)
+        cars.append({"tx": (a.first + d) if a.family != "giroz" else 1 + d % 24, "at": moments})
+    mode, _, delay = (a.reset or "answered").partition(":")
+    return {"family": a.family, "tcp": bool(a.tcp), "duration": a.duration, "lead": a.lead,
+            "open_after": a.open_after, "seed": a.seed, "noise": a.noise, "drift": a.drift,
+            "reset": {"mode": mode, "delay": float(delay or 0)}, "cars": cars,
+            "faults": [parse_fault(f) for f in a.fault]}
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("family", choices=["robilap", "amb20", "ambrc", "ambbin"])
+    p.add_argument("family", choices=["robilap", "amb20", "ambrc", "ambbin", "giroz", "kyosho"])
     p.add_argument("--link")
     p.add_argument("--tcp", type=int, default=0)
     p.add_argument("--log", required=True)
@@ -482,7 +1187,25 @@ def main():
     p.add_argument("--again-for", type=float, default=0)
     p.add_argument("--clock-again", type=int, default=0)
     p.add_argument("--noise", type=int, default=0)
-    Device(p.parse_args()).run()
+    p.add_argument("--plan")
+    p.add_argument("--fault", action="append", default=[])
+    p.add_argument("--reset")
+    p.add_argument("--drift", type=float, default=0.0)
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--heat-db")
+    p.add_argument("--lead", type=float, default=2.0)
+    p.add_argument("--open-after", type=float, default=2.0)
+    p.add_argument("--heat-wait", type=float, default=120)
+    a = p.parse_args()
+    if a.plan or a.fault or a.reset or a.drift or a.family in PC_CLOCK:
+        plan = json.load(open(a.plan)) if a.plan else plan_from_options(a)
+        if plan["family"] != a.family:
+            p.error(f"the plan is for {plan['family']}")
+        # a kill ends the run as its end does: the program continued, the port closed
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+        ScenarioDevice(a, plan).run()
+    else:
+        Device(a).run()
 
 
 if __name__ == "__main__":

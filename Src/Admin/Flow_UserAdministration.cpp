@@ -6,6 +6,7 @@
 #include "Core_FormSetup.h"
 #include "Core_Logfile.h"
 #include "Core_MasterData.h"
+#include "Core_RaceManager.h"
 #include "Core_TextIds.h"
 #include "FlashFiler_DataModule.h"
 #include "Flow_FrequencySettings.h"
@@ -13,6 +14,7 @@
 #include "GUI_ChildWindow.h"
 #include "GUI_Dialog.h"
 #include "GUI_UserAdministration.h"
+#include "KVX_Group.h"
 #include "KVX_TransponderNumber.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
@@ -65,6 +67,12 @@ TKVX_UserAdds* LastEntryOf(quint32 userKey) {
 void LogError(const QString& text) {
     if (Core && Core->MainLog())
         Core->MainLog()->Error(text);
+}
+
+// The group whose heat the race window runs, or nullptr.
+TKVX_Group* RunningGroup() {
+    const TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr;
+    return manager ? manager->CurrentGroup() : nullptr;
 }
 } // namespace
 
@@ -300,19 +308,44 @@ void TFlow_UserAdministration::ShowEntry(const TKVX_UserAdds* entry) {
     } else {
         EnableEdits(true);
         f->edtTransponder->setText(entry->Transponder1);
-        f->edtFrequency->setText(FormatFrequency(entry->Frequencies[0]));
-        f->cbDSM->setChecked(entry->ActiveFrequency == kDsm);
-        f->edtFrequency->setEnabled(entry->ActiveFrequency < kDsm);
+        ShowChannels(*entry);
     }
     FFilling = false;
     Notify = entry ? true : notify;
 }
 
-void TFlow_UserAdministration::ShowStoredEntry(quint32 entryKey) {
+bool TFlow_UserAdministration::ShowsStoredEntry(quint32 entryKey) const {
     // State is false while a new person is typed: his edits show no stored entry.
-    if (!FForm || !State || !FEntry || FEntry->Key != entryKey)
+    return FForm && State && FEntry && FEntry->Key == entryKey;
+}
+
+void TFlow_UserAdministration::ShowStoredTransponder(quint32 entryKey) {
+    if (!ShowsStoredEntry(entryKey))
         return;
-    ShowEntry(FEntry);
+    const bool notify = Notify;
+    Notify = false;
+    FFilling = true;
+    FForm->edtTransponder->setText(FEntry->Transponder1);
+    FFilling = false;
+    Notify = notify;
+}
+
+void TFlow_UserAdministration::ShowStoredChannels(quint32 entryKey) {
+    if (!ShowsStoredEntry(entryKey))
+        return;
+    const bool notify = Notify;
+    Notify = false;
+    FFilling = true;
+    ShowChannels(*FEntry);
+    FFilling = false;
+    Notify = notify;
+}
+
+void TFlow_UserAdministration::ShowChannels(const TKVX_UserAdds& entry) {
+    TGUI_UserAdministrationDlg* f = FForm;
+    f->edtFrequency->setText(FormatFrequency(entry.Frequencies[0]));
+    f->cbDSM->setChecked(entry.ActiveFrequency == kDsm);
+    f->edtFrequency->setEnabled(entry.ActiveFrequency < kDsm);
 }
 
 void TFlow_UserAdministration::ClearEdits() {
@@ -534,6 +567,12 @@ bool TFlow_UserAdministration::SaveExisting() {
         master->UserAdds()->Add(FEntry);
         master->BindUserAdds(FEntry);
     }
+    // His car may have joined the running heat by the old number: his driver there carries the
+    // new one, so that its passings count in his one row.
+    if (!created && !TKVX_TransponderNumber::Same(before.Transponder, values.Transponder))
+        if (const TKVX_Group* group = RunningGroup())
+            if (TKVX_UserAdds* driver = group->DriverOfPerson(FUser->Key, before.Transponder))
+                driver->Transponder1 = values.Transponder;
     master->Users()->Sort();
     Refill(FUser);
     SetButtons(-1, -1, -1, 1);
@@ -546,10 +585,13 @@ bool TFlow_UserAdministration::Acceptable(const TValues& values, quint32 userKey
         Tell(TextId::kPersonWithoutName);
         return false;
     }
-    // The rule every window that stores a transponder applies; "0" is no transponder.
+    // The rule every window that stores a transponder applies, over the persons and the drivers of
+    // the running heat (his own driver's number is his); "0" is no transponder.
     const TCore_MasterData* master = Master();
-    const QString refusal = TKVX_TransponderNumber::Refusal(values.Transponder, {master ? master->UserAdds() : nullptr},
-                                                            userKey, nullptr, &TGUI_BaseFormDlg::LanguageText);
+    const TKVX_Group* group = RunningGroup();
+    const QString refusal = TKVX_TransponderNumber::Refusal(
+        values.Transponder, {master ? master->UserAdds() : nullptr, group ? &group->Members() : nullptr}, userKey,
+        nullptr, &TGUI_BaseFormDlg::LanguageText);
     if (!refusal.isEmpty()) {
         Message(refusal, MessageKind::kError, MessageButton::kOk);
         return false;

@@ -65,9 +65,11 @@ public:
     // False when nothing was removed.
     bool RemoveClick();
     void CloseClick();
-    // Another window stored the entry with the key: while it is the entry of the person shown,
-    // his transponder and channel show what is stored (the other fields keep what is typed).
-    void ShowStoredEntry(quint32 entryKey);
+    // Another window stored the transponder (or the channels) of the entry with the key: while it
+    // is the entry of the person shown, that field shows what is stored; every other field keeps
+    // what is typed.
+    void ShowStoredTransponder(quint32 entryKey);
+    void ShowStoredChannels(quint32 entryKey);
 
     TGUI_UserAdministrationDlg* Form() const { return FForm; }
     int SelectionState() const { return FSelection; }
@@ -94,6 +96,9 @@ public:
 private:
     void ShowPerson(const TKVX_User* user);
     void ShowEntry(const TKVX_UserAdds* entry);
+    // The frequency and DSM fields show the entry's channels.
+    void ShowChannels(const TKVX_UserAdds& entry);
+    bool ShowsStoredEntry(quint32 entryKey) const;
     void SelectTreeNode(const TKVX_User* user);
     void EnableEdits(bool enabled);
     // Empties and disables every field (no person shown).

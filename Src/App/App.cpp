@@ -401,9 +401,13 @@ void TApp::OpenRaceWindow() {
     }
     FRaceFlow = std::make_unique<TFlow_QualyRace>();
     // An open person window shows the transponder or channels the race window stored for him.
-    FRaceFlow->Ui().EntryStored = [this](quint32 entryKey) {
+    FRaceFlow->Ui().TransponderStored = [this](quint32 entryKey) {
         if (FUserAdministration)
-            FUserAdministration->ShowStoredEntry(entryKey);
+            FUserAdministration->ShowStoredTransponder(entryKey);
+    };
+    FRaceFlow->Ui().ChannelsStored = [this](quint32 entryKey) {
+        if (FUserAdministration)
+            FUserAdministration->ShowStoredChannels(entryKey);
     };
     FRaceFlow->Show();
 }

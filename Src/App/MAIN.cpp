@@ -18,6 +18,7 @@
 #include "GUI_Printers.h"
 #include "GUI_RaceDlg.h"
 #include "GUI_ReportProgressDlg.h"
+#include "GUI_ReportViewer.h"
 #include "GUI_SplashScreen.h"
 #include "GUI_StatusPanels.h"
 #include "GUI_SystemMessagePanel.h"
@@ -458,6 +459,10 @@ TWindowPtr<TRace_Overview> TMainDlg::CreateOverview() {
 
 void TMainDlg::AttachRaceWindows(TCore_RaceManager& raceManager) {
     TGUI_ReportProgressDlg::AttachTo(raceManager);
+}
+
+QSizeF TMainDlg::ReportPaperPoints(bool landscape) {
+    return TGUI_ReportViewer::DefaultPaperPoints(landscape);
 }
 
 void TMainDlg::FormCreate() {

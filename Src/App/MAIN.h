@@ -89,6 +89,8 @@ public:
     TWindowPtr<TCore_FormSetup> CreateFormSetup(TCore_Language* language) override;
     TWindowPtr<TRace_Overview> CreateOverview() override;
     void AttachRaceWindows(TCore_RaceManager& raceManager) override;
+    // The default printer's paper, as the print preview shows it.
+    QSizeF ReportPaperPoints(bool landscape) override;
 
 protected:
     bool event(QEvent* event) override;

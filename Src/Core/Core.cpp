@@ -330,6 +330,9 @@ void TCore::Finalize() {
     FOverview.reset();
     FMasterData.reset();
     FDatabaseUpdate.reset();
+    // The decoders are stopped: no passing comes any more, and what waits is written now.
+    if (FRaceManager)
+        FRaceManager->WriteWaitingLapsAtExit();
     DisconnectDatabase();
     FClient.reset();
     StopDatabaseEngine();

@@ -85,6 +85,10 @@ bool TCore_DatabaseUpdate::Update002() {
                 ")");
 }
 
+bool TCore_DatabaseUpdate::Update003() {
+    return AddField("laps", 18, "car_nr", "Car number shown for the driver", TFieldType::Word, 0);
+}
+
 bool TCore_DatabaseUpdate::MakeBackup(int version) {
     const QString folder = FDatabaseFolder + "Backup/";
     if (!QDir().mkpath(folder)) {
@@ -143,7 +147,7 @@ bool TCore_DatabaseUpdate::Run() {
         Show(QString("Processing Database Update >> %1").arg(next, 3, 10, QChar('0')));
         // The version table comes with the first step, so a file the step cannot use stays as it was.
         bool ok = Begin() && (versionTable || CreateVersionTable());
-        ok = ok && (next == 1 ? Update001() : next == 2 && Update002());
+        ok = ok && (next == 1 ? Update001() : next == 2 ? Update002() : next == 3 && Update003());
         ok = ok && AddVersion(next, true) && Commit();
         if (!ok) {
             Rollback();

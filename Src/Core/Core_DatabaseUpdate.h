@@ -17,7 +17,7 @@ class TFF_EngineManager;
 class TCore_DatabaseUpdate : public TCore_BaseUpdate {
 public:
     // The schema level of this program.
-    static constexpr int kCurrentVersion = 2;
+    static constexpr int kCurrentVersion = 3;
 
     explicit TCore_DatabaseUpdate(TCore_StartupProgress* splash = nullptr);
     ~TCore_DatabaseUpdate() override;
@@ -39,6 +39,8 @@ public:
     bool Update001();
     // Version 2: the table "heat_run", one row per started heat run.
     bool Update002();
+    // Version 3: the car number the race grid showed with each row of "laps".
+    bool Update003();
 
     QString DatabaseFile() const { return FDatabaseFile; }
     QString DatabaseFolder() const { return FDatabaseFolder; }

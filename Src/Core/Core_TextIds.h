@@ -484,6 +484,7 @@ constexpr int kPersonWithoutName = 32121;
 constexpr int kTransponderTaken = 32122;
 constexpr int kTransponderTooLong = 33080;
 constexpr int kTransponderTakenByDriver = 33081;
+constexpr int kTransponderNotStored = 33082;
 
 // Participants
 constexpr int kPanelPersons = 2202;

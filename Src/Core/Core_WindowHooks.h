@@ -7,6 +7,7 @@
 // bound where the type is complete (MakeWindowPtr in window code), so the logic library can
 // free it without knowing the type.
 
+#include <QSizeF>
 #include <QString>
 #include <memory>
 
@@ -51,4 +52,6 @@ public:
     virtual void AttachRaceWindows(TCore_RaceManager& raceManager) {}
     // Writes a status-bar panel (0 decoder, 1 to 4 peer clients, 6 memory).
     virtual void SetStatusText(int panel, const QString& text) {}
+    // The paper reports print on, in points, turned for landscape; empty leaves A4.
+    virtual QSizeF ReportPaperPoints(bool landscape) { return {}; }
 };

@@ -127,6 +127,21 @@ TKVX_UserAdds* TCore_MasterData::EntryOfTransponder1(const QString& transponder)
     return nullptr;
 }
 
+TKVX_UserAdds* TCore_MasterData::EntryOfPerson(quint32 userKey, const QString& transponder) const {
+    if (userKey == 0)
+        return nullptr;
+    TKVX_UserAdds* first = nullptr;
+    for (TKVX_UserAdds* entry : *FUserAdds) {
+        if (!entry || entry->Key == 0 || entry->UserKey != userKey)
+            continue;
+        if (TKVX_TransponderNumber::Same(entry->Transponder1, transponder))
+            return entry;
+        if (!first)
+            first = entry;
+    }
+    return first;
+}
+
 bool TCore_MasterData::LoadAll() {
     TdmFFClient* client = TBaseObject::Client();
     if (!client || !client->Connected())

@@ -67,6 +67,9 @@ public:
     // That entry: the one whose person a driver who joined by this transponder is named after; nullptr
     // when there is none.
     TKVX_UserAdds* EntryOfTransponder1(const QString& transponder) const;
+    // The stored entry of the person with the key whose transponder 1 is the number, else his
+    // first stored entry; nullptr when he has none.
+    TKVX_UserAdds* EntryOfPerson(quint32 userKey, const QString& transponder) const;
     // Gives the entry its person (by the entry's person key) and that person's club.
     void BindUserAdds(TKVX_UserAdds* entry) const;
     // Gives the track the G scheme whose id is the track's Key; nothing when there is none.

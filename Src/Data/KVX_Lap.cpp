@@ -22,6 +22,7 @@ void TKVX_Lap::Clear() {
     ValidLap = false;
     LTime = 0;
     ManualLap = false;
+    CarNr = 0;
     StaleTime = false;
     HoldId = 0;
     Recount = false;
@@ -43,7 +44,8 @@ TDbColumns TKVX_Lap::Columns() const {
                           {QStringLiteral("AMBID_Source"), AMBID_Source},
                           {QStringLiteral("track_condition"), TrackCondition},
                           {QStringLiteral("valid_lap"), ValidLap},
-                          {QStringLiteral("manual_lap"), ManualLap}};
+                          {QStringLiteral("manual_lap"), ManualLap},
+                          {QStringLiteral("car_nr"), CarNr}};
     if (Classification <= 4)
         columns.append({QStringLiteral("lap_classify"), Classification + 1});
     return columns;
@@ -58,9 +60,32 @@ quint32 TKVX_Lap::Insert() {
     return 0;
 }
 
+bool TKVX_Lap::InsertAs(qint64 key) {
+    TdmFFClient* client = Client();
+    TDbColumns columns = Columns();
+    columns.prepend({QStringLiteral("key"), key});
+    const std::optional<qint64> written =
+        client && client->Connected() ? client->InsertRow(kTable, columns) : std::optional<qint64>();
+    FStored = written.has_value();
+    if (FStored)
+        RowKey = *written;
+    return FStored;
+}
+
 bool TKVX_Lap::Rewrite() {
     TdmFFClient* client = Client();
     FStored = RowKey > 0 && client && client->Connected() && client->UpdateRow(kTable, RowKey, Columns());
+    return FStored;
+}
+
+bool TKVX_Lap::RewriteCount() {
+    TdmFFClient* client = Client();
+    FStored = RowKey > 0 && client && client->Connected() &&
+              client->UpdateRow(kTable, RowKey,
+                                {{QStringLiteral("lap_nr"), LapNr},
+                                 {QStringLiteral("l_time_abs"), LTimeAbs},
+                                 {QStringLiteral("l_time"), LTime},
+                                 {QStringLiteral("valid_lap"), ValidLap}});
     return FStored;
 }
 
@@ -90,6 +115,7 @@ std::unique_ptr<TKVX_Lap> TKVX_Lap::Clone() const {
     lap->ValidLap = ValidLap;
     lap->LTime = LTime;
     lap->ManualLap = ManualLap;
+    lap->CarNr = CarNr;
     lap->StaleTime = StaleTime;
     lap->HoldId = HoldId;
     lap->Recount = Recount;

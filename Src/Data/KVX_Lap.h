@@ -26,6 +26,9 @@ public:
     bool Delete() override;
     // Whether the last Insert reached the database.
     bool Stored() const { return FStored; }
+    // Appends the row under the given key (one kept for it while it could not be written);
+    // true when it reached the database.
+    bool InsertAs(qint64 key);
 
     // A new lap with the same Key and fields; stamp, locked flag and track condition cleared.
     std::unique_ptr<TKVX_Lap> Clone() const;
@@ -46,6 +49,9 @@ public:
     bool ValidLap = false;
     quint32 LTime = 0; // passing time on the decoder time base; the lap time once stored
     bool ManualLap = false;
+    // The car number the race grid showed for its driver when it was stored (0: none): a page
+    // written later from the rows numbers the cars as the grid did.
+    quint32 CarNr = 0;
     // Timed on a device clock the heat's times are not on (from before the clock reset, or a lone
     // time far behind the device's clock): stored uncounted, never anyone's start or reference.
     // Not a column.
@@ -58,6 +64,9 @@ public:
     qint64 RowKey = 0;
     // Writes the fields into the row RowKey names; true when the row was updated.
     bool Rewrite();
+    // Writes only what counting decides (lap number, valid flag, lap and total time) into the
+    // row RowKey names; true when the row was updated.
+    bool RewriteCount();
 
 private:
     TDbColumns Columns() const;

@@ -45,6 +45,7 @@ bool TKVX_LapList::LoadLaps(quint32 groupKey, quint32 heatNr, quint32 pilotId, b
         lap->TrackCondition = quint8(row.value("track_condition").toUInt());
         lap->ValidLap = row.value("valid_lap").toBool();
         lap->ManualLap = row.value("manual_lap").toBool();
+        lap->CarNr = row.value("car_nr").toUInt();
         Add(lap);
     });
     if (ok && rangeOk)

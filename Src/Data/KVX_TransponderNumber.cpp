@@ -126,3 +126,10 @@ QString TKVX_TransponderNumber::HolderRefusal(const QString& number,
                                              "person only; nothing was saved.")),
                       {Normalized(number), holder->User()->FullName().trimmed()});
 }
+
+QString TKVX_TransponderNumber::NotStored(const QString& number, const QString& driver, const TTextLookup& text) {
+    return SafeFormat(Wording(text, TextId::kTransponderNotStored,
+                              QStringLiteral("Transponder %s could not be stored for %s in Persons; nothing was "
+                                             "changed.")),
+                      {Normalized(number), driver.trimmed()});
+}

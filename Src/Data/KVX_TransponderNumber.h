@@ -53,4 +53,7 @@ public:
     // as the race grid names him), else empty.
     static QString HolderRefusal(const QString& number, std::initializer_list<const TKVX_UserAddsList*> entries,
                                  quint32 userKey, const TKVX_UserAdds* self, const TTextLookup& text);
+    // The message when the number could not be stored for the driver's person (his entry could
+    // not be written, or his person has none any more).
+    static QString NotStored(const QString& number, const QString& driver, const TTextLookup& text);
 };

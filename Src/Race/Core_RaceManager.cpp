@@ -23,6 +23,7 @@
 #include "Race_FinalManager.h"
 #include "Race_FinalRaceManager.h"
 #include "Race_GroupManager.h"
+#include "Race_LapStore.h"
 #include "Race_QualyRaceManager.h"
 #include "Race_SectionManager.h"
 #include "Race_TableManager.h"
@@ -81,6 +82,13 @@ void LogError(const QString& text) {
         qWarning("%s", qPrintable(text));
 }
 
+void LogInfo(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Info(text);
+}
+
+const QString kNoticeTitle = QStringLiteral("Race");
+
 } // namespace
 
 TCore_RaceManager::TCore_RaceManager()
@@ -89,9 +97,11 @@ TCore_RaceManager::TCore_RaceManager()
       FQualyRaceManager(std::make_unique<TRace_QualyRaceManager>()),
       FFinalRaceManager(std::make_unique<TRace_FinalRaceManager>()),
       FTableManager(std::make_unique<TRace_TableManager>()), FEvent(std::make_unique<TKVX_Event>()),
-      FClockTimer(TClock::Current().CreateTimer()), FAfterTimeTimer(TClock::Current().CreateTimer()),
-      FIdleTimer(TClock::Current().CreateTimer()), FRefreshTimer(TClock::Current().CreateTimer()) {
+      FLapStore(std::make_unique<TRace_LapStore>()), FClockTimer(TClock::Current().CreateTimer()),
+      FAfterTimeTimer(TClock::Current().CreateTimer()), FIdleTimer(TClock::Current().CreateTimer()),
+      FRefreshTimer(TClock::Current().CreateTimer()) {
     FEvent->Name = QStringLiteral("Quendra");
+    FLapStore->OnChanged = [this] { TellWaitingLaps(); };
     Init();
     // A new minimum lap time also goes to the current section's track timing scheme.
     if (TCore_RaceConfig* config = Config())
@@ -110,6 +120,7 @@ TCore_RaceManager::~TCore_RaceManager() {
         timer->Stop();
     FHeldPassings.clear();
     FSectionManager->Clear();
+    FLapStore->OnChanged = nullptr;
 }
 
 void TCore_RaceManager::StoreRun(const TKVX_Group& group, const QDateTime& start) {
@@ -186,9 +197,54 @@ void TCore_RaceManager::ReportError(const QString& text) {
     else
         qWarning("%s", qPrintable(text));
     if (Core && Core->SystemMessage())
-        Core->SystemMessage()->Add(TSystemMessage::kError, QStringLiteral("Race"), text);
+        Core->SystemMessage()->Add(TSystemMessage::kError, kNoticeTitle, text);
     if (FHooks.ReportError)
         FHooks.ReportError(text);
+}
+
+void TCore_RaceManager::TellWaitingLaps() {
+    const int waiting = FLapStore->WaitingCount();
+    if (waiting == FToldWaiting)
+        return;
+    const int before = std::exchange(FToldWaiting, waiting);
+    TCore_SystemMessage* notices = Core ? Core->SystemMessage() : nullptr;
+    // One notice says how many wait: it gives way to the next count.
+    if (notices && !FWaitingNotice.isEmpty())
+        notices->Withdraw(kNoticeTitle, FWaitingNotice);
+    FWaitingNotice.clear();
+    if (waiting > 0) {
+        FWaitingNotice =
+            waiting == 1
+                ? QStringLiteral("1 passing could not be written to the database yet (is the disk full?). It is "
+                                 "counted, kept and written as soon as the database takes it.")
+                : QStringLiteral("%1 passings could not be written to the database yet (is the disk full?). They are "
+                                 "counted, kept and written as soon as the database takes them.")
+                      .arg(waiting);
+        if (before == 0)
+            LogError(FWaitingNotice);
+        if (notices)
+            notices->Add(TSystemMessage::kError, kNoticeTitle, FWaitingNotice);
+        if (FHooks.ReportError)
+            FHooks.ReportError(FWaitingNotice);
+        return;
+    }
+    // Rows that went with their heat (an abandoned heat) were never written.
+    const int written = FLapStore->WrittenCount();
+    if (written == 0)
+        return;
+    const QString text = written == 1
+                             ? QStringLiteral("The waiting passing was written to the database.")
+                             : QStringLiteral("The %1 waiting passings were written to the database.").arg(written);
+    LogInfo(text);
+    if (notices)
+        notices->Add(TSystemMessage::kInformation, kNoticeTitle, text);
+}
+
+void TCore_RaceManager::WriteWaitingLapsAtExit() {
+    if (FLapStore->WriteWaiting())
+        return;
+    LogError(QStringLiteral("Passings not written to the database before the program ended: %1.")
+                 .arg(FLapStore->WaitingCount()));
 }
 
 void TCore_RaceManager::SetRaceDialog(QObject* form) {
@@ -220,6 +276,11 @@ void TCore_RaceManager::SelectSection(int index) {
 
 TKVX_Section* TCore_RaceManager::GetCurrentSection() const {
     return FSectionManager->CurrentSection();
+}
+
+TKVX_Group* TCore_RaceManager::CurrentGroup() const {
+    const TKVX_Section* section = GetCurrentSection();
+    return section ? CurrentGroupOfKind(section->RaceKind) : nullptr;
 }
 
 TKVX_Group* TCore_RaceManager::CurrentGroupOfKind(int raceKind) const {
@@ -308,6 +369,7 @@ void TCore_RaceManager::TickClock() {
                 qint32(std::min<qint64>(qint64(FElapsedAtZero) + FRemainingAtZero, std::numeric_limits<qint32>::max()));
             FRemaining = 0;
             FTimeOver = true;
+            FTimeOverSteadyMs = FClockZeroSteadyMs + qint64(FRemainingAtZero) * kTickMs;
             over = true;
         }
     }
@@ -317,7 +379,7 @@ void TCore_RaceManager::TickClock() {
                                            countingDown ? quint32(std::max(FRemaining, 0)) : 0);
     if (over) {
         FClockTimer->Stop();
-        StartAfterTimeAt(FClockZeroSteadyMs + qint64(FRemainingAtZero) * kTickMs);
+        StartAfterTimeAt(FTimeOverSteadyMs);
     } else {
         ArmNextSecond(*FClockTimer, FClockZeroSteadyMs, seconds, now);
     }
@@ -468,8 +530,11 @@ void TCore_RaceManager::ClearTxLog() {
 }
 
 bool TCore_RaceManager::DeleteHeatLaps(quint32 groupKey, quint32 heatNumber) {
-    return RunSql(QStringLiteral("DELETE FROM laps where group_id = ? and h_nr = ? and key > ?;"),
-                  {groupKey, heatNumber, FRunStartKey});
+    if (!RunSql(QStringLiteral("DELETE FROM laps where group_id = ? and h_nr = ? and key > ?;"),
+                {groupKey, heatNumber, FRunStartKey}))
+        return false;
+    FLapStore->DeleteHeat(groupKey, heatNumber, FRunStartKey);
+    return true;
 }
 
 quint32 TCore_RaceManager::LastLapKey() {
@@ -478,6 +543,8 @@ quint32 TCore_RaceManager::LastLapKey() {
     if (client && client->Connected())
         client->SelectSql(QStringLiteral("SELECT max(key) FROM laps;"), {},
                           [&](const QSqlRecord& row) { key = row.value(0).toLongLong(); });
+    if (Core && Core->RaceManager())
+        key = std::max<qint64>(key, Core->RaceManager()->LapStore().LastWaitingKey());
     return quint32(std::clamp<qint64>(key, 0, std::numeric_limits<quint32>::max()));
 }
 
@@ -551,6 +618,8 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
         FHooks.DecideDecoderTimes();
     FFinishing = true;
     FKeepHeatRows = false;
+    // The heat's pages and the reset need its rows written.
+    FLapStore->WriteWaiting();
     // From here on a page written later from the run's kept laps tells that it was finished.
     if (FRunKey != 0 &&
         !RunSql(QStringLiteral("UPDATE heat_run SET finished = 1 WHERE key = ?;"), {QVariant::fromValue(FRunKey)}))
@@ -597,6 +666,15 @@ QString TCore_RaceManager::FinishRace(QObject* raceForm) {
             }
         }
         reportFile = BuildReports(group, progress.get(), raceForm);
+        // Rows that still wait are written later: the heat's rows stay until its report exists.
+        if (const int waiting = group ? FLapStore->WaitingCount(group->Key) : 0; waiting > 0) {
+            FKeepHeatRows = true;
+            ReportError(QStringLiteral("The heat gets no report now: %1 of its passings are not written to the "
+                                       "database yet. They are written as soon as the database takes them; the "
+                                       "heat's laps and results stay in the database, and the next start writes its "
+                                       "report from them.")
+                            .arg(waiting));
+        }
         if (HasHeatReportWriter(section->RaceKind) &&
             (reportFile == QStringLiteral("-") || !QFileInfo::exists(reportFile)))
             FKeepHeatRows = true;
@@ -614,6 +692,9 @@ QString TCore_RaceManager::BuildReports(TKVX_Group* group, TProgress* progress, 
     if (progress)
         progress->Show();
     TKVX_Section* section = GetCurrentSection();
+    // A heat page made while rows of the heat wait would miss their laps.
+    FLapStore->WriteWaiting();
+    const bool rowsWait = group && FLapStore->WaitingCount(group->Key) > 0;
     const auto step = [progress](int n) {
         if (progress)
             progress->ShowStep(n, 400);
@@ -622,19 +703,19 @@ QString TCore_RaceManager::BuildReports(TKVX_Group* group, TProgress* progress, 
         step(2);
         FTableManager->CalcTrainingTable(section);
         step(3);
-        if (FHooks.CreatePracticeHeatReport)
+        if (FHooks.CreatePracticeHeatReport && !rowsWait)
             reportFile = FHooks.CreatePracticeHeatReport(section, group, FHeatDataEndMode);
         step(4);
         if (FHooks.CreatePracticeRanking)
             FHooks.CreatePracticeRanking(section);
     } else if (section && section->RaceKind == kQualifying) {
         step(3);
-        if (FHooks.CreateOnlineReport)
+        if (FHooks.CreateOnlineReport && !rowsWait)
             reportFile = FHooks.CreateOnlineReport(section, group, FHeatDataEndMode);
     } else if (section && section->RaceKind == kFinal) {
         // The heat page shows the heat as run; the standings follow it.
         step(3);
-        if (FHooks.CreateFinalHeatReport)
+        if (FHooks.CreateFinalHeatReport && !rowsWait)
             reportFile = FHooks.CreateFinalHeatReport(section, group, FHeatDataEndMode);
         step(2);
         FTableManager->CalcFinalTable(section);

@@ -24,6 +24,7 @@ class TKVX_Lap;
 class TKVX_Section;
 class TKVX_UserAdds;
 class TRace_FinalRaceManager;
+class TRace_LapStore;
 class TRace_QualyRaceManager;
 class TRace_TrainingRaceManager;
 class TRace_SectionManager;
@@ -102,6 +103,9 @@ public:
     QObject* RaceDialog() const { return FRaceForm; }
     void SelectSection(int index);
     TKVX_Section* GetCurrentSection() const;
+    // The group whose heat the race window runs: the current section's current group of its race
+    // kind, or nullptr.
+    TKVX_Group* CurrentGroup() const;
     TRace_SectionManager* SectionManager() const { return FSectionManager.get(); }
     TRace_QualyRaceManager* QualyRaceManager() const { return FQualyRaceManager.get(); }
     TRace_TrainingRaceManager* TrainingRaceManager() const { return FTrainingRaceManager.get(); }
@@ -110,6 +114,10 @@ public:
     TRace_QualyRaceManager* RaceManagerOfKind(int raceKind) const;
     TRace_TableManager* TableManager() const { return FTableManager.get(); }
     TKVX_Event* Event() const { return FEvent.get(); }
+    // Writes the live counters' laps rows; those that cannot be written yet wait there.
+    TRace_LapStore& LapStore() const { return *FLapStore; }
+    // Writes the laps rows that wait; what still waits is logged (the program ends).
+    void WriteWaitingLapsAtExit();
 
     void SetRaceTime(quint32 seconds);
     void StartRace();
@@ -120,6 +128,8 @@ public:
     QString FinishRace(QObject* raceForm);
     // A finish is storing its heat and writing its reports (FinishRace has not returned).
     bool FinishRunning() const { return FInFinish; }
+    // Writes the section's pages after a heat of the group. No heat page is written while laps
+    // rows of the group wait to be written: it would miss their laps.
     QString BuildReports(TKVX_Group* group, TProgress* progress, QObject* raceForm);
     // A heat page writer is installed for the race kind (a finish whose page is missing then
     // keeps the heat's rows).
@@ -143,7 +153,7 @@ public:
     void SetTxLogActive(bool on);
     void ClearTxLog();
 
-    // Deletes the heat's laps rows of the current run (keys above RunStartKey).
+    // Deletes the heat's laps rows of the current run (keys above RunStartKey), waiting ones too.
     bool DeleteHeatLaps(quint32 groupKey, quint32 heatNumber);
     bool DeleteHeatResults(quint32 groupKey, quint32 heatNumber);
 
@@ -164,6 +174,8 @@ public:
     qint32 RemainingSeconds() const { return FRemaining; }
     qint32 AfterTimeSeconds() const { return FAfterTime; }
     bool TimeOver() const { return FTimeOver; }
+    // The steady moment the race time ran out; meaningful while TimeOver().
+    qint64 TimeOverSteadyMs() const { return FTimeOverSteadyMs; }
     bool ClockStarted() const { return FClockStarted; }
     QDateTime HeatStartTime() const { return FHeatStartTime; }
     qint64 HeatStartSteadyMs() const { return FHeatStartSteadyMs; }
@@ -178,8 +190,8 @@ public:
     // heat's rows then stay in the database at the reset.
     bool KeepHeatRows() const { return FKeepHeatRows; }
 
-    // The highest key of table "laps" (0 when empty or without a database). Keys never come back,
-    // so every row written later lies above it.
+    // The highest key of table "laps" (0 when empty or without a database), or of a row that waits
+    // to be written there. Keys never come back, so every row written later lies above it.
     static quint32 LastLapKey();
     // Laps rows of the current run of the heat lie above this key; what lies below belongs to
     // earlier runs (kept for a missing report, left by a crash) and is never deleted here.
@@ -210,6 +222,8 @@ private:
     void CheckIdle();
     void ReleaseHeldPassings();
     void ProcessOnePassing(std::unique_ptr<TKVX_Lap> lap);
+    // Tells the race director how many laps rows wait to be written, and when they were written.
+    void TellWaitingLaps();
 
     THooks FHooks;
     TTxLog* FTxLog = nullptr;     // not owned
@@ -220,6 +234,7 @@ private:
     std::unique_ptr<TRace_FinalRaceManager> FFinalRaceManager;
     std::unique_ptr<TRace_TableManager> FTableManager;
     std::unique_ptr<TKVX_Event> FEvent;
+    std::unique_ptr<TRace_LapStore> FLapStore;
     std::unique_ptr<TTimer> FClockTimer;
     std::unique_ptr<TTimer> FAfterTimeTimer;
     std::unique_ptr<TTimer> FIdleTimer;
@@ -243,6 +258,7 @@ private:
     qint32 FAfterTimeAtZero = 0;
     qint64 FIdleCheckSteadyMs = -1; // the last idle check
     bool FTimeOver = false;
+    qint64 FTimeOverSteadyMs = 0;
     bool FClockStarted = false;
     QDateTime FHeatStartTime;
     qint64 FHeatStartSteadyMs = -1;
@@ -253,4 +269,6 @@ private:
     quint32 FRunStartKey = 0;
     qint64 FRunKey = 0;
     std::vector<std::unique_ptr<TKVX_Lap>> FHeldPassings;
+    int FToldWaiting = 0;
+    QString FWaitingNotice; // the notice that tells how many rows wait
 };

@@ -6,8 +6,10 @@
 #include "KVX_Lap.h"
 #include "KVX_Track.h"
 #include "Platform_Clock.h"
+#include "Race_LapStore.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -59,6 +61,17 @@ bool FirstPassingCounts(const TKVX_Track* track, int raceKind) {
     return false;
 }
 
+// Writes the lap's row through the race manager's lap store, which keeps a row that cannot be
+// written yet; without a race manager the row is written directly.
+bool WriteLapRow(TKVX_Lap& lap, bool rewrite) {
+    if (TCore_RaceManager* manager = Manager())
+        return rewrite ? manager->LapStore().Rewrite(lap) : manager->LapStore().Insert(lap);
+    if (rewrite)
+        return lap.Rewrite();
+    lap.Insert();
+    return lap.Stored();
+}
+
 // Durations run on the steady clock; -1 marks a moment that has not happened.
 qint64 MsSince(qint64 steadyMs) {
     if (steadyMs < 0)
@@ -93,6 +106,34 @@ struct TCore_RaceResults::TSnapshot {
     bool BlockTimerActive = false;
     bool OverdueTimerActive = false;
     bool RaceTimerActive = false;
+    qint64 RaceEndSteadyMs = -1;
+    qint64 BlockDueMs = -1;
+    qint64 OverdueDueMs = -1;
+    qint64 ExtraTimeStartMs = -1;
+};
+
+struct TCore_RaceResults::TStep {
+    // The counter before the passing; without it the passing cannot be taken again.
+    std::optional<TSnapshot> Before;
+    qint64 Passing = 0;  // its passing time
+    qint64 SteadyMs = 0; // when it came; for one placed in its order, when it would have come
+    qint64 EpochMs = 0;
+    TPath Path = TPath::kIndividual;
+    int RaceKind = 3;
+};
+
+struct TCore_RaceResults::TReplay {
+    const TStep* Step = nullptr;   // the passing being taken again
+    const TKVX_Lap* Row = nullptr; // the stored copy whose row it has; nullptr for a new row
+    bool WholeRow = false;         // a held row becomes this passing's: every column is written
+    bool Stored = false;
+    struct TWrite {
+        size_t Index; // of the stored copy
+        // A new row or a held row for the passing placed in its order (every column), what
+        // counting decides for a later passing's row.
+        TRace_LapStore::TWrite Kind;
+    };
+    std::vector<TWrite> Writes;
 };
 
 TCore_RaceResults::TCore_RaceResults()
@@ -121,10 +162,14 @@ void TCore_RaceResults::InitHeat(quint32 durationS, quint32 extraTimeS, int race
     FPreparedStarted = false;
     FExtraTimeStartMs = -1;
     FBlockPassing.reset();
+    FMarkedDoneSteadyMs = -1;
+    FRunFloor = FPassings.size();
 
     FRaceTimer->Stop();
-    FRaceTimer->SetInterval(TimerMs(FDurationMs));
-    FBlockTimer->SetInterval(TimerMs(TCore_RaceManager::OffTimeMs()));
+    FRaceIntervalMs = FDurationMs;
+    FRaceTimer->SetInterval(TimerMs(FRaceIntervalMs));
+    FBlockIntervalMs = TCore_RaceManager::OffTimeMs();
+    FBlockTimer->SetInterval(TimerMs(FBlockIntervalMs));
     OnBlockTimer();
     FBlockTimer->Stop();
     FOverdueTimer->Stop();
@@ -177,30 +222,33 @@ void TCore_RaceResults::ClearPassings() {
     FSortList.clear();
     while (!FPassings.empty())
         FPassings.pop_back();
+    FSteps.clear();
+    FRunFloor = 0;
     FValidLapCount = 0;
     FKeptBestN.reset();
 }
 
 void TCore_RaceResults::StartClock(qint64 passingTime) {
-    FStartTime = TClock::Current().Now();
-    FStartSteadyMs = TClock::Current().SteadyMs();
+    FStartTime = WallNow();
+    FStartSteadyMs = SteadyNow();
     FStartPassing = passingTime;
     FClockStarted = true;
     if (FEndMode == kEndByTime || FEndMode == kEndByTimeOrLaps || FEndMode > kEndByTimeOrLaps) {
+        FRaceTimer->SetInterval(TimerMs(FRaceIntervalMs));
         FRaceTimer->Start();
         FRaceEndSteadyMs = FStartSteadyMs + FRaceTimer->Interval();
     }
 }
 
 void TCore_RaceResults::StartClockWithRemaining(qint64 passingTime, qint64 remainingMs) {
-    FRaceTimer->SetInterval(TimerMs(remainingMs));
+    FRaceIntervalMs = remainingMs;
     StartClock(passingTime);
 }
 
 void TCore_RaceResults::TakeStartPassing(qint64 passing) {
     FStartPassing = passing;
-    FStartTime = TClock::Current().Now();
-    FStartSteadyMs = TClock::Current().SteadyMs();
+    FStartTime = WallNow();
+    FStartSteadyMs = SteadyNow();
 }
 
 qint64 TCore_RaceResults::Reference() const {
@@ -252,6 +300,10 @@ TCore_RaceResults::TSnapshot TCore_RaceResults::Snapshot() const {
     s.BlockTimerActive = FBlockTimer->IsActive();
     s.OverdueTimerActive = FOverdueTimer->IsActive();
     s.RaceTimerActive = FRaceTimer->IsActive();
+    s.RaceEndSteadyMs = FRaceEndSteadyMs;
+    s.BlockDueMs = FBlockDueMs;
+    s.OverdueDueMs = FOverdueDueMs;
+    s.ExtraTimeStartMs = FExtraTimeStartMs;
     return s;
 }
 
@@ -277,6 +329,10 @@ void TCore_RaceResults::Restore(const TSnapshot& s) {
     FLapOffset = s.LapOffset;
     FLastLapStamp = s.LastLapStamp;
     FLastLapSteadyMs = s.LastLapSteadyMs;
+    FRaceEndSteadyMs = s.RaceEndSteadyMs;
+    FBlockDueMs = s.BlockDueMs;
+    FOverdueDueMs = s.OverdueDueMs;
+    FExtraTimeStartMs = s.ExtraTimeStartMs;
     // A timer that a failed passing started is stopped again; one that ran before keeps running.
     if (!s.BlockTimerActive)
         FBlockTimer->Stop();
@@ -284,6 +340,15 @@ void TCore_RaceResults::Restore(const TSnapshot& s) {
         FOverdueTimer->Stop();
     if (!s.RaceTimerActive)
         FRaceTimer->Stop();
+}
+
+void TCore_RaceResults::Rewind(const TSnapshot& s) {
+    Restore(s);
+    for (const auto& [timer, active] :
+         {std::pair{FBlockTimer.get(), s.BlockTimerActive}, std::pair{FOverdueTimer.get(), s.OverdueTimerActive},
+          std::pair{FRaceTimer.get(), s.RaceTimerActive}})
+        if (active && !timer->IsActive())
+            timer->Start();
 }
 
 void TCore_RaceResults::StoreUncounted(TKVX_Lap& lap, bool& ok) {
@@ -294,8 +359,8 @@ void TCore_RaceResults::StoreUncounted(TKVX_Lap& lap, bool& ok) {
 
 qint64 TCore_RaceResults::CountLap(const TKVX_Lap& lap, qint64 passing, bool lessLapOffset, bool manual) {
     Laps += 1;
-    FLastLapStamp = TClock::Current().NowEpochMs();
-    FLastLapSteadyMs = TClock::Current().SteadyMs();
+    FLastLapStamp = EpochNow();
+    FLastLapSteadyMs = SteadyNow();
     const qint64 offset = (lessLapOffset && Laps == 1) ? FLapOffset : 0;
     LastLap.SetValue(Ms(LapTimeOf(lap, offset, true)));
     const qint64 total = std::max<qint64>(0, passing - FStartPassing);
@@ -342,7 +407,9 @@ void TCore_RaceResults::CheckUnblock(qint64 passing) {
 }
 
 void TCore_RaceResults::Block(qint64 passing) {
+    FBlockTimer->SetInterval(TimerMs(FBlockIntervalMs));
     FBlockTimer->Start();
+    FBlockDueMs = SteadyNow() + FBlockIntervalMs;
     FBlocked = true;
     FBlockPassing = passing;
     FState = kBlocked;
@@ -360,11 +427,11 @@ void TCore_RaceResults::OnRaceTimer() {
     FTimeOver = true;
     // The extra time runs from the end of the race time, however late its timer fired.
     if (FExtraTimeMs > 0)
-        FExtraTimeStartMs = std::min(FRaceEndSteadyMs, TClock::Current().SteadyMs());
+        FExtraTimeStartMs = std::min(FRaceEndSteadyMs, SteadyNow());
 }
 
 void TCore_RaceResults::CatchUpRaceTimer() {
-    if (FRaceTimer->IsActive() && TClock::Current().SteadyMs() >= FRaceEndSteadyMs)
+    if (FRaceTimer->IsActive() && SteadyNow() >= FRaceEndSteadyMs)
         OnRaceTimer();
 }
 
@@ -375,9 +442,9 @@ void TCore_RaceResults::OnOverdueTimer() {
     CatchUpRaceTimer();
     const TCore_RaceManager* manager = Manager();
     const quint8 startMode = manager ? manager->StartMode() : 1;
-    if (startMode == 0 && FTimeOver && FFinished && FDone)
+    if (startMode == 0 && FTimeOver && FFinished && Done())
         return;
-    if (startMode == 1 && HeatTimeOver() && FFinished && FDone)
+    if (startMode == 1 && HeatTimeOver() && FFinished && Done())
         return;
     if (FState != kFinished) {
         FState = kOverdue;
@@ -406,8 +473,7 @@ void TCore_RaceResults::LapTargetCheck() {
 }
 
 bool TCore_RaceResults::ExtraTimeCheck() {
-    if (FTimeOver && FExtraTimeMs > 0 && FExtraTimeStartMs >= 0 &&
-        TClock::Current().SteadyMs() - FExtraTimeStartMs > FExtraTimeMs) {
+    if (FTimeOver && FExtraTimeMs > 0 && FExtraTimeStartMs >= 0 && SteadyNow() - FExtraTimeStartMs > FExtraTimeMs) {
         FDone = true;
         return false;
     }
@@ -418,6 +484,7 @@ void TCore_RaceResults::RestartOverdueTimer() {
     FOverdueTimer->Stop();
     FOverdueTimer->SetInterval(TimerMs(qint64(AverageLap.Value()) + TCore_RaceManager::MediumTimeMs()));
     FOverdueTimer->Start();
+    FOverdueDueMs = SteadyNow() + FOverdueTimer->Interval();
 }
 
 void TCore_RaceResults::UpdateTrend(qint64 average, qint64 lastLap) {
@@ -447,17 +514,53 @@ void TCore_RaceResults::SetBestLap() {
 }
 
 bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
-    FLastPassingStamp = TClock::Current().NowEpochMs();
-    FLastPassingSteadyMs = TClock::Current().SteadyMs();
+    return Take(lap, raceKind, TPath::kIndividual);
+}
+
+bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
+    return Take(lap, raceKind, TPath::kCommon);
+}
+
+bool TCore_RaceResults::AddStalePassing(TKVX_Lap& lap) {
+    return Take(lap, FRaceKind, TPath::kStale);
+}
+
+bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
+    return Take(lap, raceKind, TPath::kManualIndividual);
+}
+
+bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
+    return Take(lap, raceKind, TPath::kManualCommon);
+}
+
+bool TCore_RaceResults::Run(TKVX_Lap& lap, int raceKind, TPath path) {
+    switch (path) {
+    case TPath::kIndividual:
+        return PassIndividualStart(lap, raceKind);
+    case TPath::kCommon:
+        return PassCommonStart(lap);
+    case TPath::kStale:
+        return PassStale(lap);
+    case TPath::kManualIndividual:
+        return ManualLapIndividualStart(lap, raceKind);
+    case TPath::kManualCommon:
+        return ManualLapCommonStart(lap);
+    }
+    return true;
+}
+
+bool TCore_RaceResults::PassIndividualStart(TKVX_Lap& lap, int raceKind) {
+    FLastPassingStamp = EpochNow();
+    FLastPassingSteadyMs = SteadyNow();
     FTrend = kSteady;
     if (!Counting())
         return true;
     const TSnapshot before = Snapshot();
     bool ok = true;
-    const bool timeOver = HeatTimeOver();
+    const bool timeOver = HeatTimeOverNow();
     const qint64 passing = lap.LTime;
 
-    if ((timeOver && FFinished) || FDone) {
+    if ((timeOver && FFinished) || DoneNow()) {
         StoreUncounted(lap, ok);
     } else {
         FClockStarted = true;
@@ -497,7 +600,7 @@ bool TCore_RaceResults::AddPassingIndividualStart(TKVX_Lap& lap, int raceKind) {
     return ok;
 }
 
-bool TCore_RaceResults::AddStalePassing(TKVX_Lap& lap) {
+bool TCore_RaceResults::PassStale(TKVX_Lap& lap) {
     if (!Counting())
         return true;
     const qint64 uncountedTime = FUncountedTime;
@@ -510,9 +613,9 @@ bool TCore_RaceResults::AddStalePassing(TKVX_Lap& lap) {
     return ok;
 }
 
-bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
-    FLastPassingStamp = TClock::Current().NowEpochMs();
-    FLastPassingSteadyMs = TClock::Current().SteadyMs();
+bool TCore_RaceResults::PassCommonStart(TKVX_Lap& lap) {
+    FLastPassingStamp = EpochNow();
+    FLastPassingSteadyMs = SteadyNow();
     if (!Counting())
         return true;
     CatchUpRaceTimer();
@@ -522,7 +625,7 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
     bool ok = true;
     const qint64 passing = lap.LTime;
 
-    if ((FTimeOver && FFinished) || FDone) {
+    if ((FTimeOver && FFinished) || DoneNow()) {
         StoreUncounted(lap, ok);
     } else if (!FClockStarted) {
         if (Laps == 0) {
@@ -530,7 +633,8 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
             if (!lap.ManualLap)
                 Block(passing);
             FFirstPassingSeen = true;
-            if (TCore_RaceManager* manager = Manager())
+            // A passing taken again leaves the heat's countdown as it is.
+            if (TCore_RaceManager* manager = FReplay ? nullptr : Manager())
                 manager->RestartCountdown();
         }
         StoreUncounted(lap, ok);
@@ -558,9 +662,9 @@ bool TCore_RaceResults::AddPassingCommonStart(TKVX_Lap& lap, int raceKind) {
     return ok;
 }
 
-bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
-    const bool timeOver = HeatTimeOver();
-    if (!Counting() || (timeOver && FFinished) || FDone)
+bool TCore_RaceResults::ManualLapIndividualStart(TKVX_Lap& lap, int raceKind) {
+    const bool timeOver = HeatTimeOverNow();
+    if (!Counting() || (timeOver && FFinished) || DoneNow())
         return true;
     const TSnapshot before = Snapshot();
     bool ok = true;
@@ -594,10 +698,10 @@ bool TCore_RaceResults::AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind)
     return ok;
 }
 
-bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
+bool TCore_RaceResults::ManualLapCommonStart(TKVX_Lap& lap) {
     if (Counting())
         CatchUpRaceTimer();
-    if (!Counting() || (FTimeOver && FFinished) || FDone)
+    if (!Counting() || (FTimeOver && FFinished) || DoneNow())
         return true;
     const TSnapshot before = Snapshot();
     if (!ExtraTimeCheck())
@@ -617,7 +721,7 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
     } else if (Laps == 0) {
         StartClock(passing);
         FFirstPassingSeen = true;
-        if (TCore_RaceManager* manager = Manager())
+        if (TCore_RaceManager* manager = FReplay ? nullptr : Manager())
             manager->RestartCountdown();
         StoreUncounted(lap, ok);
     }
@@ -626,9 +730,7 @@ bool TCore_RaceResults::AddManualLapCommonStart(TKVX_Lap& lap, int raceKind) {
     return ok;
 }
 
-bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
-    const quint32 lapNr = lap.LapNr, lapTime = lap.LTime, lapAbs = lap.LTimeAbs;
-    const bool valid = lap.ValidLap;
+void TCore_RaceResults::CompleteLap(TKVX_Lap& lap, bool counted) const {
     lap.LapNr = Laps;
     lap.ValidLap = counted;
     if (counted) {
@@ -638,33 +740,45 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
         lap.LTime = Ms(FUncountedTime);
         lap.LTimeAbs = Ms(FUncountedSinceStart);
     }
+}
+
+int TCore_RaceResults::HeldIndex(const TKVX_Lap& lap) const {
+    if (!lap.Recount || lap.HoldId == 0)
+        return -1;
+    const auto held = std::find_if(FPassings.begin(), FPassings.end(), [&](const std::unique_ptr<TKVX_Lap>& p) {
+        return p->HoldId == lap.HoldId && p->StaleTime && p->RowKey > 0;
+    });
+    return held == FPassings.end() ? -1 : int(held - FPassings.begin());
+}
+
+bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
+    if (FReplay)
+        return StoreTakenAgain(lap, counted);
+    const quint32 lapNr = lap.LapNr, lapTime = lap.LTime, lapAbs = lap.LTimeAbs;
+    const bool valid = lap.ValidLap;
+    CompleteLap(lap, counted);
     // A held passing that its decoder now counts: its uncounted row becomes the counted one.
-    auto held = FPassings.end();
-    if (lap.Recount && lap.HoldId != 0)
-        held = std::find_if(FPassings.begin(), FPassings.end(), [&](const std::unique_ptr<TKVX_Lap>& p) {
-            return p->HoldId == lap.HoldId && p->StaleTime && p->RowKey > 0;
-        });
-    if (held != FPassings.end()) {
-        lap.RowKey = (*held)->RowKey;
-        lap.Rewrite();
-    } else {
-        lap.Insert();
-    }
-    if (!lap.Stored()) {
+    const int held = HeldIndex(lap);
+    if (held >= 0)
+        lap.RowKey = FPassings[size_t(held)]->RowKey;
+    if (!WriteLapRow(lap, held >= 0)) {
         lap.LapNr = lapNr;
         lap.LTime = lapTime;
         lap.LTimeAbs = lapAbs;
         lap.ValidLap = valid;
         return false;
     }
-    if (held != FPassings.end()) {
-        TKVX_Lap* old = held->get();
-        *held = lap.Clone();
-        std::replace(FSortList.begin(), FSortList.end(), old, held->get());
-    } else {
-        FPassings.push_back(lap.Clone());
-        FSortList.push_back(FPassings.back().get());
+    if (held >= 0) {
+        // Its copy goes where it was taken: the stored passings keep the order they were taken in.
+        const TKVX_Lap* old = FPassings[size_t(held)].get();
+        FSortList.erase(std::remove(FSortList.begin(), FSortList.end(), old), FSortList.end());
+        FPassings.erase(FPassings.begin() + held);
+        if (size_t(held) < FSteps.size())
+            FSteps.erase(FSteps.begin() + held);
     }
+    FPassings.push_back(lap.Clone());
+    FSortList.push_back(FPassings.back().get());
+    FSteps.push_back(FTaking ? *FTaking : TStep{});
     if (counted)
         ++FValidLapCount;
     FKeptBestN.reset();
@@ -673,6 +787,244 @@ bool TCore_RaceResults::StoreLap(TKVX_Lap& lap, bool counted) {
     else
         SetCorrected(1, kCorrectedLaps);
     return true;
+}
+
+bool TCore_RaceResults::Take(TKVX_Lap& lap, int raceKind, TPath path) {
+    if (const int next = NextPassingIndex(lap, path); next >= 0)
+        return TakeInOrder(lap, raceKind, path, next);
+    const TStep step{Snapshot(), lap.LTime, TClock::Current().SteadyMs(), TClock::Current().NowEpochMs(),
+                     path,       raceKind};
+    FTaking = &step;
+    const bool ok = Run(lap, raceKind, path);
+    FTaking = nullptr;
+    return ok;
+}
+
+int TCore_RaceResults::NextPassingIndex(const TKVX_Lap& lap, TPath path) const {
+    if ((path != TPath::kIndividual && path != TPath::kCommon) || lap.StaleTime || !Counting() ||
+        FSteps.size() != FPassings.size())
+        return -1;
+    const qint64 passing = lap.LTime;
+    const int held = HeldIndex(lap);
+    int next = -1;
+    for (size_t i = FRunFloor; i < FSteps.size(); ++i) {
+        const TStep& step = FSteps[i];
+        if (int(i) == held)
+            continue;
+        if (next < 0 && step.Path != TPath::kStale && step.Passing > passing)
+            next = int(i);
+        // Only a passing kept with the counter before it can be taken again.
+        if (next >= 0 && !step.Before)
+            return -1;
+    }
+    return next;
+}
+
+bool TCore_RaceResults::TakeInOrder(TKVX_Lap& lap, int raceKind, TPath path, int next) {
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint64 nowEpoch = TClock::Current().NowEpochMs();
+    const TSnapshot before = Snapshot();
+    const quint32 lapNr = lap.LapNr, lapTime = lap.LTime, lapAbs = lap.LTimeAbs;
+    const bool valid = lap.ValidLap;
+    const qint64 rowKey = lap.RowKey;
+
+    // A recount's held copy leaves the list: its row becomes this passing's.
+    const int heldIndex = HeldIndex(lap);
+    std::unique_ptr<TKVX_Lap> held;
+    TStep heldStep;
+    if (heldIndex >= 0) {
+        held = std::move(FPassings[size_t(heldIndex)]);
+        heldStep = std::move(FSteps[size_t(heldIndex)]);
+        FPassings.erase(FPassings.begin() + heldIndex);
+        FSteps.erase(FSteps.begin() + heldIndex);
+        if (heldIndex < next)
+            --next;
+    }
+    // The passings from the next one on are taken again behind this one, from the counter as it
+    // was before the next one.
+    std::vector<std::unique_ptr<TKVX_Lap>> laterLaps(std::make_move_iterator(FPassings.begin() + next),
+                                                     std::make_move_iterator(FPassings.end()));
+    std::vector<TStep> laterSteps(std::make_move_iterator(FSteps.begin() + next),
+                                  std::make_move_iterator(FSteps.end()));
+    FPassings.erase(FPassings.begin() + next, FPassings.end());
+    FSteps.erase(FSteps.begin() + next, FSteps.end());
+    CountValidLaps();
+    Rewind(*laterSteps.front().Before);
+
+    // In order it would have come as long before the next passing as it was passed before it,
+    // though not before the passing ahead of it (a held record has no time to go by).
+    const TStep& following = laterSteps.front();
+    qint64 ahead = following.Passing - qint64(lap.LTime);
+    const auto timed = [](const TStep& step) { return step.Path != TPath::kStale; };
+    const auto previous = std::find_if(FSteps.rbegin(), FSteps.rend() - qsizetype(FRunFloor), timed);
+    if (previous != FSteps.rend() - qsizetype(FRunFloor))
+        ahead = std::min(ahead, following.SteadyMs - previous->SteadyMs);
+    ahead = std::max<qint64>(ahead, 0);
+    const TStep late{std::nullopt, lap.LTime, following.SteadyMs - ahead, following.EpochMs - ahead, path, raceKind};
+
+    TReplay replay;
+    FReplay = &replay;
+    TakeAgain(lap, late, held.get(), true);
+    for (size_t i = 0; i < laterLaps.size(); ++i) {
+        const std::unique_ptr<TKVX_Lap> again = laterLaps[i]->Clone();
+        again->LTime = quint32(laterSteps[i].Passing);
+        TakeAgain(*again, laterSteps[i], laterLaps[i].get(), false);
+    }
+    FReplay = nullptr;
+    const bool ok = WriteTakenAgain(replay, lap);
+    if (!ok) {
+        // Nothing changes: the stored passings, the counter and the lap stay as they were.
+        FPassings.erase(FPassings.begin() + next, FPassings.end());
+        FSteps.erase(FSteps.begin() + next, FSteps.end());
+        std::move(laterLaps.begin(), laterLaps.end(), std::back_inserter(FPassings));
+        std::move(laterSteps.begin(), laterSteps.end(), std::back_inserter(FSteps));
+        if (held) {
+            FPassings.insert(FPassings.begin() + heldIndex, std::move(held));
+            FSteps.insert(FSteps.begin() + heldIndex, std::move(heldStep));
+        }
+        CountValidLaps();
+        Rewind(before);
+        lap.LapNr = lapNr;
+        lap.LTime = lapTime;
+        lap.LTimeAbs = lapAbs;
+        lap.ValidLap = valid;
+        lap.RowKey = rowKey;
+    }
+    FLastPassingStamp = nowEpoch;
+    FLastPassingSteadyMs = now;
+    ResetSortList();
+    FKeptBestN.reset();
+    ResumeTimers();
+    return ok;
+}
+
+void TCore_RaceResults::TakeAgain(TKVX_Lap& lap, const TStep& step, const TKVX_Lap* row, bool late) {
+    // The counter was taken from when the next passing came: a race time that ran out after this
+    // one was passed runs again until it does.
+    if (FTimeOver && !FRaceTimer->IsActive() && step.SteadyMs < FRaceEndSteadyMs) {
+        FTimeOver = false;
+        FExtraTimeStartMs = -1;
+        FRaceTimer->Start();
+    }
+    TStep again = step;
+    again.Before = Snapshot();
+    FReplay->Step = &again;
+    FReplay->Row = row;
+    FReplay->WholeRow = late && row;
+    FReplay->Stored = false;
+    Run(lap, step.RaceKind, step.Path);
+    // A passing keeps its row: one that its way no longer stores stays an uncounted row.
+    if (!FReplay->Stored && row) {
+        bool ok = true;
+        StoreUncounted(lap, ok);
+    }
+}
+
+bool TCore_RaceResults::StoreTakenAgain(TKVX_Lap& lap, bool counted) {
+    TReplay& replay = *FReplay;
+    CompleteLap(lap, counted);
+    const TKVX_Lap* row = replay.Row;
+    const size_t index = FPassings.size();
+    if (!row) {
+        replay.Writes.push_back({index, TRace_LapStore::TWrite::kInsert});
+    } else {
+        lap.RowKey = row->RowKey;
+        if (replay.WholeRow)
+            replay.Writes.push_back({index, TRace_LapStore::TWrite::kRewrite});
+        else if (row->RowKey > 0 && (lap.LapNr != row->LapNr || lap.ValidLap != row->ValidLap ||
+                                     lap.LTime != row->LTime || lap.LTimeAbs != row->LTimeAbs))
+            replay.Writes.push_back({index, TRace_LapStore::TWrite::kRewriteCount});
+    }
+    FPassings.push_back(lap.Clone());
+    FSteps.push_back(*replay.Step);
+    if (counted)
+        ++FValidLapCount;
+    if (!lap.ManualLap)
+        SaveOriginals();
+    else
+        SetCorrected(1, kCorrectedLaps);
+    replay.Stored = true;
+    return true;
+}
+
+bool TCore_RaceResults::WriteTakenAgain(const TReplay& replay, TKVX_Lap& late) {
+    if (replay.Writes.empty())
+        return true;
+    // Only a counting heat takes passings again, and a race manager runs it.
+    TCore_RaceManager* manager = Manager();
+    if (!manager)
+        return false;
+    std::vector<TRace_LapStore::TChange> changes;
+    changes.reserve(replay.Writes.size());
+    for (const TReplay::TWrite& write : replay.Writes)
+        changes.push_back(
+            {write.Kind == TRace_LapStore::TWrite::kRewriteCount ? FPassings[write.Index].get() : &late, write.Kind});
+    // The rows change together, now or, on a full disk, once the database takes rows again.
+    if (!manager->LapStore().Write(changes))
+        return false;
+    for (const TReplay::TWrite& write : replay.Writes)
+        if (write.Kind == TRace_LapStore::TWrite::kInsert)
+            FPassings[write.Index]->RowKey = late.RowKey;
+    return true;
+}
+
+void TCore_RaceResults::CountValidLaps() {
+    FValidLapCount = int(std::count_if(FPassings.begin(), FPassings.end(),
+                                       [](const std::unique_ptr<TKVX_Lap>& lap) { return lap->ValidLap; }));
+}
+
+void TCore_RaceResults::ResumeTimers() {
+    const qint64 now = TClock::Current().SteadyMs();
+    // True when the running timer is due; otherwise it runs on until its due moment.
+    const auto due = [now](TTimer& timer, qint64 dueMs) {
+        if (!timer.IsActive())
+            return false;
+        if (dueMs <= now)
+            return true;
+        timer.SetInterval(TimerMs(dueMs - now));
+        timer.Start();
+        return false;
+    };
+    if (due(*FRaceTimer, FRaceEndSteadyMs))
+        OnRaceTimer();
+    // Both due: they fire in the order they fell due.
+    const bool blockDue = due(*FBlockTimer, FBlockDueMs);
+    const bool overdueDue = due(*FOverdueTimer, FOverdueDueMs);
+    const bool overdueFirst = overdueDue && (!blockDue || FOverdueDueMs < FBlockDueMs);
+    if (overdueFirst)
+        OnOverdueTimer();
+    if (blockDue)
+        OnBlockTimer();
+    if (overdueDue && !overdueFirst)
+        OnOverdueTimer();
+}
+
+qint64 TCore_RaceResults::SteadyNow() const {
+    return FReplay ? FReplay->Step->SteadyMs : TClock::Current().SteadyMs();
+}
+
+qint64 TCore_RaceResults::EpochNow() const {
+    return FReplay ? FReplay->Step->EpochMs : TClock::Current().NowEpochMs();
+}
+
+QDateTime TCore_RaceResults::WallNow() const {
+    return FReplay ? QDateTime::fromMSecsSinceEpoch(FReplay->Step->EpochMs) : TClock::Current().Now();
+}
+
+bool TCore_RaceResults::HeatTimeOverNow() const {
+    if (!FReplay)
+        return HeatTimeOver();
+    const TCore_RaceManager* manager = Manager();
+    return manager && manager->TimeOver() && FReplay->Step->SteadyMs >= manager->TimeOverSteadyMs();
+}
+
+void TCore_RaceResults::MarkDone() {
+    if (FMarkedDoneSteadyMs < 0)
+        FMarkedDoneSteadyMs = TClock::Current().SteadyMs();
+}
+
+bool TCore_RaceResults::DoneNow() const {
+    return FDone || (FMarkedDoneSteadyMs >= 0 && SteadyNow() >= FMarkedDoneSteadyMs);
 }
 
 bool TCore_RaceResults::InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber) {

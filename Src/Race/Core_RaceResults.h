@@ -6,8 +6,15 @@
 //
 // Times are milliseconds on the decoder's time base. They are computed in signed 64 bits and
 // clamped at 0, so a passing older than the start passing or a late joiner never wraps into a
-// huge lap or total time. A passing is counted only once its row is written: when the write
-// fails, memory is left as it was before the passing and the failure is reported by the result.
+// huge lap or total time. A passing is counted only once its row is written or kept to be
+// written (the race manager's lap store keeps a row that cannot be written yet, a full disk):
+// when neither works, memory is left as it was before the passing and the failure is reported
+// by the result.
+//
+// A passing whose time lies before the participant's latest one (reported late) takes its place
+// among his passings as if they had come in order: the passings after it are taken again behind
+// it, and the rows whose lap number, valid flag or times change are rewritten with its row, in
+// one go or, while rows cannot be written, kept waiting in the lap store in that order.
 //
 // The counter reads the heat state, the time-over flag and the race time of the installed race
 // manager (Core->RaceManager()) and its settings from the race configuration; without them it
@@ -70,7 +77,8 @@ public:
     void StartClockWithRemaining(qint64 passingTime, qint64 remainingMs);
 
     // A decoder passing (the caller keeps the lap; a copy is stored). False only when the
-    // passing had to be stored and its row could not be written; nothing was counted then.
+    // passing had to be stored and its row could neither be written nor kept; nothing was
+    // counted then.
     bool AddPassingIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddPassingCommonStart(TKVX_Lap& lap, int raceKind);
     // Stores a passing with a stale time (TKVX_Lap::StaleTime) as an uncounted row with times 0
@@ -80,8 +88,9 @@ public:
     bool AddManualLapIndividualStart(TKVX_Lap& lap, int raceKind);
     bool AddManualLapCommonStart(TKVX_Lap& lap, int raceKind);
 
-    // Completes the lap (number, valid flag, lap and total time), writes its "laps" row and
-    // keeps a copy. False, with nothing kept, when the row could not be written.
+    // Completes the lap (number, valid flag, lap and total time), writes its "laps" row (or has
+    // it kept until it can be written) and keeps a copy. False, with nothing kept, when the row
+    // could neither be written nor kept.
     bool StoreLap(TKVX_Lap& lap, bool counted);
     // Sets the keys and inserts the "results" row; false when the insert failed.
     bool InsertRow(quint32 groupKey, quint32 pilotId, quint32 heatNumber);
@@ -120,8 +129,8 @@ public:
     // started.
     void Assign(const TKVX_Result& other) override;
 
-    // Marks the participant done: later passings are stored uncounted.
-    void MarkDone() { FDone = true; }
+    // Marks the participant done from now on: later passings are stored uncounted.
+    void MarkDone();
 
     quint8 State() const { return FState; }
     void SetState(quint8 state) { FState = state; }
@@ -130,7 +139,7 @@ public:
     bool Blocked() const { return FBlocked; }
     bool TimeOver() const { return FTimeOver; }
     bool Finished() const { return FFinished; }
-    bool Done() const { return FDone; }
+    bool Done() const { return FDone || FMarkedDoneSteadyMs >= 0; }
     bool StartHandled() const { return FStartHandled; }
     bool FirstPassingSeen() const { return FFirstPassingSeen; }
     bool HasBestLap() const { return FHasBestLap; }
@@ -159,6 +168,46 @@ private:
     struct TSnapshot;
     TSnapshot Snapshot() const;
     void Restore(const TSnapshot& snapshot);
+    // Restore, and every timer that ran then runs again (ResumeTimers sets when it fires).
+    void Rewind(const TSnapshot& snapshot);
+
+    // The ways a passing is taken.
+    enum class TPath : quint8 { kIndividual, kCommon, kStale, kManualIndividual, kManualCommon };
+    // How a stored passing was taken; kept beside each stored passing.
+    struct TStep;
+    // The passings taken again behind one placed in its order.
+    struct TReplay;
+    bool Take(TKVX_Lap& lap, int raceKind, TPath path);
+    bool Run(TKVX_Lap& lap, int raceKind, TPath path);
+    bool PassIndividualStart(TKVX_Lap& lap, int raceKind);
+    bool PassCommonStart(TKVX_Lap& lap);
+    bool PassStale(TKVX_Lap& lap);
+    bool ManualLapIndividualStart(TKVX_Lap& lap, int raceKind);
+    bool ManualLapCommonStart(TKVX_Lap& lap);
+    // The index of the first stored passing timed after the lap, when the lap belongs before it;
+    // -1 when the lap is taken at the end as it comes.
+    int NextPassingIndex(const TKVX_Lap& lap, TPath path) const;
+    // The stored copy of the held passing a recount counts, -1 when there is none.
+    int HeldIndex(const TKVX_Lap& lap) const;
+    // Takes the lap before the stored passing at next and the passings from there on again
+    // behind it; when their rows can be neither written nor kept, everything stays as it was.
+    bool TakeInOrder(TKVX_Lap& lap, int raceKind, TPath path, int next);
+    // Takes one passing again; row is the stored copy whose row it has (nullptr: a new row).
+    void TakeAgain(TKVX_Lap& lap, const TStep& step, const TKVX_Lap* row, bool late);
+    bool StoreTakenAgain(TKVX_Lap& lap, bool counted);
+    bool WriteTakenAgain(const TReplay& replay, TKVX_Lap& late);
+    void CountValidLaps();
+    // The running timers fire when they are due from the moments that started them.
+    void ResumeTimers();
+    // Now, or the moment of the passing being taken again.
+    qint64 SteadyNow() const;
+    qint64 EpochNow() const;
+    QDateTime WallNow() const;
+    bool HeatTimeOverNow() const;
+    // Done by the counting or marked done by the time the passing came.
+    bool DoneNow() const;
+    // The stored fields of a lap: number, valid flag, lap and total time.
+    void CompleteLap(TKVX_Lap& lap, bool counted) const;
 
     void StoreUncounted(TKVX_Lap& lap, bool& ok);
     // The passing becomes the driver's start; manual laps are timed from it on the steady clock.
@@ -208,9 +257,19 @@ private:
     std::unique_ptr<TTimer> FRaceTimer;
     std::unique_ptr<TTimer> FBlockTimer;
     std::unique_ptr<TTimer> FOverdueTimer;
+    qint64 FRaceIntervalMs = 0;    // what a started race timer runs for
+    qint64 FBlockIntervalMs = 0;   // the minimum lap time the heat was prepared with
     qint64 FRaceEndSteadyMs = -1;  // when the running race timer is due
+    qint64 FBlockDueMs = -1;       // when the running block timer is due
+    qint64 FOverdueDueMs = -1;     // when the running overdue timer is due
     qint64 FExtraTimeStartMs = -1; // steady ms when the race time was over, -1 while not running
     std::vector<std::unique_ptr<TKVX_Lap>> FPassings;
+    std::vector<TStep> FSteps; // one per stored passing, in the same order
+    // Stored passings before this index belong to an earlier heat and are never taken again.
+    size_t FRunFloor = 0;
+    const TStep* FTaking = nullptr;  // the passing being taken, for StoreLap
+    TReplay* FReplay = nullptr;      // set while passings are taken again
+    qint64 FMarkedDoneSteadyMs = -1; // when the participant was marked done, -1 while not
     std::vector<TKVX_Lap*> FSortList;
     int FValidLapCount = 0;
     struct TKeptSum {

@@ -103,6 +103,8 @@ bool TFlow_AssignUser::CreatePerson() {
         return false;
     }
     provisional->Named = true;
+    // He is tied to the person made for him, as a driver named by his car is.
+    provisional->UserKey = user->Key;
     if (TKVX_User* person = provisional->User()) {
         person->LastName = user->LastName;
         person->FirstName = user->FirstName;

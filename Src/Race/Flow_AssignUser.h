@@ -32,9 +32,10 @@ public:
         FDone = true;
     }
     void CancelClick() { FDone = true; }
-    // Inserts the person and the entry; on success the provisional driver takes the names and
-    // is no longer offered. False, with the database as it was, on any failure; also when
-    // another person holds the driver's transponder by now (OnError tells whose).
+    // Inserts the person and the entry; on success the provisional driver takes the names, is
+    // tied to the new person and is no longer offered. False, with the database as it was, on
+    // any failure; also when another person holds the driver's transponder by now (OnError tells
+    // whose).
     bool CreatePerson();
     bool Done() const { return FDone; }
     TGUI_AssignUserDlg* Form() const { return FForm; }

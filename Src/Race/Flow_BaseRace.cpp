@@ -377,7 +377,10 @@ void TFlow_BaseRace::FinishRace() {
     const bool wasMaximized = FFrame ? FFrame->isMaximized() : (FForm && FForm->isMaximized());
     if (QFileInfo::exists(FReportFile)) {
         const TCore_RaceConfig* config = Core ? Core->RaceConfig() : nullptr;
-        if (!(config && config->HidePrintDialog) && FUi.PrintWizard && !ClosePending())
+        // A director who closed during the finish is leaving; one whose close finished the heat
+        // is offered the wizard as "Finish heat" offers it. A program ending on a signal shows none.
+        const bool leaving = (ClosePending() && !FFinishForClose) || (Core && Core->QuietShutdown());
+        if (!(config && config->HidePrintDialog) && FUi.PrintWizard && !leaving)
             RunDisabled([this] { FUi.PrintWizard(FReportFile); });
     } else if (FUi.ShowError) {
         // The heat's laps and results stay in the database (the race manager keeps them when
@@ -402,6 +405,37 @@ void TFlow_BaseRace::CloseAfterFinish(bool program) {
         FPendingClose = kCloseProgram;
     else if (FPendingClose == kNoClose)
         FPendingClose = kCloseWindow;
+}
+
+void TFlow_BaseRace::FinishBeforeClose() {
+    CloseAfterFinish(false);
+    if (FFinishQueued || FFinishing || !FForm)
+        return;
+    FFinishQueued = true;
+    // Queued: the close query returns first, so that a program close marks itself pending
+    // before the finish lets events run.
+    QMetaObject::invokeMethod(
+        FForm.data(),
+        [this] {
+            FFinishQueued = false;
+            // A finish that runs ("Finish heat" clicked meanwhile) issues the close itself.
+            if (FFinishing)
+                return;
+            TCore_RaceManager* manager = Manager();
+            const quint8 state = manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
+            if (state != TCore_RaceManager::kRunning && state != TCore_RaceManager::kTimeOver) {
+                if (ClosePending())
+                    IssuePendingClose();
+                return;
+            }
+            struct TForClose {
+                bool& Flag;
+                explicit TForClose(bool& flag) : Flag(flag) { Flag = true; }
+                ~TForClose() { Flag = false; }
+            } forClose(FFinishForClose);
+            FinishRace();
+        },
+        Qt::QueuedConnection);
 }
 
 void TFlow_BaseRace::IssuePendingClose() {
@@ -555,8 +589,8 @@ void TFlow_BaseRace::EditTransponder() {
         dialog.Execute(FSelected);
         stored = dialog.StoredEntryKey();
     });
-    if (stored != 0 && FUi.EntryStored)
-        FUi.EntryStored(stored);
+    if (stored != 0 && FUi.TransponderStored)
+        FUi.TransponderStored(stored);
 }
 
 void TFlow_BaseRace::EditFrequency() {
@@ -569,8 +603,8 @@ void TFlow_BaseRace::EditFrequency() {
     });
     // The channels of a driver with an entry of his own are stored with it.
     const TKVX_UserAdds* entry = FSelected.Resolve();
-    if (accepted && entry && entry->Key != 0 && FUi.EntryStored)
-        FUi.EntryStored(entry->Key);
+    if (accepted && entry && entry->Key != 0 && FUi.ChannelsStored)
+        FUi.ChannelsStored(entry->Key);
 }
 
 void TFlow_BaseRace::ShowLaps() {

@@ -41,9 +41,11 @@ public:
         // A question with Yes and No whose Yes abandons data; true for Yes (the default: the
         // program's message box, where Enter answers No).
         std::function<bool(const QString&)> Confirm;
-        // A person's entry was stored from this window (his transponder or channels), by its key:
-        // the windows that show it show what is stored now (the default: nothing).
-        std::function<void(quint32)> EntryStored;
+        // A person's entry was stored from this window, by its key: his transponder
+        // (TransponderStored) or his channels (ChannelsStored). The windows that show it show
+        // what is stored now of that part alone (the default: nothing).
+        std::function<void(quint32)> TransponderStored;
+        std::function<void(quint32)> ChannelsStored;
     };
 
     TFlow_BaseRace();
@@ -124,6 +126,13 @@ public:
     // arrives while a dialog of the window runs goes ahead once the dialog has returned.
     void CloseAfterFinish(bool program);
     bool ClosePending() const { return FPendingClose != kNoClose; }
+    // A close of a heat whose time is over: the heat is finished first, as "Finish heat" does
+    // (results, report and, unless the program ends on a signal, the print wizard as configured),
+    // from the event loop once the close query has returned; then the window closes, and the
+    // program too when asked.
+    void FinishBeforeClose();
+    // A finish asked for by a close waits for the event loop.
+    bool FinishQueued() const { return FFinishQueued; }
 
 protected:
     // Runs a dialog with the race form disabled.
@@ -161,6 +170,8 @@ private:
     bool FReportGuard = false;
     int FDialogs = 0;
     bool FFinishing = false;
+    bool FFinishQueued = false;
+    bool FFinishForClose = false; // the running finish was asked for by a close
     TPendingClose FPendingClose = kNoClose;
     TUi FUi;
 };

@@ -112,23 +112,33 @@ bool TFlow_QualyRace::CloseQuery() {
     TCore_RaceManager* manager = Manager();
     // A finish lets events run through its progress window and dialogs: the window closes once
     // the finish is done.
-    if (Finishing() || (manager && manager->FinishRunning())) {
+    if (Finishing() || FinishQueued() || (manager && manager->FinishRunning())) {
         CloseAfterFinish(false);
         return false;
     }
     // A dialog of the window runs its own event loop on this controller: the window stays.
     if (DialogOpen())
         return false;
+    const auto state = [manager] { return manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat); };
+    // A heat whose time is over has its results: it is finished, never abandoned, whoever closes.
+    if (Group() && state() == TCore_RaceManager::kTimeOver) {
+        FinishBeforeClose();
+        return false;
+    }
     // One click on a close box must not lose a running heat. A program that ends on a signal
     // asks no one and keeps the heat's counted laps.
     const bool quiet = Core && Core->QuietShutdown();
-    const quint8 state = manager ? manager->HeatState() : quint8(TCore_RaceManager::kNoHeat);
-    if (!quiet && Group() && (state == TCore_RaceManager::kRunning || state == TCore_RaceManager::kTimeOver)) {
+    if (!quiet && Group() && state() == TCore_RaceManager::kRunning) {
         bool abandon = false;
         RunDisabled(
             [&] { abandon = !Ui().Confirm || Ui().Confirm(TGUI_RaceDlg::LanguageText(TextId::kAbandonRunningHeat)); });
         if (!abandon)
             return false;
+        // The time ran out while the question was open: the answer was about a running heat.
+        if (state() == TCore_RaceManager::kTimeOver) {
+            FinishBeforeClose();
+            return false;
+        }
     }
     StopTimers();
     if (Group() && manager) {

@@ -57,45 +57,61 @@ bool TFlow_TXSettings::OkClick() {
         FDone = true;
         return true;
     }
-    // The group's drivers count too: a provisional one holds his number only there.
+    // The persons and the group's drivers count, as in the person administration; a driver who
+    // joined by his car holds his number only there. His own person's numbers are his.
     const TCore_MasterData* master = Core ? Core->MasterData() : nullptr;
     const TKVX_Group* group = FEntry.Group();
-    TKVX_UserAdds* row = member->Key != 0 ? member : PersonEntryOf(*member);
     const QString refusal = TKVX_TransponderNumber::Refusal(
-        number, {master ? master->UserAdds() : nullptr, group ? &group->Members() : nullptr},
-        row ? row->UserKey : member->UserKey, member, &TGUI_TXSettingsDlg::LanguageText);
+        number, {master ? master->UserAdds() : nullptr, group ? &group->Members() : nullptr}, member->UserKey, member,
+        &TGUI_TXSettingsDlg::LanguageText);
     if (!refusal.isEmpty()) {
         // The window stays open with the typed number, to be corrected or cancelled.
-        if (OnError)
-            OnError(refusal);
+        Tell(refusal);
         return false;
     }
-    FDone = true;
     // A driver who joined by his car keeps the number for this heat in his own entry; his person
     // keeps it in Persons, so that his passings join him under his name in the next heats too.
+    TKVX_UserAdds* row = member->Key != 0 ? member : PersonEntryOf(*member);
+    const QString driver = member->User() ? member->User()->FullName() : QString();
+    if (!row && member->AutoCreated && member->Named) {
+        LogError(QStringLiteral("The person of driver %1 has no entry: transponder %2 was not stored.")
+                     .arg(driver.trimmed(), number));
+        Tell(TKVX_TransponderNumber::NotStored(number, driver, &TGUI_TXSettingsDlg::LanguageText));
+        return false;
+    }
     if (row) {
         const QString before = row->Transponder1;
         row->Transponder1 = number;
         if (!row->Update()) {
             row->Transponder1 = before;
-            if (Core && Core->MainLog())
-                Core->MainLog()->Error(
-                    QStringLiteral("The transponder of entry %1 could not be stored.").arg(row->Key));
+            LogError(QStringLiteral("The transponder of entry %1 could not be stored.").arg(row->Key));
+            Tell(TKVX_TransponderNumber::NotStored(number, driver, &TGUI_TXSettingsDlg::LanguageText));
             return false;
         }
         FStoredKey = row->Key;
     }
     member->Transponder1 = number;
+    FDone = true;
     return true;
 }
 
 TKVX_UserAdds* TFlow_TXSettings::PersonEntryOf(const TKVX_UserAdds& provisional) {
-    // His name came from the entry whose transponder 1 he joined by.
+    // He is tied to the person he is named after by that person's key, whatever number the
+    // person has been given since.
     const TCore_MasterData* master = Core ? Core->MasterData() : nullptr;
     if (!provisional.AutoCreated || !provisional.Named || !master)
         return nullptr;
-    TKVX_UserAdds* entry = master->EntryOfTransponder1(provisional.Transponder1);
-    return entry && entry->Key != 0 ? entry : nullptr;
+    return master->EntryOfPerson(provisional.UserKey, provisional.Transponder1);
+}
+
+void TFlow_TXSettings::Tell(const QString& text) const {
+    if (OnError)
+        OnError(text);
+}
+
+void TFlow_TXSettings::LogError(const QString& text) {
+    if (Core && Core->MainLog())
+        Core->MainLog()->Error(text);
 }
 
 void TFlow_TXSettings::Execute(const TRace_EntryRef& entry) {

@@ -30,10 +30,12 @@ public:
     // another person's entry or another driver of the group carries, is refused: OnError tells why,
     // nothing is stored and the window stays open. A driver who joined by his car and carries a
     // person's name has the number stored for that person too; one without a person has it for
-    // this heat only. False when refused, when the entry is gone or when its row could not be
-    // written (the entry keeps its number).
+    // this heat only. When the person's entry cannot be written (or he has none any more), OnError
+    // says so, nothing changes and the window stays open. False when refused, when the entry is
+    // gone or when nothing could be stored.
     bool OkClick();
-    // The stored entry of the person a provisional driver is named after, or nullptr.
+    // The stored entry of the person a provisional driver is named after (found by the person, not
+    // by a number), or nullptr.
     static TKVX_UserAdds* PersonEntryOf(const TKVX_UserAdds& provisional);
     void CancelClick() { FDone = true; }
     bool Done() const { return FDone; }
@@ -41,10 +43,13 @@ public:
     quint32 StoredEntryKey() const { return FStoredKey; }
     TGUI_TXSettingsDlg* Form() const { return FForm; }
 
-    // Tells the director why a number is refused; a message box unless replaced.
+    // Tells the director why a number is refused or was not stored; a message box unless replaced.
     std::function<void(const QString&)> OnError;
 
 private:
+    void Tell(const QString& text) const;
+    static void LogError(const QString& text);
+
     QPointer<TGUI_TXSettingsDlg> FForm;
     TRace_EntryRef FEntry;
     bool FDone = false;

@@ -2,6 +2,7 @@
 
 #include "Core.h"
 #include "Core_Language.h"
+#include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "KVX_DbValue.h"
@@ -15,12 +16,18 @@
 #include "KVX_UserAdds.h"
 #include "Platform_Clock.h"
 #include "Platform_Format.h"
+#include "Race_LapStore.h"
 #include "Race_Utils.h"
 
 #include <algorithm>
 
 namespace {
 const char* const kTable = "groups";
+
+// The live counters' laps rows that wait to be written, or nullptr.
+TRace_LapStore* LapStore() {
+    return Core && Core->RaceManager() ? &Core->RaceManager()->LapStore() : nullptr;
+}
 
 QString Text(int id) {
     TCore_Language* language = Core ? Core->Language() : nullptr;
@@ -141,6 +148,16 @@ TKVX_UserAdds* TKVX_Group::ProvisionalOf(const TKVX_UserAdds* entry) const {
             if (TKVX_TransponderNumber::Normalized(*slot) == joined)
                 return member;
     }
+    return nullptr;
+}
+
+TKVX_UserAdds* TKVX_Group::DriverOfPerson(quint32 userKey, const QString& transponder) const {
+    if (userKey == 0)
+        return nullptr;
+    for (TKVX_UserAdds* member : FMembers)
+        if (member && member->AutoCreated && member->UserKey == userKey &&
+            TKVX_TransponderNumber::Same(member->Transponder1, transponder))
+            return member;
     return nullptr;
 }
 
@@ -309,14 +326,22 @@ bool TKVX_Group::StorePositions() const {
 
 bool TKVX_Group::DeletePilotLaps(quint32 groupKey, quint32 pilotId) {
     TdmFFClient* client = Client();
-    return client && client->ExecSql("DELETE from laps where group_id = ? and pilot_id = ?;",
-                                     {qint64(groupKey), qint64(pilotId)});
+    if (!client ||
+        !client->ExecSql("DELETE from laps where group_id = ? and pilot_id = ?;", {qint64(groupKey), qint64(pilotId)}))
+        return false;
+    if (TRace_LapStore* store = LapStore())
+        store->DeletePilot(groupKey, pilotId);
+    return true;
 }
 
 bool TKVX_Group::MovePilotLaps(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId) {
     TdmFFClient* client = Client();
-    return client && client->ExecSql("UPDATE laps SET pilot_id = ? where group_id = ? and pilot_id = ?;",
-                                     {qint64(toPilotId), qint64(groupKey), qint64(fromPilotId)});
+    if (!client || !client->ExecSql("UPDATE laps SET pilot_id = ? where group_id = ? and pilot_id = ?;",
+                                    {qint64(toPilotId), qint64(groupKey), qint64(fromPilotId)}))
+        return false;
+    if (TRace_LapStore* store = LapStore())
+        store->MovePilot(groupKey, fromPilotId, toPilotId);
+    return true;
 }
 
 void TKVX_Group::EnsureHeats(TKVX_HeatList& heats, int n) {

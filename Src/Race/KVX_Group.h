@@ -62,6 +62,9 @@ public:
     // The first provisional member that joined under one of the entry's transponders (compared
     // as numbers; "0" is none), or nullptr.
     TKVX_UserAdds* ProvisionalOf(const TKVX_UserAdds* entry) const;
+    // The provisional member tied to the person with the key that carries the number as his
+    // transponder 1 (compared as numbers), or nullptr.
+    TKVX_UserAdds* DriverOfPerson(quint32 userKey, const QString& transponder) const;
     // The member entry takes the provisional member's place: the provisional's rows of the
     // group's laps become the entry's (by its pilot id of the group), the entry shows a passing
     // before the start as the provisional did, and the provisional leaves the group and is freed.
@@ -136,9 +139,11 @@ public:
     // the member has none.
     TKVX_Heat* MemberHeatOfRound(const TKVX_UserAdds* entry) const;
     void ClearActiveTransponders();
-    // Deletes the laps of one pilot of a group. False when the database failed.
+    // Deletes the laps of one pilot of a group, those waiting to be written too. False when the
+    // database failed.
     static bool DeletePilotLaps(quint32 groupKey, quint32 pilotId);
-    // Gives one pilot's laps of a group to another pilot. False when the database failed.
+    // Gives one pilot's laps of a group to another pilot, those waiting to be written too. False
+    // when the database failed.
     static bool MovePilotLaps(quint32 groupKey, quint32 fromPilotId, quint32 toPilotId);
     // The member's pilot id for this group (by race kind and final level).
     quint32 PilotIdOf(const TKVX_UserAdds* entry) const;

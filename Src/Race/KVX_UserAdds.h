@@ -6,7 +6,9 @@
 //
 // Three kinds of entry: ordinary (loaded or made by the administration), provisional (made by
 // the race engine for an unknown transponder; auto-created, with a person of its own that the
-// entry owns) and placeholder (a standings line only; no heat lists).
+// entry owns, and never stored) and placeholder (a standings line only; no heat lists). A
+// provisional entry named after a person carries that person's key: he is tied to his person by
+// it, whatever numbers either of them is given later.
 //
 // Race kinds: 2 training, 3 qualifying, 4 final; kind 0 means the qualifying car number and
 // the pilot-id slot of kind 0.
@@ -115,7 +117,7 @@ public:
     // Stores the text; the flag is set for a non-empty text. Returns the flag.
     bool SetActiveTransponder(const QString& text);
 
-    quint32 UserKey = 0;
+    quint32 UserKey = 0; // a provisional entry: the person he is named after (0: nobody)
     quint32 MechanicKey = 0;
     quint32 SectionKey = 0;
     bool Licensed = false;

@@ -96,6 +96,7 @@ void TRace_PanelManager::PlusClick(const TRace_EntryRef& member) {
         TKVX_Lap lap;
         lap.PilotId = kindManager->PilotIdOf(entry, group);
         lap.GroupId = group->Key;
+        lap.CarNr = entry->CarNumber(kind);
         kindManager->SetLapHeatNumber(lap, group);
         lap.ManualLap = true;
         lap.TrackCondition = manager->TrackCondition();

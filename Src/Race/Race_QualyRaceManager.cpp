@@ -166,13 +166,17 @@ quint32 TRace_QualyRaceManager::WantedCarNumber(const TKVX_Group* group, const Q
     return carNumbers ? carNumbers->GetNumber(transponder) : 0;
 }
 
-bool TRace_QualyRaceManager::NameProvisional(TKVX_User* user, const QString& transponder) const {
+bool TRace_QualyRaceManager::NameProvisional(TKVX_User* user, const QString& transponder, quint32& personKey) const {
+    personKey = 0;
     if (NumbersByPosition()) {
         user->LastName = transponder;
         return false;
     }
-    if (Core && Core->MasterData())
-        return Core->MasterData()->ResolveParticipantName(user, transponder);
+    if (const TCore_MasterData* master = Core ? Core->MasterData() : nullptr) {
+        if (const TKVX_UserAdds* entry = master->EntryOfTransponder1(transponder))
+            personKey = entry->UserKey;
+        return master->ResolveParticipantName(user, transponder);
+    }
     user->LastName = transponder.trimmed();
     return false;
 }
@@ -249,6 +253,7 @@ TKVX_UserAdds* TRace_QualyRaceManager::ProcessPassing(TKVX_Lap& lap, quint8 heat
             return nullptr;
     }
     lap.PilotId = PilotIdOf(entry, group);
+    lap.CarNr = entry->CarNumber(kind);
     if (lap.StaleTime) {
         // Its time is not on the heat's clock: a row for the record, nothing more (a new
         // transponder's participant joins without a start or a lap).
@@ -322,10 +327,12 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
 
     const int kind = Kind();
     auto user = std::make_unique<TKVX_User>();
-    const bool named = NameProvisional(user.get(), transponder);
+    quint32 personKey = 0;
+    const bool named = NameProvisional(user.get(), transponder, personKey);
 
     auto entry = std::make_unique<TKVX_UserAdds>(false);
     entry->Named = named;
+    entry->UserKey = personKey;
     entry->AdoptUser(std::move(user));
     PrepareProvisionalHeats(entry.get(), group);
     entry->Transponder1 = transponder;

@@ -127,7 +127,8 @@ private:
     // The car number a provisional participant asks for (0: none left).
     quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
     // Fills the provisional entry's person: false when it carries the transponder text only.
-    bool NameProvisional(TKVX_User* user, const QString& transponder) const;
+    // personKey: the key of the person he is named after (0: none).
+    bool NameProvisional(TKVX_User* user, const QString& transponder, quint32& personKey) const;
     // With club transponders switched on: the member at the transponder's club position, which
     // takes the transponder as its active one (clubIndex: the position, 0 when none matched).
     TKVX_UserAdds* ClubMember(TKVX_Group* group, const QString& transponder, int& clubIndex) const;

@@ -181,8 +181,17 @@ bool TFlow_PrintWizard::SaveAs(const QString& target) {
 }
 
 void TFlow_PrintWizard::PreviewClick() {
-    TFlow_PrintPreview preview(FConfig);
-    preview.Execute(FFileName, false);
+    {
+        TFlow_PrintPreview preview(FConfig);
+        preview.Execute(FFileName, false);
+    }
+    // Back from the preview, Enter prints: the default button takes back the focus that the
+    // click gave the preview button, once this window is the current one again.
+    if (FFrame && FFrame->mdiArea())
+        FFrame->mdiArea()->setActiveSubWindow(FFrame);
+    else if (!FFrame)
+        FForm->activateWindow();
+    FForm->btnOk->setFocus(Qt::OtherFocusReason);
 }
 
 void TFlow_PrintWizard::CopiesChanged(int copies) {

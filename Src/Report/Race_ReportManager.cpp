@@ -9,6 +9,7 @@
 #include "Core_Parameter.h"
 #include "Core_RaceConfig.h"
 #include "Core_RaceManager.h"
+#include "Core_StyleSheetManager.h"
 #include "Core_TextIds.h"
 #include "KVX_Event.h"
 #include "KVX_Group.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPageSize>
 
 Q_LOGGING_CATEGORY(lcReportManager, "quendra.report.manager")
 
@@ -68,6 +70,40 @@ void TRace_ReportManager::TakeCoreSettings() {
     }
     if (const TCore_Parameter* parameter = Core->Parameter())
         SetLapListSize(parameter->Rows, parameter->Cols);
+    FGridPage = CoreGridPage();
+}
+
+TReport_GridPage TRace_ReportManager::CoreGridPage() {
+    TReport_GridPage page;
+    if (!Core)
+        return page;
+    if (const TApp_Config* config = Core->AppConfig()) {
+        const bool landscape = config->IsLandscape();
+        QSizeF paper = Core->WindowHooks() ? Core->WindowHooks()->ReportPaperPoints(landscape) : QSizeF();
+        if (paper.isEmpty()) {
+            paper = QPageSize(QPageSize::A4).size(QPageSize::Point);
+            if (landscape)
+                paper.transpose();
+        }
+        page.WidthPx = TReport_GridPage::PointsPx(paper.width()) -
+                       TReport_GridPage::CmPx(config->GetMarginLeft() + config->GetMarginRight());
+    }
+    if (const TCore_StyleSheetManager* styles = Core->StyleSheetManager()) {
+        double header = 0, times = 0;
+        for (int i = 0; i < styles->Count(); ++i) {
+            const TStyleSheet* style = styles->Item(i);
+            if (style->ClassName.compare(QLatin1String("tableheader"), Qt::CaseInsensitive) == 0)
+                header = std::max(header, double(style->FontSize));
+            else if (style->ClassName.compare(QLatin1String("tabledata1"), Qt::CaseInsensitive) == 0 ||
+                     style->ClassName.compare(QLatin1String("tabledata2"), Qt::CaseInsensitive) == 0)
+                times = std::max(times, double(style->FontSize));
+        }
+        if (header > 0)
+            page.HeaderFontPx = TReport_GridPage::PointsPx(header);
+        if (times > 0)
+            page.TimeFontPx = TReport_GridPage::PointsPx(times);
+    }
+    return page;
 }
 
 TReport_TextLookup TRace_ReportManager::CoreTexts() {
@@ -364,7 +400,7 @@ QString TRace_ReportManager::CreateFinalRanking(TKVX_Section* section, const TRe
 }
 
 QString TRace_ReportManager::CreateOnlineReport(const TReport_HeatInput& heat, quint8 reportMode) {
-    TReport_Heat builder(FTemplates, FTexts);
+    TReport_Heat builder(FTemplates, FTexts, FGridPage);
     if (!builder.Build(heat, reportMode)) {
         LogFailure(QStringLiteral("the heat report could not be built"));
         return kFailed;
@@ -397,7 +433,7 @@ QString TRace_ReportManager::CreateLapListReport(const TReport_LapListInput& lap
 QString TRace_ReportManager::CreatePracticeHeatReport(const TReport_HeatInput& heat, quint8 reportMode,
                                                       const QString& reportBaseName, const QString& sectionShortText,
                                                       int groupNumber, int heatNumber, const QString& topTenHtml) {
-    TReport_Heat builder(FTemplates, FTexts);
+    TReport_Heat builder(FTemplates, FTexts, FGridPage);
     if (!builder.Build(heat, reportMode)) {
         LogFailure(QStringLiteral("the practice heat report could not be built"));
         return kFailed;
@@ -416,7 +452,7 @@ QString TRace_ReportManager::CreatePracticeHeatReport(const TReport_HeatInput& h
 QString TRace_ReportManager::CreateFinalHeatReport(const TReport_HeatInput& heat, quint8 reportMode,
                                                    const QString& reportBaseName, const QString& sectionShortText,
                                                    const QString& fileTag, int heatNumber) {
-    TReport_Heat builder(FTemplates, FTexts);
+    TReport_Heat builder(FTemplates, FTexts, FGridPage);
     if (!builder.Build(heat, reportMode)) {
         LogFailure(QStringLiteral("the final heat report could not be built"));
         return kFailed;

@@ -35,11 +35,16 @@ public:
     TRace_ReportManager(const TReport_ConfigManager* templates, TReport_TextLookup texts);
 
     // A manager on the core's services: its column templates and language, the report charset
-    // and logo of the user configuration and the lap-list grid of the parameters (each read at
-    // the time of the call, defaults where a service is missing).
+    // and logo of the user configuration, the lap-list grid of the parameters and the printed
+    // page of the lap grids (each read at the time of the call, defaults where a service is missing).
     static std::unique_ptr<TRace_ReportManager> CreateFromCore();
-    // Re-reads column templates, charset, logo and lap-list grid from the core.
+    // Re-reads column templates, charset, logo, lap-list grid and the lap grids' page from the core.
     void TakeCoreSettings();
+    // The page the reports print on, as the lap grids of heat pages are counted for it: the paper
+    // of the window side (A4 without one) turned to the report page's orientation, within its
+    // left and right margins, and the font sizes of the style sheet's table header (tableheader)
+    // and lap times (tabledata1, tabledata2).
+    static TReport_GridPage CoreGridPage();
     // The language texts of the core, looked up when a text is needed.
     static TReport_TextLookup CoreTexts();
     // Event name and elapsed heat time of the race manager, host and track of the race settings.
@@ -58,6 +63,9 @@ public:
     QString LogoFileName() const { return FLogoFileName; }
     // The grid of the lap lists ([LapReport] Rows and Cols).
     void SetLapListSize(int rows, int cols);
+    // The printed page the lap grids of heat pages are counted for.
+    void SetGridPage(const TReport_GridPage& page) { FGridPage = page; }
+    const TReport_GridPage& GridPage() const { return FGridPage; }
 
     // The writers on the race structures: the group's current heat, read from its members and
     // table "laps". page: event name, host and track names and the elapsed heat time.
@@ -127,4 +135,5 @@ private:
     QString FLogoFileName = QStringLiteral("logo.gif");
     int FLapRows = TReport_LapList::kDefaultRows;
     int FLapCols = TReport_LapList::kDefaultCols;
+    TReport_GridPage FGridPage;
 };

@@ -7,6 +7,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcReportHeat, "quendra.report.heat")
@@ -30,67 +31,102 @@ QString RowClass(int i) {
     return QStringLiteral("tabledata%1").arg(i % 2 + 1);
 }
 
-// The page a lap grid is laid out for, in pixels at 96 dpi: A4 portrait within the shipped margins
-// (15 mm together), the grid's headers in 9 pt bold (12 px), each cell with 5 px of padding on
-// either side, the lap-number column 40 px wide. The room left for the drivers' columns keeps a
-// few pixels for the layout's rounding.
-constexpr double kPagePx = (210.0 - 15.0) / 25.4 * 96.0;
-constexpr double kHeaderFontPx = 12;
-constexpr double kCellPaddingPx = 10;
-constexpr double kLapColumnPx = 40 + kCellPaddingPx;
-constexpr double kColumnsPx = kPagePx - kLapColumnPx - 8;
+// How the printout lays out a lap grid, in pixels at 96 dpi: the page template pads each cell by
+// 5 px on either side, and the layout sets the cells 3 px further apart than that. The grid's box
+// and the rounding at the page's edges take up to 12 px of the page's width, and a table too wide
+// for the page is fitted with 4 px kept free for the rounding of its columns.
+constexpr double kCellPx = 10 + 3;
+constexpr double kFramePx = 12 + 4;
 // A grid of this many columns gives each the most room a name may ask for: a word wider than that
 // breaks in any grid, and never makes one of fewer drivers.
 constexpr int kLeastGridColumns = 5;
 
-double HeaderPx(QStringView text) {
-    return TReport_TextWidth::BoldMilliEm(text) * kHeaderFontPx / 1000.0;
+// The width of text in the report's table font at the size, rounded up to the pixel as the layout
+// rounds a column's width.
+double TextPx(QStringView text, double fontPx) {
+    return std::ceil(TReport_TextWidth::BoldMilliEm(text) * fontPx / 1000.0);
 }
 
-// The width the column of a driver needs for the widest word of its header, padding included: the
-// car number with its label, the words of the name (a name breaks at spaces and after hyphens), the
-// last one with the blank written after it. Lap times are left out: they never break, and a grid
-// too wide for them is printed smaller whatever its names.
-double HeaderColumnPx(const TReport_HeatDriver& driver) {
+// A column of a lap grid by the width of its contents: Name the widest word of its header, Need
+// what it takes with every word whole, Floor the least it takes (lap times never break, and a word
+// that must break still holds its widest letter).
+struct TGridColumn {
+    double Name = 0;
+    double Need = 0;
+    double Floor = 0;
+};
+
+// The column of a driver: the words of its header are the car number with its label and the words
+// of the name (a name breaks at spaces and after hyphens), the last one with the blank written
+// after it; its cells hold his lap times, manual ones in brackets.
+TGridColumn DriverColumn(const TReport_HeatDriver& driver, const TReport_GridPage& page) {
     const QString nbsp(QChar::Nbsp);
-    double widest = HeaderPx(QStringLiteral("Nr.") + nbsp + QString::number(driver.CarNumber) + nbsp);
+    const double headerPx = page.HeaderFontPx;
+    TGridColumn column;
+    column.Name = TextPx(QStringLiteral("Nr.") + nbsp + QString::number(driver.CarNumber) + nbsp, headerPx);
+    int letter = 0;
     const QStringList parts = driver.FullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype p = 0; p < parts.size(); ++p) {
         const QString part = p + 1 == parts.size() ? parts[p] + nbsp : parts[p];
         qsizetype from = 0;
         for (qsizetype hyphen = part.indexOf(QLatin1Char('-')); hyphen >= 0;
              hyphen = part.indexOf(QLatin1Char('-'), from)) {
-            widest = std::max(widest, HeaderPx(QStringView(part).mid(from, hyphen + 1 - from)));
+            column.Name = std::max(column.Name, TextPx(QStringView(part).mid(from, hyphen + 1 - from), headerPx));
             from = hyphen + 1;
         }
-        widest = std::max(widest, HeaderPx(QStringView(part).mid(from)));
+        column.Name = std::max(column.Name, TextPx(QStringView(part).mid(from), headerPx));
+        for (const QChar c : part)
+            letter = std::max(letter, TReport_TextWidth::BoldMilliEm(c));
     }
-    return widest + kCellPaddingPx;
+    double times = TextPx(nbsp, page.TimeFontPx);
+    for (const TReport_HeatLap& lap : driver.LapList) {
+        const QString time = TReport_Base::FormatLapTime(lap.TimeMs);
+        times = std::max(
+            times, TextPx((lap.Manual ? QLatin1Char('(') + time + QLatin1Char(')') : time) + nbsp, page.TimeFontPx));
+    }
+    column.Need = std::max(column.Name, times);
+    column.Floor = std::max(std::ceil(letter * headerPx / 1000.0), times);
+    return column;
 }
 
-// Whether grids of size columns, from the first driver on, keep each driver's header words whole:
-// a grid's columns share its room, and each column whose words can stay whole in some grid gets
-// what it needs while the others get as much as the widest of those.
-bool GridsFit(const QList<double>& needs, int size) {
-    const double most = kColumnsPx / kLeastGridColumns;
-    const double empty = HeaderPx(QString(QChar::Nbsp)) + kCellPaddingPx;
-    for (qsizetype first = 0; first == 0 || first < needs.size(); first += size) {
-        double level = empty;
-        for (qsizetype c = first; c < first + size && c < needs.size(); ++c)
-            if (needs[c] <= most)
-                level = std::max(level, needs[c]);
+// The room of a grid of size drivers' columns for their contents, beside the lap numbers'.
+double ColumnsRoom(const TReport_GridPage& page, double lapColumn, int size) {
+    return page.WidthPx - kFramePx - (size + 1) * kCellPx - lapColumn;
+}
+
+// Whether grids of size columns, from the first driver on, keep each driver's header words whole.
+// A grid too wide for the page gives each column what it needs up to one level and no less than
+// its floor: every column whose words can stay whole in some grid must be below that level. A
+// grid too wide for its lap times alone is printed smaller whatever its names.
+bool GridsFit(const QList<TGridColumn>& columns, const TGridColumn& empty, double lapColumn, int size,
+              const TReport_GridPage& page) {
+    const double room = ColumnsRoom(page, lapColumn, size);
+    const double most = ColumnsRoom(page, lapColumn, kLeastGridColumns) / kLeastGridColumns;
+    for (qsizetype first = 0; first == 0 || first < columns.size(); first += size) {
+        double level = empty.Need;
+        double floors = 0;
+        for (qsizetype c = first; c < first + size; ++c) {
+            const TGridColumn& column = c < columns.size() ? columns[c] : empty;
+            floors += column.Floor;
+            if (column.Name <= most)
+                level = std::max(level, column.Need);
+        }
+        if (floors > room)
+            continue;
         double sum = 0;
-        for (qsizetype c = first; c < first + size; ++c)
-            sum += c < needs.size() ? std::min(needs[c], level) : empty;
-        if (sum > kColumnsPx)
+        for (qsizetype c = first; c < first + size; ++c) {
+            const TGridColumn& column = c < columns.size() ? columns[c] : empty;
+            sum += std::clamp(level, column.Floor, column.Need);
+        }
+        if (sum > room)
             return false;
     }
     return true;
 }
 } // namespace
 
-TReport_Heat::TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts)
-    : TReport_Base(std::move(texts)), FTemplates(templates) {
+TReport_Heat::TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts, TReport_GridPage gridPage)
+    : TReport_Base(std::move(texts)), FTemplates(templates), FGridPage(gridPage) {
     Reset();
 }
 
@@ -137,7 +173,7 @@ bool TReport_Heat::Build(const TReport_HeatInput& input, quint8 reportMode) {
     const QList<QList<TReport_HeatLap>> lists = MarkedLapLists(marked, reportMode);
     QStringList grids;
     const qsizetype members = input.Members.size();
-    const int columns = GridColumns(input);
+    const int columns = GridColumns(input, FGridPage);
     for (int first = 0; first == 0 || first < members; first += columns) {
         QString grid;
         if (!BuildLapGrid(input, lists, first, columns, grid))
@@ -331,17 +367,25 @@ void TReport_Heat::MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant) {
     }
 }
 
-int TReport_Heat::GridColumns(const TReport_HeatInput& input) {
-    QList<double> needs;
-    needs.reserve(input.Members.size());
-    for (const TReport_HeatDriver& driver : input.Members)
-        needs.append(HeaderColumnPx(driver));
-    if (GridsFit(needs, kGridColumns))
+int TReport_Heat::GridColumns(const TReport_HeatInput& input, const TReport_GridPage& page) {
+    QList<TGridColumn> columns;
+    columns.reserve(input.Members.size());
+    qsizetype rows = 0;
+    for (const TReport_HeatDriver& driver : input.Members) {
+        columns.append(DriverColumn(driver, page));
+        rows = std::max(rows, driver.LapList.size());
+    }
+    const QString nbsp(QChar::Nbsp);
+    TGridColumn empty;
+    empty.Name = empty.Need = empty.Floor = std::max(TextPx(nbsp, page.HeaderFontPx), TextPx(nbsp, page.TimeFontPx));
+    const double lapColumn = std::max(TextPx(QStringLiteral("# Nr.") + nbsp, page.HeaderFontPx),
+                                      TextPx(QString::number(rows) + nbsp, page.TimeFontPx));
+    if (GridsFit(columns, empty, lapColumn, kGridColumns, page))
         return kGridColumns;
-    const int members = int(needs.size());
+    const int members = int(columns.size());
     for (int grids = std::max(1, (members + kGridColumns - 1) / kGridColumns);; ++grids) {
         const int size = (members + grids - 1) / grids;
-        if (size <= kLeastGridColumns || GridsFit(needs, size))
+        if (size <= kLeastGridColumns || GridsFit(columns, empty, lapColumn, size, page))
             return size;
     }
 }

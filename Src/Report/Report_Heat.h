@@ -2,8 +2,8 @@
 // Builds the sections of one heat's report page: the result table of the group's current heat
 // and the lap grids of ten drivers each (as many as the heat needs), with the fastest lap or the
 // best n laps marked. Each driver's column is headed by his car number and name. Where the names
-// of ten drivers are too long to stand whole side by side on the printed page, the grids hold
-// fewer drivers each, alike but the last.
+// of ten drivers are too long to stand whole side by side on the printed page (TReport_GridPage),
+// the grids hold fewer drivers each, alike but the last.
 // The builder works on plain rows gathered from the race data (TReport_HeatInput) and writes
 // nothing. Threads: window thread.
 
@@ -14,6 +14,18 @@
 
 class TReport_ConfigManager;
 class TReport_Configuration;
+
+// The printed page a lap grid is counted for, in pixels at 96 dpi (the printout's layout units):
+// the width between the page's margins and the font sizes of the grid's header cells and of its
+// lap times. The default is the shipped page: A4 portrait within 15 mm of margins, 9 pt fonts.
+struct TReport_GridPage {
+    static constexpr double PointsPx(double points) { return points / 72.0 * 96.0; }
+    static constexpr double CmPx(double cm) { return cm / 2.54 * 96.0; }
+
+    double WidthPx = CmPx(21.0 - 1.5);
+    double HeaderFontPx = PointsPx(9);
+    double TimeFontPx = PointsPx(9);
+};
 
 struct TReport_HeatLap {
     quint32 TimeMs = 0;
@@ -52,7 +64,7 @@ struct TReport_HeatInput {
 
 class TReport_Heat : public TReport_Base {
 public:
-    TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts);
+    TReport_Heat(const TReport_ConfigManager* templates, TReport_TextLookup texts, TReport_GridPage gridPage = {});
 
     static constexpr int kGridColumns = 10;
 
@@ -73,7 +85,7 @@ public:
     // The drivers of one lap grid: kGridColumns while the grids of that many keep every word of the
     // names whole on the page; else as many as do in the fewest grids, and a word too wide for
     // a grid of five breaks in any of them. The last grid fills up with empty columns.
-    static int GridColumns(const TReport_HeatInput& input);
+    static int GridColumns(const TReport_HeatInput& input, const TReport_GridPage& page = {});
 
     static void MarkBestLap(QList<TReport_HeatLap>& laps, bool skipFirstLap);
     static void MarkBestN(QList<TReport_HeatLap>& laps, int n, int variant);
@@ -88,4 +100,5 @@ private:
     QList<QList<TReport_HeatLap>> MarkedLapLists(const TReport_HeatInput& input, quint8 reportMode) const;
 
     const TReport_ConfigManager* FTemplates; // not owned
+    TReport_GridPage FGridPage;
 };

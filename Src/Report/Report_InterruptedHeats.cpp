@@ -38,6 +38,15 @@ bool HasRunTable(TdmFFClient& client, bool& ok) {
     return present;
 }
 
+// Whether the laps rows keep the car number their driver was shown with (rows of a database
+// brought to its level by the updater do; the column is looked for all the same).
+bool HasCarNumbers(TdmFFClient& client, bool& ok) {
+    bool present = false;
+    ok &= client.SelectSql(QStringLiteral("SELECT count(*) FROM pragma_table_info('laps') WHERE name = 'car_nr';"), {},
+                           [&](const QSqlRecord& row) { present = row.value(0).toLongLong() > 0; });
+    return present;
+}
+
 // The run key as bound to "IS ?": NULL for rows without a run.
 QVariant RunValue(qint64 runKey) {
     return runKey != 0 ? QVariant(runKey) : QVariant();
@@ -55,6 +64,7 @@ QString FullName(const QString& lastName, const QString& firstName) {
 struct TDriver {
     bool Member = false; // has a pilot row in the heat's group
     bool Named = false;  // named by his person
+    int ShownNumber = 0; // the car number the race grid showed with his last row (0: none stored)
     QString Transponder;
     TReport_HeatDriver Row;
 };
@@ -185,41 +195,42 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, bool runTabl
     std::map<QString, size_t> byTransponder; // pilot id 0: by transponder
     quint32 elapsedMs = 0;
     std::vector<size_t> newcomers;
-    ok &= client.SelectSql(QStringLiteral("SELECT pilot_id, tx_nr, valid_lap, l_time, l_time_abs, manual_lap FROM laps "
-                                          "WHERE group_id = ? AND h_nr = ? AND key <= ? AND %1 IS ? ORDER BY key;")
-                               .arg(RunOfLap(runTable)),
-                           {heat.GroupKey, heat.HeatNumber, heat.LastLapKey, RunValue(heat.RunKey)},
-                           [&](const QSqlRecord& row) {
-                               const quint32 pilotId = U32(row.value(0));
-                               const QString transponder = row.value(1).toString();
-                               size_t index = 0;
-                               const auto known = pilotId != 0 ? byPilot.find(pilotId) : byPilot.end();
-                               if (known != byPilot.end()) {
-                                   index = known->second;
-                               } else if (const auto seen = byTransponder.find(transponder);
-                                          pilotId == 0 && seen != byTransponder.end()) {
-                                   index = seen->second;
-                               } else {
-                                   TDriver d;
-                                   d.Transponder = transponder;
-                                   index = drivers.size();
-                                   drivers.push_back(d);
-                                   newcomers.push_back(index);
-                                   if (pilotId != 0)
-                                       byPilot[pilotId] = index;
-                                   else
-                                       byTransponder[transponder] = index;
-                               }
-                               TDriver& d = drivers[index];
-                               if (d.Transponder.isEmpty())
-                                   d.Transponder = transponder;
-                               if (!row.value(2).toBool())
-                                   return;
-                               // The heat's time: its longest counted total; an uncounted row's
-                               // time runs on after the heat.
-                               elapsedMs = std::max(elapsedMs, U32(row.value(4)));
-                               d.Row.LapList.append({U32(row.value(3)), row.value(5).toBool(), false});
-                           });
+    const QString carNumber = HasCarNumbers(client, ok) ? QStringLiteral("car_nr") : QStringLiteral("0");
+    const QString laps = QStringLiteral("SELECT pilot_id, tx_nr, valid_lap, l_time, l_time_abs, manual_lap, %2 FROM "
+                                        "laps WHERE group_id = ? AND h_nr = ? AND key <= ? AND %1 IS ? ORDER BY key;")
+                             .arg(RunOfLap(runTable), carNumber);
+    ok &= client.SelectSql(
+        laps, {heat.GroupKey, heat.HeatNumber, heat.LastLapKey, RunValue(heat.RunKey)}, [&](const QSqlRecord& row) {
+            const quint32 pilotId = U32(row.value(0));
+            const QString transponder = row.value(1).toString();
+            size_t index = 0;
+            const auto known = pilotId != 0 ? byPilot.find(pilotId) : byPilot.end();
+            if (known != byPilot.end()) {
+                index = known->second;
+            } else if (const auto seen = byTransponder.find(transponder); pilotId == 0 && seen != byTransponder.end()) {
+                index = seen->second;
+            } else {
+                TDriver d;
+                d.Transponder = transponder;
+                index = drivers.size();
+                drivers.push_back(d);
+                newcomers.push_back(index);
+                if (pilotId != 0)
+                    byPilot[pilotId] = index;
+                else
+                    byTransponder[transponder] = index;
+            }
+            TDriver& d = drivers[index];
+            if (d.Transponder.isEmpty())
+                d.Transponder = transponder;
+            if (const quint32 shown = U32(row.value(6)); shown > 0 && shown <= 255)
+                d.ShownNumber = int(shown);
+            if (!row.value(2).toBool())
+                return;
+            // The heat's time: its longest counted total; an uncounted row's time runs on after the heat.
+            elapsedMs = std::max(elapsedMs, U32(row.value(4)));
+            d.Row.LapList.append({U32(row.value(3)), row.value(5).toBool(), false});
+        });
 
     // A driver whose person is not in the rows is named by his transponder.
     for (TDriver& d : drivers) {
@@ -229,10 +240,15 @@ bool ReadHeat(TdmFFClient& client, const TReport_TextLookup& texts, bool runTabl
         d.Row.FullName = NameOfTransponder(client, d.Transponder, read);
         ok &= read;
     }
-    // Drivers of their own take the lowest car numbers the members leave free.
+    // A driver is numbered as the race grid showed him with his rows; a member without a stored
+    // number keeps his pilot row's, and the others take the lowest numbers left free.
+    for (TDriver& d : drivers)
+        if (d.ShownNumber > 0)
+            d.Row.CarNumber = d.ShownNumber;
+    std::erase_if(newcomers, [&drivers](size_t index) { return drivers[index].ShownNumber > 0; });
     std::vector<bool> taken(256, false);
     for (const TDriver& d : drivers)
-        if (d.Member && d.Row.CarNumber > 0)
+        if ((d.Member || d.ShownNumber > 0) && d.Row.CarNumber > 0)
             taken[size_t(d.Row.CarNumber)] = true;
     size_t next = 1;
     for (size_t index : newcomers) {

@@ -7,7 +7,8 @@
 // groups, heat data, link-up and pilot rows that name its drivers), written as a qualifying heat
 // page marked as interrupted, and only once that page exists are its laps and results rows
 // removed. Drivers without a pilot row of the heat (provisional drivers, or rows already emptied)
-// are named by their transponder as the race window names them.
+// are named by their transponder as the race window names them. Each driver has the car number
+// the race grid showed with his laps rows, whatever became of the group since.
 // Threads: window thread.
 
 #include "Report_Heat.h"

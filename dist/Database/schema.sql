@@ -111,7 +111,8 @@ CREATE TABLE laps (
     track_condition INTEGER,
     valid_lap INTEGER,
     l_time INTEGER,
-    manual_lap INTEGER
+    manual_lap INTEGER,
+    car_nr INTEGER
 );
 CREATE INDEX laps_heat ON laps (group_id, h_nr, pilot_id);
 
@@ -195,8 +196,8 @@ CREATE TABLE heat_run (
     finished INTEGER
 );
 
--- Schema version: this schema already holds the person fields of version 1 and the heat runs of
--- version 2.
+-- Schema version: this schema already holds the person fields of version 1, the heat runs of
+-- version 2 and the car numbers of the laps of version 3.
 CREATE TABLE db_update (
     key INTEGER PRIMARY KEY AUTOINCREMENT,
     version INTEGER,
@@ -205,3 +206,4 @@ CREATE TABLE db_update (
 );
 INSERT INTO db_update (version, "update", success) VALUES (1, '2026-01-01T00:00:00.000', 1);
 INSERT INTO db_update (version, "update", success) VALUES (2, '2026-01-01T00:00:00.000', 1);
+INSERT INTO db_update (version, "update", success) VALUES (3, '2026-01-01T00:00:00.000', 1);

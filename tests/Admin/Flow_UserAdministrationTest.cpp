@@ -24,6 +24,7 @@
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "MAIN.h"
+#include "RaceFixture.h"
 #include "Race_Overview.h"
 #include "Race_ParticipantManager.h"
 #include "Race_Utils.h"
@@ -779,4 +780,85 @@ TEST(Flow_UserAdministrationTest, PersonNodesShowThePersonPicture) {
         for (int x = 0; x < shot.width(); ++x)
             bodyPixels += shot.pixelColor(x, y) == body;
     EXPECT_GT(bodyPixels, 10);
+}
+
+// Persons applies the race window's rule to the numbers of the running heat's drivers: an unknown
+// car's number is refused for every person, as another person's is, while a person may keep or
+// change the number his car joined the heat by. His driver in the heat carries what Persons stores
+// for him; nobody else's number changes.
+TEST(Flow_UserAdministrationTest, ANumberADriverOfTheRunningHeatHoldsIsRefusedForEverybodyButHisPerson) {
+    struct Case {
+        const char* Situation;
+        const char* Person; // nullptr: a new person
+        const char* Typed;
+        const char* Says;  // in the refusal; nullptr: stored
+        const char* Meier; // Meier's number afterwards, stored and carried by his driver of the heat
+        const char* Weiss; // Weiss's stored number afterwards
+    };
+    const Case cases[] = {
+        {"Weiss takes Meier's number", "Weiss", "1001", "Transponder 1001 already belongs to Meier Hans", "1001",
+         "3002"},
+        {"Weiss takes the unknown car's number", "Weiss", "004242",
+         "Transponder 4242 already belongs to driver 4242 of this heat", "1001", "3002"},
+        {"Meier takes the unknown car's number", "Meier", "4242",
+         "Transponder 4242 already belongs to driver 4242 of this heat", "1001", "3002"},
+        {"a new person takes the unknown car's number", nullptr, "4242",
+         "Transponder 4242 already belongs to driver 4242 of this heat", "1001", "3002"},
+        {"Meier keeps his number", "Meier", "1001", nullptr, "1001", "3002"},
+        {"Meier is given a new number", "Meier", "2002", nullptr, "2002", "3002"},
+        {"Weiss is given a free number", "Weiss", "5005", nullptr, "1001", "5005"},
+    };
+    // Each case on its own: a failed assertion ends only its case.
+    const auto run = [](const Case& c) {
+        TRaceFixture fx{QStringList()};
+        TKVX_UserAdds* meier = fx.StorePerson("Meier", "Hans", "1001");
+        TKVX_UserAdds* weiss = fx.StorePerson("Weiss", "Walter", "3002");
+        fx.Prepare();
+        fx.Start();
+        fx.PassAt("1001", 1000);
+        fx.PassAt("4242", 2000);
+        ASSERT_EQ(fx.Group()->ParticipantCount(), 2);
+        TKVX_UserAdds* driver = fx.Member("1001");
+        ASSERT_NE(driver, nullptr);
+        ASSERT_EQ(driver->User()->FullName().trimmed(), "Meier Hans");
+        const TKVX_UserAdds* unknown = fx.Member("4242");
+        ASSERT_NE(unknown, nullptr);
+
+        TFlow_UserAdministration flow;
+        QStringList told;
+        flow.Ask = [&told](const QString& text, quint8, quint16) {
+            told << text;
+            return quint8(0);
+        };
+        flow.Show();
+        if (c.Person) {
+            ClickPerson(flow, c.Person);
+        } else {
+            flow.NewClick();
+            flow.Form()->edtName->setText("Neu");
+        }
+        flow.Form()->edtTransponder->setText(c.Typed);
+        const qint64 users = fx.Db().RowCount("users");
+        EXPECT_EQ(flow.SaveClick(), c.Says == nullptr);
+        const auto stored = [&fx](const TKVX_UserAdds* entry) {
+            return fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {entry->Key}).toString();
+        };
+        if (c.Says) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told[0].contains(c.Says)) << told[0].toStdString();
+            EXPECT_EQ(fx.Db().RowCount("users"), users);
+            EXPECT_EQ(flow.Form()->edtTransponder->text(), c.Typed);
+        } else {
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        }
+        EXPECT_EQ(driver->Transponder1, c.Meier);
+        EXPECT_EQ(stored(meier), c.Meier);
+        EXPECT_EQ(stored(weiss), c.Weiss);
+        EXPECT_EQ(unknown->Transponder1, "4242");
+        EXPECT_EQ(fx.Group()->ParticipantCount(), 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
+    }
 }

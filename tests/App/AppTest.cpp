@@ -40,6 +40,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
@@ -288,6 +289,76 @@ TEST(AppTest, ThePersonWindowShowsTheTransponderTheRaceWindowStoredForTheDriverI
     persons->Form()->edtPhone->setText("0123");
     ASSERT_TRUE(persons->SaveClick());
     EXPECT_EQ(stored(), "8008");
+}
+
+// The director types into the person window open on a driver (frequency, DSM, phone) and, before
+// saving, the race window gives the driver a new number: the person window shows the stored number
+// and keeps everything typed; its Save then stores both.
+TEST(AppTest, ThePersonWindowKeepsWhatIsTypedWhenTheRaceWindowStoresTheTransponderOfTheDriverItShows) {
+    TRunningProgram program;
+    ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+        [] { return App->RaceFlow() && Core->RaceManager()->HeatState() == TCore_RaceManager::kRunning; }));
+    program.main.Action("actUserAdministration")->trigger();
+    TFlow_UserAdministration* persons = App->UserAdministrationFlow();
+    ASSERT_NE(persons, nullptr);
+    AddPerson(persons, "Rossi", "1001");
+    const quint32 entryKey = persons->CurrentEntry()->Key;
+    TGUI_UserAdministrationDlg* form = persons->Form();
+    form->edtFrequency->clear();
+    QTest::keyClicks(form->edtFrequency, "27.145");
+    persons->FrequencyValidate();
+    QTest::mouseClick(form->cbDSM, Qt::LeftButton);
+    QTest::keyClicks(form->edtPhone, "0123");
+    ASSERT_TRUE(form->btnSave->isEnabled());
+    ASSERT_TRUE(form->cbDSM->isChecked());
+
+    // His car passes and the race window gives him 8008.
+    auto lap = std::make_unique<TKVX_Lap>();
+    lap->TxNr = "1001";
+    lap->LTime = 1000;
+    Core->RaceManager()->ProcessPassing(std::move(lap));
+    TFlow_QualyRace* race = App->RaceFlow();
+    ASSERT_TRUE(TGuiRunningProgram::WaitUntil([race] { return race->Form()->Model->rowCount() == 1; }));
+    race->Form()->cxRaceTable->selectRow(0);
+    ASSERT_NE(race->SelectedEntry(), nullptr);
+    bool typed = false;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
+                typed = true;
+                dialog->edtTransponder1->setText("8008");
+                dialog->btnOk->click();
+                return;
+            }
+    });
+    typist.start();
+    race->EditTransponder();
+    typist.stop();
+    ASSERT_TRUE(typed);
+
+    EXPECT_EQ(form->edtTransponder->text(), "8008");
+    EXPECT_EQ(form->edtFrequency->text(), "27.145");
+    EXPECT_TRUE(form->cbDSM->isChecked());
+    EXPECT_FALSE(form->edtFrequency->isEnabled());
+    EXPECT_EQ(form->edtPhone->text(), "0123");
+    EXPECT_TRUE(form->btnSave->isEnabled());
+    ASSERT_TRUE(persons->SaveClick());
+    QString number, phone;
+    qint64 frequency = -1, active = -1;
+    Core->Client()->SelectSql("SELECT a.transponder_id1, a.frequency_1, a.active_frequency, u.phone FROM user_adds a "
+                              "JOIN users u ON u.key = a.user_id WHERE a.key = ?;",
+                              {entryKey}, [&](const QSqlRecord& row) {
+                                  number = row.value(0).toString();
+                                  frequency = row.value(1).toLongLong();
+                                  active = row.value(2).toLongLong();
+                                  phone = row.value(3).toString();
+                              });
+    EXPECT_EQ(number, "8008");
+    EXPECT_EQ(frequency, 27145);
+    EXPECT_EQ(active, 5);
+    EXPECT_EQ(phone, "0123");
 }
 
 TEST(AppTest, ClubTransponderEntryShowsTheSettingByItsCheckMark) {

@@ -406,7 +406,7 @@ TEST(CoreTest, StartBringsAnOldDatabaseAndOldFilesToTheCurrentLevelOnce) {
     }
     const QStringList once = UpdatedState(folder);
     EXPECT_EQ(TIniFile(folder.File("Config/Update/FileUpdate.ini")).ReadInteger("Version", "Number", 0), 7);
-    EXPECT_EQ(once.at(6), "1/1,2/1");
+    EXPECT_EQ(once.at(6), "1/1,2/1,3/1");
     EXPECT_EQ(once.size(), 8); // one copy of the old database
 
     TRecorder recorder;

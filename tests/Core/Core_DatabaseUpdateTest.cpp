@@ -38,6 +38,10 @@ protected:
 
 const QStringList kLevel1Columns = {"issue_date", "validity", "exhibitor"};
 const QStringList kLevel2RunColumns = {"key", "group_id", "g_nr", "g_type", "first_lap", "starttime", "finished"};
+const QStringList kLapColumns = {"key",         "f_key",        "group_id",     "pilot_id",     "h_nr",
+                                 "lap_nr",      "seq_nr",       "tx_nr",        "l_time_abs",   "hit_nr",
+                                 "strength_nr", "battery_loop", "AMBID_Source", "lap_classify", "track_condition",
+                                 "valid_lap",   "l_time",       "manual_lap",   "car_nr"};
 
 QStringList FieldsAt13To15(TSqlFile& db) {
     return db.Columns("users").mid(13, 3);
@@ -91,6 +95,18 @@ TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtTheCurrentLevelWithItsRowsAnd
              db.Exec("CREATE TABLE heat_run (key INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER, g_nr INTEGER, "
                      "g_type INTEGER, first_lap INTEGER, starttime TEXT, finished INTEGER)");
          },
+         true},
+        {"level 3 as shipped",
+         [](TSqlFile& db) {
+             RecreateUsers(db, "issue_date TEXT, validity INTEGER, exhibitor TEXT,");
+             db.Exec("CREATE TABLE db_update (key INTEGER PRIMARY KEY AUTOINCREMENT, version INTEGER, \"update\" "
+                     "TEXT, success INTEGER)");
+             db.Exec("INSERT INTO db_update (version, \"update\", success) VALUES (1, '2026-01-01', 1), "
+                     "(2, '2026-01-01', 1), (3, '2026-01-01', 1)");
+             db.Exec("CREATE TABLE heat_run (key INTEGER PRIMARY KEY AUTOINCREMENT, group_id INTEGER, g_nr INTEGER, "
+                     "g_type INTEGER, first_lap INTEGER, starttime TEXT, finished INTEGER)");
+             db.Exec("ALTER TABLE laps ADD COLUMN car_nr INTEGER");
+         },
          false},
     };
     for (const Case& c : cases) {
@@ -106,11 +122,12 @@ TEST_F(TDatabaseUpdateTest, EveryEarlierLevelEndsAtTheCurrentLevelWithItsRowsAnd
         EXPECT_EQ(FieldsAt13To15(db), kLevel1Columns);
         EXPECT_EQ(db.Columns("users").size(), 19);
         EXPECT_EQ(db.Columns("heat_run"), kLevel2RunColumns);
-        EXPECT_EQ(db.Scalar("SELECT max(version) FROM db_update").toInt(), 2);
+        EXPECT_EQ(db.Columns("laps"), kLapColumns);
+        EXPECT_EQ(db.Scalar("SELECT max(version) FROM db_update").toInt(), 3);
         // One row per level, each written once.
         EXPECT_EQ(
             db.Scalar("SELECT group_concat(version, ',') FROM (SELECT version FROM db_update ORDER BY key)").toString(),
-            "1,2");
+            "1,2,3");
         EXPECT_EQ(db.Scalar("SELECT success FROM db_update ORDER BY key DESC").toInt(), 1);
         EXPECT_EQ(
             db.Scalar("SELECT group_concat(key || ':' || last_name || ':' || club_id, ',') FROM users").toString(),
@@ -143,8 +160,9 @@ TEST_F(TDatabaseUpdateTest, SecondRunChangesNothing) {
     ASSERT_TRUE(OldLevel::CreateDatabase(File()));
     TSplashTexts first;
     ASSERT_TRUE(Update(&first));
-    EXPECT_EQ(first.Texts, (QStringList{"Processing Database Update >> 001", "Processing Database Update >> 002"}));
-    EXPECT_EQ(first.Pauses, (QList<int>{1000, 1000}));
+    EXPECT_EQ(first.Texts, (QStringList{"Processing Database Update >> 001", "Processing Database Update >> 002",
+                                        "Processing Database Update >> 003"}));
+    EXPECT_EQ(first.Pauses, (QList<int>{1000, 1000, 1000}));
     QString schema;
     {
         TSqlFile db(File());
@@ -155,7 +173,7 @@ TEST_F(TDatabaseUpdateTest, SecondRunChangesNothing) {
     EXPECT_TRUE(second.Texts.isEmpty());
     TSqlFile db(File());
     EXPECT_EQ(db.Scalar("SELECT group_concat(sql, ';') FROM sqlite_master").toString(), schema);
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 2);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 3);
     EXPECT_EQ(BackupFiles().size(), 1);
 }
 
@@ -211,7 +229,7 @@ TEST_F(TDatabaseUpdateTest, FailedStepLeavesNoFieldAndNoLevelRowAndRunsAgainNext
     ASSERT_TRUE(Update()) << Error.toStdString();
     TSqlFile db(File());
     EXPECT_EQ(FieldsAt13To15(db), kLevel1Columns);
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 2);
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM db_update").toInt(), 3);
 }
 
 TEST_F(TDatabaseUpdateTest, UnwritableDatabaseFailsAndStaysAsItWas) {

@@ -665,8 +665,9 @@ void RenameTable(TRaceFixture& race, const QString& from, const QString& to) {
     ASSERT_TRUE(race.Db().Client().ExecSql(QString("ALTER TABLE %1 RENAME TO %2").arg(from, to)));
 }
 
-// A lap counts only once its row is written; a failed write changes nothing and is reported.
-TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenIsNotCountedAndIsReported) {
+// A lap whose row cannot be written counts and is reported; its row waits and is written, in
+// its place, with the next passing that can be.
+TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenCountsAndItsRowIsWrittenLater) {
     TRaceFixture race;
     QStringList errors;
     race.Manager().Hooks().ReportError = [&](const QString& text) { errors << text; };
@@ -679,18 +680,20 @@ TEST(Core_RaceManagerTest, LapWhoseRowCannotBeWrittenIsNotCountedAndIsReported) 
     RenameTable(race, "laps", "laps_away");
     race.PassAt("1001", 41000);
     TCore_RaceResults* results = race.Results("1001");
-    EXPECT_EQ(results->Laps, 1u);
-    EXPECT_EQ(results->TotalTime.Value(), 20000u);
-    EXPECT_EQ(results->PassingCount(), 2);
+    EXPECT_EQ(results->Laps, 2u);
+    EXPECT_EQ(results->TotalTime.Value(), 40000u);
+    EXPECT_EQ(results->PassingCount(), 3);
     EXPECT_EQ(errors.size(), 1);
-    EXPECT_EQ(race.Board().LapData().LapNumber, 1u);
+    EXPECT_EQ(race.Board().LapData().LapNumber, 2u);
 
     RenameTable(race, "laps_away", "laps");
     race.PassAt("1001", 61000);
-    EXPECT_EQ(results->Laps, 2u);
-    EXPECT_EQ(results->LastLap.Value(), 40000u);
-    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 3);
-    EXPECT_EQ(race.Count("SELECT max(lap_nr) FROM laps"), 2);
+    EXPECT_EQ(results->Laps, 3u);
+    EXPECT_EQ(results->LastLap.Value(), 20000u);
+    EXPECT_EQ(race.Count("SELECT count(*) FROM laps"), 4);
+    EXPECT_EQ(race.Count("SELECT lap_nr FROM laps WHERE l_time_abs = 40000 AND key = 3"), 2);
+    EXPECT_EQ(race.Count("SELECT max(lap_nr) FROM laps"), 3);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST(Core_RaceManagerTest, FailedResultsAreReportedAndTheHeatRowsStay) {
@@ -782,21 +785,23 @@ TEST(Core_RaceManagerTest, PassingsDuringTheFinishAreHeldAndProcessedAfterTheRes
     race.Manager().SetTxLog(nullptr);
 }
 
-// A passing not later than the driver's start or last lap (an old passing still on the line
-// after a clock reset, a decoder clock that restarted) is stored uncounted: no 0 ms lap, no best
-// lap, no place at the top of the grid; the next real passing counts from the last real one.
+// An old passing (one still on the line after a clock reset, a decoder clock that restarted: its
+// decoder marks it as not on the heat's clock) and one as old as the driver's start or last lap
+// are stored uncounted: no 0 ms lap, no best lap, no place at the top of the grid; the next real
+// passing counts from the last real one.
 TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
     struct Case {
         const char* Name;
         std::vector<qint64> Before; // passings of 1001 before the old one, at their own times
         qint64 Old;                 // passing time of the old passing, handed in at 60 s
+        bool Stale;                 // its decoder marks it as not on the heat's clock
         quint32 Laps;               // counted laps after it
     };
     const Case cases[] = {
-        {"older than the start", {50000}, 10000, 0},
-        {"as old as the start", {50000}, 50000, 0},
-        {"older than the last lap", {1000, 21000}, 5000, 1},
-        {"as old as the last lap", {1000, 21000}, 21000, 1},
+        {"older than the start", {50000}, 10000, true, 0},
+        {"as old as the start", {50000}, 50000, false, 0},
+        {"older than the last lap", {1000, 21000}, 5000, true, 1},
+        {"as old as the last lap", {1000, 21000}, 21000, false, 1},
     };
     for (const Case& c : cases) {
         TRaceFixture race;
@@ -809,7 +814,11 @@ TEST(Core_RaceManagerTest, PassingOlderThanTheStartGivesNoHugeTimes) {
         TCore_RaceResults* results = race.Results("1001");
         const quint32 bestBefore = results->BestLap.Value();
         race.AdvanceTo(60000);
-        race.Pass("1001", c.Old);
+        auto old = std::make_unique<TKVX_Lap>();
+        old->TxNr = "1001";
+        old->LTime = quint32(c.Old);
+        old->StaleTime = c.Stale;
+        race.Manager().ProcessPassing(std::move(old));
         EXPECT_EQ(results->Laps, c.Laps) << c.Name;
         EXPECT_EQ(results->BestLap.Value(), bestBefore) << c.Name;
         EXPECT_EQ(results->HasBestLap(), c.Laps > 0) << c.Name;

@@ -10,7 +10,9 @@
 #include "Core_RaceManager.h"
 #include "Core_RaceResults.h"
 #include "Core_TextIds.h"
+#include "FlashFiler_DataModule.h"
 #include "Flow_PrintWizard.h"
+#include "Flow_UserAdministration.h"
 #include "GUI_AssignUserDlg.h"
 #include "GUI_FieldSelectionDlg.h"
 #include "GUI_PrintDialogDlg.h"
@@ -21,6 +23,7 @@
 #include "GUI_RaceResultDlg.h"
 #include "GUI_ReportProgressDlg.h"
 #include "GUI_TXSettingsDlg.h"
+#include "GUI_UserAdministration.h"
 #include "GuiRunningProgram.h"
 #include "KVX_Group.h"
 #include "KVX_Heat.h"
@@ -32,6 +35,8 @@
 #include "KVX_UserAddsList.h"
 #include "KVX_UserList.h"
 #include "MAIN.h"
+#include "Platform_FakeClock.h"
+#include "Platform_IniFile.h"
 #include "RaceFixture.h"
 #include "Race_PanelManager.h"
 #include "Race_ReportManager.h"
@@ -55,9 +60,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
 
 namespace {
 
@@ -683,6 +693,163 @@ TEST(Flow_QualyRaceTest, NewTransponderOfADriverWhoJoinedByHisCarCountsInHisRowI
         ASSERT_EQ(model->rowCount(), 1);
         EXPECT_EQ(model->Row(0)->Driver.trimmed(), c.NextHeatDriver);
         EXPECT_EQ(model->Row(0)->Rounds, 2u);
+    }
+}
+
+namespace {
+// Clicks the person's node in the person window's tree.
+void ClickPerson(TFlow_UserAdministration& persons, const QString& lastName) {
+    const QStandardItem* root = persons.Form()->TreeModel->item(0);
+    for (int i = 0; i < root->rowCount(); ++i)
+        if (root->child(i)->text().startsWith(lastName + " ")) {
+            persons.Form()->tvClubs->setCurrentIndex(root->child(i)->index());
+            persons.TreeClick();
+            return;
+        }
+    ADD_FAILURE() << "no node " << lastName.toStdString();
+}
+} // namespace
+
+// During a heat the director changes a person's number in Persons while the person's car is in the
+// heat (his driver named after him by his car, or by the director), perhaps gives his old number to
+// somebody else, and then changes the driver's number in the race window. The driver stays tied to
+// his person: the new number in Persons counts in his one row, the race window's number is stored
+// for him alone and joins him under his name in the next heat, and nobody else's number changes.
+TEST(Flow_QualyRaceTest, NumberChangedInPersonsDuringTheHeatKeepsTheDriverOnOneRowTiedToHisPerson) {
+    struct Case {
+        const char* Situation;
+        bool NamedByTheDirector;       // his car joined unnamed and the director gave it Meier Hans
+        bool NewNumberPasses;          // his car passes with the number Persons gave him
+        bool OldNumberToWeiss;         // Persons then gives Weiss his old number
+        bool RaceWindow;               // the race window then gives his driver 8008
+        const char* OldNumberNextHeat; // the driver the old number joins the next heat as
+    };
+    const Case cases[] = {
+        {"his new number passes", false, true, false, false, "1001"},
+        {"the race window gives him another", false, false, false, true, "1001"},
+        {"the race window gives him another after Weiss got his old one", false, false, true, true, "Weiss Walter"},
+        {"named by the director, all of it", true, true, true, true, "Weiss Walter"},
+    };
+    const auto run = [](const Case& c) {
+        TKVX_UserAdds* weiss = nullptr;
+        TRaceWindow w(
+            [&](TRaceFixture& fx) {
+                if (!c.NamedByTheDirector)
+                    fx.StorePerson("Meier", "Hans", "1001");
+                weiss = fx.StorePerson("Weiss", "Walter", "3002");
+            },
+            {});
+        w.InstallReportWriter(true);
+        w.Fx.Config().HidePrintDialog = true;
+        w.Fx.Clock().Advance(1000); // the auto-start
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        const auto pass = [&w](const QString& transponder, qint64 t, qint64 zero) {
+            w.Fx.AdvanceTo(zero + t);
+            w.Fx.Pass(transponder, t);
+        };
+        const auto stored = [&w](const TKVX_UserAdds* entry) {
+            return w.Fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {entry->Key}).toString();
+        };
+        TGUI_RaceGridModel* model = w.Form().Model;
+        for (const qint64 t : {1000, 11000, 21000})
+            pass("1001", t, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        if (c.NamedByTheDirector) {
+            w.Form().cxRaceTable->selectRow(0);
+            QTimer::singleShot(0, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<TGUI_AssignUserDlg*>(widget); dialog && dialog->isVisible()) {
+                        dialog->edtName->setText("Meier");
+                        dialog->edtPrename->setText("Hans");
+                        dialog->btnOk->click();
+                    }
+            });
+            w.Flow->GridDblClick();
+        }
+        ASSERT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
+        TKVX_UserAdds* meier = Core->MasterData()->EntryOfTransponder1("1001");
+        ASSERT_NE(meier, nullptr);
+
+        // Persons: Meier's car carries 2002 now; perhaps Weiss gets his old number.
+        TFlow_UserAdministration persons;
+        QStringList told;
+        persons.Ask = [&told](const QString& text, quint8, quint16) {
+            told << text;
+            return quint8(0);
+        };
+        persons.Show();
+        const auto give = [&persons](const QString& lastName, const QString& number) {
+            ClickPerson(persons, lastName);
+            persons.Form()->edtTransponder->setText(number);
+            return persons.SaveClick();
+        };
+        ASSERT_TRUE(give("Meier", "2002"));
+        if (c.OldNumberToWeiss) {
+            ASSERT_TRUE(give("Weiss", "1001"));
+        }
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        const QString weissHas = c.OldNumberToWeiss ? "1001" : "3002";
+        quint32 laps = 2;
+
+        // His new number counts in his one row.
+        if (c.NewNumberPasses) {
+            for (const qint64 t : {31000, 41000})
+                pass("2002", t, 1000);
+            laps += 2;
+            ASSERT_EQ(model->rowCount(), 1);
+            EXPECT_EQ(model->Row(0)->Driver.trimmed(), "Meier Hans");
+            EXPECT_EQ(model->Row(0)->Rounds, laps);
+        }
+
+        // The race window gives his driver 8008: stored for Meier, and for nobody else.
+        QString number = "2002";
+        if (c.RaceWindow) {
+            w.Form().cxRaceTable->selectRow(0);
+            ASSERT_NE(w.Flow->SelectedEntry(), nullptr);
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible()) {
+                        shown = dialog->edtTransponder1->text();
+                        dialog->edtTransponder1->setText("8008");
+                        dialog->btnOk->click();
+                        dialog->btnCancel->click(); // should OK have left it open
+                    }
+            });
+            w.Flow->EditTransponder();
+            EXPECT_EQ(shown, "2002");
+            EXPECT_TRUE(w.Errors.isEmpty()) << w.Errors.join('\n').toStdString();
+            number = "8008";
+        }
+        EXPECT_EQ(meier->Transponder1, number);
+        EXPECT_EQ(stored(meier), number);
+        EXPECT_EQ(weiss->Transponder1, weissHas);
+        EXPECT_EQ(stored(weiss), weissHas);
+        pass(number, 51000, 1000);
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(model->Row(0)->Rounds, laps + 1);
+
+        // The next heat: his number joins as Meier, his old number as whoever has it now.
+        w.Fx.AdvanceTo(56000);
+        w.Form().btnRaceDone->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kPrepared);
+        w.Fx.AdvanceTo(60000);
+        w.Form().btnStartRace->click();
+        ASSERT_EQ(w.Manager().HeatState(), TCore_RaceManager::kRunning);
+        pass(number, 1000, 60000);
+        pass("1001", 2000, 60000);
+        ASSERT_EQ(model->rowCount(), 2);
+        QStringList drivers;
+        for (int row = 0; row < model->rowCount(); ++row)
+            drivers << model->Row(row)->Driver.trimmed();
+        drivers.sort();
+        QStringList expected{"Meier Hans", c.OldNumberNextHeat};
+        expected.sort();
+        EXPECT_EQ(drivers, expected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
     }
 }
 
@@ -1355,5 +1522,241 @@ TEST(Flow_QualyRaceTest, ExitWithTheLapViewOpenEndsTheProgramAskingOnlyTheHeatsQ
         EXPECT_EQ(App->RaceFlow() == nullptr, c.Abandon) << c.Name;
         for (QMdiSubWindow* sub : race.Program.Main().MdiArea()->subWindowList())
             EXPECT_EQ(qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()), nullptr) << c.Name << ": the lap view stays";
+    }
+}
+
+// A heat whose time is over has its results: a close finishes it first, as "Finish heat" does,
+// with the print wizard as configured, and the window closes once the finish is done. No answer
+// deletes it, not even a Yes given to the question of a heat whose time ran out while it was open.
+TEST(Flow_QualyRaceTest, ClosingAHeatWhoseTimeIsOverFinishesItFirstAndThenCloses) {
+    struct Case {
+        const char* Name;
+        bool ReportWritten;
+        bool HidePrintDialog;
+        bool TimeOverDuringQuestion; // else the time is over before the close
+        int Questions;
+        int Wizards;
+        bool RowsKept;
+    };
+    const Case cases[] = {
+        {"report written", true, false, false, 0, 1, false},
+        {"report written, wizard hidden", true, true, false, 0, 0, false},
+        {"no report", false, false, false, 0, 0, true},
+        {"time over while the question is open, Yes", true, false, true, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRaceWindow w;
+        w.Fx.Config().HidePrintDialog = c.HidePrintDialog;
+        w.InstallReportWriter(c.ReportWritten);
+        QMdiArea area;
+        QPointer<QMdiSubWindow> frame = area.addSubWindow(&w.Form());
+        frame->setAttribute(Qt::WA_DeleteOnClose, true);
+        area.show();
+        frame->show();
+        QPointer<TGUI_RaceDlg> form = &w.Form();
+        w.Flow->Ui().Confirm = [&](const QString& question) {
+            w.Questions << question;
+            if (c.TimeOverDuringQuestion)
+                w.Fx.AdvanceTo(65000);
+            return true;
+        };
+        w.Fx.Clock().Advance(1000);
+        w.Fx.PassAt("1001", 1000);
+        w.Fx.PassAt("1001", 21000);
+        w.Fx.PassAt("1002", 22000);
+        w.Fx.AdvanceTo(c.TimeOverDuringQuestion ? 30000 : 65000);
+        ASSERT_EQ(w.Manager().HeatState(),
+                  c.TimeOverDuringQuestion ? TCore_RaceManager::kRunning : TCore_RaceManager::kTimeOver);
+        const qint64 laps = w.Rows("laps");
+
+        EXPECT_FALSE(frame->close());
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+
+        EXPECT_EQ(w.Questions.size(), c.Questions);
+        EXPECT_EQ(w.Wizards.size(), c.Wizards);
+        EXPECT_EQ(QFileInfo::exists(w.Fx.Db().Folder().File("Reports/heat.html")), c.ReportWritten);
+        EXPECT_EQ(w.Errors.size(), c.ReportWritten ? 0 : 1);
+        EXPECT_EQ(w.Rows("laps"), c.RowsKept ? laps : 0);
+        EXPECT_EQ(w.Rows("results") > 0, c.RowsKept);
+        EXPECT_FALSE(w.Flow->ClosePending());
+        EXPECT_TRUE(frame.isNull());
+        EXPECT_TRUE(form.isNull());
+    }
+}
+
+// The page the next start writes of a cut-off heat numbers each car as the race grid showed it,
+// also after a provisional driver was removed from the running heat (the overview's "Remove"):
+// the drivers after him keep their numbers.
+TEST(Flow_QualyRaceTest, CutOffHeatsPageNumbersTheCarsAsTheGridShowedThemAfterADriverWasRemoved) {
+    TRaceWindow w;
+    w.Fx.Clock().Advance(1000);
+    qint64 at = 1000;
+    const QStringList cars = {"1001", "7001", "1002", "7002", "7003", "7004", "1003", "7005"};
+    for (int round = 0; round < 2; ++round)
+        for (const QString& car : cars)
+            w.Fx.PassAt(car, at += 1000);
+    ASSERT_EQ(w.Fx.Group()->ParticipantCount(), 8);
+    ASSERT_TRUE(w.Fx.Group()->RemoveAutoCreated(w.Fx.Member("7001")));
+    w.Manager().RefreshDisplay(true);
+    w.Fx.PassAt("7002", at += 8000);
+    std::map<QString, int> shown; // transponder -> number, as the grid shows them
+    for (int i = 0; i < w.Form().Model->rowCount(); ++i)
+        shown[w.Form().Model->Row(i)->Entry->Transponder1] =
+            w.Form().Model->index(i, TGUI_RaceGridModel::kNumber).data().toInt();
+    ASSERT_EQ(shown.size(), 7u);
+    ASSERT_EQ(shown["7002"], 5); // 7001 had 4
+
+    // The program ends on a signal: the heat's laps stay for the next start.
+    Core->SetQuietShutdown(true);
+    EXPECT_TRUE(w.Form().close());
+    Core->SetQuietShutdown(false);
+    const auto heats = TReport_InterruptedHeats::Read(TRace_ReportManager::CoreTexts(), {});
+    ASSERT_TRUE(heats.has_value());
+    ASSERT_EQ(heats->size(), 1u);
+    // The fixture's persons are not stored: the page names every driver by his transponder.
+    std::map<QString, int> paged;
+    for (const TReport_HeatDriver& driver : heats->front().Input.Members)
+        paged[driver.FullName.trimmed()] = driver.CarNumber;
+    EXPECT_EQ(paged, shown);
+}
+
+// However the program or the race window is left once the heat's time is over, the heat is
+// finished first: its page is written (not as an interrupted heat), its rows go, no question is
+// asked, and the print wizard is offered as after "Finish heat", except when the program ends on
+// a signal. A dialog open at the exit (the lap view) closes first; a second exit during the
+// finish's progress window, or a TERM while its print wizard is open, ends it cleanly.
+TEST(Flow_QualyRaceTest, LeavingAHeatWhoseTimeIsOverFinishesItFirst) {
+    enum TWay { kExit, kProgramClose, kRaceWindowClose, kTerm, kExitWithTheLapView, kExitTwice, kTermInTheWizard };
+    struct Case {
+        const char* Name;
+        TWay Way;
+        int Wizards;
+        bool ProgramEnds;
+    };
+    const Case cases[] = {
+        {"File > Exit", kExit, 1, true},
+        {"the program's close box", kProgramClose, 1, true},
+        {"the race window's close box", kRaceWindowClose, 1, false},
+        {"TERM", kTerm, 0, true},
+        {"File > Exit with the lap view open", kExitWithTheLapView, 1, true},
+        {"File > Exit, again during the progress window", kExitTwice, 1, true},
+        {"File > Exit, TERM while the print wizard is open", kTermInTheWizard, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFakeClock clock;
+        TClockScope scope(clock);
+        TGuiRunningProgram program([](TTempProgramFolder& folder) {
+            TIniFile ini(folder.File("Config/Race/RaceConfig.ini"));
+            ini.WriteInteger("General", "RaceTime", 60);
+            ini.UpdateFile();
+        });
+        TFlow_QualyRace* flow = App ? App->RaceFlow() : nullptr;
+        ASSERT_NE(flow, nullptr);
+        QPointer<TGUI_RaceDlg> form = flow->Form();
+        QStringList questions;
+        QStringList wizards;
+        flow->Ui().Confirm = [&](const QString& question) {
+            questions << question;
+            return true;
+        };
+        bool wizardShown = false;
+        flow->Ui().PrintWizard = [&](const QString& file) {
+            wizards << file;
+            if (c.Way != kTermInTheWizard)
+                return;
+            // The wizard the race window offers, ended by a logout.
+            QTimer::singleShot(50, [&] {
+                wizardShown = OpenWindow<TGUI_PrintDialogDlg>() != nullptr;
+                for (QMdiSubWindow* sub : program.Main().MdiArea()->subWindowList())
+                    wizardShown = wizardShown || qobject_cast<TGUI_PrintDialogDlg*>(sub->widget()) != nullptr;
+                std::raise(SIGTERM);
+            });
+            TFlow_PrintWizard wizard(form);
+            wizard.Execute(file, true);
+        };
+        TCore_RaceManager* manager = Core->RaceManager();
+        // The heat starts by itself a second after the window opens.
+        clock.Advance(1000);
+        TGuiRunningProgram::Settle();
+        ASSERT_EQ(manager->HeatState(), TCore_RaceManager::kRunning);
+        qint64 at = 0;
+        for (const qint64 gap : {1000, 20000, 19500}) {
+            clock.Advance(gap);
+            at += gap;
+            auto lap = std::make_unique<TKVX_Lap>();
+            lap->TxNr = "4711";
+            lap->LTime = quint32(at);
+            manager->ProcessPassing(std::move(lap));
+        }
+        clock.Advance(25000);
+        TGuiRunningProgram::Settle();
+        ASSERT_EQ(manager->HeatState(), TCore_RaceManager::kTimeOver);
+        ASSERT_GE(Core->Client()->RowCount("laps"), 3);
+        TMainDlg& main = program.Main();
+
+        bool progressSeen = false;
+        switch (c.Way) {
+        case kExit:
+        case kTermInTheWizard:
+            program.Action("actClose")->trigger();
+            break;
+        case kExitTwice: {
+            // The second exit comes with the first events the progress window serves.
+            auto create = manager->Hooks().CreateProgress;
+            manager->Hooks().CreateProgress = [&, create](QObject* owner) {
+                QTimer::singleShot(0, [&] {
+                    progressSeen = OpenWindow<TGUI_ReportProgressDlg>() != nullptr;
+                    program.Action("actClose")->trigger();
+                });
+                return create(owner);
+            };
+            program.Action("actClose")->trigger();
+            break;
+        }
+        case kProgramClose:
+            main.close();
+            break;
+        case kRaceWindowClose:
+            form->parentWidget()->close();
+            break;
+        case kTerm:
+            std::raise(SIGTERM);
+            break;
+        case kExitWithTheLapView: {
+            TGuiRunningProgram::WaitUntil([&] { return form->Model->rowCount() > 0; });
+            form->cxRaceTable->setCurrentIndex(form->Model->index(0, TGUI_RaceGridModel::kDriver));
+            bool lapViewSeen = false;
+            QTimer::singleShot(0, [&] {
+                for (QMdiSubWindow* sub : main.MdiArea()->subWindowList())
+                    lapViewSeen = lapViewSeen || qobject_cast<TGUI_RaceLapsDlg*>(sub->widget()) != nullptr;
+                program.Action("actClose")->trigger();
+            });
+            flow->ShowLaps();
+            EXPECT_TRUE(lapViewSeen);
+            break;
+        }
+        }
+        ASSERT_TRUE(TGuiRunningProgram::WaitUntil(
+            [&] { return App->RaceFlow() == nullptr && (!c.ProgramEnds || !main.isVisible()); }));
+
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(" | ").toStdString();
+        EXPECT_EQ(wizards.size(), c.Wizards);
+        EXPECT_EQ(progressSeen, c.Way == kExitTwice);
+        EXPECT_EQ(wizardShown, c.Way == kTermInTheWizard);
+        EXPECT_TRUE(form.isNull());
+        EXPECT_EQ(main.isVisible(), !c.ProgramEnds);
+        EXPECT_EQ(Core->Client()->RowCount("laps"), 0);
+        EXPECT_EQ(Core->Client()->RowCount("results"), 0);
+        const QStringList pages = QDir(program.Folder().File("Reports")).entryList({"*.html"}, QDir::Files);
+        ASSERT_EQ(pages.size(), 1);
+        const QByteArray html = program.File("Reports/" + pages.first());
+        EXPECT_TRUE(html.contains("4711"));
+        EXPECT_TRUE(html.contains("19.500"));
+        EXPECT_FALSE(html.contains(Core->Language()->GetText(TextId::kInterruptedHeat).toUtf8()));
     }
 }

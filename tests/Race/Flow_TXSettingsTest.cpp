@@ -3,6 +3,9 @@
 
 #include "Core_MasterData.h"
 #include "Core_RaceResults.h"
+#include "FlashFiler_DataModule.h"
+#include "Flow_UserAdministration.h"
+#include "GUI_UserAdministration.h"
 #include "KVX_Group.h"
 #include "KVX_User.h"
 #include "KVX_UserAdds.h"
@@ -11,7 +14,9 @@
 #include "RaceFixture.h"
 
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -159,4 +164,70 @@ TEST(Flow_TXSettingsTest, TagIsTypedInEitherCaseAndRefusedWhileAnotherDriverOrPe
     fx.PassAt("00A1B2C4", 2000);
     EXPECT_EQ(fx.Results("A1B2C4")->PassingCount(), 1);
     EXPECT_EQ(fx.Group()->ParticipantCount(), 3);
+}
+
+// OK on a driver who joined by his car stores the number for his person. When that cannot be
+// done (his person's row cannot be written, or Persons removed him before the start), the
+// director reads so, the window stays open and nothing changes: his passings still count in his
+// row.
+TEST(Flow_TXSettingsTest, OkThatCannotStoreTheNumberForTheDriversPersonSaysSoAndChangesNothing) {
+    struct Case {
+        const char* Situation;
+        bool RemovedInPersons; // else his row cannot be written
+    };
+    const Case cases[] = {{"his person's row cannot be written", false}, {"Persons removed his person", true}};
+    // Each case on its own: a failed assertion ends only its case.
+    const auto run = [](const Case& c) {
+        TRaceFixture fx{QStringList()};
+        TKVX_UserAdds* meier = fx.StorePerson("Meier", "Hans", "1001");
+        const quint32 meierKey = meier->Key;
+        fx.Prepare();
+        fx.PassAt("1001", 500); // his car joins before the start
+        TKVX_UserAdds* driver = fx.Member("1001");
+        ASSERT_NE(driver, nullptr);
+        ASSERT_TRUE(driver->AutoCreated);
+        if (c.RemovedInPersons) {
+            TFlow_UserAdministration persons;
+            persons.Ask = [](const QString&, quint8, quint16) { return quint8(0); };
+            persons.Show();
+            const QStandardItem* node = persons.Form()->TreeModel->item(0)->child(0);
+            ASSERT_NE(node, nullptr);
+            persons.Form()->tvClubs->setCurrentIndex(node->index());
+            persons.TreeClick();
+            ASSERT_EQ(persons.CurrentUser()->LastName, "Meier");
+            ASSERT_TRUE(persons.RemoveClick());
+            ASSERT_EQ(fx.Db().RowCount("user_adds"), 0);
+        } else {
+            ASSERT_TRUE(fx.Db().Client().ExecSql(
+                "CREATE TRIGGER entries_stay BEFORE UPDATE ON user_adds BEGIN SELECT RAISE(ABORT, 'read only'); END;"));
+        }
+        fx.Start();
+        fx.PassAt("1001", 1000);
+
+        QStringList told;
+        TFlow_TXSettings dialog(nullptr);
+        dialog.OnError = [&told](const QString& text) { told << text; };
+        dialog.Prepare(TRace_EntryRef(fx.Group(), driver));
+        dialog.Form()->edtTransponder1->setText("8008");
+        EXPECT_FALSE(dialog.OkClick());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains("Transponder 8008 could not be stored for Meier Hans")) << told[0].toStdString();
+        EXPECT_FALSE(dialog.Done());
+        EXPECT_EQ(dialog.StoredEntryKey(), 0u);
+        EXPECT_EQ(dialog.Form()->edtTransponder1->text(), "8008");
+        EXPECT_EQ(driver->Transponder1, "1001");
+        if (!c.RemovedInPersons) {
+            EXPECT_EQ(meier->Transponder1, "1001");
+            EXPECT_EQ(fx.Db().Scalar("SELECT transponder_id1 FROM user_adds WHERE key = ?", {meierKey}).toString(),
+                      "1001");
+        }
+        const int passings = driver->CurrentResults()->PassingCount();
+        fx.PassAt("1001", 11000);
+        EXPECT_EQ(fx.Group()->ParticipantCount(), 1);
+        EXPECT_EQ(driver->CurrentResults()->PassingCount(), passings + 1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
+    }
 }

@@ -155,7 +155,9 @@ TEST(Race_PanelManagerTest, PlusOnTrainingAndFinalHeatsStoresTheLapAsTheKindCoun
     }
 }
 
-TEST(Race_PanelManagerTest, PlusOnAFinalWhoseLapCannotBeWrittenCountsNothingAndSaysSo) {
+// A lap added by hand whose row cannot be written counts like a passing: its row waits, the
+// race director is told, and it is written once the table takes rows again.
+TEST(Race_PanelManagerTest, PlusOnAFinalWhoseLapCannotBeWrittenYetCountsAndSaysSo) {
     TKindRaceFixture kind;
     TRaceFixture& fx = kind.Race();
     TKVX_Group* group = kind.MakeFinal(0);
@@ -169,6 +171,10 @@ TEST(Race_PanelManagerTest, PlusOnAFinalWhoseLapCannotBeWrittenCountsNothingAndS
     ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE laps RENAME TO laps_away"));
     fx.AdvanceTo(40000);
     TRace_PanelManager::PlusClick(TRace_EntryRef(group, fx.Member("1001")));
-    EXPECT_EQ(fx.Member("1001")->CurrentResults()->Laps, 1u);
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(fx.Member("1001")->CurrentResults()->Laps, 2u);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("1 passing could not be written")) << errors[0].toStdString();
+    ASSERT_TRUE(fx.Db().Client().ExecSql("ALTER TABLE laps_away RENAME TO laps"));
+    fx.AdvanceTo(41000);
+    EXPECT_EQ(fx.Count("SELECT count(*) FROM laps WHERE manual_lap = 1 AND lap_nr = 2 AND valid_lap = 1"), 1);
 }

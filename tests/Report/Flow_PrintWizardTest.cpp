@@ -7,8 +7,10 @@
 #include "Core_Language.h"
 #include "Flow_PrintPreview.h"
 #include "GUI_PrintDialogDlg.h"
+#include "GUI_PrintPreviewDlg.h"
 #include "GUI_PrnStatusForm.h"
 #include "GuiFakePrintBackend.h"
+#include "MAIN.h"
 #include "Platform_Clock.h"
 #include "Platform_FakeClock.h"
 #include "Platform_IniFile.h"
@@ -24,7 +26,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,6 +234,65 @@ TEST_F(PrintWizardTest, ExecuteWaitsForOkAndHidesThePreviewButtonWhenAsked) {
     EXPECT_FALSE(previewVisible);
     EXPECT_TRUE(wizard.Done());
     EXPECT_EQ(FBackend.Jobs().size(), 1u);
+}
+
+// Preview is opened by a click that gives its button the focus; once the preview is closed, Enter
+// prints (OK is the default button), on its own window and as a window of the main window.
+TEST_F(PrintWizardTest, EnterAfterThePreviewPrints) {
+    struct Case {
+        const char* Name;
+        bool MainWindow;
+    };
+    const Case cases[] = {{"window of its own", false}, {"window of the main window", true}};
+    Enable({true, false, false});
+    FConfig.DefaultCopies = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TMainDlg> main;
+        if (c.MainWindow) {
+            main = std::make_unique<TMainDlg>(TMainDlg::TOptions{0, 200, [](const QString&) {}, [](const QString&) {}});
+            main->resize(1000, 700);
+            main->show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        }
+        const size_t jobsBefore = FBackend.Jobs().size();
+        TFlow_PrintWizard wizard(nullptr, &FConfig);
+        wizard.Load(FReport, true);
+        TGUI_PrintDialogDlg* form = wizard.Form();
+        if (!c.MainWindow) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        }
+        QApplication::processEvents();
+        // Every preview that opens is looked at and closed.
+        int previews = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::allWidgets())
+                if (auto* preview = qobject_cast<TGUI_PrintPreviewDlg*>(widget); preview && preview->isVisible()) {
+                    ++previews;
+                    preview->btnClose->click();
+                }
+        });
+        closer.start(20);
+        QTest::mouseClick(form->btnPrintPreview, Qt::LeftButton);
+        ASSERT_EQ(previews, 1);
+        // The preview's frame goes and its owner comes back to the front in the events after it; a
+        // window of its own is the active one again, as the window manager makes it.
+        QTest::qWait(100);
+        if (!c.MainWindow) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        }
+        ASSERT_FALSE(wizard.Done());
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && (focused == form || form->isAncestorOf(focused)))
+            << (focused ? focused->objectName().toStdString() : "none");
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_EQ(previews, 1);
+        EXPECT_TRUE(wizard.Done());
+        EXPECT_EQ(FBackend.Jobs().size(), jobsBefore + 1);
+    }
 }
 
 TEST_F(PrintWizardTest, OkTellsTheDirectorWhatWasNotPrinted) {

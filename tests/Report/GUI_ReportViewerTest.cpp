@@ -1,7 +1,9 @@
 #include "GUI_ReportViewer.h"
 
+#include "App_Config.h"
 #include "Core.h"
 #include "Core_RaceConfig.h"
+#include "Core_StyleSheetManager.h"
 #include "GuiFakePrintBackend.h"
 #include "KVX_Section.h"
 #include "Platform_Clock.h"
@@ -39,10 +41,11 @@
 namespace {
 
 // Prints every page of the viewer into an A4 PDF at 300 dpi, the paper's full size as the page.
-bool PrintA4(TGUI_ReportViewer& viewer, const QString& pdf) {
+bool PrintA4(TGUI_ReportViewer& viewer, const QString& pdf, bool landscape = false) {
     QPdfWriter writer(pdf);
     writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    writer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     return viewer.Print(writer, 1, 9999, {});
 }
 
@@ -1133,4 +1136,107 @@ TEST_F(ReportViewerTest, LetterWidthsTheReportBuilderCountsWithAreThoseOfThePrin
         const QString text = QString::fromUtf8(name);
         EXPECT_GE(TReport_TextWidth::BoldMilliEm(text), metrics.horizontalAdvance(text) - 1.0) << name;
     }
+}
+
+// The lap grids are counted for the page the report prints on: the report page's margins and
+// orientation and the style sheet's header font. Every word of an ordinary name stands whole in
+// the lap grid as in the result table, at the scale of the same page with short names; a word of
+// 40 letters beside them takes no room they need.
+TEST_F(ReportViewerTest, LapGridNamesStandWholeOnThePageTheReportIsPrintedOn) {
+    const QString overlong = "Wolfeschlegelsteinhausenbergerdorffmaxim"; // 40 letters
+    const auto raceDay = [](int d) { return QString::fromUtf8(kRaceDayNames[d % std::size(kRaceDayNames)]); };
+    // Ten drivers, one of them with a word of 40 letters: the others' names fill a grid of ten
+    // all but exactly.
+    const char* const beside[] = {"Hoffmann Max",       "Schmidt Jan",  "Schwarzkopf Max", "Warmuth Wilhelm",
+                                  "Hoffmann Sebastian", "Hoffmann Tim", "Bauer Hans",      nullptr,
+                                  "Wojciechow Max",     "Lindqvist Max"};
+    const auto besideLong = [&](int d) { return beside[d % 10] ? QString(beside[d % 10]) : overlong; };
+    struct Case {
+        const char* what;
+        double marginLeftCm, marginRightCm;
+        bool landscape;
+        int headerFontPt;
+        int drivers;
+        std::function<QString(int)> name; // of the driver at an index
+        int grids;                        // how many lap grids the heat has; 0 any
+    };
+    const Case cases[] = {
+        {"left margin 30 mm", 3.0, 0.5, false, 9, 25, raceDay, 0},
+        {"margins 25 mm", 2.5, 2.5, false, 9, 25, raceDay, 0},
+        // Ten twelve-letter surnames stand side by side on landscape paper.
+        {"landscape", 1.0, 0.5, true, 9, 10, [](int d) { return QString::fromUtf8(kTwelveLetterNames[d]); }, 1},
+        {"12 pt header font", 1.0, 0.5, false, 12, 25, raceDay, 0},
+        {"11 pt header font, twelve letters", 1.0, 0.5, false, 11, 12,
+         [](int d) { return QString::fromUtf8(kTwelveLetterNames[d % 10]); }, 0},
+        {"beside 40 letters", 1.0, 0.5, false, 9, 10, besideLong, 0},
+        {"beside 40 letters, 25 drivers", 1.0, 0.5, false, 9, 25, besideLong, 0},
+    };
+    TReport_ConfigManager* templates = nullptr;
+    {
+        auto catalogue = std::make_unique<TReport_ConfigManager>();
+        catalogue->LoadAll();
+        templates = catalogue.get();
+        FCore.SetReportConfigManager(std::move(catalogue));
+    }
+    FCore.SetRaceConfig(std::make_unique<TCore_RaceConfig>());
+    FCore.SetCurrentSection(&FSection);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The report editor's page and the style sheet editor's header font, as saved there.
+        TApp_Config config;
+        config.SetMarginLeft(c.marginLeftCm);
+        config.SetMarginRight(c.marginRightCm);
+        config.SetLandscape(c.landscape);
+        FCore.SetAppConfig(&config);
+        auto styles = std::make_unique<TCore_StyleSheetManager>();
+        for (int i = 0; i < styles->Count(); ++i)
+            if (styles->Item(i)->ClassName == "tableheader") {
+                styles->Item(i)->FontSize = c.headerFontPt;
+                ASSERT_TRUE(styles->Save(*styles->Item(i)));
+            }
+        ASSERT_TRUE(styles->ExportCss());
+        FCore.SetStyleSheetManager(std::move(styles));
+        const auto print = [&](const TReport_HeatInput& heat, QString* html) -> TPrintout {
+            TRace_ReportManager reports(templates, FixtureText);
+            reports.TakeCoreSettings();
+            const QString report = reports.CreateOnlineReport(heat, 0);
+            TGUI_ReportViewer viewer;
+            if (report == "-" || !viewer.LoadFile(report))
+                return {};
+            viewer.SetMargins(config);
+            const QString pdf = FFolder.Path() + "director.pdf";
+            if (!PrintA4(viewer, pdf, c.landscape))
+                return {};
+            QFile file(report);
+            if (html && file.open(QIODevice::ReadOnly))
+                *html = QString::fromLatin1(file.readAll());
+            return {PdfPages(pdf), viewer.BodyScale()};
+        };
+        const TPrintout plain = print(FixtureHeat(c.drivers, 8), nullptr);
+        ASSERT_GT(plain.Scale, 0.99);
+        TReport_HeatInput heat = FixtureHeat(c.drivers, 8);
+        for (int d = 0; d < c.drivers; ++d)
+            heat.Members[d].FullName = c.name(d);
+        QString html;
+        const TPrintout printed = print(heat, &html);
+        ASSERT_FALSE(printed.Pages.isEmpty());
+        EXPECT_EQ(printed.Scale, plain.Scale);
+        if (c.grids > 0) {
+            EXPECT_EQ(html.count("# Nr.&nbsp;"), c.grids);
+        }
+        const QString text = printed.Pages.join('\n');
+        QMap<QString, int> drivers; // of each word
+        for (const TReport_HeatDriver& driver : heat.Members)
+            for (const QString& word : NameWords(driver.FullName))
+                ++drivers[word];
+        for (auto it = drivers.cbegin(); it != drivers.cend(); ++it) {
+            if (it.key() == overlong) {
+                EXPECT_GE(WholeWordCount(text, it.key()), it.value()) << it.key().toStdString();
+            } else {
+                EXPECT_EQ(WholeWordCount(text, it.key()), 2 * it.value()) << it.key().toStdString() << "\n"
+                                                                          << text.toStdString();
+            }
+        }
+    }
+    FCore.SetAppConfig(nullptr);
 }

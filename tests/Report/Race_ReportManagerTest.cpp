@@ -2,6 +2,8 @@
 #include "App_Config.h"
 #include "Core.h"
 #include "Core_Parameter.h"
+#include "Core_StyleSheetManager.h"
+#include "Core_WindowHooks.h"
 #include "FileSizeLimit.h"
 #include "GoldenFile.h"
 #include "Platform_FakeClock.h"
@@ -16,6 +18,19 @@
 #include <gtest/gtest.h>
 
 namespace {
+// The window side of a core whose default printer holds the paper given, upright.
+class TPaperHooks : public TCore_WindowHooks {
+public:
+    explicit TPaperHooks(QSizeF portrait) : FPortrait(portrait) {}
+    void SetActionEnabled(const QString&, bool) override {}
+    void ShowError(const QString&) override {}
+    std::unique_ptr<TSystemMessage::TPanel> CreateMessagePanel(const TSystemMessage&) override { return nullptr; }
+    QSizeF ReportPaperPoints(bool landscape) override { return landscape ? FPortrait.transposed() : FPortrait; }
+
+private:
+    QSizeF FPortrait;
+};
+
 const char* kAllPlaceholders = "css=[$CSS_REFERENZ] enc=[$REPORT_ENCODING]\r\n"
                                "title=[$REPORT_TITLE] event=[$EVEMT_NAME] credit=[$KVX_INFO]\r\n"
                                "logo=[$REPORT_LOGO] twice=[$REPORT_LOGO]\r\n"
@@ -259,5 +274,56 @@ TEST_F(Race_ReportManagerTest, ManagerFromCoreTakesCharsetLogoGridAndTemplates) 
     EXPECT_TRUE(page.contains(">2&nbsp;</td>"));
     EXPECT_FALSE(page.contains(">3&nbsp;</td>")); // two rows, one column
     EXPECT_TRUE(page.contains("charset=UTF-8"));
+    core.SetAppConfig(nullptr);
+}
+
+// The lap grids are counted for the page the reports print on: the default printer's paper (A4
+// without one) turned as the report page is, less its left and right margins, with the font sizes
+// of the style sheet's table header and lap-time rows.
+TEST_F(Race_ReportManagerTest, LapGridPageIsThePaperMarginsAndTableFontsTheReportsPrintWith) {
+    TCore core;
+    EXPECT_EQ(TRace_ReportManager::CoreGridPage().WidthPx, TReport_GridPage().WidthPx); // nothing set: shipped
+    TApp_Config config;
+    config.SetMarginLeft(3.0);
+    config.SetMarginRight(0.7);
+    core.SetAppConfig(&config);
+    auto styles = std::make_unique<TCore_StyleSheetManager>();
+    for (int i = 0; i < styles->Count(); ++i) {
+        TStyleSheet* style = styles->Item(i);
+        if (style->ClassName == "tableheader")
+            style->FontSize = 12;
+        else if (style->ClassName == "tabledata1")
+            style->FontSize = 10;
+        else if (style->ClassName == "tabledata2")
+            style->FontSize = 11;
+        else
+            style->FontSize = 30; // no other class sets the grid's fonts
+    }
+    core.SetStyleSheetManager(std::move(styles));
+    TPaperHooks letter(QSizeF(612, 792));
+    struct Case {
+        const char* what;
+        TCore_WindowHooks* hooks;
+        bool landscape;
+        double paperPoints; // the paper's width as it prints
+    };
+    const Case cases[] = {
+        {"A4", nullptr, false, 595},
+        {"A4 landscape", nullptr, true, 842},
+        {"Letter of the default printer", &letter, false, 612},
+        {"Letter landscape", &letter, true, 792},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core.SetWindowHooks(c.hooks);
+        config.SetLandscape(c.landscape);
+        const TReport_GridPage page = TRace_ReportManager::CoreGridPage();
+        EXPECT_NEAR(page.WidthPx, (c.paperPoints / 72 - 3.7 / 2.54) * 96, 0.01);
+        EXPECT_DOUBLE_EQ(page.HeaderFontPx, 16);
+        EXPECT_NEAR(page.TimeFontPx, 11 * 96 / 72.0, 1e-9);
+        // A manager on the core counts with it.
+        EXPECT_EQ(TRace_ReportManager::CreateFromCore()->GridPage().WidthPx, page.WidthPx);
+    }
+    core.SetWindowHooks(nullptr);
     core.SetAppConfig(nullptr);
 }

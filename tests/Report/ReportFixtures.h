@@ -74,6 +74,13 @@ inline const char* const kTwelveLetterNames[] = {
     "Warmuthsberg Jan",        "Mühlhausener Eva",
 };
 
+// Surnames of six to eleven letters, as a race day has them, the widest letters among them.
+inline const char* const kRaceDayNames[] = {
+    "Kowalczyk Piotr", "Nakamura Hiro",  "Schwarzkopf Hans", "Lindqvist Ola",   "Bergmann Tom",
+    "Fitzgerald Sean", "Hoffmann Klaus", "Rasmussen Lars",   "Castellano Luca", "Dubrovski Ivan",
+    "Oppenheim Max",   "Wojciechow Jan", "Warmuth Wilhelm",  "Mühlhausen Pat",  "Weidenmüller Ina",
+};
+
 // A line of a standings list.
 inline TReport_StandingRow FixtureStanding(const QString& name, qint32 laps, quint32 totalMs,
                                            QList<quint32> runHeats = {}) {

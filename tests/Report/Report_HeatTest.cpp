@@ -232,6 +232,64 @@ TEST_F(Report_HeatTest, LapGridsHoldFewerDriversWhereTheNamesOfTenDoNotStandWhol
     }
 }
 
+// The grids are counted for the page the report prints on: its width between the margins and the
+// fonts of the grid's header and lap times. No column is narrower than its lap times, and a word of
+// 40 letters gets no more room than the widest name beside it.
+TEST_F(Report_HeatTest, LapGridsAreCountedForThePageTheReportIsPrintedOn) {
+    const auto page = [](double widthCm, double headerPt, double timePt) {
+        TReport_GridPage p;
+        p.WidthPx = TReport_GridPage::CmPx(widthCm);
+        p.HeaderFontPx = TReport_GridPage::PointsPx(headerPt);
+        p.TimeFontPx = TReport_GridPage::PointsPx(timePt);
+        return p;
+    };
+    const auto raceDay = [](int d) { return QString::fromUtf8(kRaceDayNames[d % std::size(kRaceDayNames)]); };
+    const auto twelve = [](int d) { return QString::fromUtf8(kTwelveLetterNames[d % 10]); };
+    const char* const beside[] = {"Hoffmann Max",       "Schmidt Jan",  "Schwarzkopf Max", "Warmuth Wilhelm",
+                                  "Hoffmann Sebastian", "Hoffmann Tim", "Bauer Hans",      nullptr,
+                                  "Wojciechow Max",     "Lindqvist Max"};
+    const auto besideLong = [&](int d) {
+        return beside[d % 10] ? QString(beside[d % 10]) : QString("Wolfeschlegelsteinhausenbergerdorffmaxim");
+    };
+    struct Case {
+        const char* what;
+        TReport_GridPage page;
+        int drivers;
+        std::function<QString(int)> name; // of the driver at an index
+        quint32 lapMs;                    // each lap's time
+        int columns;                      // of each grid
+    };
+    const auto numbered = [](int d) { return QString("Driver%1 First").arg(d + 1); };
+    const double a4 = 21.0, margins = 1.5;
+    const Case cases[] = {
+        {"shipped page", {}, 25, numbered, 21000, 10},
+        {"left margin 30 mm", page(a4 - 3.5, 9, 9), 25, numbered, 21000, 9},
+        {"margins 25 mm", page(a4 - 5.0, 9, 9), 25, numbered, 21000, 7},
+        {"12 pt header", page(a4 - margins, 12, 9), 25, numbered, 21000, 7},
+        {"twelve letters", {}, 25, twelve, 21000, 7},
+        {"twelve letters, landscape", page(29.7 - margins, 9, 9), 25, twelve, 21000, 10},
+        {"race-day names", {}, 25, raceDay, 21000, 7},
+        {"race-day names, left margin 30 mm", page(a4 - 3.5, 9, 9), 25, raceDay, 21000, 7},
+        // Lap times too wide for a grid of ten on their own: it is printed smaller whatever its names.
+        {"laps of ten minutes", {}, 25, raceDay, 600123, 10},
+        {"beside 40 letters", {}, 10, besideLong, 21000, 5},
+        {"beside 40 letters, 25", {}, 25, besideLong, 21000, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReport_HeatInput in = FixtureHeat(c.drivers, 8);
+        for (int d = 0; d < c.drivers; ++d) {
+            in.Members[d].FullName = c.name(d);
+            for (TReport_HeatLap& lap : in.Members[d].LapList)
+                lap.TimeMs = c.lapMs + quint32(d);
+        }
+        EXPECT_EQ(TReport_Heat::GridColumns(in, c.page), c.columns);
+        TReport_Heat heat(&templates, FixtureText, c.page);
+        ASSERT_TRUE(heat.Build(in, 0));
+        EXPECT_EQ(heat.LapGridHtml.size(), (c.drivers + c.columns - 1) / c.columns);
+    }
+}
+
 TEST_F(Report_HeatTest, DriverNameInAColumnHeaderArrivesAsText) {
     TReport_HeatInput in = SmallHeat();
     TReport_Heat heat = Builder();

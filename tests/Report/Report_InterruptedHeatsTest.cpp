@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 constexpr quint32 kProvisional = 2000000001u;
@@ -106,6 +108,46 @@ TEST_F(Report_InterruptedHeatsTest, EveryHeatIsReadFromItsStoredRowsAndItsDriver
     EXPECT_TRUE(heat.Input.Members[2].LapList[1].Manual);
     // The grid's order of a running heat: best lap first, drivers without a lap last.
     EXPECT_EQ(heat.Input.DisplayOrder, (QList<int>{2, 0, 3, 1}));
+}
+
+// Each driver has the car number the race grid showed with his rows, at the next start and at a
+// later one that finds the pilot rows emptied: a member whose pilot row was renumbered since, a
+// provisional driver after a gap. A driver whose rows keep no number (stored by an earlier
+// version) takes one of those left free.
+TEST_F(Report_InterruptedHeatsTest, EveryDriverHasTheCarNumberTheGridShowedWithHisRows) {
+    struct Case {
+        const char* Name;
+        bool PilotRowsEmptied;
+        std::vector<int> CarNumbers; // Meier, 1002, Huber, 888
+    };
+    const Case cases[] = {
+        {"next start", false, {4, 2, 7, 1}},
+        {"later start", true, {4, 2, 7, 1}},
+    };
+    Sql(QString("UPDATE laps SET car_nr = 4 WHERE pilot_id = 40"));
+    Sql(QString("UPDATE laps SET car_nr = 7 WHERE pilot_id = %1").arg(kProvisional));
+    Sql(QString("UPDATE laps SET car_nr = 9 WHERE group_id = 3"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.PilotRowsEmptied) {
+            ASSERT_TRUE(Db.Client().EmptyTable("pilot"));
+        }
+        const auto heats = TReport_InterruptedHeats::Read(InterruptedHeatTexts, {});
+        ASSERT_TRUE(heats.has_value());
+        ASSERT_EQ(heats->size(), 2u);
+        ASSERT_EQ(heats->at(0).Input.Members.size(), 1);
+        EXPECT_EQ(heats->at(0).Input.Members[0].CarNumber, 9);
+        const QList<TReport_HeatDriver>& members = heats->at(1).Input.Members;
+        ASSERT_EQ(members.size(), qsizetype(c.CarNumbers.size()));
+        std::map<QString, int> numbers;
+        for (const TReport_HeatDriver& d : members)
+            numbers[d.FullName] = d.CarNumber;
+        const std::map<QString, int> expected = {{"Meier Hans", c.CarNumbers[0]},
+                                                 {"1002 ", c.CarNumbers[1]},
+                                                 {"Huber Eva", c.CarNumbers[2]},
+                                                 {"888 ", c.CarNumbers[3]}};
+        EXPECT_EQ(numbers, expected);
+    }
 }
 
 // The race names a provisional driver by the entry of his transponder compared as a number; so

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -56,7 +57,8 @@ bool OldLevel::CreateDatabase(const QString& file) {
         statement += line + "\n";
         if (!trimmed.endsWith(';'))
             continue;
-        // The level table and the heat runs' table came later.
+        // The level table and the heat runs' table came later, and so did the laps' car numbers.
+        statement.remove(QRegularExpression(",\\s*car_nr INTEGER"));
         if (!statement.contains("db_update") && !statement.contains("heat_run"))
             ok = db.Exec(statement) && ok;
         statement.clear();

@@ -1,6 +1,7 @@
 #pragma once
 // A program folder's files at their earliest level, for the start-up updaters: a database without
-// the level table, the person fields that level 1 added and the table that level 2 added, a
+// the level table, the person fields that level 1 added, the table that level 2 added and the
+// laps' car numbers that level 3 added, a
 // decoder file from before the first ini-file step, report pictures and style sheet loose in
 // "Template/", and language files without a level. The files are small and show what each
 // update must mend.

@@ -476,6 +476,12 @@ void TCore_RaceManager::RefreshDisplay(bool notify) {
         kindManager->RefreshGrid(HeatState(), notify);
 }
 
+void TCore_RaceManager::RefreshRowOf(const TCore_RaceResults* results) {
+    const TKVX_Section* section = GetCurrentSection();
+    if (TRace_QualyRaceManager* kindManager = section ? RaceManagerOfKind(section->RaceKind) : nullptr)
+        kindManager->RefreshRowOf(results, HeatState());
+}
+
 void TCore_RaceManager::UpdateDryFlag() {
     const quint8 state = HeatState();
     if ((state == kRunning || state == kTimeOver) && FTrackCondition == 1)

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class TCore_RaceResults;
 class TKVX_Event;
 class TKVX_Group;
 class TKVX_Lap;
@@ -143,6 +144,9 @@ public:
     void ResetStartTime();
     void StartClock();
     void RefreshDisplay(bool notify);
+    // The grid row of results that changed without a lap (a block ended); see
+    // TRace_QualyRaceManager::RefreshRowOf.
+    void RefreshRowOf(const TCore_RaceResults* results);
     // Tells the main window's participant list that the members of the heat or their names changed.
     void TellParticipantsChanged();
     void UpdateDryFlag();

@@ -419,7 +419,9 @@ void TCore_RaceResults::OnBlockTimer() {
     FBlockTimer->Stop();
     FBlocked = false;
     FState = kRunning;
-    RefreshDisplay();
+    // Only this row's colour changes: the order stays.
+    if (TCore_RaceManager* manager = Manager())
+        manager->RefreshRowOf(this);
 }
 
 void TCore_RaceResults::OnRaceTimer() {

@@ -365,6 +365,8 @@ int TGUI_RaceDlg::CellTextWidth(int row, int column) {
     if (cell.Width < 0 || cell.Text != text) {
         cell.Width = GridTextWidth(text);
         cell.Text = text;
+        if (column == TGUI_RaceGridModel::kDriver)
+            ++FNamesMeasured;
     }
     return cell.Width;
 }
@@ -386,9 +388,12 @@ void TGUI_RaceDlg::WidenForValues(const QModelIndex& topLeft, const QModelIndex&
         // A hidden column is widened for its values when it shows.
         if (c == TGUI_RaceGridModel::kIndex || c == TGUI_RaceGridModel::kProgress || columns->isSectionHidden(c))
             continue;
-        // A narrowed driver column stays narrow: the names are measured again below.
+        // A narrowed driver column stays narrow: when a name changed, the names are measured
+        // again below.
         if (c == TGUI_RaceGridModel::kDriver && FDriverNarrowed) {
-            widened = true;
+            const quint64 measured = FNamesMeasured;
+            ValuesWidth(c, topLeft.row(), bottomRight.row());
+            widened = widened || FNamesMeasured != measured;
             continue;
         }
         const int needed = ValuesWidth(c, topLeft.row(), bottomRight.row());

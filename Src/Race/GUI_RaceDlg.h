@@ -144,5 +144,6 @@ private:
     };
     std::vector<TMeasured> FMeasured; // row * column count + column; measured in FWidthsFont
     bool FDriverNarrowed = false;     // the driver column gave width to the times
+    quint64 FNamesMeasured = 0;       // counts driver cells measured anew
     bool FKeepingTimes = false;       // KeepTimesInView is at work
 };

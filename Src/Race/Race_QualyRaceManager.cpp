@@ -360,6 +360,47 @@ TKVX_UserAdds* TRace_QualyRaceManager::CreateParticipantForTransponder(TKVX_Grou
     return created;
 }
 
+TRace_GridModel::TRow TRace_QualyRaceManager::BuildRow(TKVX_UserAdds* entry, int position,
+                                                       const TRace_GridModel::TRow* old, bool average,
+                                                       bool progress) const {
+    // Texts that did not change since the last refresh are taken over, not rebuilt.
+    const auto text = [old](quint32 oldMs, const QString& oldText, quint32 ms, bool longForm) {
+        if (old && oldMs == ms && !oldText.isEmpty())
+            return oldText;
+        return longForm ? LongText(ms) : ShortText(ms);
+    };
+    TRace_GridModel::TRow row;
+    row.Entry = entry;
+    SetRowNumbers(row, entry, position);
+    if (const TKVX_User* user = entry->User()) {
+        row.Driver = user->FullName();
+        row.Country = user->Country;
+    }
+    row.Transponder = entry->HasActiveTransponder() ? entry->ActiveTransponder() : QString();
+    row.Club = entry->Club() ? entry->Club()->Name : QString();
+    row.PilotNumber = entry->ParticipantNumber;
+    if (const TCore_RaceResults* results = entry->CurrentResults()) {
+        row.State = results->State();
+        row.Progress = progress ? results->LapProgressPercent() : 0;
+        row.Info = results->InfoText();
+        row.TrendCode = results->Trend();
+        row.Trend = old && !old->Trend.isEmpty() && old->TrendCode == row.TrendCode ? old->Trend : results->TrendText();
+        row.Rounds = results->Laps;
+        row.BestNMs = average ? results->BestNAverage.Value() : results->BestNTime.Value();
+        row.RoundTimeMs = results->LastLap.Value();
+        row.AbsolutTimeMs = results->TotalTime.Value();
+        row.BestTimeMs = results->BestLap.Value();
+        row.MediumTimeMs = results->AverageLap.Value();
+        row.Forecast = results->Forecast;
+    }
+    row.BestN = text(old ? old->BestNMs : 0, old ? old->BestN : QString(), row.BestNMs, false);
+    row.RoundTime = text(old ? old->RoundTimeMs : 0, old ? old->RoundTime : QString(), row.RoundTimeMs, false);
+    row.AbsolutTime = text(old ? old->AbsolutTimeMs : 0, old ? old->AbsolutTime : QString(), row.AbsolutTimeMs, true);
+    row.BestTime = text(old ? old->BestTimeMs : 0, old ? old->BestTime : QString(), row.BestTimeMs, false);
+    row.MediumTime = text(old ? old->MediumTimeMs : 0, old ? old->MediumTime : QString(), row.MediumTimeMs, false);
+    return row;
+}
+
 void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
     TKVX_Group* group = CurrentGroup();
     {
@@ -377,8 +418,7 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
         const bool average = Ranking().BestNAverage;
         const bool progress = ShowsProgress();
 
-        // Texts that did not change since the last refresh are taken over, not rebuilt. An entry's
-        // last row is mostly at its place, else looked for among the few rows.
+        // An entry's last row is mostly at its place, else looked for among the few rows.
         const std::vector<TRace_GridModel::TRow>& shown = FGrid.Rows();
         const auto previous = [&shown](const TKVX_UserAdds* entry, size_t at) -> const TRace_GridModel::TRow* {
             if (at < shown.size() && shown[at].Entry == entry)
@@ -388,57 +428,53 @@ void TRace_QualyRaceManager::RefreshGrid(quint8 heatState, bool notify) {
                     return &row;
             return nullptr;
         };
-        const auto text = [](const TRace_GridModel::TRow* old, quint32 oldMs, const QString& oldText, quint32 ms,
-                             bool longForm) {
-            if (old && oldMs == ms && !oldText.isEmpty())
-                return oldText;
-            return longForm ? LongText(ms) : ShortText(ms);
-        };
         std::vector<TRace_GridModel::TRow> rows;
         rows.reserve(size_t(group->OrderCount()));
         for (TKVX_UserAdds* entry : group->DisplayOrder()) {
             if (!entry)
                 continue;
             const int position = int(rows.size()) + 1;
-            const TRace_GridModel::TRow* old = previous(entry, rows.size());
-            TRace_GridModel::TRow row;
-            row.Entry = entry;
-            SetRowNumbers(row, entry, position);
-            if (const TKVX_User* user = entry->User()) {
-                row.Driver = user->FullName();
-                row.Country = user->Country;
-            }
-            row.Transponder = entry->HasActiveTransponder() ? entry->ActiveTransponder() : QString();
-            row.Club = entry->Club() ? entry->Club()->Name : QString();
-            row.PilotNumber = entry->ParticipantNumber;
-            if (const TCore_RaceResults* results = entry->CurrentResults()) {
-                row.State = results->State();
-                row.Progress = progress ? results->LapProgressPercent() : 0;
-                row.Info = results->InfoText();
-                row.TrendCode = results->Trend();
-                row.Trend =
-                    old && !old->Trend.isEmpty() && old->TrendCode == row.TrendCode ? old->Trend : results->TrendText();
-                row.Rounds = results->Laps;
-                row.BestNMs = average ? results->BestNAverage.Value() : results->BestNTime.Value();
-                row.RoundTimeMs = results->LastLap.Value();
-                row.AbsolutTimeMs = results->TotalTime.Value();
-                row.BestTimeMs = results->BestLap.Value();
-                row.MediumTimeMs = results->AverageLap.Value();
-                row.Forecast = results->Forecast;
-            }
-            row.BestN = text(old, old ? old->BestNMs : 0, old ? old->BestN : QString(), row.BestNMs, false);
-            row.RoundTime =
-                text(old, old ? old->RoundTimeMs : 0, old ? old->RoundTime : QString(), row.RoundTimeMs, false);
-            row.AbsolutTime =
-                text(old, old ? old->AbsolutTimeMs : 0, old ? old->AbsolutTime : QString(), row.AbsolutTimeMs, true);
-            row.BestTime = text(old, old ? old->BestTimeMs : 0, old ? old->BestTime : QString(), row.BestTimeMs, false);
-            row.MediumTime =
-                text(old, old ? old->MediumTimeMs : 0, old ? old->MediumTime : QString(), row.MediumTimeMs, false);
-            rows.push_back(std::move(row));
+            rows.push_back(BuildRow(entry, position, previous(entry, rows.size()), average, progress));
         }
         FGrid.SetRows(std::move(rows));
     }
     if (notify && NotifiesPeers() && Core && Core->DataInterface())
+        Core->DataInterface()->UpdateGrid(group);
+}
+
+void TRace_QualyRaceManager::RefreshRowOf(const TCore_RaceResults* results, quint8 heatState) {
+    TKVX_Group* group = CurrentGroup();
+    const std::vector<TRace_GridModel::TRow>& shown = FGrid.Rows();
+    // Only a running heat's row whose results changed without a lap keeps its place: the others,
+    // or a grid that no longer follows the group's order, are built again whole.
+    const bool running = heatState == TCore_RaceManager::kRunning || heatState == TCore_RaceManager::kTimeOver;
+    int at = -1;
+    if (group && results && running && !HeatFinished(group)) {
+        size_t i = 0;
+        for (TKVX_UserAdds* entry : group->DisplayOrder()) {
+            if (!entry)
+                continue;
+            if (i >= shown.size() || shown[i].Entry != entry) {
+                at = -1;
+                i = shown.size() + 1;
+                break;
+            }
+            if (entry->CurrentResults() == results)
+                at = int(i);
+            ++i;
+        }
+        if (i != shown.size())
+            at = -1;
+    }
+    if (at < 0) {
+        RefreshGrid(heatState, true);
+        return;
+    }
+    std::vector<TRace_GridModel::TRow> rows = shown;
+    rows[size_t(at)] =
+        BuildRow(shown[size_t(at)].Entry, at + 1, &shown[size_t(at)], Ranking().BestNAverage, ShowsProgress());
+    FGrid.SetRows(std::move(rows));
+    if (NotifiesPeers() && Core && Core->DataInterface())
         Core->DataInterface()->UpdateGrid(group);
 }
 

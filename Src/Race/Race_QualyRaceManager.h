@@ -62,6 +62,9 @@ public:
     TKVX_UserAdds* ProcessPassing(TKVX_Lap& lap, quint8 heatState, int& clubIndex);
     void StartAllOnFirstLap(TKVX_UserAdds* entry);
     void RefreshGrid(quint8 heatState, bool notify);
+    // Builds the row again of the entry whose results changed without a lap (a block ended): in a
+    // running heat the order stays and the other rows are kept; else the whole grid is refreshed.
+    void RefreshRowOf(const TCore_RaceResults* results, quint8 heatState);
     void FinishAll();
     // Inserts one "results" row per member; once all are written they replace the rows of an
     // earlier run of the same heat. False when any insert failed (every row then stays).
@@ -124,6 +127,10 @@ protected:
 private:
     // Number and car-number columns of a grid row (position: 1 for the first row).
     void SetRowNumbers(TRace_GridModel::TRow& row, const TKVX_UserAdds* entry, int position) const;
+    // The grid row of entry at position (1 for the first); texts whose times did not change are
+    // taken over from old.
+    TRace_GridModel::TRow BuildRow(TKVX_UserAdds* entry, int position, const TRace_GridModel::TRow* old, bool average,
+                                   bool progress) const;
     // The car number a provisional participant asks for (0: none left).
     quint32 WantedCarNumber(const TKVX_Group* group, const QString& transponder) const;
     // Fills the provisional entry's person: false when it carries the transponder text only.

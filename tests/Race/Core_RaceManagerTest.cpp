@@ -618,6 +618,69 @@ TEST(Core_RaceManagerTest, GridRanksByBestNWhileRunning) {
     EXPECT_EQ(rows[1].BestN, "00:40.000");
 }
 
+// The end of a car's block renews its row alone: its row then shows what a whole refresh would,
+// in the grid and to the peers.
+TEST(Core_RaceManagerTest, EndOfABlockShowsInTheGridAsAWholeRefreshWould) {
+    TRaceFixture race({"1001", "1002", "1003"});
+    race.HScheme().RankingModeValue = 1;
+    race.HScheme().BestN = 2;
+    race.Prepare(600);
+    race.Start();
+    const struct {
+        const char* tx;
+        qint64 at;
+    } passings[] = {{"1001", 100}, {"1002", 200}, {"1003", 300}, {"1002", 19200}, {"1001", 20100}, {"1003", 21300}};
+    for (const auto& p : passings)
+        race.PassAt(p.tx, p.at);
+    const TRace_GridModel& grid = race.Manager().QualyRaceManager()->GridModel();
+    const auto stateOf = [&](const char* tx) {
+        for (const auto& row : grid.Rows())
+            if (row.Entry == race.Member(tx))
+                return row.State;
+        return quint8(255);
+    };
+    ASSERT_EQ(stateOf("1003"), TCore_RaceResults::kBlocked);
+    // Each block ends 3 s after its passing, between two periodic refreshes (every 500 ms from the
+    // start).
+    race.AdvanceTo(22250);
+    EXPECT_EQ(stateOf("1002"), TCore_RaceResults::kRunning);
+    EXPECT_EQ(stateOf("1001"), TCore_RaceResults::kBlocked);
+    race.AdvanceTo(23150);
+    EXPECT_EQ(stateOf("1001"), TCore_RaceResults::kRunning);
+    EXPECT_EQ(stateOf("1003"), TCore_RaceResults::kBlocked);
+
+    const std::vector<TRace_GridModel::TRow> shown = grid.Rows();
+    std::vector<TInterfaceData> published;
+    for (int i = 0; i < race.Board().RecordCount(); ++i)
+        published.push_back(*race.Board().GetRecord(i));
+    race.Manager().RefreshDisplay(true);
+    const std::vector<TRace_GridModel::TRow>& whole = grid.Rows();
+    ASSERT_EQ(shown.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].Entry, whole[i].Entry);
+        EXPECT_EQ(shown[i].Number, whole[i].Number);
+        EXPECT_EQ(shown[i].State, whole[i].State);
+        // The other rows' bars move on at the next refresh.
+        if (shown[i].Entry == race.Member("1001"))
+            EXPECT_EQ(shown[i].Progress, whole[i].Progress);
+        EXPECT_EQ(shown[i].Info, whole[i].Info);
+        EXPECT_EQ(shown[i].Rounds, whole[i].Rounds);
+        EXPECT_EQ(shown[i].BestN, whole[i].BestN);
+        EXPECT_EQ(shown[i].RoundTime, whole[i].RoundTime);
+        EXPECT_EQ(shown[i].AbsolutTime, whole[i].AbsolutTime);
+    }
+    ASSERT_EQ(int(published.size()), race.Board().RecordCount());
+    for (size_t i = 0; i < published.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TInterfaceData now = *race.Board().GetRecord(int(i));
+        EXPECT_EQ(published[i].CarNumber, now.CarNumber);
+        EXPECT_EQ(published[i].State, now.State);
+        EXPECT_EQ(published[i].Laps, now.Laps);
+        EXPECT_EQ(published[i].Progress, now.Progress);
+    }
+}
+
 TEST(Core_RaceManagerTest, FinishWritesResultsAndHeatDataThenResetDeletesTheHeatRows) {
     TRaceFixture race;
     race.Prepare();

@@ -77,9 +77,13 @@ std::string Spec(const TDirective& d, const char* length, char conversion) {
     }
     if (d.width >= 0)
         spec += std::to_string(d.width);
-    if (d.precision >= 0)
-        spec += "." + std::to_string(d.precision);
-    return spec + length + conversion;
+    if (d.precision >= 0) {
+        spec += '.';
+        spec += std::to_string(d.precision);
+    }
+    spec += length;
+    spec += conversion;
+    return spec;
 }
 
 QString Pad(const QString& text, const TDirective& d) {

@@ -150,6 +150,37 @@ void AddPerson(TFlow_UserAdministration* flow, const QString& lastName, const QS
     flow->Form()->edtTransponder->setText(transponder);
     ASSERT_TRUE(flow->SaveClick());
 }
+
+// The car of the number passes and joins the heat; the race window's "Transponder..." then gives its
+// driver the new number (the dialog opens as a window of the main window's area).
+testing::AssertionResult PassAndGiveNumberInTheRaceWindow(const QString& txNr, const QString& newNr) {
+    auto lap = std::make_unique<TKVX_Lap>();
+    lap->TxNr = txNr;
+    lap->LTime = 1000;
+    Core->RaceManager()->ProcessPassing(std::move(lap));
+    TFlow_QualyRace* race = App->RaceFlow();
+    if (!TGuiRunningProgram::WaitUntil([race] { return race->Form()->Model->rowCount() == 1; }))
+        return testing::AssertionFailure() << "the car never joined the heat";
+    race->Form()->cxRaceTable->selectRow(0);
+    if (!race->SelectedEntry())
+        return testing::AssertionFailure() << "no driver selected";
+    bool typed = false;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
+                typed = true;
+                dialog->edtTransponder1->setText(newNr);
+                dialog->btnOk->click();
+                return;
+            }
+    });
+    typist.start();
+    race->EditTransponder();
+    typist.stop();
+    return typed ? testing::AssertionSuccess() : testing::AssertionFailure() << "the dialog never opened";
+}
 } // namespace
 
 TEST(AppTest, AdministrationWindowsOpenOnceFromTheirMenuEntriesAndFreshAfterClosing) {
@@ -256,31 +287,7 @@ TEST(AppTest, ThePersonWindowShowsTheTransponderTheRaceWindowStoredForTheDriverI
     };
 
     // His car passes: he joins the heat under his name, and the race window gives him 8008.
-    auto lap = std::make_unique<TKVX_Lap>();
-    lap->TxNr = "1001";
-    lap->LTime = 1000;
-    Core->RaceManager()->ProcessPassing(std::move(lap));
-    TFlow_QualyRace* race = App->RaceFlow();
-    ASSERT_TRUE(TGuiRunningProgram::WaitUntil([race] { return race->Form()->Model->rowCount() == 1; }));
-    race->Form()->cxRaceTable->selectRow(0);
-    ASSERT_NE(race->SelectedEntry(), nullptr);
-    bool typed = false;
-    // The dialog opens as a window of the main window's area.
-    QTimer typist;
-    typist.setInterval(10);
-    QObject::connect(&typist, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
-                typed = true;
-                dialog->edtTransponder1->setText("8008");
-                dialog->btnOk->click();
-                return;
-            }
-    });
-    typist.start();
-    race->EditTransponder();
-    typist.stop();
-    ASSERT_TRUE(typed);
+    ASSERT_TRUE(PassAndGiveNumberInTheRaceWindow("1001", "8008"));
     ASSERT_EQ(stored(), "8008");
 
     // The person window, open on him all along, shows the stored number, and its Save keeps it.
@@ -313,30 +320,7 @@ TEST(AppTest, ThePersonWindowKeepsWhatIsTypedWhenTheRaceWindowStoresTheTranspond
     ASSERT_TRUE(form->cbDSM->isChecked());
 
     // His car passes and the race window gives him 8008.
-    auto lap = std::make_unique<TKVX_Lap>();
-    lap->TxNr = "1001";
-    lap->LTime = 1000;
-    Core->RaceManager()->ProcessPassing(std::move(lap));
-    TFlow_QualyRace* race = App->RaceFlow();
-    ASSERT_TRUE(TGuiRunningProgram::WaitUntil([race] { return race->Form()->Model->rowCount() == 1; }));
-    race->Form()->cxRaceTable->selectRow(0);
-    ASSERT_NE(race->SelectedEntry(), nullptr);
-    bool typed = false;
-    QTimer typist;
-    typist.setInterval(10);
-    QObject::connect(&typist, &QTimer::timeout, [&] {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* dialog = qobject_cast<TGUI_TXSettingsDlg*>(widget); dialog && dialog->isVisible() && !typed) {
-                typed = true;
-                dialog->edtTransponder1->setText("8008");
-                dialog->btnOk->click();
-                return;
-            }
-    });
-    typist.start();
-    race->EditTransponder();
-    typist.stop();
-    ASSERT_TRUE(typed);
+    ASSERT_TRUE(PassAndGiveNumberInTheRaceWindow("1001", "8008"));
 
     EXPECT_EQ(form->edtTransponder->text(), "8008");
     EXPECT_EQ(form->edtFrequency->text(), "27.145");

@@ -662,8 +662,9 @@ TEST(Core_RaceManagerTest, EndOfABlockShowsInTheGridAsAWholeRefreshWould) {
         EXPECT_EQ(shown[i].Number, whole[i].Number);
         EXPECT_EQ(shown[i].State, whole[i].State);
         // The other rows' bars move on at the next refresh.
-        if (shown[i].Entry == race.Member("1001"))
+        if (shown[i].Entry == race.Member("1001")) {
             EXPECT_EQ(shown[i].Progress, whole[i].Progress);
+        }
         EXPECT_EQ(shown[i].Info, whole[i].Info);
         EXPECT_EQ(shown[i].Rounds, whole[i].Rounds);
         EXPECT_EQ(shown[i].BestN, whole[i].BestN);

@@ -99,7 +99,7 @@ TEST_F(AmbRC3ComTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
         handled = decoder->Link().Handled();
         ASSERT_TRUE(decoder->ResetDecoderTime());
         ASSERT_TRUE(answered(handled));
-        ExpectHeatTimesFromItsStart(clock, sim, host, start, deviceUs, seq, startAfter);
+        ExpectHeatTimesFromItsStart(clock, sim, host, *decoder, start, deviceUs, seq, startAfter);
         if (HasFatalFailure())
             return;
         host.State = 4;

@@ -7,6 +7,7 @@
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
+#include "SerialTaken.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -48,6 +49,7 @@ TEST_F(AmbRC3ComTest, TimeRequestPassingsAndTheReceivedBytesInTheLog) {
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online() && decoder->TimeBase() != 0; }));
     EXPECT_EQ(sim.Received(), TAmbBinary_Protocol::TimeRequest());
     EXPECT_EQ(decoder->TimeBase(), 2000000);
+    ASSERT_TRUE(WaitTaken(sim, *decoder));
     host.State = 0;
     clock.Advance(2000); // the passings come as the device's clock reads them
     sim.ClockUs = 2002000000LL; // a time request repeated on a slow machine is answered with the clock gone on
@@ -97,7 +99,7 @@ TEST_F(AmbRC3ComTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
         handled = decoder->Link().Handled();
         ASSERT_TRUE(decoder->ResetDecoderTime());
         ASSERT_TRUE(answered(handled));
-        ExpectHeatTimesFromItsStart(clock, sim, host, start, deviceUs, seq, startAfter);
+        ExpectHeatTimesFromItsStart(clock, sim, host, *decoder, start, deviceUs, seq, startAfter);
         if (HasFatalFailure())
             return;
         host.State = 4;

@@ -101,7 +101,7 @@ TEST_F(AmbRC3NetTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
         host.State = 0;
         decoder->MarkHeatStart(); // as the manager does before the request
         ASSERT_TRUE(askTime());
-        ExpectHeatTimesFromItsStart(clock, sim, host, start, deviceUs, seq, startAfter);
+        ExpectHeatTimesFromItsStart(clock, sim, host, *decoder, start, deviceUs, seq, startAfter);
         if (HasFatalFailure())
             return;
         host.State = 4;

@@ -95,6 +95,8 @@ TEST_F(AmbRCUsbTest, StartsReadsAndCountsPassings) {
 TEST_F(AmbRCUsbTest, PulledDeviceGoesOfflineAndIsOpenedAndStartedAgain) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(decoder->InitDecoder());
+    // The start's answers are read before the clock moves on.
+    ASSERT_TRUE(backend.WaitTaken());
     backend.SetFailing(true);
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online(); }));
     EXPECT_FALSE(decoder->Connected());

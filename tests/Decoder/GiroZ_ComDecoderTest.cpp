@@ -4,6 +4,7 @@
 #include "GiroZSimulator.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
+#include "SerialTaken.h"
 
 #include <QThread>
 #include <atomic>
@@ -57,6 +58,8 @@ struct GiroZComTest : ::testing::Test {
             return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
         }));
         ASSERT_TRUE(init.get());
+        // The heartbeats are read before the clock moves on.
+        ASSERT_TRUE(WaitTaken(sim, *decoder));
         ASSERT_TRUE(decoder->ResetDecoderTime());
     }
     // Waits until the decoder's thread made a whole turn at the clock's present time.
@@ -149,6 +152,7 @@ TEST_F(GiroZComTest, QuietLineIsNoFailedStartAndSilenceLeavesItOnline) {
     // It keeps listening: the device shows itself later.
     sim.Send(TGiroZSimulator::Heartbeat());
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitTaken(sim, *decoder));
     // A minute of silence with the watchdog set: still Online, nothing reported.
     config.WatchDog = true;
     for (int i = 0; i < 12; ++i) {

@@ -4,6 +4,7 @@
 #include "KyoshoIcTagSimulator.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
+#include "SerialTaken.h"
 
 #include <QThread>
 #include <atomic>
@@ -50,14 +51,17 @@ struct KyoshoComTest : ::testing::Test {
         decoder->Disconnect();
     }
     // InitDecoder on another thread, as the manager runs it, while this one serves the device; the
-    // clock moves once the start has taken its time and waits.
+    // clock moves once the start has taken its time and waits. The device's answer is read before
+    // the test moves the clock again.
     bool Init(qint64 advanceMs = 0) {
         auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
         const auto done = [&] { return init.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; };
         WaitUntil([&] { return decoder->StartWaits > 0 || done(); });
         clock.Advance(advanceMs);
         WaitUntil(done);
-        return init.get();
+        const bool started = init.get();
+        EXPECT_TRUE(WaitTaken(sim, *decoder));
+        return started;
     }
     // Waits until the decoder's thread made a whole turn at the clock's present time.
     void ThreadTurn() {
@@ -145,6 +149,7 @@ TEST_F(KyoshoComTest, QuietDeviceIsNoFailedStartAndSilenceLeavesItAsItWas) {
     sim.Answer = true;
     clock.Advance(6001); // greeted again: not heard since the port opened
     ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    ASSERT_TRUE(WaitTaken(sim, *decoder));
     const int starts = sim.StartCommands;
     EXPECT_EQ(starts, 2);
     // A minute without a tag, the watchdog set: still there, and not started again mid-heat.

@@ -36,8 +36,15 @@ struct RobiLapHidTest : ::testing::Test {
     void StartOnline(quint16 id = 321) {
         ASSERT_TRUE(decoder->Connect());
         ASSERT_TRUE(decoder->InitDecoder());
-        sim.Send(TRobiLapSimulator::Identification(id));
+        Sent(TRobiLapSimulator::Identification(id));
         ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); }));
+    }
+    // Sends the device's bytes through the bridge and waits until the decoder read and stamped
+    // them: only then may the fake clock move on.
+    void Sent(const QByteArray& bytes) {
+        const qint64 target = decoder->Link().ReceivedBytes() + bytes.size();
+        sim.Send(bytes);
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().ReceivedBytes() >= target; }));
     }
     static void Settle() {
         WaitUntil([] { return false; }, 150);
@@ -112,9 +119,7 @@ TEST_F(RobiLapHidTest, UnansweredStatusRequestIsReportedAfterTwoSeconds) {
     StartOnline();
     sim.AnswerStatus = false;
     host.State = 3;
-    const quint32 frames = decoder->Link().FramesSeen();
-    sim.Send(TRobiLapSimulator::Identification(321));
-    ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; }));
+    Sent(TRobiLapSimulator::Identification(321));
     const int before = sim.StatusRequests;
     clock.Advance(6001);
     ASSERT_TRUE(WaitUntil([&] { return sim.StatusRequests == before + 1; }));

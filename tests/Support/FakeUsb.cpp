@@ -1,5 +1,9 @@
 #include "FakeUsb.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
 namespace {
 class TFakeUsbDevice : public TUsbDevice {
 public:
@@ -10,6 +14,9 @@ public:
             return false;
         data = FState->ToHost.left(max);
         FState->ToHost.remove(0, data.size());
+        ++FState->Reads;
+        if (!data.isEmpty() && FState->ToHost.isEmpty())
+            FState->DrainingRead = FState->Reads;
         return true;
     }
     int Write(const QByteArray& data) override {
@@ -55,4 +62,20 @@ void TFakeUsbBackend::SetPresent(bool present) {
 void TFakeUsbBackend::SetFailing(bool failing) {
     QMutexLocker lock(&State->Lock);
     State->Failing = failing;
+}
+
+bool TFakeUsbBackend::WaitTaken(int boundMs) {
+    QElapsedTimer timer;
+    timer.start();
+    const auto taken = [this] {
+        QMutexLocker lock(&State->Lock);
+        return State->ToHost.isEmpty() && State->Reads > State->DrainingRead;
+    };
+    while (!taken()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
 }

@@ -489,11 +489,6 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
             for (size_t k = 0; k < FWaiting.size(); ++k)
                 if (!FWaiting[k].Decided)
                     undecided.push_back(k);
-            // Bad frames are looked for among the newest times only: a long line of them is read
-            // time by time, not all at once.
-            constexpr size_t kOnes = 32;
-            constexpr size_t kPairs = 12;
-            std::vector<size_t> suspects(undecided.end() - qsizetype(std::min(undecided.size(), kOnes)), undecided.end());
             std::optional<std::vector<size_t>> bads;
             bool which = false; // several could be
             const auto leaveOut = [&](const std::vector<size_t>& out, bool strict) {
@@ -506,12 +501,11 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
             for (const auto& [count, strict] : {std::pair{1, true}, std::pair{2, true}, std::pair{1, false}}) {
                 if (bads || which)
                     break;
-                const size_t first = count == 2 && suspects.size() > kPairs ? suspects.size() - kPairs : 0;
-                for (size_t a = first; a < suspects.size(); ++a) {
-                    for (size_t b = a + 1; b < (count == 2 ? suspects.size() : a + 2); ++b) {
-                        std::vector<size_t> out{suspects[a]};
+                for (size_t a = 0; a < undecided.size(); ++a) {
+                    for (size_t b = a + 1; b < (count == 2 ? undecided.size() : a + 2); ++b) {
+                        std::vector<size_t> out{undecided[a]};
                         if (count == 2)
-                            out.push_back(suspects[b]);
+                            out.push_back(undecided[b]);
                         if (!leaveOut(out, strict))
                             continue;
                         if (bads)

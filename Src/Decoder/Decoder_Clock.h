@@ -51,7 +51,7 @@ public:
     // The offset of the clock the device runs on is taken from its times of this long.
     // The drift of the clock the device runs on is taken from its times of up to this long.
     static constexpr qint64 kHistoryMs = 120000;
-    static constexpr int kMaxHeld = 64;
+    static constexpr int kMaxHeld = 256;
     // Times decided behind ones that still wait; beyond, those are decided by the likeliest reading.
     static constexpr int kMaxDecidedBehind = 32;
 

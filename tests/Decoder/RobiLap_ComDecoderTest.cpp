@@ -142,6 +142,8 @@ TEST_F(RobiLapComTest, ConnectsSynchronisesIdentifiesAndHandsOverPassings) {
     Sent(QByteArray("\x07\x55") + TRobiLapSimulator::Passing(1, 99000, 1, 1));
     ASSERT_TRUE(WaitUntil([&] { return decoder->Link().DroppedBytes() == 2; }));
     EXPECT_EQ(decoder->Link().Buffered(), TRobiLap_Protocol::kLenPassing);
+    // The log line reaches the host through the window thread's queue.
+    ASSERT_TRUE(WaitUntil([&] { return !host.ErrorLines().empty(); }));
     ASSERT_EQ(host.ErrorLines().size(), 1);
     EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 2 received bytes dropped"))
         << host.ErrorLines()[0].toStdString();
@@ -721,6 +723,7 @@ TEST_F(RobiLapComTest, ReplugHandsOverEveryPassingSentFromThePlugOn) {
     ASSERT_TRUE(WaitUntil([&] { return !decoder->Online() && !decoder->Connected(); }));
     // The bytes the pull cut off are logged when the device is lost.
     EXPECT_EQ(decoder->Link().DroppedBytes(), 5);
+    ASSERT_TRUE(WaitUntil([&] { return !host.ErrorLines().empty(); }));
     ASSERT_EQ(host.ErrorLines().size(), 1);
     EXPECT_TRUE(host.ErrorLines()[0].startsWith("T16532: 5 received bytes dropped"));
 

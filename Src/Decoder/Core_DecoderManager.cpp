@@ -42,6 +42,11 @@ TCore_DecoderManager::~TCore_DecoderManager() {
         },
         Qt::QueuedConnection);
     FControlThread.wait();
+    // The program may end without its event loop running again: what the decoder handed over
+    // reaches the host now, the times its stop decided with it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
     FDecoderList.Clear();
 }
 
@@ -228,6 +233,9 @@ void TCore_DecoderManager::DoStop() {
         return;
     decoder->Stop();
     decoder->Disconnect();
+    // Nothing more comes to tell the times that still wait: each is decided by its likeliest
+    // reading, so that no passing the device sent is lost with the decoder.
+    decoder->DecideWaitingTimes();
     decoder.reset();
     QMutexLocker lock(&FNameLock);
     FDecoderName.clear();

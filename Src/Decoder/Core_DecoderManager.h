@@ -23,7 +23,8 @@
 class TCore_DecoderManager {
 public:
     explicit TCore_DecoderManager(TDecoderHost& host);
-    // Stops the decoder; a start still running is cut short (its waits end at once).
+    // Stops the decoder; a start still running is cut short (its waits end at once). Every passing
+    // the decoder took reaches the host before it returns (window thread).
     ~TCore_DecoderManager();
     TCore_DecoderManager(const TCore_DecoderManager&) = delete;
     TCore_DecoderManager& operator=(const TCore_DecoderManager&) = delete;

@@ -442,6 +442,57 @@ TEST_F(DecoderManagerTest, HeatStartedWhileTheDeviceIsUnpluggedIsTimedFromTheHea
 // The heat starts while the device's port is gone; the device comes back on a clock it started
 // again at the replug and sends passings before its first identification: the reopened port lets
 // its first time decide, so each counts from the heat's start and every lap is the device's.
+// The program ends mid-heat (a signal, its window closed) right after the device sent a passing:
+// the window thread runs no event any more, and the device sends nothing that would tell the
+// passing's clock. The passing is still one row, counted in the heat, once the manager is gone.
+TEST_F(DecoderManagerTest, EndingMidHeatCountsThePassingsTheDecoderStillHeld) {
+    struct Case {
+        const char* Name;
+        qint64 ReadAtMs; // heat time the passing made at 2000 ms is read at
+        bool Waits;      // its time waits for the device's later times
+    };
+    const Case cases[] = {{"counted, not yet handed over", 2000, false},
+                          {"late: the clock it is on waits for later times", 3500, true}};
+    for (const Case& c : cases) {
+        TFakeClock clock;
+        TClockScope scope{clock};
+        TRobiLapSimulator device;
+        TFakeDecoderHost passings;
+        WriteIni(RobiLapSection(device.PortPath()));
+        auto manager = std::make_unique<TCore_DecoderManager>(passings);
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder());
+        ASSERT_NE(decoder, nullptr) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 1; })) << c.Name;
+        device.Send(TRobiLapSimulator::Identification(3));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << c.Name;
+        // The heat starts: its zero, and the reset of the device's clock, which the device answers.
+        passings.State = 0;
+        const quint32 frames = decoder->Link().FramesSeen();
+        manager->ResetDecoderTime(clock.SteadyMs());
+        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 2 && decoder->Link().FramesSeen() > frames; }))
+            << c.Name;
+        clock.Advance(c.ReadAtMs);
+        const quint32 before = decoder->Link().FramesSeen();
+        device.Send(TRobiLapSimulator::Passing(7, 2000, 1, 1));
+        // Taken by the port thread while this thread runs no event, as a program that ends at once.
+        QElapsedTimer read;
+        read.start();
+        while (decoder->Link().FramesSeen() == before && read.elapsed() < 5000)
+            QThread::msleep(2);
+        ASSERT_GT(decoder->Link().FramesSeen(), before) << c.Name;
+        ASSERT_EQ(decoder->WaitingTimes(), c.Waits ? 1 : 0) << c.Name;
+        manager.reset();
+        const std::vector<TPassingRow> rows = passings.Rows();
+        ASSERT_EQ(rows.size(), 1u) << c.Name;
+        EXPECT_TRUE(rows[0].Counted) << c.Name;
+        // Late, it is read on the clock the reset started or on one started as it was made.
+        EXPECT_GE(rows[0].Time, 1900u) << c.Name;
+        EXPECT_LE(rows[0].Time, quint32(c.ReadAtMs + 100)) << c.Name;
+    }
+}
+
 TEST_F(DecoderManagerTest, DeviceBackOnANewClockCountsFromTheHeatsStartBeforeItAnnouncesItself) {
     TFakeClock clock;
     TClockScope scope{clock};

@@ -38,7 +38,7 @@ private:
     bool FResets;
 };
 
-// One step, "<kind> <ms> [values]", ms counted from the device's start:
+// One event, "<kind> <ms> [values]", ms counted from the device's start:
 //   O  the program opened the port (the first: the decoder starts listening)
 //   H  a frame without a time (identification, status)
 //   Z  the heat's start
@@ -48,7 +48,7 @@ private:
 //   K  the device's clock changed without telling (for the truth only)
 //   P  <device> <heat ms> <tx> <clock>: a passing, the moment it was made from the heat's start
 //   E  the heat ends
-struct TStep {
+struct TEvent {
     char Kind = 0;
     qint64 At = 0;
     qint64 Device = 0;
@@ -57,24 +57,24 @@ struct TStep {
     int Clock = 0;
 };
 
-std::vector<TStep> ParseSteps(const char* text) {
-    std::vector<TStep> steps;
+std::vector<TEvent> ParseEvents(const char* text) {
+    std::vector<TEvent> events;
     std::string all(text);
     std::replace(all.begin(), all.end(), '\n', ' ');
-    std::stringstream parts(all);
-    std::string part;
-    while (std::getline(parts, part, '|')) {
-        std::stringstream in(part);
-        TStep s;
+    std::stringstream units(all);
+    std::string unit;
+    while (std::getline(units, unit, '|')) {
+        std::stringstream in(unit);
+        TEvent s;
         if (!(in >> s.Kind >> s.At))
             continue;
         if (s.Kind == 'T')
             in >> s.Device;
         if (s.Kind == 'P')
             in >> s.Device >> s.HeatMs >> s.Tx >> s.Clock;
-        steps.push_back(s);
+        events.push_back(s);
     }
-    return steps;
+    return events;
 }
 
 struct Case {
@@ -83,8 +83,12 @@ struct Case {
     bool Resets;           // the heat's start resets the device's clock
     bool HeardWithPassing; // the link marks the device heard with every frame, passings too
     double Rate;           // device ms per real ms
-    const char* Steps;
+    const char* Events;
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.Id;
+}
 
 const Case cases[] = {
     {"Scenario5401_0",
@@ -318,12 +322,12 @@ constexpr qint64 kAround = 50;     // passings this close to the start may go ei
 constexpr double kDeviceMs = 15;   // on one clock of the device
 constexpr double kChangeMs = 100;  // for each change of its clock nothing told of
 
-// Plays the steps and returns what the oracle finds wrong.
+// Plays the events and returns what the oracle finds wrong.
 QStringList Replay(const Case& c) {
-    const std::vector<TStep> steps = ParseSteps(c.Steps);
+    const std::vector<TEvent> events = ParseEvents(c.Events);
     TFakeClock clock;
     TClockScope scope(clock);
-    clock.Advance(kSteady + steps.front().At - 1 - clock.SteadyMs());
+    clock.Advance(kSteady + events.front().At - 1 - clock.SteadyMs());
     TFakeDecoderHost host;
     host.State = 5;
     TDecoder config;
@@ -332,10 +336,10 @@ QStringList Replay(const Case& c) {
     // The heat state each passing reached the race logic in: it counts only in the heat.
     std::vector<quint8> states;
     host.OnPassing = [&](const TDecoderPassing&) { states.push_back(host.State); };
-    std::vector<const TStep*> sent;
+    std::vector<const TEvent*> sent;
     qint64 zero = 0;
     std::vector<qint64> changes;
-    for (const TStep& s : steps) {
+    for (const TEvent& s : events) {
         const qint64 at = kSteady + s.At;
         clock.Advance(std::max<qint64>(0, at - clock.SteadyMs()));
         switch (s.Kind) {
@@ -418,7 +422,7 @@ QStringList Replay(const Case& c) {
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sent[a]->HeatMs < sent[b]->HeatMs; });
     for (const size_t i : order) {
-        const TStep& p = *sent[i];
+        const TEvent& p = *sent[i];
         const QString what =
             QStringLiteral("tx %1 at %2 ms (device %3, clock %4)").arg(p.Tx).arg(p.HeatMs).arg(p.Device).arg(p.Clock);
         if (p.HeatMs < -kAround) {
@@ -440,7 +444,7 @@ QStringList Replay(const Case& c) {
             if (outside(double(*counted[i]), real, real* c.Rate, n ? kChangeMs* n : kDeviceMs))
                 failures << what + QStringLiteral(": heat time %1, expected %2").arg(*counted[i]).arg(p.HeatMs);
         } else {
-            const TStep& q = *sent[before->second];
+            const TEvent& q = *sent[before->second];
             const double lap = double(*counted[i] - *counted[before->second]);
             bool off = false;
             double expected = 0;

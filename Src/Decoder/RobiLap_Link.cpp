@@ -15,7 +15,12 @@ void TRobiLap_Link::Receive(const QByteArray& bytes) {
     {
         QMutexLocker lock(&FLock);
         // Stamped before counted: a count that shows the bytes shows their stamp taken.
-        FLastReceived = TClock::Current().SteadyMs();
+        const qint64 now = TClock::Current().SteadyMs();
+        if (FReceivedBytes > 0 && now - FLastReceived >= kRestartPauseMs) {
+            FRestartPossible = true;
+            FSilentFromMs = FLastReceived;
+        }
+        FLastReceived = now;
         FReceivedBytes += bytes.size();
         FRxBuffer.Append(bytes);
         FArrivals.emplace_back(FReceivedBytes.load(), FLastReceived.load());
@@ -165,6 +170,7 @@ void TRobiLap_Link::SetClockReference(qint64 deviceMs) {
 }
 
 void TRobiLap_Link::TakeClockTime(qint64 deviceMs) {
+    FRestartPossible = false;
     if (!FHaveClockReference) {
         SetClockReference(deviceMs);
         return;
@@ -187,9 +193,15 @@ TRobiLap_FrameHandler::TClockFit TRobiLap_Link::FitClock(quint32 timeMs) const {
         return TClockFit::Unknown;
     // No later than the device's clock can be now, no earlier than its latest time: data held back
     // on the way arrives with times between the two.
-    const qint64 latestPossible = FReferenceDeviceMs + (TClock::Current().SteadyMs() - FReferenceSteadyMs);
+    const qint64 now = TClock::Current().SteadyMs();
+    const qint64 latestPossible = FReferenceDeviceMs + (now - FReferenceSteadyMs);
     const qint64 t = qint64(timeMs);
-    return t >= FLatestDeviceMs - kClockFitMs && t <= latestPossible + kClockFitMs ? TClockFit::Fits : TClockFit::Off;
+    if (t >= FLatestDeviceMs - kClockFitMs && t <= latestPossible + kClockFitMs)
+        return TClockFit::Fits;
+    // The first passing after a pause may be on a clock that started again in it.
+    if (FRestartPossible && t <= now - FSilentFromMs + kClockFitMs)
+        return TClockFit::Fits;
+    return TClockFit::Off;
 }
 
 void TRobiLap_Link::OnIdentification(quint16 decoderId) {

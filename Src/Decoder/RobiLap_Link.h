@@ -33,6 +33,9 @@ public:
     // device's latest time and the latest its clock can show now (its last times, or a confirmed
     // clock reset, and the time passed since).
     static constexpr qint64 kClockFitMs = 10000;
+    // A pause of the line this long may have been a power cut: the device's clock may have started
+    // again meanwhile.
+    static constexpr qint64 kRestartPauseMs = 1000;
 
     using TSender = std::function<bool(const QByteArray& frame)>;
     using TWait = std::function<void(int ms)>;
@@ -117,6 +120,11 @@ private:
     qint64 FReferenceDeviceMs = 0;
     qint64 FReferenceSteadyMs = 0;
     qint64 FLatestDeviceMs = 0;
+    // The line paused after SilentFrom (its last byte then) and no passing was taken since: the
+    // device may be back from a power cut on a clock started again, which reads no more than the
+    // time since. Under FLock.
+    bool FRestartPossible = false;
+    qint64 FSilentFromMs = 0;
     std::vector<TDecoderPassing>* FPending = nullptr; // while parsing, under FLock
     // When the held bytes came, under FLock: per piece received, the stream position after it and
     // the steady time. A frame held for its confirmation is timed by its last byte's arrival.

@@ -281,3 +281,16 @@ TEST_F(RobiLapLinkTest, PassingAmidNoiseCountsOnTheClockThatFramesInStepShowed) 
     EXPECT_EQ(Passings(),
               (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1100, 1, 1) + ' ' + Expected(4, 4100, 1, 1)).toStdString());
 }
+
+// The device lost its power with the port open and came back on a clock started again from 0, its
+// line silent meanwhile: its passings amid noise count on the new clock, the first one too.
+TEST_F(RobiLapLinkTest, PassingsAmidNoiseAfterAPowerCutCountOnTheClockStartedAgain) {
+    clock.Advance(60000);
+    decoder.Link().Receive(TRobiLapSimulator::Passing(2, 61000, 1, 1));
+    clock.Advance(8000 + 1500); // 8 s without power, then 1.5 s on the new clock
+    Feed(Noise(300) + TRobiLapSimulator::Passing(3, 1500, 1, 1) + Noise(300));
+    clock.Advance(2500);
+    Feed(Noise(300) + TRobiLapSimulator::Passing(4, 4000, 1, 1) + Noise(300));
+    EXPECT_EQ(Passings(),
+              (Expected(2, 61000, 1, 1) + ' ' + Expected(3, 1500, 1, 1) + ' ' + Expected(4, 4000, 1, 1)).toStdString());
+}

@@ -4,6 +4,7 @@
 #include "GUI_BaseForm.h"
 #include "Platform_Clock.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -140,10 +141,19 @@ int TGUI_RaceGridModel::SetRows(const std::vector<TRace_GridModel::TRow>& rows) 
         signalled += newCount - oldCount;
     }
     // Rows that changed their driver are shown at once: a click must find the driver it sees.
-    if (moved)
+    // Other changes show at once too when the view was last told kFlushMs ago or earlier; those
+    // that follow sooner wait for the rest of that time, collected.
+    if (moved) {
         FlushChanges();
-    else if (FPendingRows > 0 && !FFlushTimer->IsActive())
-        FFlushTimer->Start();
+    } else if (FPendingRows > 0 && !FFlushTimer->IsActive()) {
+        const qint64 since = TClock::Current().SteadyMs() - FLastFlushMs;
+        if (!FFlushed || since >= kFlushMs) {
+            FlushChanges();
+        } else {
+            FFlushTimer->SetInterval(int(kFlushMs - std::max<qint64>(since, 0)));
+            FFlushTimer->Start();
+        }
+    }
     return signalled;
 }
 
@@ -192,6 +202,10 @@ int TGUI_RaceGridModel::FlushChanges() {
         ++emitted;
     }
     FPendingRows = 0;
+    if (emitted > 0) {
+        FFlushed = true;
+        FLastFlushMs = TClock::Current().SteadyMs();
+    }
     return emitted;
 }
 

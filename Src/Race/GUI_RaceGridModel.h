@@ -2,10 +2,11 @@
 // The race grid's item model: a copy of the race manager's grid rows, one row per participant in
 // display order, the columns of the race window. A refresh compares the new rows with the shown
 // ones cell by cell (rows are appended or removed at the end, at once). The changed cells are
-// collected and signalled together at most every kFlushMs, one range per block of neighbouring
-// changed rows over the columns changed in them (the progress bars apart), so the view repaints
-// only the cells that changed and at most a few times a second, however often the race manager
-// refreshes. data() answers the newest rows at once.
+// signalled at once when the view was last told kFlushMs ago or earlier, else collected and
+// signalled together once that time is up: one range per block of neighbouring changed rows over
+// the columns changed in them (the progress bars apart), so the view repaints only the cells that
+// changed and at most a few times a second, however often the race manager refreshes. data()
+// answers the newest rows at once.
 // Threads: window thread only.
 
 #include "Race_GridModel.h"
@@ -49,8 +50,9 @@ public:
     explicit TGUI_RaceGridModel(QObject* parent = nullptr);
     ~TGUI_RaceGridModel() override;
 
-    // Takes the rows over. Added and removed rows are signalled at once, changed cells by the
-    // next FlushChanges. Returns the number of rows that changed, were added or removed.
+    // Takes the rows over. Added and removed rows are signalled at once, changed cells at once
+    // after a quiet kFlushMs, else by the next FlushChanges. Returns the number of rows that
+    // changed, were added or removed.
     int SetRows(const std::vector<TRace_GridModel::TRow>& rows);
     // Signals the changed cells collected since the last flush: one dataChanged per block of
     // neighbouring changed rows, over the columns that changed in any of them, the progress bars
@@ -85,4 +87,6 @@ private:
     std::vector<quint32> FDirty; // per row, the changed columns not yet signalled
     int FPendingRows = 0;
     std::unique_ptr<TTimer> FFlushTimer;
+    bool FFlushed = false;   // the view was told of changed cells before
+    qint64 FLastFlushMs = 0; // steady time it was last told
 };

@@ -1,5 +1,6 @@
 // The race grid's model signals only what changed.
 #include "GUI_RaceGridModel.h"
+#include "Platform_FakeClock.h"
 
 #include <QSignalSpy>
 #include <cstddef>
@@ -17,6 +18,8 @@ std::vector<TRace_GridModel::TRow> Rows(int count) {
 } // namespace
 
 TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachBlockOfRowsAndResizesAtTheEnd) {
+    TFakeClock clock; // stands still: every change below comes within kFlushMs of the one before
+    TClockScope scope(clock);
     TGUI_RaceGridModel model;
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -29,6 +32,12 @@ TEST(GUI_RaceGridModelTest, RefreshSignalsChangedCellsOfEachBlockOfRowsAndResize
     auto rows = Rows(12);
     EXPECT_EQ(model.SetRows(rows), 0); // nothing changed, nothing signalled
     EXPECT_FALSE(model.ChangesPending());
+    // The first change goes to the view at once; the next ones are collected.
+    rows[0].Rounds = 1;
+    EXPECT_EQ(model.SetRows(rows), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(model.ChangesPending());
+    changed.clear();
     rows[4].Rounds = 3;
     rows[4].RoundTime = "00:21.000";
     rows[5].State = 4;
@@ -116,5 +125,37 @@ TEST(GUI_RaceGridModelTest, RowsThatChangeTheirDriverAreSignalledAtOnce) {
     std::swap(rows[0], rows[2]);
     model.SetRows(rows);
     EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(model.ChangesPending());
+}
+
+TEST(GUI_RaceGridModelTest, ChangeAfterAQuietSpellShowsAtOnceAndTheNextWaitsForTheRestOfTheSpell) {
+    TFakeClock clock;
+    TClockScope scope(clock);
+    TGUI_RaceGridModel model;
+    auto rows = Rows(5);
+    model.SetRows(rows);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto change = [&](int row) {
+        ++rows[size_t(row)].Rounds;
+        model.SetRows(rows);
+    };
+    change(1);
+    EXPECT_EQ(changed.count(), 1);
+    clock.Advance(100);
+    change(2);
+    change(3);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model.ChangesPending());
+    clock.Advance(TGUI_RaceGridModel::kFlushMs - 101);
+    EXPECT_EQ(changed.count(), 1);
+    clock.Advance(1);
+    // Rows 2 and 3 in one range, kFlushMs after the first change was shown.
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].value<QModelIndex>().row(), 2);
+    EXPECT_EQ(changed[1][1].value<QModelIndex>().row(), 3);
+    EXPECT_FALSE(model.ChangesPending());
+    clock.Advance(TGUI_RaceGridModel::kFlushMs);
+    change(4);
+    EXPECT_EQ(changed.count(), 3);
     EXPECT_FALSE(model.ChangesPending());
 }

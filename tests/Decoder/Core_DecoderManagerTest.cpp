@@ -262,8 +262,9 @@ TEST_F(DecoderManagerTest, StopNeverWaitsForAPassingThatWaitsForTheWindowThread)
         QThread::msleep(5);
     EXPECT_FALSE(manager->Busy());
     EXPECT_EQ(manager->Decoder(), nullptr);
-    WaitUntil([&] { return host.PassingCount() == 1; }, 5000);
-    EXPECT_EQ(host.PassingCount(), 1);
+    // One row: a time still waiting is handed over held, then counted when the stop decides it.
+    WaitUntil([&] { return host.RowCount() == 1 && host.PassingCount() >= 1; }, 5000);
+    EXPECT_EQ(host.RowCount(), 1);
 }
 
 TEST_F(DecoderManagerTest, BridgeWithoutDeviceIsReportedAndComesOnlineWhenPlugged) {

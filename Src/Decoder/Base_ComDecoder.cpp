@@ -106,8 +106,21 @@ QString TBase_ComDecoder::PortName() const {
 }
 
 bool TBase_ComDecoder::Connect() {
+    const bool ok = OpenConfiguredPort(true);
+    if (!ok && !isRunning() && !Terminated())
+        start();
+    return ok;
+}
+
+bool TBase_ComDecoder::OpenConfiguredPort(bool keepTrying) {
     const TLineSettings wanted = WantedSettings();
-    const bool ok = RunOnPort([this, wanted] { return OpenPort(wanted, true); });
+    // Marked lost on the port thread, in turn with ClosePort: a close on request is never undone.
+    const bool ok = RunOnPort([this, wanted, keepTrying] {
+        const bool open = OpenPort(wanted, true);
+        if (!open && keepTrying)
+            FLost = true;
+        return open;
+    });
     SetConnected(ok);
     return ok;
 }

@@ -3,7 +3,9 @@
 // reach DoRxChar there, as they arrive; writes from any thread are queued to it, so sending and
 // receiving run at the same time. A port that fails under the decoder (adapter pulled, device
 // gone) is closed, reported offline and tried again by the decoder thread five times a second;
-// what the device sent from its return on is read, none of it thrown away.
+// what the device sent from its return on is read, none of it thrown away. A port that cannot be
+// opened at Connect (the device not plugged yet) is tried again the same way, until it opens or the
+// decoder is stopped or closed.
 // Threads: Connect/ClosePort on the window thread; SendBytes/SendText from any thread; DoRxChar
 // and OnTransportLost on the port thread; ReopenIfLost and Execute on the decoder thread.
 
@@ -25,6 +27,8 @@ public:
     explicit TBase_ComDecoder(TDecoderHost& host);
     ~TBase_ComDecoder() override;
 
+    // Opens the configured port; when it cannot be opened, starts the decoder thread, which keeps
+    // trying it like a lost port and takes the device up by OnTransportReopened once it opens.
     bool Connect() override;
     bool SettingsChanged() const override;
     // Reads what the port holds now, on the port thread, after what it already took.
@@ -55,8 +59,10 @@ protected:
     // Opens a lost port again, at most once per kReopenPeriodMs, unless it was opened or closed on
     // request meanwhile; decoder thread.
     bool ReopenIfLost();
-    // A port that could not be opened is treated as lost: the decoder thread keeps trying it.
-    void MarkLost() { FLost = true; }
+    // Opens the configured port, a new start. With keepTrying a port that does not open counts as
+    // lost (ReopenIfLost tries it again); without, it is left closed. Manager's control thread or
+    // decoder thread.
+    bool OpenConfiguredPort(bool keepTrying);
     // Closes the open port and opens it again by its name, keeping what the device sent (a name
     // that led to another, silent device may lead to the right one now). A port that does not open
     // is lost (OnTransportLost) and tried again by ReopenIfLost; one that does calls

@@ -10,16 +10,6 @@ qint64 TBase_PcClockDecoder::PcTime() {
     return TClock::Current().SteadyMs();
 }
 
-bool TBase_PcClockDecoder::Connect() {
-    const bool ok = TBase_ComDecoder::Connect();
-    if (!ok) {
-        MarkLost();
-        if (!isRunning() && !Terminated())
-            start();
-    }
-    return ok;
-}
-
 bool TBase_PcClockDecoder::InitDecoder() {
     if (!PortOpen())
         return false;

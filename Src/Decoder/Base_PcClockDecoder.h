@@ -19,9 +19,6 @@ public:
 
     explicit TBase_PcClockDecoder(TDecoderHost& host);
 
-    // Opens the port; when it cannot be opened (no device yet) the thread keeps trying it.
-    bool Connect() override;
-
     // Greets the device, starts the thread and waits up to 5 s for a sign of life. A quiet device
     // on an open port is no failed start: true whenever the port is open (the thread goes on
     // listening, and greets a device not heard since the port opened).

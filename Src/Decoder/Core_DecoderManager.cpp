@@ -207,6 +207,9 @@ void TCore_DecoderManager::DoStart() {
     if (!connected) {
         FCurrentType = TDecoder::kNoDecoderType;
         FCurrentInterface = TDecoder::kNoInterface;
+        // A serial decoder keeps trying its port and takes the device up once it opens; until the
+        // device is heard, its silence adds no offline notice to this one.
+        FDecoder->SkipOfflineNotice();
         Fail(iface == 1   ? TextId::kDecoderUsbOpenFailed
              : iface == 2 ? TextId::kDecoderTcpOpenFailed
                           : TextId::kDecoderSerialOpenFailed);

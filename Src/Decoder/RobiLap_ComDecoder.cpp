@@ -20,7 +20,8 @@ QString TRobiLap_ComDecoder::GetDecoderName() const {
 }
 
 bool TRobiLap_ComDecoder::Connect() {
-    const bool ok = TBase_ComDecoder::Connect();
+    // A failed start, a port that did not open included, is the retry's to try again.
+    const bool ok = OpenConfiguredPort(false);
     FOpenedMs = TClock::Current().SteadyMs();
     if (!ok)
         StartRetrying();
@@ -75,7 +76,7 @@ void TRobiLap_ComDecoder::Retry() {
     bool open = PortOpen();
     if (FRetry && !open && !TransportLost()) {
         FOpenedMs = TClock::Current().SteadyMs();
-        open = TBase_ComDecoder::Connect();
+        open = OpenConfiguredPort(false);
     }
     if (FRetry && open && TakeUp([](int ms) { QThread::msleep(ulong(ms)); })) {
         FRetry = false;

@@ -5,10 +5,12 @@
 #include "AmbRCSimulator.h"
 #include "FakeDecoderHost.h"
 #include "FakeHidUart.h"
+#include "GiroZSimulator.h"
 #include "KyoshoIcTagSimulator.h"
 #include "Platform_FakeClock.h"
 #include "RobiLapSimulator.h"
 #include "RobiLap_ComDecoder.h"
+#include "SerialTaken.h"
 #include "TempProgramFolder.h"
 #include "TestFiles.h"
 
@@ -647,5 +649,123 @@ TEST_F(DecoderManagerTest, FailedStartOrReconnectIsToldOnceAndNotAgainAsOffline)
             texts << n.Text;
         }
         EXPECT_EQ(texts, QStringList({c.Notice})) << c.Name;
+    }
+}
+
+// The port name of a serial device does not exist when the manager opens it (the device is plugged
+// in after the program started) and appears 2 s into the heat. The start's failure is told once;
+// the decoder keeps trying the port, takes the device up once it opens, shows it online, and every
+// passing the device sends then is one row at its true time in the heat.
+TEST_F(DecoderManagerTest, SerialPortMissingAtTheStartIsTakenUpWhenItAppears) {
+    using TMake = std::function<std::unique_ptr<TPtyDevice>()>;
+    // The device's record of its i-th passing, made at deviceMs on its own clock.
+    using TPassing = std::function<QByteArray(int i, qint64 deviceMs)>;
+    struct Case {
+        const char* Name;
+        int IniType;
+        const char* DecoderName;
+        TMake Make;
+        TPassing Passing;
+        qint64 DeviceZeroMs; // the device's clock when it is plugged
+        QByteArray Hello;    // sent once the port is open, for a device that speaks only unasked
+        bool Answers;        // the take-up makes it speak: online before its first passing
+    };
+    const Case cases[] = {
+        {"AMBrc",
+         1,
+         "T16530",
+         [] { return std::make_unique<TAmbRCSimulator>(); },
+         [](int i, qint64 ms) {
+             return TAmbRCSimulator::Passing(quint32(i + 1), QByteArray::number(7 + i),
+                                             QByteArray::number(double(ms) / 1000, 'f', 3), 1, 1);
+         },
+         0,
+         {},
+         true},
+        {"AMB 20",
+         0,
+         "T16529",
+         [] { return std::make_unique<TAmb20Simulator>(); },
+         [](int i, qint64 ms) { return TAmb20Simulator::Passing(QByteArray::number(11 + i), ms, 1); },
+         10 * 3600000,
+         {},
+         false},
+        {"AMBrc3",
+         3,
+         "T16531",
+         [] { return std::make_unique<TAmbBinarySimulator>(); },
+         [](int i, qint64 ms) { return TAmbBinarySimulator::Passing(quint32(i + 1), quint32(7 + i), ms * 1000, 1, 1); },
+         0,
+         {},
+         true},
+        {"Kyosho IC-Tag",
+         5,
+         "T16534",
+         [] { return std::make_unique<TKyoshoIcTagSimulator>(); },
+         [](int i, qint64) { return TKyoshoIcTagSimulator::TagRecord(quint32(7 + i)); },
+         0,
+         {},
+         true},
+        {"GiroZ", 6, "T1202", [] { return std::make_unique<TGiroZSimulator>(); },
+         [](int i, qint64) { return TGiroZSimulator::TagRecord(7 + i); }, 0, TGiroZSimulator::Heartbeat(), true},
+    };
+    for (const Case& c : cases) {
+        TFakeClock clock;
+        TClockScope scope{clock};
+        std::unique_ptr<TPtyDevice> device = c.Make();
+        TFakeDecoderHost passings;
+        device->Unplug();
+        WriteIni(QStringLiteral("[Late]\r\nActive=1\r\nDecoderType=%1\r\nInterfaceType=0\r\nComPort=%2\r\n"
+                                "BaudRate=9600\r\nWatchDog=1\r\n")
+                     .arg(c.IniType)
+                     .arg(device->PortPath()));
+        QStringList status;
+        auto manager = std::make_unique<TCore_DecoderManager>(passings);
+        manager->OnStatusText = [&](const QString& text) { status << text; };
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        auto* decoder = dynamic_cast<TBase_ComDecoder*>(manager->Decoder());
+        ASSERT_NE(decoder, nullptr) << c.Name;
+        EXPECT_FALSE(decoder->Connected()) << c.Name;
+        const QString failed = QStringLiteral("T11017");
+        EXPECT_EQ(passings.CountNotices(failed), 1) << c.Name;
+
+        passings.State = 0;
+        const qint64 heatStart = clock.SteadyMs();
+        manager->ResetDecoderTime(heatStart);
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        clock.Advance(TBase_ComDecoder::kReopenPeriodMs); // still missing: tried again and failed
+        WaitUntil([] { return false; }, 50);
+        clock.Advance(heatStart + 2000 - clock.SteadyMs());
+        ASSERT_TRUE(device->Plug()) << c.Name;
+        const auto deviceMs = [&] { return c.DeviceZeroMs + clock.SteadyMs() - (heatStart + 2000); };
+        clock.Advance(TBase_ComDecoder::kReopenPeriodMs);
+        if (auto* amb = dynamic_cast<TAmbBinarySimulator*>(device.get()))
+            amb->ClockUs = deviceMs() * 1000; // the answer to the time request of the take-up
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); })) << c.Name;
+        if (!c.Hello.isEmpty())
+            device->Send(c.Hello);
+        const QString online = QStringLiteral(" %1 : Online").arg(c.DecoderName);
+        if (c.Answers) {
+            ASSERT_TRUE(WaitUntil([&] { return status.contains(online); })) << c.Name;
+        }
+        ASSERT_TRUE(WaitTaken(*device, *decoder)) << c.Name;
+
+        const qint64 heatMs[] = {3000, 3600, 20000};
+        for (size_t i = 0; i < std::size(heatMs); ++i) {
+            clock.Advance(heatStart + heatMs[i] - clock.SteadyMs());
+            device->Send(c.Passing(int(i), deviceMs()));
+            ASSERT_TRUE(WaitTaken(*device, *decoder)) << c.Name << " " << heatMs[i];
+            ASSERT_TRUE(WaitUntil([&] { return passings.RowCount() == int(i + 1); })) << c.Name << " " << heatMs[i];
+        }
+        EXPECT_TRUE(WaitUntil([&] { return status.contains(online); })) << c.Name;
+        manager->DecideWaitingTimes(); // the heat ends
+        ASSERT_TRUE(WaitUntil([&] { return AllCounted(passings.Rows(), std::size(heatMs)); })) << c.Name;
+        const std::vector<TPassingRow> rows = passings.Rows();
+        for (size_t i = 0; i < std::size(heatMs); ++i)
+            EXPECT_NEAR(double(rows[i].Time), double(heatMs[i]), 100.0) << c.Name << " " << heatMs[i];
+        EXPECT_EQ(passings.CountNotices(failed), 1) << c.Name;
+        EXPECT_EQ(passings.Notices().size(), 1) << c.Name;
+        manager.reset();
     }
 }

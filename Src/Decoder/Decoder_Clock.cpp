@@ -210,7 +210,7 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
             // A clock started at a power-on may be the one the reset then restarted.
             for (size_t k = j + 1; k < n; ++k) {
                 add(j, c, k);
-                if (FReset && c.Kind == TCandidate::kRestart)
+                if (FReset && c.Kind == TCandidate::kRestart && times[k].Arrival >= *FReset)
                     add(j, c, k, TCandidate::kReset);
             }
         }

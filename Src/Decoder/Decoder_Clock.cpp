@@ -688,15 +688,22 @@ std::optional<qint64> TDecoder_Clock::OffsetAtZero(const TTime& x) const {
         if (y.Decided && y.Clock == FCurrent.Id && &y != &x)
             times.push_back(&y);
     times.push_back(&x);
-    // Times on both sides of the zero read the drift over a shorter span than the clock's history
-    // needs: the zero lies between them.
-    const std::optional<double> rate = ReadDrift(times, kZeroSpanMs);
+    // The times before the zero read the drift over a shorter span than the clock's history
+    // needs; a time after it may have come late and tells nothing of the drift.
+    std::vector<const TTime*> before;
+    for (const TTime* y : times)
+        if (y->Arrival <= *FZero)
+            before.push_back(y);
+    const std::optional<double> rate = ReadDrift(before, kZeroSpanMs);
     if (!rate)
         return std::nullopt;
     const qint64 zero = *FZero;
     qint64 offset = kLongAgo;
     for (const TTime* y : times)
         offset = std::max(offset, y->T - y->Arrival + qint64(*rate * double(zero - y->Arrival)));
+    // Only a drift that moved the zero further than times place it is worth a new base.
+    if (std::abs(offset - FCurrentCandidate.OffsetFor(zero)) <= kNearMs)
+        return std::nullopt;
     return offset;
 }
 

@@ -2,6 +2,7 @@
 #include "Decoder.h"
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
+#include "ScriptedClockDecoder.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -22,21 +23,6 @@
 // from the heat's start, its car and the device clock it was timed on.
 
 namespace {
-
-class TReplayDecoder : public TBase_Decoder {
-public:
-    TReplayDecoder(TDecoderHost& host, bool resets) : TBase_Decoder(host), FResets(resets) { ResetState(); }
-    QString GetDecoderName() const override { return QStringLiteral("Replay"); }
-    bool Connect() override { return true; }
-    bool Disconnect() override { return true; }
-    bool InitDecoder() override { return true; }
-    bool ResetDecoderTime() override { return true; }
-    bool ResetsDeviceClock() const override { return FResets; }
-    void Deliver(const TDecoderPassing& p) { HandOverPassing(p); }
-
-private:
-    bool FResets;
-};
 
 // One event, "<kind> <ms> [values]", ms counted from the device's start:
 //   O  the program opened the port (the first: the decoder starts listening)
@@ -409,7 +395,7 @@ QStringList Replay(const Case& c) {
     TFakeDecoderHost host;
     host.State = 5;
     TDecoder config;
-    TReplayDecoder d(host, c.Resets);
+    TScriptedClockDecoder d(host, c.Resets);
     d.Config = &config;
     // The heat state each passing reached the race logic in: it counts only in the heat.
     std::vector<quint8> states;

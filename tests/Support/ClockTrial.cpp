@@ -4,6 +4,7 @@
 #include "Decoder.h"
 #include "FakeDecoderHost.h"
 #include "Platform_FakeClock.h"
+#include "ScriptedClockDecoder.h"
 
 #include <algorithm>
 #include <functional>
@@ -13,22 +14,6 @@
 #include <set>
 
 namespace {
-
-// A device whose reset restarts its clock (or not), driven by the trial.
-class TTrialDecoder : public TBase_Decoder {
-public:
-    TTrialDecoder(TDecoderHost& host, bool resets) : TBase_Decoder(host), FResets(resets) { ResetState(); }
-    QString GetDecoderName() const override { return QStringLiteral("Trial"); }
-    bool Connect() override { return true; }
-    bool Disconnect() override { return true; }
-    bool InitDecoder() override { return true; }
-    bool ResetDecoderTime() override { return true; }
-    bool ResetsDeviceClock() const override { return FResets; }
-    void Deliver(const TDecoderPassing& p) { HandOverPassing(p); }
-
-private:
-    bool FResets;
-};
 
 constexpr qint64 kStart = 100000;           // steady time the device is first heard
 constexpr qint64 kZero = kStart + 20000;    // the heat's start
@@ -246,7 +231,7 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
     TClockScope scope(clock);
     TFakeDecoderHost host;
     TDecoder config;
-    TTrialDecoder d(host, s.Resets);
+    TScriptedClockDecoder d(host, s.Resets);
     d.Config = &config;
     std::mt19937_64 rnd(s.Seed * 7919 + 17);
     const auto uniform = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rnd); };

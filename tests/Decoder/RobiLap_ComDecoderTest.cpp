@@ -125,11 +125,12 @@ struct RobiLapComTest : ::testing::Test {
         sim.Send(bytes);
         ASSERT_TRUE(sim.WaitTaken(8000, [&] { return decoder->Link().ReceivedBytes() >= target; })) << Trace();
     }
-    // Sends the device's heartbeat and waits until the decoder took it.
+    // Sends the device's heartbeat and waits until the decoder took it. An answer still on its way
+    // may be parsed with it.
     void Heartbeat(quint16 id = 4711) {
         const quint32 frames = decoder->Link().FramesSeen();
-        sim.Send(TRobiLapSimulator::Identification(id));
-        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() == frames + 1; })) << Trace();
+        Sent(TRobiLapSimulator::Identification(id));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().FramesSeen() >= frames + 1; })) << Trace();
     }
 };
 

@@ -140,11 +140,6 @@ qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
 }
 
 void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
-    // The zero placed again on the clock it fell on, before any clock change taken from there.
-    if (c.ZeroOffset && FBaseFixed && FBaseClock == c.ZeroClock && FClock.Zero()) {
-        FTimeBase = *FClock.Zero() + *c.ZeroOffset;
-        FBaseOffset = *c.ZeroOffset;
-    }
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
         const std::optional<qint64> zero = FClock.Zero();
         if (FBaseClock != 0) {

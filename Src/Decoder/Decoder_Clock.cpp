@@ -8,8 +8,6 @@ namespace {
 constexpr size_t kMaxRecent = 256;
 // Drift is read from times this far apart at least.
 constexpr qint64 kDriftSpanMs = 20000;
-// Around the heat's zero, from times this far apart at least.
-constexpr qint64 kZeroSpanMs = 10000;
 // A reset's clock may show a time this much ahead: the reset's moment is taken as it goes out.
 constexpr qint64 kResetAheadMs = 20;
 } // namespace
@@ -30,57 +28,49 @@ int TDecoder_Clock::WaitingCount() const {
     return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
 }
 
-std::optional<double> TDecoder_Clock::ReadDrift(const std::vector<const TTime*>& times, qint64 span) {
-    // Times that came on time: two in a row, of separate batches and in order, that agree.
-    std::vector<const TTime*> onTime;
-    const TTime* previous = nullptr;
-    qint64 highest = kLongAgo;
-    for (const TTime* x : times) {
-        if (x->T < highest)
-            continue;
-        highest = x->T;
-        if (previous && previous->Batch != x->Batch &&
-            std::abs((x->T - x->Arrival) - (previous->T - previous->Arrival)) <=
-                kAgreeMs + (x->Arrival - previous->Arrival) / kDriftDivisor) {
-            if (onTime.empty() || onTime.back() != previous)
-                onTime.push_back(previous);
-            onTime.push_back(x);
-        }
-        previous = x;
-    }
-    // The drift: between the least late of them in the first and in the last third, a third of
-    // the span apart at least.
-    if (onTime.size() < 2 || onTime.back()->Arrival - onTime.front()->Arrival < span)
-        return std::nullopt;
-    const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
-    const TTime* early = nullptr;
-    const TTime* late = nullptr;
-    for (const TTime* x : onTime) {
-        if (x->Arrival > onTime.front()->Arrival + third && x->Arrival < onTime.back()->Arrival - third)
-            continue;
-        const TTime*& best = x->Arrival <= onTime.front()->Arrival + third ? early : late;
-        if (!best || x->T - x->Arrival > best->T - best->Arrival)
-            best = x;
-    }
-    if (!early || !late || late->Arrival <= early->Arrival)
-        return std::nullopt;
-    const double rate =
-        double((late->T - late->Arrival) - (early->T - early->Arrival)) / double(late->Arrival - early->Arrival);
-    const double most = 1.0 / double(kDriftDivisor);
-    return std::clamp(rate, -most, most);
-}
-
 TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
     TCandidate c = FCurrentCandidate;
     if (FRecent.empty())
         return c;
     const qint64 latest = FRecent.back().Arrival;
-    std::vector<const TTime*> recent;
-    for (const TTime& x : FRecent)
-        recent.push_back(&x);
-    const std::optional<double> rate = ReadDrift(recent, kDriftSpanMs);
-    c.Rate = rate.value_or(0);
-    c.DriftRead = rate.has_value();
+    // Times that came on time: two in a row, of separate batches and in order, that agree.
+    std::vector<const TTime*> onTime;
+    const TTime* previous = nullptr;
+    qint64 highest = kLongAgo;
+    for (const TTime& x : FRecent) {
+        if (x.T < highest)
+            continue;
+        highest = x.T;
+        if (previous && previous->Batch != x.Batch &&
+            std::abs((x.T - x.Arrival) - (previous->T - previous->Arrival)) <=
+                kAgreeMs + (x.Arrival - previous->Arrival) / kDriftDivisor) {
+            if (onTime.empty() || onTime.back() != previous)
+                onTime.push_back(previous);
+            onTime.push_back(&x);
+        }
+        previous = &x;
+    }
+    // The drift: between the least late of them in the first and in the last third, a third of
+    // the span apart at least.
+    c.Rate = 0;
+    if (onTime.size() >= 2 && onTime.back()->Arrival - onTime.front()->Arrival >= kDriftSpanMs) {
+        const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
+        const TTime* early = nullptr;
+        const TTime* late = nullptr;
+        for (const TTime* x : onTime) {
+            if (x->Arrival > onTime.front()->Arrival + third && x->Arrival < onTime.back()->Arrival - third)
+                continue;
+            const TTime*& best = x->Arrival <= onTime.front()->Arrival + third ? early : late;
+            if (!best || x->T - x->Arrival > best->T - best->Arrival)
+                best = x;
+        }
+        if (early && late && late->Arrival > early->Arrival) {
+            const double rate = double((late->T - late->Arrival) - (early->T - early->Arrival)) /
+                                double(late->Arrival - early->Arrival);
+            const double most = 1.0 / double(kDriftDivisor);
+            c.Rate = std::clamp(rate, -most, most);
+        }
+    }
     // The offset now: that of the least late time, carried on by the drift; never below what was
     // known of the clock before (a reset's moment, an earlier least late time).
     qint64 offset = FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt));
@@ -171,14 +161,12 @@ TDecoder_Clock::TCandidate TDecoder_Clock::ResetCandidate() const {
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector<TTime>& times, int level) const {
     std::vector<TReading> readings;
     const size_t n = times.size();
-    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone,
-                         TCandidate::TKind kind2 = TCandidate::kRestart) {
+    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone) {
         TReading reading;
         reading.Switch = at;
         reading.New = c;
         reading.Switch2 = at2;
-        reading.New2 = kind2 == TCandidate::kReset ? ResetCandidate() : TCandidate{};
-        reading.New2.Kind = kind2;
+        reading.New2.Kind = TCandidate::kRestart;
         readings.push_back(reading);
     };
     TCandidate restart;
@@ -203,16 +191,11 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
         if (FKnown || j > 0)
             news.push_back(restart);
         for (const TCandidate& c : news) {
-            if (level == 0) {
+            if (level == 0)
                 add(j, c);
-                continue;
-            }
-            // A clock started at a power-on may be the one the reset then restarted.
-            for (size_t k = j + 1; k < n; ++k) {
-                add(j, c, k);
-                if (FReset && c.Kind == TCandidate::kRestart && times[k].Arrival >= *FReset)
-                    add(j, c, k, TCandidate::kReset);
-            }
+            else
+                for (size_t k = j + 1; k < n; ++k)
+                    add(j, c, k);
         }
     }
     return readings;
@@ -266,26 +249,13 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
     }
     // The new clocks: each started after the last time on the clock before.
     bool after = FKnown || !onCurrent.empty(); // a clock ran before the part
-    // A restart the reset then ended: its times lie before the reset, however late they came.
-    const bool endedByReset = !onNew2.empty() && reading.New2.Kind == TCandidate::kReset;
-    const auto holdsOn = [&](const std::vector<const TTime*>& part, TCandidate& c, bool beforeReset) {
+    const auto holdsOn = [&](const std::vector<const TTime*>& part, TCandidate& c) {
         if (part.empty())
             return true;
         const bool constrained = std::exchange(after, true);
         if (c.Kind == TCandidate::kRestart || c.Kind == TCandidate::kResumed) {
             // From 0 then, or from where it went on.
             c = FromTimes(part, c.Kind);
-            if (beforeReset) {
-                qint64 highest = kLongAgo;
-                for (const TTime* x : part)
-                    highest = std::max(highest, x->T);
-                if (highest - *FReset > c.Offset) {
-                    c.Offset = highest - *FReset;
-                    c.Settled = false;
-                }
-                if (-c.Offset >= *FReset)
-                    return false;
-            }
             if (constrained) {
                 const qint64 from = lastMoment - kAgreeMs;
                 if (c.Kind == TCandidate::kRestart && -c.Offset < from)
@@ -305,7 +275,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
             ++reading.Restarts;
         return true;
     };
-    if (!holdsOn(onNew, reading.New, endedByReset) || !holdsOn(onNew2, reading.New2, false))
+    if (!holdsOn(onNew, reading.New) || !holdsOn(onNew2, reading.New2))
         return false;
     reading.Excuses = fit.Excuses;
     reading.Lateness = fit.Lateness;
@@ -466,8 +436,6 @@ void TDecoder_Clock::Adopt(int id, TResult& result) {
     }
     if (FZero && changed)
         FRestarted = true;
-    if (changed)
-        FZeroDoubt = false;
 }
 
 void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t index, bool forced) {
@@ -487,11 +455,6 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
               : index < reading.Switch2 ? PendingClock(reading.New, reading.Switch, reading.Switch2, result)
                                         : PendingClock(reading.New2, reading.Switch2, FWaiting.size(), result);
     x.Decided = true;
-    if (FZeroDoubt && x.Clock == FCurrent.Id && FCurrent.Id == FZeroClock && x.Arrival > *FZero) {
-        result.ZeroOffset = OffsetAtZero(x);
-        result.ZeroClock = FZeroClock;
-        FZeroDoubt = false;
-    }
     result.Decided.push_back({x.HoldId, x.T, true, x.Clock, forced});
     // The device's clock ran on well past the reset: it kept its clock.
     if (x.Clock == FCurrent.Id && FReset && !FResetConfirmed &&
@@ -676,35 +639,6 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
 void TDecoder_Clock::MarkZero(qint64 zero) {
     FZero = zero;
     FRestarted = false;
-    FZeroDoubt = FKnown && !FCurrentCandidate.DriftRead && !FRecent.empty();
-    FZeroClock = FCurrent.Id;
-}
-
-std::optional<qint64> TDecoder_Clock::OffsetAtZero(const TTime& x) const {
-    std::vector<const TTime*> times;
-    for (const TTime& y : FRecent)
-        times.push_back(&y);
-    for (const TTime& y : FWaiting)
-        if (y.Decided && y.Clock == FCurrent.Id && &y != &x)
-            times.push_back(&y);
-    times.push_back(&x);
-    // The times before the zero read the drift over a shorter span than the clock's history
-    // needs; a time after it may have come late and tells nothing of the drift.
-    std::vector<const TTime*> before;
-    for (const TTime* y : times)
-        if (y->Arrival <= *FZero)
-            before.push_back(y);
-    const std::optional<double> rate = ReadDrift(before, kZeroSpanMs);
-    if (!rate)
-        return std::nullopt;
-    const qint64 zero = *FZero;
-    qint64 offset = kLongAgo;
-    for (const TTime* y : times)
-        offset = std::max(offset, y->T - y->Arrival + qint64(*rate * double(zero - y->Arrival)));
-    // Only a drift that moved the zero further than times place it is worth a new base.
-    if (std::abs(offset - FCurrentCandidate.OffsetFor(zero)) <= kNearMs)
-        return std::nullopt;
-    return offset;
 }
 
 void TDecoder_Clock::ResetSent(qint64 at) {
@@ -755,5 +689,4 @@ void TDecoder_Clock::Forget() {
     FReset.reset();
     FResetConfirmed = false;
     FRestarted = false;
-    FZeroDoubt = false;
 }

@@ -89,11 +89,6 @@ public:
         bool ResetIgnored = false; // the device kept its clock through the reset
         // A waiting time was a bad frame.
         bool BadDecided = false;
-        // The offset of clock ZeroClock at the heat's zero, judged again from its first time after
-        // the zero: its drift was not known, so its times before the zero placed the zero only
-        // roughly. No time of the heat counted on the clock before.
-        std::optional<qint64> ZeroOffset;
-        int ZeroClock = 0;
     };
 
     // A device time whose bytes arrived at steady time arrival; passing: it is a passing's (else a
@@ -152,7 +147,6 @@ private:
         qint64 OffsetAt = 0;
         double Rate = 0;
         bool Settled = false;
-        bool DriftRead = false; // Rate read from times far enough apart
         qint64 ResetAt = 0;
         qint64 OnTime = 0; // steady time it was last seen on time: unknown drift grows from there
         qint64 OffsetFor(qint64 arrival) const { return Offset + qint64(Rate * double(arrival - OffsetAt)); }
@@ -217,11 +211,6 @@ private:
     // A clock of times from their least late one; settled when two agree.
     TCandidate FromTimes(const std::vector<const TTime*>& times, TCandidate::TKind kind) const;
     TCandidate ResetCandidate() const;
-    // The current clock's offset at the zero, from its times on both sides of it (x the first
-    // after it) once they show its drift.
-    std::optional<qint64> OffsetAtZero(const TTime& x) const;
-    // The drift of a clock from its times that came on time, spread over span at least.
-    static std::optional<double> ReadDrift(const std::vector<const TTime*>& times, qint64 span);
     void NoteBatch(qint64 arrival, bool time);
 
     static constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 4;
@@ -263,8 +252,4 @@ private:
     bool FResetConfirmed = false;
     // The device's clock started again after the heat's zero.
     bool FRestarted = false;
-    // The zero fell on clock FZeroClock while its drift was unknown: its first time after the zero
-    // places the zero again.
-    bool FZeroDoubt = false;
-    int FZeroClock = 0;
 };

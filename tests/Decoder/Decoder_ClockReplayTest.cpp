@@ -452,24 +452,9 @@ QStringList Replay(const Case& c) {
 
     // Each passing's row, with the time it was counted with at last.
     QStringList failures;
-    std::vector<TDecoderPassing> rows;
-    std::vector<std::optional<qint64>> counted;
-    const std::vector<TDecoderPassing> passings = host.Passings();
-    for (size_t k = 0; k < passings.size(); ++k) {
-        const TDecoderPassing& p = passings[k];
-        const bool inHeat = k < states.size() && (states[k] == 0 || states[k] == 4);
-        if (!p.Recount) {
-            rows.push_back(p);
-            counted.push_back(p.Stale || !inHeat ? std::nullopt : std::optional<qint64>(p.Time));
-            continue;
-        }
-        if (!inHeat)
-            continue;
-        const auto held =
-            std::find_if(rows.begin(), rows.end(), [&](const TDecoderPassing& r) { return r.HoldId == p.HoldId; });
-        if (held != rows.end())
-            counted[size_t(held - rows.begin())] = p.Time;
-    }
+    const TCountedRows folded = FoldCountedRows(host.Passings(), states);
+    const std::vector<TDecoderPassing>& rows = folded.Rows;
+    const std::vector<std::optional<qint64>>& counted = folded.Counted;
     if (rows.size() != sent.size()) {
         failures << QStringLiteral("%1 passings, %2 rows").arg(sent.size()).arg(rows.size());
         return failures;

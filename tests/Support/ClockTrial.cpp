@@ -459,32 +459,11 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
 
     // The rows stored, each with the time it was counted with at last.
     const std::vector<TDecoderPassing> passings = host.Passings();
-    std::vector<TDecoderPassing> rows;
-    std::vector<std::optional<qint64>> counted;
-    std::set<size_t> guessed; // rows counted at the heat's end: no time of the device told
-    for (size_t k = 0; k < passings.size(); ++k) {
-        const TDecoderPassing& p = passings[k];
-        const bool inHeat = k < states.size() && (states[k] == 0 || states[k] == 4);
-        if (!p.Recount) {
-            rows.push_back(p);
-            counted.push_back(p.Stale || !inHeat ? std::nullopt : std::optional<qint64>(p.Time));
-            continue;
-        }
-        if (!inHeat)
-            continue;
-        const auto held =
-            std::find_if(rows.begin(), rows.end(), [&](const TDecoderPassing& row) { return row.HoldId == p.HoldId; });
-        if (held == rows.end()) {
-            out.Failures << QStringLiteral("a count of a passing never stored (hold %1)").arg(p.HoldId);
-            continue;
-        }
-        std::optional<qint64>& value = counted[size_t(held - rows.begin())];
-        if (value)
-            out.Failures << QStringLiteral("passing counted twice (hold %1)").arg(p.HoldId);
-        value = p.Time;
-        if (p.Likeliest)
-            guessed.insert(size_t(held - rows.begin()));
-    }
+    const TCountedRows folded = FoldCountedRows(passings, states);
+    const std::vector<TDecoderPassing>& rows = folded.Rows;
+    const std::vector<std::optional<qint64>>& counted = folded.Counted;
+    const std::set<size_t>& guessed = folded.Guessed;
+    out.Failures << folded.Failures;
     out.Sent = int(sent.size());
     out.Forced = int(guessed.size());
     if (rows.size() != sent.size())

@@ -271,6 +271,11 @@ bool TBase_ComDecoder::ClosePort() {
     const bool ok = RunOnPort([this] {
         if (FPort && FOpen && FPort->bytesToWrite() > 0)
             FPort->waitForBytesWritten(100); // a goodbye still queued goes out first
+        // What the device sent up to the close is parsed, not left in the line.
+        if (FPort && FOpen) {
+            FPort->waitForReadyRead(0);
+            ReadPort();
+        }
         if (FPort)
             FPort->close();
         FOpen = false;

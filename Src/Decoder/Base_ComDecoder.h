@@ -68,6 +68,7 @@ protected:
     // is lost (OnTransportLost) and tried again by ReopenIfLost; one that does calls
     // OnTransportReopened. Decoder thread.
     bool ReopenPort();
+    // Reads what the port holds, then closes it.
     bool ClosePort();
     // Stops the port thread; device classes call it first in their destructor, so that no
     // receive reaches a half-destroyed object.

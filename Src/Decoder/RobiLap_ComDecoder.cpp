@@ -32,6 +32,8 @@ bool TRobiLap_ComDecoder::Disconnect() {
     FLink.CancelAnswer();
     const bool ok = ClosePort();
     SetConnected(false);
+    // Nothing more comes on the closed port: frames it left whole count (a stop mid-heat).
+    FLink.ClearBuffer();
     FLink.LogDrops();
     return ok;
 }

@@ -58,20 +58,21 @@ TVerdict FrameAt(const quint8* f, int held, int pos) {
 }
 
 // Whether count good frames follow from `from` on, each starting within the reach of the end of
-// the one before.
-TVerdict ChainFrom(const quint8* f, int held, int from, int count) {
+// the one before. On a quiet line nothing more comes: a good frame that the line ends behind
+// (stray bytes at most) is the last of the chain.
+TVerdict ChainFrom(const quint8* f, int held, int from, int count, bool lineQuiet) {
     if (count == 0)
         return TVerdict::Yes;
     bool wait = false;
     for (int pos = from; pos <= from + TRobiLap_Protocol::kConfirmReach; ++pos) {
         const TVerdict v = FrameAt(f, held, pos);
         if (v == TVerdict::Wait && pos >= held)
-            return TVerdict::Wait;
+            return lineQuiet && count == 1 ? TVerdict::Yes : TVerdict::Wait;
         if (v == TVerdict::Wait)
             wait = true;
         if (v != TVerdict::Yes)
             continue;
-        const TVerdict rest = ChainFrom(f, held, pos + f[pos], count - 1);
+        const TVerdict rest = ChainFrom(f, held, pos + f[pos], count - 1, lineQuiet);
         if (rest == TVerdict::Yes)
             return TVerdict::Yes;
         if (rest == TVerdict::Wait)
@@ -110,7 +111,7 @@ TVerdict Confirmed(const quint8* f, int held, int n, const TRobiLap_FrameHandler
     }
     if (next == TVerdict::Yes)
         return TVerdict::Yes;
-    return ChainFrom(f, held, n, 2);
+    return ChainFrom(f, held, n, 2, lineQuiet);
 }
 
 // Whether a complete frame whose CRC checks starts anywhere among the held bytes.

@@ -68,8 +68,9 @@ public:
         int Dropped = 0;
     };
     // Parse, counting the bytes dropped. lineQuiet tells that the line fell quiet after the held
-    // bytes: a frame that ends where they end is confirmed by the quiet as by a frame behind it, an
-    // unfinished frame at the front will not be finished, and when no complete frame whose CRC
+    // bytes: a frame that ends where they end is confirmed by the quiet as by a frame behind it (and
+    // one that the line ends behind, stray bytes at most, as the last of two), an unfinished frame
+    // at the front will not be finished, and when no complete frame whose CRC
     // checks is left among the held bytes they are dropped and the next byte starts a frame. A
     // complete frame whose CRC checks stays held while the bytes to confirm it may still come.
     static TResult Cut(TByteBuffer& buffer, TRobiLap_FrameHandler& handler, bool& inStep, bool lineQuiet);

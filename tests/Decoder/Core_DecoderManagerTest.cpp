@@ -496,6 +496,55 @@ TEST_F(DecoderManagerTest, EndingMidHeatCountsThePassingsTheDecoderStillHeld) {
     }
 }
 
+// Out of step after stray bytes, a heartbeat waits for two good frames behind it, and the passing
+// that follows it waits with it. The device sends nothing more: the program ends (the manager
+// goes while the port is open) or the device's line hangs up first. The passing is still one row,
+// counted in the heat.
+TEST_F(DecoderManagerTest, EndingMidHeatCountsAPassingTheLineStillHeldBehindAHeartbeat) {
+    struct Case {
+        const char* Name;
+        bool HangUpFirst;
+    };
+    const Case cases[] = {{"the manager goes first", false}, {"the line hangs up first", true}};
+    for (const Case& c : cases) {
+        TFakeClock clock;
+        TClockScope scope{clock};
+        TRobiLapSimulator device;
+        TFakeDecoderHost passings;
+        WriteIni(RobiLapSection(device.PortPath()));
+        auto manager = std::make_unique<TCore_DecoderManager>(passings);
+        manager->StartDecoder();
+        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
+        auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder());
+        ASSERT_NE(decoder, nullptr) << c.Name;
+        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 1; })) << c.Name;
+        device.Send(TRobiLapSimulator::Identification(3));
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << c.Name;
+        passings.State = 0;
+        const quint32 frames = decoder->Link().FramesSeen();
+        manager->ResetDecoderTime(clock.SteadyMs());
+        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 2 && decoder->Link().FramesSeen() > frames; }))
+            << c.Name;
+        clock.Advance(2000);
+        const QByteArray stray("\x44", 1);
+        const QByteArray sent = stray + TRobiLapSimulator::Identification(3) + QByteArray("\x00\x07", 2) +
+                                TRobiLapSimulator::Passing(7, 2000, 1, 1);
+        device.Send(sent);
+        // Read, all but the stray byte in front, and held.
+        ASSERT_TRUE(WaitUntil([&] { return decoder->Link().Buffered() == sent.size() - 1; })) << c.Name;
+        if (c.HangUpFirst) {
+            device.Unplug();
+            ASSERT_TRUE(WaitUntil([&] { return !decoder->Connected(); })) << c.Name;
+        }
+        manager.reset();
+        const std::vector<TPassingRow> rows = passings.Rows();
+        ASSERT_EQ(rows.size(), 1u) << c.Name;
+        EXPECT_TRUE(rows[0].Counted) << c.Name;
+        EXPECT_GE(rows[0].Time, 1900u) << c.Name;
+        EXPECT_LE(rows[0].Time, 2100u) << c.Name;
+    }
+}
+
 TEST_F(DecoderManagerTest, DeviceBackOnANewClockCountsFromTheHeatsStartBeforeItAnnouncesItself) {
     TFakeClock clock;
     TClockScope scope{clock};

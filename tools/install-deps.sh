@@ -10,6 +10,8 @@ packages=(
     libhidapi-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     sqlite3 xvfb xauth poppler-utils
+    # A test that hangs prints its threads' stacks through gdb.
+    gdb
     # The fonts the report pages name: Liberation has Arial's and Helvetica's letter widths.
     fonts-dejavu-core fonts-liberation
 )

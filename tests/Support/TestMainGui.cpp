@@ -1,4 +1,5 @@
 // Test entry for window tests: a widget application on the offscreen platform.
+#include "HangReport.h"
 #include "TestFonts.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     UseTestFonts();
+    ReportStacksIfHung();
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

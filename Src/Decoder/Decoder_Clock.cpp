@@ -28,49 +28,55 @@ int TDecoder_Clock::WaitingCount() const {
     return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
 }
 
+double TDecoder_Clock::RateOf(const std::vector<const TTime*>& times) {
+    // Times that came on time: two in a row, of separate batches and in order, that agree.
+    std::vector<const TTime*> onTime;
+    const TTime* previous = nullptr;
+    qint64 highest = kLongAgo;
+    for (const TTime* x : times) {
+        if (x->T < highest)
+            continue;
+        highest = x->T;
+        if (previous && previous->Batch != x->Batch &&
+            std::abs((x->T - x->Arrival) - (previous->T - previous->Arrival)) <=
+                kAgreeMs + (x->Arrival - previous->Arrival) / kDriftDivisor) {
+            if (onTime.empty() || onTime.back() != previous)
+                onTime.push_back(previous);
+            onTime.push_back(x);
+        }
+        previous = x;
+    }
+    // The drift: between the least late of them in the first and in the last third, a third of
+    // the span apart at least.
+    if (onTime.size() < 2 || onTime.back()->Arrival - onTime.front()->Arrival < kDriftSpanMs)
+        return 0;
+    const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
+    const TTime* early = nullptr;
+    const TTime* late = nullptr;
+    for (const TTime* x : onTime) {
+        if (x->Arrival > onTime.front()->Arrival + third && x->Arrival < onTime.back()->Arrival - third)
+            continue;
+        const TTime*& best = x->Arrival <= onTime.front()->Arrival + third ? early : late;
+        if (!best || x->T - x->Arrival > best->T - best->Arrival)
+            best = x;
+    }
+    if (!early || !late || late->Arrival <= early->Arrival)
+        return 0;
+    const double rate =
+        double((late->T - late->Arrival) - (early->T - early->Arrival)) / double(late->Arrival - early->Arrival);
+    const double most = 1.0 / double(kDriftDivisor);
+    return std::clamp(rate, -most, most);
+}
+
 TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
     TCandidate c = FCurrentCandidate;
     if (FRecent.empty())
         return c;
     const qint64 latest = FRecent.back().Arrival;
-    // Times that came on time: two in a row, of separate batches and in order, that agree.
-    std::vector<const TTime*> onTime;
-    const TTime* previous = nullptr;
-    qint64 highest = kLongAgo;
-    for (const TTime& x : FRecent) {
-        if (x.T < highest)
-            continue;
-        highest = x.T;
-        if (previous && previous->Batch != x.Batch &&
-            std::abs((x.T - x.Arrival) - (previous->T - previous->Arrival)) <=
-                kAgreeMs + (x.Arrival - previous->Arrival) / kDriftDivisor) {
-            if (onTime.empty() || onTime.back() != previous)
-                onTime.push_back(previous);
-            onTime.push_back(&x);
-        }
-        previous = &x;
-    }
-    // The drift: between the least late of them in the first and in the last third, a third of
-    // the span apart at least.
-    c.Rate = 0;
-    if (onTime.size() >= 2 && onTime.back()->Arrival - onTime.front()->Arrival >= kDriftSpanMs) {
-        const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
-        const TTime* early = nullptr;
-        const TTime* late = nullptr;
-        for (const TTime* x : onTime) {
-            if (x->Arrival > onTime.front()->Arrival + third && x->Arrival < onTime.back()->Arrival - third)
-                continue;
-            const TTime*& best = x->Arrival <= onTime.front()->Arrival + third ? early : late;
-            if (!best || x->T - x->Arrival > best->T - best->Arrival)
-                best = x;
-        }
-        if (early && late && late->Arrival > early->Arrival) {
-            const double rate = double((late->T - late->Arrival) - (early->T - early->Arrival)) /
-                                double(late->Arrival - early->Arrival);
-            const double most = 1.0 / double(kDriftDivisor);
-            c.Rate = std::clamp(rate, -most, most);
-        }
-    }
+    std::vector<const TTime*> recent;
+    for (const TTime& x : FRecent)
+        recent.push_back(&x);
+    c.Rate = RateOf(recent);
     // The offset now: that of the least late time, carried on by the drift; never below what was
     // known of the clock before (a reset's moment, an earlier least late time).
     qint64 offset = FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt));
@@ -126,9 +132,20 @@ bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandid
     qint64 lastMoment = priorMoment; // of a time of an earlier batch: the device sent it then at least
     qint64 batchMoment = kLongAgo;
     std::optional<quint32> batch;
-    std::vector<const TTime*> late; // later than times usually are, each reported in order
+    // Batches whose least late time, reported in order, came later than times usually are. The
+    // others of a batch may have waited behind it on a held line: only that one tells the clock.
+    std::vector<const TTime*> late;
+    const TTime* least = nullptr;
+    qint64 leastLate = 0;
+    bool leastLateIsLate = false;
+    const auto endBatch = [&] {
+        if (least && leastLateIsLate)
+            late.push_back(least);
+        least = nullptr;
+    };
     for (const TTime* x : times) {
         if (x->Batch != batch) {
+            endBatch();
             lastMoment = std::max(lastMoment, batchMoment);
             batchMoment = kLongAgo;
             batch = x->Batch;
@@ -136,14 +153,21 @@ bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandid
         const bool overtaken = highest > x->T;
         if (!Fits(*x, c, overtaken, std::max(x->Silent, lastMoment), fit))
             return false;
-        // Drift as a good crystal shows it, not as much as a time may show.
-        const qint64 drift = std::max<qint64>(0, x->Arrival - c.OnTime) / (4 * kDriftDivisor);
-        if (!overtaken && x->Arrival - (x->T - c.OffsetFor(x->Arrival)) > kLateMs + drift)
-            late.push_back(x);
+        if (!overtaken) {
+            // Drift as a good crystal shows it, not as much as a time may show.
+            const qint64 drift = std::max<qint64>(0, x->Arrival - c.OnTime) / (4 * kDriftDivisor);
+            const qint64 lateness = x->Arrival - (x->T - c.OffsetFor(x->Arrival));
+            if (!least || lateness < leastLate) {
+                least = x;
+                leastLate = lateness;
+                leastLateIsLate = lateness > kLateMs + drift;
+            }
+        }
         highest = std::max(highest, x->T);
         batchMoment = std::max(batchMoment, x->T - c.OffsetFor(x->Arrival));
     }
-    // Times that came equally late, one batch after another, are on another clock.
+    endBatch();
+    // Batches that came equally late, one after another, are on another clock.
     return !AgreeingPair(late, kLongAgo);
 }
 
@@ -258,10 +282,10 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
             c = FromTimes(part, c.Kind);
             if (constrained) {
                 const qint64 from = lastMoment - kAgreeMs;
-                if (c.Kind == TCandidate::kRestart && -c.Offset < from)
+                if (c.Kind == TCandidate::kRestart && c.Began() < from)
                     return false;
                 for (const TTime* x : part)
-                    if (x->T - c.Offset < from)
+                    if (x->T - c.OffsetFor(x->Arrival) < from)
                         return false;
             }
         }
@@ -286,14 +310,16 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
                                                      TCandidate::TKind kind) const {
     TCandidate c;
     c.Kind = kind;
-    c.Offset = times.front()->T - times.front()->Arrival;
-    c.OnTime = times.front()->Arrival;
-    for (const TTime* x : times) {
-        if (x->T - x->Arrival > c.Offset) {
-            c.Offset = x->T - x->Arrival;
-            c.OnTime = x->Arrival;
-        }
-    }
+    // The least late time, its lateness carried along the clock's drift.
+    c.Rate = RateOf(times);
+    const qint64 at = times.back()->Arrival;
+    const auto lead = [&](const TTime* x) { return x->T - x->Arrival + qint64(c.Rate * double(at - x->Arrival)); };
+    const TTime* best = times.front();
+    for (const TTime* x : times)
+        if (lead(x) > lead(best))
+            best = x;
+    c.Offset = best->T - best->Arrival;
+    c.OnTime = best->Arrival;
     c.OffsetAt = c.OnTime;
     c.Settled = AgreeingPair(times, kLongAgo).has_value();
     return c;
@@ -382,19 +408,18 @@ int TDecoder_Clock::PendingClock(const TCandidate& c, size_t from, size_t to, TR
         if (FWaiting[i].Decided && FWaiting[i].Clock != FCurrent.Id)
             return FWaiting[i].Clock;
     for (const TPending& p : FPending)
-        if (p.Info.FromReset == (c.Kind == TCandidate::kReset) && std::abs(p.Info.Offset - c.Offset) <= kNearMs)
+        if (p.Info.FromReset == (c.Kind == TCandidate::kReset) &&
+            std::abs(p.Candidate.OffsetFor(c.OffsetAt) - c.Offset) <= kNearMs)
             return p.Info.Id;
     TResult::TChange change;
+    // Both clocks as they read where the new one began: the heat's times go on from there.
+    const qint64 began = c.Began();
     if (FKnown) {
-        // The clock before as it read where the new one began: the heat's times go on from there.
-        const qint64 began = c.Kind == TCandidate::kReset     ? c.ResetAt
-                             : c.Kind == TCandidate::kRestart ? -c.Offset
-                                                              : c.OnTime;
         change.From = FCurrent;
         change.From.Offset = FCurrentCandidate.OffsetFor(began);
     }
     TPending p;
-    p.Info = TClockInfo{FNextId++, c.Offset, c.Kind == TCandidate::kReset, c.ResetAt};
+    p.Info = TClockInfo{FNextId++, c.OffsetFor(began), c.Kind == TCandidate::kReset, c.ResetAt};
     p.Candidate = c;
     FPending.push_back(p);
     change.To = p.Info;
@@ -414,16 +439,12 @@ void TDecoder_Clock::Adopt(int id, TResult& result) {
     const bool changed = FKnown;
     if (changed) {
         const TCandidate& c = p.Candidate;
-        FPrevious = TPrevious{FCurrent, FCurrentCandidate,
-                              c.Kind == TCandidate::kReset     ? c.ResetAt
-                              : c.Kind == TCandidate::kRestart ? -c.Offset
-                                                               : c.OnTime};
+        FPrevious = TPrevious{FCurrent, FCurrentCandidate, c.Began()};
     }
     FKnown = true;
     FCurrent = p.Info;
     FCurrentCandidate = p.Candidate;
     FCurrentCandidate.Kind = TCandidate::kCurrent;
-    FCurrentCandidate.Rate = 0;
     FCurrentSettled = p.Candidate.Settled;
     FRecent.clear();
     FLastMoment = kLongAgo;
@@ -548,15 +569,16 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
         if (forced || movedOn) {
             // The reading that asks for the fewest clocks nobody asked for, the fewest excuses, the
             // least lateness; of those, the one that keeps the clock longest.
-            const auto best = std::min_element(holding.begin(), holding.end(), [](const TReading& a, const TReading& b) {
-                if (a.Restarts != b.Restarts)
-                    return a.Restarts < b.Restarts;
-                if (a.Excuses != b.Excuses)
-                    return a.Excuses < b.Excuses;
-                if (a.Lateness != b.Lateness)
-                    return a.Lateness < b.Lateness;
-                return a.Switch > b.Switch;
-            });
+            const auto best =
+                std::min_element(holding.begin(), holding.end(), [](const TReading& a, const TReading& b) {
+                    if (a.Restarts != b.Restarts)
+                        return a.Restarts < b.Restarts;
+                    if (a.Excuses != b.Excuses)
+                        return a.Excuses < b.Excuses;
+                    if (a.Lateness != b.Lateness)
+                        return a.Lateness < b.Lateness;
+                    return a.Switch > b.Switch;
+                });
             // A lone time on a clock that went on from another value was a bad frame rather.
             if (best->New.Kind == TCandidate::kResumed && best->Switch + 1 == FWaiting.size() &&
                 !FWaiting.back().Decided) {

@@ -150,6 +150,15 @@ private:
         qint64 ResetAt = 0;
         qint64 OnTime = 0; // steady time it was last seen on time: unknown drift grows from there
         qint64 OffsetFor(qint64 arrival) const { return Offset + qint64(Rate * double(arrival - OffsetAt)); }
+        // Steady time the clock began: a reset's, a restart's at 0, a resumed one's at its least
+        // late time.
+        qint64 Began() const {
+            if (Kind == kReset)
+                return ResetAt;
+            if (Kind == kRestart)
+                return qint64((Rate * double(OffsetAt) - double(Offset)) / (1 + Rate));
+            return OnTime;
+        }
     };
     // Times [0, Switch) on the current clock, [Switch, Switch2) on New, the rest on New2 (a
     // second restart). Before the device's first clock is known, Current is the one its first
@@ -161,10 +170,10 @@ private:
         size_t Switch2 = kNone;
         TCandidate New2;
         TCandidate Current;
-        int Excuses = 0;             // times late beyond serial and thread delay
-        qint64 Lateness = 0;         // by how much in all
-        int Restarts = 0;            // clocks started that no reset asked for
-        bool CurrentSettled = false; // the current clock's offset is known with its times here
+        int Excuses = 0;              // times late beyond serial and thread delay
+        qint64 Lateness = 0;          // by how much in all
+        int Restarts = 0;             // clocks started that no reset asked for
+        bool CurrentSettled = false;  // the current clock's offset is known with its times here
         std::vector<bool> OnPrevious; // of the times before Switch: one the clock before took
     };
     struct TPlace {
@@ -176,6 +185,9 @@ private:
         qint64 Lateness = 0;
     };
 
+    // The drift of a clock from its times (in arrival order) that came on time, 0 when they span
+    // too short a while.
+    static double RateOf(const std::vector<const TTime*>& times);
     // The current clock as a candidate: its offset from its least late times, its drift from
     // times that came on time in the first and second half of them.
     TCandidate CurrentCandidate() const;
@@ -208,7 +220,7 @@ private:
     int PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result);
     // The pending clock of id becomes the one the device runs on.
     void Adopt(int id, TResult& result);
-    // A clock of times from their least late one; settled when two agree.
+    // A clock of times from their least late one along their drift; settled when two agree.
     TCandidate FromTimes(const std::vector<const TTime*>& times, TCandidate::TKind kind) const;
     TCandidate ResetCandidate() const;
     void NoteBatch(qint64 arrival, bool time);
@@ -218,8 +230,8 @@ private:
     TClockInfo FCurrent;
     int FNextId = 1;
     bool FCurrentSettled = false;
-    std::deque<TTime> FRecent;    // the current clock's times of the last minutes, in arrival order
-    TCandidate FCurrentCandidate; // the current clock as judged from them
+    std::deque<TTime> FRecent;     // the current clock's times of the last minutes, in arrival order
+    TCandidate FCurrentCandidate;  // the current clock as judged from them
     qint64 FLastMoment = kLongAgo; // the latest moment of a time on the current clock
     qint64 FHighest = kLongAgo;    // the highest device time on it
     // Clocks times were decided on while times before them still wait, in the order they were

@@ -18,9 +18,12 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
         if (parts.size() > 1)
             first = parts[1].toULongLong();
     }
-    // One seed shown whole: QUENDRA_CLOCK_TRIAL_SEED=<seed>.
+    // Failing seeds listed one a line, none shrunk: QUENDRA_CLOCK_TRIAL_QUICK=1.
+    const bool quick = !qgetenv("QUENDRA_CLOCK_TRIAL_QUICK").isEmpty();
+    // One seed shown whole: QUENDRA_CLOCK_TRIAL_SEED=<seed> (unshrunk with QUENDRA_CLOCK_TRIAL_QUICK).
     if (const QByteArray one = qgetenv("QUENDRA_CLOCK_TRIAL_SEED"); !one.isEmpty()) {
-        const TTrialScenario scenario = TClockTrial::Shrink(TClockTrial::Draw(one.toULongLong()));
+        const TTrialScenario drawn = TClockTrial::Draw(one.toULongLong());
+        const TTrialScenario scenario = quick ? drawn : TClockTrial::Shrink(drawn);
         const TTrialOutcome outcome = TClockTrial::Run(scenario);
         std::cout << scenario.Describe().toStdString() << "\n"
                   << outcome.Failures.join(QLatin1Char('\n')).toStdString() << "\n"
@@ -35,8 +38,8 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
         forced += outcome.Forced;
         if (outcome.Passed)
             continue;
-        if (++failed > 3) {
-            if (!qgetenv("QUENDRA_CLOCK_TRIAL_ALL").isEmpty())
+        if (++failed > 3 || quick) {
+            if (quick || !qgetenv("QUENDRA_CLOCK_TRIAL_ALL").isEmpty())
                 std::cout << "seed " << seed << ": " << outcome.Failures.value(0).toStdString() << "\n";
             continue;
         }

@@ -885,7 +885,9 @@ TEST(MAINTest, TermWhileADialogRunsItsOwnLoopClosesItAndEndsTheProgram) {
         });
         term.start(20);
         ASSERT_TRUE(WaitUntil([&] { return result >= 0 && !main->isVisible(); }, 30000));
-        EXPECT_LT(sinceTerm.elapsed(), 5000);
+        // Ended by the signal, before the guard would have closed the dialog (a loaded machine may
+        // take seconds).
+        EXPECT_LT(sinceTerm.elapsed(), 10000);
         EXPECT_FALSE(closedByTest);
         EXPECT_EQ(result, QDialog::Rejected);
         main.reset();

@@ -1,6 +1,8 @@
 #include "SystemMessage.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 TSystemMessage::TSystemMessage(quint8 kind, const QString& title, const QString& text)
     : FTitle(title), FText(text), FKind(kind) {}
@@ -39,6 +41,16 @@ void TSystemMessage::Close() {
             if (wait->Loop)
                 wait->Loop->quit();
         });
+        // A movement that stops without reporting its end (its animation stopped or gone), or one
+        // that never ends, does not hold the window thread.
+        QElapsedTimer waited;
+        waited.start();
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [this, &loop, &waited] {
+            if (!FPanel->IsMoving() || waited.elapsed() >= kCloseWaitMs)
+                loop.quit();
+        });
+        check.start(kCloseCheckMs);
         if (!wait->Done && FPanel->IsMoving())
             loop.exec();
         wait->Loop = nullptr;

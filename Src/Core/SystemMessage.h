@@ -35,8 +35,11 @@ public:
 
     // Builds the panel (when the factory gives one) and starts sliding it in.
     void Show(const TPanelFactory& factory);
-    // Slides the panel out and waits for the end of the movement, processing events meanwhile.
+    // Slides the panel out and waits for the end of the movement, processing events meanwhile; at
+    // most until the panel stops moving, or kCloseWaitMs.
     void Close();
+    static constexpr int kCloseWaitMs = 5000;
+    static constexpr int kCloseCheckMs = 50;
     // What the notice told is over: the next pass closes it, or never shows it. Any thread.
     void Withdraw() { FWithdrawn = true; }
     bool IsWithdrawn() const { return FWithdrawn; }

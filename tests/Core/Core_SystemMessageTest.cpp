@@ -173,6 +173,44 @@ TEST(Core_SystemMessageTest, PostingDuringASlideOutNeverWaitsAndShowsAtTheNextPa
     EXPECT_EQ(std::count(log.begin(), log.end(), "in second"), 1);
 }
 
+// A panel whose movement stops without reporting its end (its animation stopped or freed with
+// it), or never ends, does not hold the window thread in the close.
+TEST(Core_SystemMessageTest, CloseEndsWhenTheSlideStopsUnreportedOrNeverEnds) {
+    class TSilentPanel : public TSystemMessage::TPanel {
+    public:
+        explicit TSilentPanel(int stopMs) : FStopMs(stopMs) {}
+        void SlideIn() override {}
+        void SlideOut(std::function<void()>) override {
+            FMoving = true;
+            if (FStopMs >= 0)
+                QTimer::singleShot(FStopMs, [this] { FMoving = false; });
+        }
+        bool IsMoving() const override { return FMoving; }
+        int FStopMs;
+        bool FMoving = false;
+    };
+    const struct {
+        const char* Name;
+        int StopMs;
+        qint64 AtLeastMs;
+        qint64 AtMostMs;
+    } cases[] = {
+        {"stops unreported", 100, 100, 1000},
+        {"never ends", -1, TSystemMessage::kCloseWaitMs, TSystemMessage::kCloseWaitMs + 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSystemMessage message(TSystemMessage::kWarning, "t", "x");
+        message.Show([&](const TSystemMessage&) { return std::make_unique<TSilentPanel>(c.StopMs); });
+        QElapsedTimer watch;
+        watch.start();
+        message.Close();
+        EXPECT_TRUE(message.IsClosed());
+        EXPECT_GE(watch.elapsed(), c.AtLeastMs);
+        EXPECT_LT(watch.elapsed(), c.AtMostMs);
+    }
+}
+
 TEST(Core_SystemMessageTest, TextIdIsLookedUpInTheLanguageOfPostingTime) {
     QString language = "English";
     TCore_SystemMessage queue({}, [&](int id) { return QString("%1 %2").arg(language).arg(id); });

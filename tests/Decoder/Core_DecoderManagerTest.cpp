@@ -45,6 +45,26 @@ struct DecoderManagerTest : ::testing::Test {
                               "Port=%1\r\n")
             .arg(port);
     }
+    // Starts the manager's RobiLap decoder on device, online, and a heat: its zero, and the reset of
+    // the device's clock, which the device answers. The decoder, or null after a failure.
+    TRobiLap_ComDecoder* StartRobiLapHeat(TCore_DecoderManager& manager, TRobiLapSimulator& device,
+                                          TFakeDecoderHost& passings, TFakeClock& clock) {
+        manager.StartDecoder();
+        if (!manager.WaitIdle())
+            return nullptr;
+        auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager.Decoder());
+        if (!decoder || !WaitUntil([&] { return device.ResetRequests == 1; }))
+            return nullptr;
+        device.Send(TRobiLapSimulator::Identification(3));
+        if (!WaitUntil([&] { return decoder->Online(); }))
+            return nullptr;
+        passings.State = 0;
+        const quint32 frames = decoder->Link().FramesSeen();
+        manager.ResetDecoderTime(clock.SteadyMs());
+        if (!WaitUntil([&] { return device.ResetRequests == 2 && decoder->Link().FramesSeen() > frames; }))
+            return nullptr;
+        return decoder;
+    }
     std::unique_ptr<TCore_DecoderManager> MakeManager() {
         auto manager = std::make_unique<TCore_DecoderManager>(host);
         manager->OnStatusText = [this](const QString& text) { statusTexts << text; };
@@ -463,19 +483,8 @@ TEST_F(DecoderManagerTest, EndingMidHeatCountsThePassingsTheDecoderStillHeld) {
         TFakeDecoderHost passings;
         WriteIni(RobiLapSection(device.PortPath()));
         auto manager = std::make_unique<TCore_DecoderManager>(passings);
-        manager->StartDecoder();
-        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
-        auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder());
+        TRobiLap_ComDecoder* decoder = StartRobiLapHeat(*manager, device, passings, clock);
         ASSERT_NE(decoder, nullptr) << c.Name;
-        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 1; })) << c.Name;
-        device.Send(TRobiLapSimulator::Identification(3));
-        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << c.Name;
-        // The heat starts: its zero, and the reset of the device's clock, which the device answers.
-        passings.State = 0;
-        const quint32 frames = decoder->Link().FramesSeen();
-        manager->ResetDecoderTime(clock.SteadyMs());
-        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 2 && decoder->Link().FramesSeen() > frames; }))
-            << c.Name;
         clock.Advance(c.ReadAtMs);
         const quint32 before = decoder->Link().FramesSeen();
         device.Send(TRobiLapSimulator::Passing(7, 2000, 1, 1));
@@ -513,18 +522,8 @@ TEST_F(DecoderManagerTest, EndingMidHeatCountsAPassingTheLineStillHeldBehindAHea
         TFakeDecoderHost passings;
         WriteIni(RobiLapSection(device.PortPath()));
         auto manager = std::make_unique<TCore_DecoderManager>(passings);
-        manager->StartDecoder();
-        ASSERT_TRUE(manager->WaitIdle()) << c.Name;
-        auto* decoder = dynamic_cast<TRobiLap_ComDecoder*>(manager->Decoder());
+        TRobiLap_ComDecoder* decoder = StartRobiLapHeat(*manager, device, passings, clock);
         ASSERT_NE(decoder, nullptr) << c.Name;
-        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 1; })) << c.Name;
-        device.Send(TRobiLapSimulator::Identification(3));
-        ASSERT_TRUE(WaitUntil([&] { return decoder->Online(); })) << c.Name;
-        passings.State = 0;
-        const quint32 frames = decoder->Link().FramesSeen();
-        manager->ResetDecoderTime(clock.SteadyMs());
-        ASSERT_TRUE(WaitUntil([&] { return device.ResetRequests == 2 && decoder->Link().FramesSeen() > frames; }))
-            << c.Name;
         clock.Advance(2000);
         const QByteArray stray("\x44", 1);
         const QByteArray sent = stray + TRobiLapSimulator::Identification(3) + QByteArray("\x00\x07", 2) +

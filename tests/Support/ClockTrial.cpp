@@ -323,6 +323,9 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
             for (size_t k = 0; k + 1 < units.size() && left > 0; ++k) {
                 TUnit& u = units[k];
                 TUnit& next = units[k + 1];
+                // Bad frames of faults drawn before lie behind the passings, out of their order.
+                if (u.Kind != TUnit::kPassing || next.Kind != TUnit::kPassing)
+                    continue;
                 if (u.Moment < kZero + f.At || u.Overtakes || u.Produced > u.Moment + 100 ||
                     next.Produced > next.Moment + 100)
                     continue;
@@ -546,7 +549,7 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
     out.Passed = out.Failures.isEmpty();
     if (!out.Passed) {
         for (const TUnit& u : read)
-            out.Trace << QStringLiteral("%1 read %2: %3 car %4 moment %5 device %6 segment %7")
+            out.Trace << QStringLiteral("%1 read %2: %3 car %4 moment %5 device %6 segment %7 produced %8")
                              .arg(u.Arrival - kZero)
                              .arg(u.Kind == TUnit::kPassing     ? QStringLiteral("passing")
                                   : u.Kind == TUnit::kHeartbeat ? QStringLiteral("heartbeat")
@@ -557,7 +560,8 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
                              .arg(u.Car)
                              .arg(u.Moment - kZero)
                              .arg(u.Device)
-                             .arg(u.Segment);
+                             .arg(u.Segment)
+                             .arg(u.Produced - kZero);
         out.Trace << QStringLiteral("start told at %1, reset sent at %2 (reached %3), heat end at %4")
                          .arg(startCall - kZero)
                          .arg(w.ResetSent - kZero)

@@ -573,6 +573,19 @@ bool TFlow_UserAdministration::SaveExisting() {
         if (const TKVX_Group* group = RunningGroup())
             if (TKVX_UserAdds* driver = group->DriverOfPerson(FUser->Key, before.Transponder))
                 driver->Transponder1 = values.Transponder;
+    // A driver who joined by his car holds a copy of the person's name: the race window, the
+    // participant list and the heat's report show the name as it is now.
+    if (!created && (before.LastName != values.LastName || before.FirstName != values.FirstName))
+        if (const TKVX_Group* group = RunningGroup())
+            if (TKVX_UserAdds* driver = group->DriverOfPerson(FUser->Key, values.Transponder))
+                if (TKVX_User* copy = driver->User(); copy && copy != FUser) {
+                    copy->LastName = FUser->LastName;
+                    copy->FirstName = FUser->FirstName;
+                    if (TCore_RaceManager* manager = Core ? Core->RaceManager() : nullptr) {
+                        manager->RefreshDisplay(true);
+                        manager->TellParticipantsChanged();
+                    }
+                }
     master->Users()->Sort();
     Refill(FUser);
     SetButtons(-1, -1, -1, 1);

@@ -9,6 +9,7 @@
 #include "Core_Language.h"
 #include "Core_MasterData.h"
 #include "Core_RaceManager.h"
+#include "Core_RaceResults.h"
 #include "Core_TextIds.h"
 #include "FlashFiler_DataModule.h"
 #include "Flow_Participants.h"
@@ -856,6 +857,53 @@ TEST(Flow_UserAdministrationTest, ANumberADriverOfTheRunningHeatHoldsIsRefusedFo
         EXPECT_EQ(stored(weiss), c.Weiss);
         EXPECT_EQ(unknown->Transponder1, "4242");
         EXPECT_EQ(fx.Group()->ParticipantCount(), 2);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Situation);
+        run(c);
+    }
+}
+
+TEST(Flow_UserAdministrationTest, ARenamedPersonWhoseCarJoinedTheRunningHeatIsShownThereUnderHisNewName) {
+    struct Case {
+        const char* Situation;
+        const char* Person;
+        const char* LastName;
+        const char* Transponder;
+        const char* Meier;   // the name of Meier's driver afterwards
+        const char* Unknown; // the name of the car that belongs to nobody afterwards
+    };
+    const Case cases[] = {
+        {"Meier renamed", "Meier", "Maier", "1001", "Maier Hans", "4242"},
+        {"Meier renamed and given a new number", "Meier", "Maier", "2002", "Maier Hans", "4242"},
+        {"Weiss, who is not in the heat, renamed", "Weiss", "Weisz", "3002", "Meier Hans", "4242"},
+    };
+    const auto run = [](const Case& c) {
+        TRaceFixture fx{QStringList()};
+        fx.StorePerson("Meier", "Hans", "1001");
+        fx.StorePerson("Weiss", "Walter", "3002");
+        fx.Prepare();
+        fx.Start();
+        fx.PassAt("1001", 1000);
+        fx.PassAt("4242", 2000);
+        TKVX_UserAdds* driver = fx.Member("1001");
+        const TKVX_UserAdds* unknown = fx.Member("4242");
+        ASSERT_TRUE(driver && unknown);
+
+        TFlow_UserAdministration flow;
+        flow.Ask = [](const QString&, quint8, quint16) { return quint8(0); };
+        flow.Show();
+        ClickPerson(flow, c.Person);
+        flow.Form()->edtName->setText(c.LastName);
+        flow.Form()->edtTransponder->setText(c.Transponder);
+        ASSERT_TRUE(flow.SaveClick());
+        EXPECT_EQ(driver->User()->FullName().trimmed().toStdString(), c.Meier);
+        EXPECT_EQ(unknown->User()->FullName().trimmed().toStdString(), c.Unknown);
+        EXPECT_EQ(fx.Group()->ParticipantCount(), 2);
+        // His next passing still counts in his one row.
+        fx.PassAt(c.Transponder == QString("2002") ? "2002" : "1001", 8000);
+        EXPECT_EQ(fx.Group()->ParticipantCount(), 2);
+        EXPECT_EQ(driver->CurrentResults()->Laps, 1);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Situation);

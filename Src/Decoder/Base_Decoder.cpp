@@ -328,8 +328,9 @@ void TBase_Decoder::MarkHeatStart(std::optional<qint64> zeroMs) {
     // The heat's zero on the device's clock as it runs now; without a clock known yet, on the first
     // one its times show.
     const std::optional<TDecoder_Clock::TClockInfo> current = FClock.Current();
+    const qint64 offset = FClock.OffsetAt(zero).value_or(0);
     FBaseDue = !current;
-    FTimeBase = current ? zero + current->Offset : 0;
+    FTimeBase = current ? zero + offset : 0;
     FBaseOffset = current ? current->Offset : 0;
     FBaseFixed = current.has_value();
     FBaseClock = current ? current->Id : 0;

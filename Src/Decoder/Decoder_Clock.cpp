@@ -8,6 +8,10 @@ namespace {
 constexpr size_t kMaxRecent = 256;
 // Drift is read from times this far apart at least.
 constexpr qint64 kDriftSpanMs = 20000;
+// The offset at a moment this close to the clock's latest time follows a rough drift, read from
+// times this far apart at least: along none, its oldest times would set it.
+constexpr qint64 kZeroNearMs = 5000;
+constexpr qint64 kZeroDriftSpanMs = 10000;
 // A reset's clock may show a time this much ahead: the reset's moment is taken as it goes out.
 constexpr qint64 kResetAheadMs = 20;
 } // namespace
@@ -20,6 +24,25 @@ std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
     return info;
 }
 
+std::optional<qint64> TDecoder_Clock::OffsetAt(qint64 at) const {
+    if (!FKnown)
+        return std::nullopt;
+    if (FCurrentCandidate.Rate != 0 || FRecent.empty() || std::abs(at - FRecent.back().Arrival) > kZeroNearMs)
+        return FCurrentCandidate.OffsetFor(at);
+    std::vector<const TTime*> recent;
+    for (const TTime& x : FRecent)
+        recent.push_back(&x);
+    const double rate = RateOf(recent, kZeroDriftSpanMs);
+    if (rate == 0)
+        return FCurrentCandidate.OffsetFor(at);
+    std::optional<qint64> offset;
+    for (const TTime& x : FRecent) {
+        const qint64 lead = x.T - x.Arrival + qint64(rate * double(at - x.Arrival));
+        offset = std::max(offset.value_or(lead), lead);
+    }
+    return offset;
+}
+
 bool TDecoder_Clock::ResetPending() const {
     return FReset && std::none_of(FPending.begin(), FPending.end(), [](const TPending& p) { return p.Info.FromReset; });
 }
@@ -28,7 +51,7 @@ int TDecoder_Clock::WaitingCount() const {
     return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
 }
 
-double TDecoder_Clock::RateOf(const std::vector<const TTime*>& times) {
+double TDecoder_Clock::RateOf(const std::vector<const TTime*>& times, qint64 span) {
     // Times that came on time: two in a row, of separate batches and in order, that agree.
     std::vector<const TTime*> onTime;
     const TTime* previous = nullptr;
@@ -48,7 +71,7 @@ double TDecoder_Clock::RateOf(const std::vector<const TTime*>& times) {
     }
     // The drift: between the least late of them in the first and in the last third, a third of
     // the span apart at least.
-    if (onTime.size() < 2 || onTime.back()->Arrival - onTime.front()->Arrival < kDriftSpanMs)
+    if (onTime.size() < 2 || onTime.back()->Arrival - onTime.front()->Arrival < span)
         return 0;
     const qint64 third = (onTime.back()->Arrival - onTime.front()->Arrival) / 3;
     const TTime* early = nullptr;
@@ -76,7 +99,7 @@ TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
     std::vector<const TTime*> recent;
     for (const TTime& x : FRecent)
         recent.push_back(&x);
-    c.Rate = RateOf(recent);
+    c.Rate = RateOf(recent, kDriftSpanMs);
     // The offset now: that of the least late time, carried on by the drift; never below what was
     // known of the clock before (a reset's moment, an earlier least late time).
     qint64 offset = FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt));
@@ -311,7 +334,7 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
     TCandidate c;
     c.Kind = kind;
     // The least late time, its lateness carried along the clock's drift.
-    c.Rate = RateOf(times);
+    c.Rate = RateOf(times, kDriftSpanMs);
     const qint64 at = times.back()->Arrival;
     const auto lead = [&](const TTime* x) { return x->T - x->Arrival + qint64(c.Rate * double(at - x->Arrival)); };
     const TTime* best = times.front();

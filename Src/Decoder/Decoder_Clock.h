@@ -119,6 +119,9 @@ public:
     std::optional<qint64> Zero() const { return FZero; }
     // The clock the device runs on, when known.
     std::optional<TClockInfo> Current() const;
+    // The offset of the clock the device runs on at steady time at (the heat's zero), along its
+    // drift, when known.
+    std::optional<qint64> OffsetAt(qint64 at) const;
     // Times that wait for the device's later times.
     int WaitingCount() const;
 
@@ -187,7 +190,7 @@ private:
 
     // The drift of a clock from its times (in arrival order) that came on time, 0 when they span
     // too short a while.
-    static double RateOf(const std::vector<const TTime*>& times);
+    static double RateOf(const std::vector<const TTime*>& times, qint64 span);
     // The current clock as a candidate: its offset from its least late times, its drift from
     // times that came on time in the first and second half of them.
     TCandidate CurrentCandidate() const;

@@ -51,3 +51,23 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     EXPECT_EQ(failed, 0) << "of " << count << " scenarios";
     RecordProperty("forced", forced);
 }
+
+// Scenarios that once failed, beyond the fixed seeds above.
+TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
+    const struct {
+        std::uint64_t Seed;
+        const char* What;
+    } cases[] = {
+        // A clock about 1 % slow, its drift not yet known: a passing 0.08-0.15 s after the start.
+        {964, "clock kept through the start, a power cut later"},
+        {2011, "reset ignored, the program stopped and the line held later"},
+        {2143, "clock kept, a power cut 1.3 s into the heat"},
+        {2156, "clock kept, passings out of order later"},
+        {2727, "reset taken 0.3 s after the start"},
+    };
+    for (const auto& c : cases) {
+        const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));
+        EXPECT_TRUE(outcome.Passed) << c.What << " (seed " << c.Seed << ")\n"
+                                    << outcome.Failures.mid(0, 4).join(QLatin1Char('\n')).toStdString();
+    }
+}

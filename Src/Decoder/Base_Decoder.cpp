@@ -331,7 +331,7 @@ void TBase_Decoder::MarkHeatStart(std::optional<qint64> zeroMs) {
     const qint64 offset = FClock.OffsetAt(zero).value_or(0);
     FBaseDue = !current;
     FTimeBase = current ? zero + offset : 0;
-    FBaseOffset = current ? current->Offset : 0;
+    FBaseOffset = offset;
     FBaseFixed = current.has_value();
     FBaseClock = current ? current->Id : 0;
 }

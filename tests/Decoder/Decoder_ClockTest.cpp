@@ -64,6 +64,11 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {2143, "clock kept, a power cut 1.3 s into the heat"},
         {2156, "clock kept, passings out of order later"},
         {2727, "reset taken 0.3 s after the start"},
+        // A clock about 1 % slow, reset 2-4 s after the start: the first lap across the reset counts
+        // from the start's moment on the clock before.
+        {132268, "reset answered 2.1 s after the start"},
+        {135809, "reset taken 3.3 s after the start, not answered"},
+        {119033, "reset taken 3.8 s after the start, a power cut before it"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

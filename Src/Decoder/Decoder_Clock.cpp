@@ -29,17 +29,23 @@ std::optional<qint64> TDecoder_Clock::OffsetAt(qint64 at) const {
         return std::nullopt;
     if (FCurrentCandidate.Rate != 0 || FRecent.empty() || std::abs(at - FRecent.back().Arrival) > kZeroNearMs)
         return FCurrentCandidate.OffsetFor(at);
+    const double rate = RateOf(RecentTimes(), kZeroDriftSpanMs);
+    if (rate == 0)
+        return FCurrentCandidate.OffsetFor(at);
+    return LeastLateOffset(rate, at);
+}
+
+std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::RecentTimes() const {
     std::vector<const TTime*> recent;
     for (const TTime& x : FRecent)
         recent.push_back(&x);
-    const double rate = RateOf(recent, kZeroDriftSpanMs);
-    if (rate == 0)
-        return FCurrentCandidate.OffsetFor(at);
-    std::optional<qint64> offset;
-    for (const TTime& x : FRecent) {
-        const qint64 lead = x.T - x.Arrival + qint64(rate * double(at - x.Arrival));
-        offset = std::max(offset.value_or(lead), lead);
-    }
+    return recent;
+}
+
+qint64 TDecoder_Clock::LeastLateOffset(double rate, qint64 at) const {
+    qint64 offset = std::numeric_limits<qint64>::min();
+    for (const TTime& x : FRecent)
+        offset = std::max(offset, x.T - x.Arrival + qint64(rate * double(at - x.Arrival)));
     return offset;
 }
 
@@ -96,16 +102,11 @@ TDecoder_Clock::TCandidate TDecoder_Clock::CurrentCandidate() const {
     if (FRecent.empty())
         return c;
     const qint64 latest = FRecent.back().Arrival;
-    std::vector<const TTime*> recent;
-    for (const TTime& x : FRecent)
-        recent.push_back(&x);
-    c.Rate = RateOf(recent, kDriftSpanMs);
+    c.Rate = RateOf(RecentTimes(), kDriftSpanMs);
     // The offset now: that of the least late time, carried on by the drift; never below what was
     // known of the clock before (a reset's moment, an earlier least late time).
-    qint64 offset = FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt));
-    for (const TTime& x : FRecent)
-        offset = std::max(offset, x.T - x.Arrival + qint64(c.Rate * double(latest - x.Arrival)));
-    c.Offset = offset;
+    c.Offset = std::max(FCurrentCandidate.Offset + qint64(c.Rate * double(latest - FCurrentCandidate.OffsetAt)),
+                        LeastLateOffset(c.Rate, latest));
     c.OffsetAt = latest;
     return c;
 }
@@ -273,9 +274,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
     reading.CurrentSettled = FCurrentSettled;
     if (!FCurrentSettled && !onCurrent.empty()) {
         // Not known well yet: its offset from all its times, these among them.
-        std::vector<const TTime*> all;
-        for (const TTime& x : FRecent)
-            all.push_back(&x);
+        std::vector<const TTime*> all = RecentTimes();
         all.insert(all.end(), onCurrent.begin(), onCurrent.end());
         reading.Current = FromTimes(all, TCandidate::kRestart);
         reading.CurrentSettled = reading.Current.Settled;
@@ -417,12 +416,8 @@ void TDecoder_Clock::TakeOnCurrent(const TTime& x) {
         FCurrentCandidate.OnTime = std::max(onTime, x.Arrival);
     FLastMoment = std::max(FLastMoment, x.T - FCurrentCandidate.OffsetFor(x.Arrival));
     FHighest = std::max(FHighest, x.T);
-    if (!FCurrentSettled) {
-        std::vector<const TTime*> recent;
-        for (const TTime& y : FRecent)
-            recent.push_back(&y);
-        FCurrentSettled = AgreeingPair(recent, kLongAgo).has_value();
-    }
+    if (!FCurrentSettled)
+        FCurrentSettled = AgreeingPair(RecentTimes(), kLongAgo).has_value();
 }
 
 int TDecoder_Clock::PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result) {

@@ -191,6 +191,10 @@ private:
     // The drift of a clock from its times (in arrival order) that came on time, 0 when they span
     // too short a while.
     static double RateOf(const std::vector<const TTime*>& times, qint64 span);
+    // The current clock's times of the last minutes, in arrival order.
+    std::vector<const TTime*> RecentTimes() const;
+    // The highest offset the current clock's recent times show at steady time at along rate.
+    qint64 LeastLateOffset(double rate, qint64 at) const;
     // The current clock as a candidate: its offset from its least late times, its drift from
     // times that came on time in the first and second half of them.
     TCandidate CurrentCandidate() const;

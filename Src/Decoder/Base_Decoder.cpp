@@ -140,6 +140,17 @@ qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
 }
 
 void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
+    if (c.ZeroAt && FClock.Zero()) {
+        // The heat's zero placed on its clock by the device's times after it.
+        const qint64 offset = *c.ZeroAt - *FClock.Zero();
+        if (c.ZeroClock == FBaseClock) {
+            FTimeBase = *c.ZeroAt;
+            FBaseOffset = offset;
+        } else if (FBases.count(c.ZeroClock)) {
+            FBases[c.ZeroClock] = *c.ZeroAt;
+            FBaseOffsets[c.ZeroClock] = offset;
+        }
+    }
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
         const std::optional<qint64> zero = FClock.Zero();
         if (FBaseClock != 0) {
@@ -258,7 +269,11 @@ void TBase_Decoder::NoteDeviceTime(qint64 t, std::optional<qint64> arrivalMs) {
 void TBase_Decoder::Report(qint64 t, const TRelation& r, bool passing) {
     // A time record is no passing: nothing of it is stored.
     const QString time = QString::number(t);
-    if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits && passing)
+    if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits && passing && r.Clock.ForZero)
+        LogLine(QStringLiteral("device time %1 waits for the device's next times, which place the heat's start on "
+                               "its clock: stored uncounted until then")
+                    .arg(time));
+    else if (r.Clock.Verdict == TDecoder_Clock::TResult::vWaits && passing)
         LogLine(QStringLiteral("device time %1 fits more than one clock of the device: stored uncounted until its "
                                "next times tell")
                     .arg(time));
@@ -274,6 +289,8 @@ void TBase_Decoder::Report(qint64 t, const TRelation& r, bool passing) {
 }
 
 void TBase_Decoder::ReportClock(const TDecoder_Clock::TResult& c) {
+    if (c.ZeroAt)
+        LogLine(QStringLiteral("the device's times around the heat's start place it at device time %1").arg(*c.ZeroAt));
     for (const TDecoder_Clock::TDecision& d : c.Decided) {
         const QString how = d.Forced ? QStringLiteral(" (the device's times never told: decided by their likeliest reading)") : QString();
         LogLine(d.Counts  ? QStringLiteral("held device time %1 counts%2").arg(d.Time).arg(how)

@@ -53,8 +53,12 @@ bool TDecoder_Clock::ResetPending() const {
     return FReset && std::none_of(FPending.begin(), FPending.end(), [](const TPending& p) { return p.Info.FromReset; });
 }
 
-int TDecoder_Clock::WaitingCount() const {
+int TDecoder_Clock::Undecided() const {
     return int(std::count_if(FWaiting.begin(), FWaiting.end(), [](const TTime& x) { return !x.Decided; }));
+}
+
+int TDecoder_Clock::WaitingCount() const {
+    return Undecided() + int(FZeroHeld.size());
 }
 
 double TDecoder_Clock::RateOf(const std::vector<const TTime*>& times, qint64 span) {
@@ -406,7 +410,7 @@ void TDecoder_Clock::Listening(qint64 at) {
         FHeard = std::max(FHeard, at);
 }
 
-void TDecoder_Clock::TakeOnCurrent(const TTime& x) {
+void TDecoder_Clock::TakeOnCurrent(const TTime& x, TResult& result) {
     FRecent.push_back(x);
     while (FRecent.size() > kMaxRecent || x.Arrival - FRecent.front().Arrival > kHistoryMs)
         FRecent.pop_front();
@@ -418,6 +422,95 @@ void TDecoder_Clock::TakeOnCurrent(const TTime& x) {
     FHighest = std::max(FHighest, x.T);
     if (!FCurrentSettled)
         FCurrentSettled = AgreeingPair(RecentTimes(), kLongAgo).has_value();
+    if (!FZeroOpen || x.Arrival < *FZero)
+        return;
+    // A time after the zero that agrees with where the times before put it leaves it there. Else
+    // once the times after the zero span as long as the silence before it (or kZeroSettleMs) and
+    // two of them came on time, the least late of them show the drift.
+    const std::optional<TAcross> any = AcrossZero(AfterZero());
+    if (any && std::abs(any->Offset - FZeroOffset) <= kZeroAgreeMs) {
+        SettleZero(result, FZeroOffset);
+    } else if (x.Arrival >= *FZero + std::min(FZeroAge, kZeroSettleMs)) {
+        if (const std::vector<const TTime*> told = OnTimeAfterZero(); !told.empty())
+            SettleZero(result, OffsetAcrossZero(told));
+    }
+}
+
+std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::AfterZero() const {
+    std::vector<const TTime*> after;
+    qint64 highest = kLongAgo;
+    for (const TTime& x : FRecent) {
+        if (x.Arrival >= *FZero && x.T >= highest)
+            after.push_back(&x);
+        highest = std::max(highest, x.T);
+    }
+    return after;
+}
+
+std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::OnTimeAfterZero() const {
+    // Agreeing with one of another batch: what a held line or a stalled program kept agrees with
+    // none.
+    const std::vector<const TTime*> after = AfterZero();
+    std::vector<const TTime*> onTime;
+    for (const TTime* x : after)
+        if (std::any_of(after.begin(), after.end(), [x](const TTime* y) {
+                return y->Batch != x->Batch && std::abs((y->T - y->Arrival) - (x->T - x->Arrival)) <= kAgreeMs;
+            }))
+            onTime.push_back(x);
+    return onTime;
+}
+
+void TDecoder_Clock::SettleZero(TResult& result, qint64 offset) {
+    if (!FZeroOpen)
+        return;
+    FZeroOpen = false;
+    result.ZeroAt = *FZero + offset;
+    result.ZeroClock = FZeroClock;
+    result.Decided.insert(result.Decided.end(), FZeroHeld.begin(), FZeroHeld.end());
+    FZeroHeld.clear();
+}
+
+std::optional<TDecoder_Clock::TAcross> TDecoder_Clock::AcrossZero(const std::vector<const TTime*>& after) const {
+    // Each time's offset (device time minus arrival) is at most the clock's offset then: it came
+    // late, if at all. Along a steady drift the offset at the zero is then the highest that a
+    // time before it and one after it put there, within the drift a clock may have.
+    const qint64 zero = *FZero;
+    std::optional<TAcross> best;
+    for (const TTime& b : FRecent) {
+        if (b.Arrival >= zero)
+            break;
+        for (const TTime* a : after) {
+            const double rate = double((a->T - a->Arrival) - (b.T - b.Arrival)) / double(a->Arrival - b.Arrival);
+            if (std::abs(rate) > 1.0 / double(kDriftDivisor))
+                continue;
+            const qint64 offset = b.T - b.Arrival + qint64(rate * double(zero - b.Arrival));
+            if (!best || offset > best->Offset)
+                best = TAcross{offset, rate};
+        }
+    }
+    return best;
+}
+
+qint64 TDecoder_Clock::OffsetAcrossZero(const std::vector<const TTime*>& onTime) const {
+    const std::optional<TAcross> best = AcrossZero(onTime);
+    if (!best)
+        return FZeroOffset;
+    // The zero stays where the times before it put it when the drift moves it less than the usual
+    // lateness of the times that were not held (their median along it): the times after the zero
+    // may only have come later.
+    std::vector<qint64> lateness;
+    qint64 highest = kLongAgo;
+    for (const TTime& x : FRecent) {
+        const qint64 late = best->Offset + qint64(best->Rate * double(x.Arrival - *FZero)) - (x.T - x.Arrival);
+        if (x.T >= highest && late <= kLateMs)
+            lateness.push_back(late);
+        highest = std::max(highest, x.T);
+    }
+    if (lateness.empty())
+        return FZeroOffset;
+    const auto middle = lateness.begin() + qsizetype(lateness.size() / 2);
+    std::nth_element(lateness.begin(), middle, lateness.end());
+    return std::abs(best->Offset - FZeroOffset) > *middle ? best->Offset : FZeroOffset;
 }
 
 int TDecoder_Clock::PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result) {
@@ -448,12 +541,14 @@ int TDecoder_Clock::PendingClock(const TCandidate& c, size_t from, size_t to, TR
 }
 
 void TDecoder_Clock::Adopt(int id, TResult& result) {
-    (void)result;
     const auto it = std::find_if(FPending.begin(), FPending.end(), [id](const TPending& p) { return p.Info.Id == id; });
     if (it == FPending.end())
         return;
     const TPending p = *it;
     FPending.erase(it);
+    // The clock the zero lies on ends: it is placed with what its times told.
+    if (FZeroOpen)
+        SettleZero(result, OffsetAcrossZero(OnTimeAfterZero()));
     const bool changed = FKnown;
     if (changed) {
         const TCandidate& c = p.Candidate;
@@ -494,7 +589,7 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
               : index < reading.Switch2 ? PendingClock(reading.New, reading.Switch, reading.Switch2, result)
                                         : PendingClock(reading.New2, reading.Switch2, FWaiting.size(), result);
     x.Decided = true;
-    result.Decided.push_back({x.HoldId, x.T, true, x.Clock, forced});
+    (FZeroOpen && x.Clock == FZeroClock ? FZeroHeld : result.Decided).push_back({x.HoldId, x.T, true, x.Clock, forced});
     // The device's clock ran on well past the reset: it kept its clock.
     if (x.Clock == FCurrent.Id && FReset && !FResetConfirmed &&
         x.T - FCurrentCandidate.OffsetFor(x.Arrival) > *FReset + kResetWaitMs) {
@@ -512,7 +607,7 @@ void TDecoder_Clock::TakeDecided(TResult& result) {
         if (x.Clock != FCurrent.Id)
             Adopt(x.Clock, result);
         if (x.Clock == FCurrent.Id)
-            TakeOnCurrent(x);
+            TakeOnCurrent(x, result);
     }
 }
 
@@ -662,12 +757,15 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
     FWaiting.push_back(x);
     // A line this long undecided, or the device gone on long on another clock than the one it was
     // on before the times that wait: what it sent is read as best it can be.
-    Decide(result, WaitingCount() > kMaxHeld || int(FWaiting.size()) - WaitingCount() > kMaxDecidedBehind);
+    const int undecided = Undecided();
+    Decide(result, undecided > kMaxHeld || int(FWaiting.size()) - undecided > kMaxDecidedBehind);
     const auto own = std::find_if(result.Decided.begin(), result.Decided.end(),
                                   [&](const TDecision& d) { return d.HoldId == x.HoldId; });
     if (own == result.Decided.end()) {
         result.Verdict = TResult::vWaits;
         result.HoldId = x.HoldId;
+        result.ForZero = std::any_of(FZeroHeld.begin(), FZeroHeld.end(),
+                                     [&](const TDecision& d) { return d.HoldId == x.HoldId; });
         return result;
     }
     result.Verdict = own->Counts ? TResult::vCounts : own->Early ? TResult::vEarly : TResult::vBad;
@@ -679,6 +777,17 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
 void TDecoder_Clock::MarkZero(qint64 zero) {
     FZero = zero;
     FRestarted = false;
+    FZeroOpen = false;
+    FZeroHeld.clear();
+    // Along an unknown drift the clock's offset is known only near its latest time.
+    // Times older than the history are gone before times after the zero could tell the drift.
+    const qint64 age = FRecent.empty() ? 0 : zero - FRecent.back().Arrival;
+    if (FKnown && FCurrentCandidate.Rate == 0 && age > kZeroSureMs && age < kHistoryMs - kZeroSettleMs) {
+        FZeroOpen = true;
+        FZeroClock = FCurrent.Id;
+        FZeroAge = age;
+        FZeroOffset = *OffsetAt(zero);
+    }
 }
 
 void TDecoder_Clock::ResetSent(qint64 at) {
@@ -712,6 +821,8 @@ TDecoder_Clock::TResult TDecoder_Clock::ResetRefused() {
 TDecoder_Clock::TResult TDecoder_Clock::DecideAll() {
     TResult result;
     Decide(result, true);
+    if (FZeroOpen)
+        SettleZero(result, OffsetAcrossZero(OnTimeAfterZero()));
     return result;
 }
 
@@ -729,4 +840,6 @@ void TDecoder_Clock::Forget() {
     FReset.reset();
     FResetConfirmed = false;
     FRestarted = false;
+    FZeroOpen = false;
+    FZeroHeld.clear();
 }

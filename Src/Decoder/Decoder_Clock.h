@@ -44,6 +44,13 @@ public:
     static constexpr qint64 kLateMs = 400;
     // Two readings that put a time at moments this close agree.
     static constexpr qint64 kNearMs = 100;
+    // A heat's zero on a clock of unknown drift whose latest time lies more than this before it is
+    // placed from its times after it as well, once they came kZeroSettleMs after it (or as long
+    // after it as the latest time lay before). The passings on that clock wait for it.
+    static constexpr qint64 kZeroSureMs = 500;
+    static constexpr qint64 kZeroSettleMs = 3000;
+    // A time after the zero that puts it this close to where the times before did settles it there.
+    static constexpr qint64 kZeroAgreeMs = 5;
     // A reset's clock starts this soon after the reset went out.
     static constexpr qint64 kResetDelayMs = 100;
     // Times of the clock before the reset, this long after it, show that the device kept it.
@@ -89,6 +96,11 @@ public:
         bool ResetIgnored = false; // the device kept its clock through the reset
         // A waiting time was a bad frame.
         bool BadDecided = false;
+        // vWaits: the time waits for the heat's zero to be placed on its clock.
+        bool ForZero = false;
+        // The heat's zero placed on clock ZeroClock by times after it: that clock's time there.
+        std::optional<qint64> ZeroAt;
+        int ZeroClock = 0;
     };
 
     // A device time whose bytes arrived at steady time arrival; passing: it is a passing's (else a
@@ -100,7 +112,8 @@ public:
     // first times can have waited longer.
     void Listening(qint64 at);
     // The heat's zero at steady time zero: times count from there, so a clock's offset must be
-    // known before its times count.
+    // known before its times count. On a clock of unknown drift last seen long before, the zero
+    // waits for the clock's times after it, and so do the times on that clock.
     void MarkZero(qint64 zero);
     // The reset went out at steady time at: its clock reads 0 from about then.
     void ResetSent(qint64 at);
@@ -221,16 +234,32 @@ private:
     void DecideOne(TResult& result, const TReading& reading, size_t index, bool forced);
     // Takes the decided times at the front onto their clocks.
     void TakeDecided(TResult& result);
-    void TakeOnCurrent(const TTime& x);
+    void TakeOnCurrent(const TTime& x, TResult& result);
     // The clock a reading's new part (waiting times [from, to)) is on: one some of them or others
     // (within kNearMs) were decided on already, or a new one, known from now on.
     int PendingClock(const TCandidate& c, size_t from, size_t to, TResult& result);
     // The pending clock of id becomes the one the device runs on.
     void Adopt(int id, TResult& result);
+    // The current clock's times after the zero, in order; those of them that came on time.
+    std::vector<const TTime*> AfterZero() const;
+    std::vector<const TTime*> OnTimeAfterZero() const;
+    // The highest offset at the zero that a time before it and one of after put there, and the
+    // drift between them.
+    struct TAcross {
+        qint64 Offset = 0;
+        double Rate = 0;
+    };
+    std::optional<TAcross> AcrossZero(const std::vector<const TTime*>& after) const;
+    // The offset at the zero from the times before it and those after it that came on time.
+    qint64 OffsetAcrossZero(const std::vector<const TTime*>& onTime) const;
+    // Places the open zero at offset and decides the times that waited for it.
+    void SettleZero(TResult& result, qint64 offset);
     // A clock of times from their least late one along their drift; settled when two agree.
     TCandidate FromTimes(const std::vector<const TTime*>& times, TCandidate::TKind kind) const;
     TCandidate ResetCandidate() const;
     void NoteBatch(qint64 arrival, bool time);
+    // Waiting times not decided yet.
+    int Undecided() const;
 
     static constexpr qint64 kLongAgo = std::numeric_limits<qint64>::min() / 4;
     bool FKnown = false;
@@ -271,4 +300,11 @@ private:
     bool FResetConfirmed = false;
     // The device's clock started again after the heat's zero.
     bool FRestarted = false;
+    // The zero waits for times after it on clock FZeroClock, whose latest time lay FZeroAge before
+    // it and put its offset there at FZeroOffset; the times decided on that clock meanwhile.
+    bool FZeroOpen = false;
+    int FZeroClock = 0;
+    qint64 FZeroAge = 0;
+    qint64 FZeroOffset = 0;
+    std::vector<TDecision> FZeroHeld;
 };

@@ -541,8 +541,8 @@ TEST_F(BaseDecoderTest, ClockResetJudgesTimesByTheirMoment) {
         const char* Name;
         qint64 Moment;  // of the old-clock time, after the reset
         qint64 Arrival; // after the reset
-        bool Stale;
-        quint32 Result;
+        bool Stale;     // uncounted at last
+        quint32 Result; // else counted with this at last
         qint64 NewTime; // the next time, at 2 s after the reset
         quint32 NewResult;
         bool Kept; // the device kept its clock
@@ -566,14 +566,13 @@ TEST_F(BaseDecoderTest, ClockResetJudgesTimesByTheirMoment) {
         d.BeginClockReset();
         EXPECT_TRUE(d.ClockResetPending()) << c.Name;
         clock.Advance(c.Arrival);
-        TDecoderPassing p;
-        p.Time = d.RelativeTime(960000 + c.Moment);
-        d.Deliver(p);
-        EXPECT_EQ(h.Passings().back().Stale, c.Stale) << c.Name;
-        EXPECT_EQ(p.Time, c.Result) << c.Name;
+        Pass(d, 960000 + c.Moment);
         clock.Advance(c.Kept ? 3500 - c.Arrival : 2000 - c.Arrival);
-        const quint32 next = d.RelativeTime(c.Kept ? 960000 + 3500 : c.NewTime);
-        EXPECT_EQ(next, c.NewResult) << c.Name;
+        EXPECT_EQ(Pass(d, c.Kept ? 960000 + 3500 : c.NewTime), c.NewResult) << c.Name;
+        // Counted at once, or once the next time told where the start lies on the clock before.
+        const auto counted = Counted(h);
+        ASSERT_EQ(counted.size(), 2u) << c.Name;
+        EXPECT_EQ(counted[0], c.Stale ? std::nullopt : std::optional<qint64>(c.Result)) << c.Name;
         EXPECT_FALSE(d.ClockResetPending()) << c.Name;
         EXPECT_EQ(h.CountNotices("T33001 Robi/Lap: 1.0"), c.Kept ? 1 : 0) << c.Name;
     }
@@ -858,6 +857,60 @@ TEST_F(BaseDecoderTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
                     << c.Name << ": heat at " << startMs - s0 << " ms, passing at " << heatMs;
             }
             h.State = 4;
+        }
+    }
+}
+
+// A clock the device keeps, of unknown drift, last seen seconds before the heat's start: the start's
+// moment on it is placed from its times after the start as well. Its passings wait until then,
+// unless the first of them puts the start where the times before it did.
+TEST_F(BaseDecoderTest, HeatStartOnAClockOfUnknownDriftIsPlacedByItsTimesAfterIt) {
+    struct Case {
+        const char* Name;
+        qint64 PerMille;                // the device's clock runs this fast
+        qint64 SilentMs;                // its last time came this long before the start
+        std::optional<qint64> AnswerMs; // its time answered this long after the start
+        bool FirstWaits;
+    };
+    const Case cases[] = {
+        {"clock 1 % fast", 1010, 2100, std::nullopt, true},
+        {"clock 1 % slow", 990, 2100, std::nullopt, true},
+        {"clock without drift", 1000, 2100, std::nullopt, false},
+        {"clock 1 % slow, its time answered 30 ms after the start", 990, 2100, 30, true},
+        {"clock 1 % slow, silent 60 s", 990, 60000, std::nullopt, true},
+        {"clock 1 % slow, its last time 0.4 s before the start", 990, 400, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        TFakeDecoderHost h;
+        TTestDecoder d(h);
+        d.Config = &config;
+        d.SetOnline(true);
+        const qint64 s0 = clock.SteadyMs();
+        const auto device = [&](qint64 steady) { return 5000000 + (steady - s0) * c.PerMille / 1000; };
+        h.State = 5;
+        d.NoteDeviceTime(device(clock.SteadyMs()));
+        clock.Advance(c.SilentMs);
+        const qint64 zero = clock.SteadyMs();
+        h.State = 0;
+        d.MarkHeatStart();
+        if (c.AnswerMs) {
+            clock.Advance(*c.AnswerMs);
+            d.NoteDeviceTime(device(clock.SteadyMs()));
+        }
+        const qint64 heat[] = {1000, 3500, 6000};
+        for (const qint64 ms : heat) {
+            clock.Advance(zero + ms - clock.SteadyMs());
+            const quint32 given = Pass(d, device(clock.SteadyMs()));
+            if (ms == heat[0]) {
+                EXPECT_EQ(given == 0, c.FirstWaits) << c.Name;
+            }
+        }
+        const std::vector<std::optional<qint64>> counted = Counted(h);
+        ASSERT_EQ(counted.size(), std::size(heat)) << c.Name;
+        for (size_t k = 0; k < counted.size(); ++k) {
+            ASSERT_TRUE(counted[k]) << c.Name << ": passing " << k;
+            EXPECT_NEAR(double(*counted[k]), double(device(zero + heat[k]) - device(zero)), 5)
+                << c.Name << ": passing " << k;
         }
     }
 }

@@ -521,10 +521,23 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
         // The zero on the device's clock is read from times that each came a little late.
         // A clock's offset is read from times that each came a little late: at worst as late as
         // a read can be.
-        const double tolerance = 40 + slowest + std::max(100.0, slowest) * changes(zero - 1, p.Moment) +
-                                 drift * double(heat + 20000 + quietBeforeZero);
-        if (std::abs(double(*counted[i] - heat)) > tolerance)
-            out.Failures << what + QStringLiteral(" counted at %1, %2 off").arg(*counted[i]).arg(*counted[i] - heat);
+        const int changed = changes(zero - 1, p.Moment);
+        if (changed == 0) {
+            // On the clock the device ran at the start: the heat time on its clock or on the PC's.
+            const qint64 onDevice = p.Device - w.DeviceTime(zero);
+            const double slack = 40 + slowest;
+            if (double(*counted[i]) < double(std::min(heat, onDevice)) - slack ||
+                double(*counted[i]) > double(std::max(heat, onDevice)) + slack)
+                out.Failures << what + QStringLiteral(" counted at %1, %2 off (%3 on the device's clock)")
+                                           .arg(*counted[i])
+                                           .arg(*counted[i] - heat)
+                                           .arg(onDevice);
+        } else {
+            const double tolerance = 40 + slowest + std::max(100.0, slowest) * changed +
+                                     drift * double(heat + 20000 + quietBeforeZero);
+            if (std::abs(double(*counted[i] - heat)) > tolerance)
+                out.Failures << what + QStringLiteral(" counted at %1, %2 off").arg(*counted[i]).arg(*counted[i] - heat);
+        }
         const auto before = last.find(p.Car);
         if (before != last.end()) {
             const TSent& b = sent[before->second];

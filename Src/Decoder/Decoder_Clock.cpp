@@ -426,12 +426,14 @@ void TDecoder_Clock::TakeOnCurrent(const TTime& x, TResult& result) {
         return;
     // A time after the zero that agrees with where the times before put it leaves it there. Else
     // once the times after the zero span as long as the silence before it (or kZeroSettleMs) and
-    // two of them came on time, the least late of them show the drift.
+    // kZeroTimes of them came on time (two, kZeroDriftSpanMs after it), the least late of them
+    // show the drift.
     const std::optional<TAcross> any = AcrossZero(AfterZero());
     if (any && std::abs(any->Offset - FZeroOffset) <= kZeroAgreeMs) {
         SettleZero(result, FZeroOffset);
     } else if (x.Arrival >= *FZero + std::min(FZeroAge, kZeroSettleMs)) {
-        if (const std::vector<const TTime*> told = OnTimeAfterZero(); !told.empty())
+        const std::vector<const TTime*> told = OnTimeAfterZero();
+        if (told.size() >= kZeroTimes || (!told.empty() && x.Arrival >= *FZero + kZeroDriftSpanMs))
             SettleZero(result, OffsetAcrossZero(told));
     }
 }

@@ -51,6 +51,8 @@ public:
     static constexpr qint64 kZeroSettleMs = 3000;
     // A time after the zero that puts it this close to where the times before did settles it there.
     static constexpr qint64 kZeroAgreeMs = 5;
+    // Times after the zero that came on time, the least late of which tell where it lies.
+    static constexpr size_t kZeroTimes = 3;
     // A reset's clock starts this soon after the reset went out.
     static constexpr qint64 kResetDelayMs = 100;
     // Times of the clock before the reset, this long after it, show that the device kept it.

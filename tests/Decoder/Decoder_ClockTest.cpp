@@ -69,6 +69,13 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {132268, "reset answered 2.1 s after the start"},
         {135809, "reset taken 3.3 s after the start, not answered"},
         {119033, "reset taken 3.8 s after the start, a power cut before it"},
+        // A clock 0.6-0.9 % off, its last time seconds before the start: the start's moment on it
+        // is placed from its times after the start as well.
+        {233, "kept clock with time answers, the program stopped 21 s across the start"},
+        {535, "reset ignored, the program stopped 45 s across the start"},
+        {515, "reset ignored, two cars"},
+        {1864, "reset ignored, one car"},
+        {2108, "reset refused, the line held later"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

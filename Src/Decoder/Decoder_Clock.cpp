@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace {
@@ -450,15 +451,30 @@ std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::AfterZero() const {
 }
 
 std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::OnTimeAfterZero() const {
-    // Agreeing with one of another batch: what a held line or a stalled program kept agrees with
-    // none.
+    // Not of a batch whose times lie more than kOnTimeMs apart (a held line or a stalled program
+    // kept it), not later than the least late of them along any drift a clock may have, and
+    // agreeing with one of another batch along the drift of a good crystal.
     const std::vector<const TTime*> after = AfterZero();
+    std::map<quint32, std::pair<qint64, qint64>> spans; // batch: its lowest and highest time
+    for (const TTime* x : after) {
+        const auto [it, added] = spans.try_emplace(x->Batch, x->T, x->T);
+        it->second = {std::min(it->second.first, x->T), std::max(it->second.second, x->T)};
+    }
+    const auto lead = [](const TTime* a, const TTime* b) { return (a->T - a->Arrival) - (b->T - b->Arrival); };
     std::vector<const TTime*> onTime;
-    for (const TTime* x : after)
-        if (std::any_of(after.begin(), after.end(), [x](const TTime* y) {
-                return y->Batch != x->Batch && std::abs((y->T - y->Arrival) - (x->T - x->Arrival)) <= kAgreeMs;
-            }))
+    for (const TTime* x : after) {
+        const auto& [lowest, highest] = spans[x->Batch];
+        const bool held = highest - lowest > kOnTimeMs;
+        const bool least = std::none_of(after.begin(), after.end(), [&](const TTime* y) {
+            return lead(y, x) > kAgreeMs + std::abs(y->Arrival - x->Arrival) / kDriftDivisor;
+        });
+        const bool agrees = std::any_of(after.begin(), after.end(), [&](const TTime* y) {
+            return y->Batch != x->Batch && spans[y->Batch].second - spans[y->Batch].first <= kOnTimeMs &&
+                   std::abs(lead(y, x)) <= kAgreeMs + std::abs(y->Arrival - x->Arrival) / (4 * kDriftDivisor);
+        });
+        if (!held && least && agrees)
             onTime.push_back(x);
+    }
     return onTime;
 }
 
@@ -766,8 +782,8 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
     if (own == result.Decided.end()) {
         result.Verdict = TResult::vWaits;
         result.HoldId = x.HoldId;
-        result.ForZero = std::any_of(FZeroHeld.begin(), FZeroHeld.end(),
-                                     [&](const TDecision& d) { return d.HoldId == x.HoldId; });
+        result.ForZero =
+            std::any_of(FZeroHeld.begin(), FZeroHeld.end(), [&](const TDecision& d) { return d.HoldId == x.HoldId; });
         return result;
     }
     result.Verdict = own->Counts ? TResult::vCounts : own->Early ? TResult::vEarly : TResult::vBad;

@@ -489,14 +489,15 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
     std::vector<size_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return sent[a].Moment < sent[b].Moment; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sent[a].Moment < sent[b].Moment; });
     for (const size_t i : order) {
         const TSent& p = sent[i];
-        const QString what = QStringLiteral("car %1 passing at %2 ms (device %3)").arg(p.Car).arg(p.Moment - kZero).arg(p.Device);
+        const QString what =
+            QStringLiteral("car %1 passing at %2 ms (device %3)").arg(p.Car).arg(p.Moment - kZero).arg(p.Device);
         if (p.Bad) {
             if (counted[i])
-                out.Failures << QStringLiteral("bad frame at %1 ms counted as %2").arg(p.Moment - kZero).arg(*counted[i]);
+                out.Failures
+                    << QStringLiteral("bad frame at %1 ms counted as %2").arg(p.Moment - kZero).arg(*counted[i]);
             continue;
         }
         if (p.Moment < zero - kAround) {

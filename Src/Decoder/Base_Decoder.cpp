@@ -140,7 +140,9 @@ qint64 TBase_Decoder::PassingTime(qint64 t, int clock) const {
 }
 
 void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
-    if (c.ZeroAt && FClock.Zero()) {
+    const auto placeZero = [&] {
+        if (!c.ZeroAt || !FClock.Zero())
+            return;
         // The heat's zero placed on its clock by the device's times after it.
         const qint64 offset = *c.ZeroAt - *FClock.Zero();
         if (c.ZeroClock == FBaseClock) {
@@ -150,7 +152,11 @@ void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
             FBases[c.ZeroClock] = *c.ZeroAt;
             FBaseOffsets[c.ZeroClock] = offset;
         }
-    }
+    };
+    // A clock that ends here is placed before the next goes on from it; one that begins here, after.
+    const bool known = c.ZeroClock == FBaseClock || FBases.count(c.ZeroClock);
+    if (known)
+        placeZero();
     for (const TDecoder_Clock::TResult::TChange& change : c.Changes) {
         const std::optional<qint64> zero = FClock.Zero();
         if (FBaseClock != 0) {
@@ -184,6 +190,8 @@ void TBase_Decoder::Take(TDecoder_Clock::TResult& c) {
         FBaseClock = change.To.Id;
         FTimeBaseTaken = TClock::Current().Now();
     }
+    if (!known)
+        placeZero();
     // A held passing may still be on its way to its hand-over: its count waits for it there.
     const quint32 generation = FClockGeneration->load();
     for (TDecoder_Clock::TDecision& d : c.Decided) {

@@ -492,16 +492,24 @@ std::optional<TDecoder_Clock::TAcross> TDecoder_Clock::AcrossZero(const std::vec
     // Each time's offset (device time minus arrival) is at most the clock's offset then: it came
     // late, if at all. Along a steady drift the offset at the zero is then the highest that a
     // time before it and one after it put there, within the drift a clock may have.
+    // A reset the clock started at stands for a time before the zero: the clock read 0 there or a
+    // little later.
     const qint64 zero = *FZero;
-    std::optional<TAcross> best;
+    std::vector<std::pair<qint64, qint64>> before; // arrival, offset
+    if (FZeroReset)
+        before.emplace_back(*FZeroReset, -*FZeroReset);
     for (const TTime& b : FRecent) {
         if (b.Arrival >= zero)
             break;
+        before.emplace_back(b.Arrival, b.T - b.Arrival);
+    }
+    std::optional<TAcross> best;
+    for (const auto& [at, lead] : before) {
         for (const TTime* a : after) {
-            const double rate = double((a->T - a->Arrival) - (b.T - b.Arrival)) / double(a->Arrival - b.Arrival);
+            const double rate = double((a->T - a->Arrival) - lead) / double(a->Arrival - at);
             if (std::abs(rate) > 1.0 / double(kDriftDivisor))
                 continue;
-            const qint64 offset = b.T - b.Arrival + qint64(rate * double(zero - b.Arrival));
+            const qint64 offset = lead + qint64(rate * double(zero - at));
             if (!best || offset > best->Offset)
                 best = TAcross{offset, rate};
         }
@@ -600,6 +608,20 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
         FCurrentCandidate.Kind = TCandidate::kCurrent;
         FCurrentSettled = reading.Current.Settled;
         result.Changes.push_back({TClockInfo{}, FCurrent});
+        // A reset before the zero that this clock may have started: its times after the zero
+        // place the zero.
+        if (FZeroReset && FZero && !FZeroOpen) {
+            const qint64 since = x.Arrival - *FZeroReset;
+            const qint64 past = FCurrentCandidate.OffsetFor(x.Arrival) + *FZeroReset;
+            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kOnTimeMs + since / kDriftDivisor)) {
+                FZeroOpen = true;
+                FZeroClock = FCurrent.Id;
+                FZeroAge = *FZero - *FZeroReset;
+                FZeroOffset = FCurrentCandidate.OffsetFor(*FZero);
+            } else {
+                FZeroReset.reset();
+            }
+        }
     }
     const bool previous = index < reading.OnPrevious.size() && reading.OnPrevious[index];
     x.Clock = previous                  ? FPrevious->Info.Id
@@ -797,9 +819,17 @@ void TDecoder_Clock::MarkZero(qint64 zero) {
     FRestarted = false;
     FZeroOpen = false;
     FZeroHeld.clear();
+    FZeroReset.reset();
+    // A clock known only from a reset: where the reset went out, or, none known yet, a reset that
+    // no time showed yet.
+    if (FRecent.empty() && (FKnown ? FCurrent.FromReset : FReset.has_value())) {
+        const qint64 reset = FKnown ? FCurrent.ResetAt : *FReset;
+        if (zero - reset > kZeroSureMs && zero - reset < kHistoryMs - kZeroSettleMs)
+            FZeroReset = reset;
+    }
     // Along an unknown drift the clock's offset is known only near its latest time.
     // Times older than the history are gone before times after the zero could tell the drift.
-    const qint64 age = FRecent.empty() ? 0 : zero - FRecent.back().Arrival;
+    const qint64 age = FRecent.empty() ? FZeroReset ? zero - *FZeroReset : 0 : zero - FRecent.back().Arrival;
     if (FKnown && FCurrentCandidate.Rate == 0 && age > kZeroSureMs && age < kHistoryMs - kZeroSettleMs) {
         FZeroOpen = true;
         FZeroClock = FCurrent.Id;
@@ -860,4 +890,5 @@ void TDecoder_Clock::Forget() {
     FRestarted = false;
     FZeroOpen = false;
     FZeroHeld.clear();
+    FZeroReset.reset();
 }

@@ -114,8 +114,9 @@ public:
     // first times can have waited longer.
     void Listening(qint64 at);
     // The heat's zero at steady time zero: times count from there, so a clock's offset must be
-    // known before its times count. On a clock of unknown drift last seen long before, the zero
-    // waits for the clock's times after it, and so do the times on that clock.
+    // known before its times count. On a clock of unknown drift last seen long before, or known
+    // only from a reset long before, the zero waits for the clock's times after it, and so do the
+    // times on that clock.
     void MarkZero(qint64 zero);
     // The reset went out at steady time at: its clock reads 0 from about then.
     void ResetSent(qint64 at);
@@ -245,8 +246,8 @@ private:
     // The current clock's times after the zero, in order; those of them that came on time.
     std::vector<const TTime*> AfterZero() const;
     std::vector<const TTime*> OnTimeAfterZero() const;
-    // The highest offset at the zero that a time before it and one of after put there, and the
-    // drift between them.
+    // The highest offset at the zero that a time before it (or the reset before it) and one of
+    // after put there, and the drift between them.
     struct TAcross {
         qint64 Offset = 0;
         double Rate = 0;
@@ -309,4 +310,7 @@ private:
     qint64 FZeroAge = 0;
     qint64 FZeroOffset = 0;
     std::vector<TDecision> FZeroHeld;
+    // No time of the zero's clock came before it, only a reset here: the clock read 0 there at the
+    // earliest. Without a clock known at the zero, the first clock its times show opens the zero.
+    std::optional<qint64> FZeroReset;
 };

@@ -865,12 +865,16 @@ TEST_F(BaseDecoderTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
 // moment on it is placed from its times after the start as well. Its passings wait until then,
 // unless the first of them puts the start where the times before it did.
 TEST_F(BaseDecoderTest, HeatStartOnAClockOfUnknownDriftIsPlacedByItsTimesAfterIt) {
+    // What showed the clock before the start: a time of it, or only the reset that started it,
+    // confirmed (the start's own reset then refused) or unanswered (the start's own ignored).
+    enum class TShown { Time, ResetConfirmed, ResetUnanswered };
     struct Case {
         const char* Name;
         qint64 PerMille;                // the device's clock runs this fast
-        qint64 SilentMs;                // its last time came this long before the start
+        qint64 SilentMs;                // its last time (or its reset) came this long before the start
         std::optional<qint64> AnswerMs; // its time answered this long after the start
         bool FirstWaits;
+        TShown Shown = TShown::Time;
     };
     const Case cases[] = {
         {"clock 1 % fast", 1010, 2100, std::nullopt, true},
@@ -879,20 +883,43 @@ TEST_F(BaseDecoderTest, HeatStartOnAClockOfUnknownDriftIsPlacedByItsTimesAfterIt
         {"clock 1 % slow, its time answered 30 ms after the start", 990, 2100, 30, true},
         {"clock 1 % slow, silent 60 s", 990, 60000, std::nullopt, true},
         {"clock 1 % slow, its last time 0.4 s before the start", 990, 400, std::nullopt, false},
+        {"confirmed reset's clock 1 % slow", 990, 1850, std::nullopt, true, TShown::ResetConfirmed},
+        {"confirmed reset's clock 1 % fast", 1010, 1850, std::nullopt, true, TShown::ResetConfirmed},
+        {"confirmed reset's clock without drift", 1000, 1850, std::nullopt, false, TShown::ResetConfirmed},
+        {"unanswered reset's clock 1 % fast", 1010, 1850, std::nullopt, true, TShown::ResetUnanswered},
+        {"unanswered reset's clock 1 % slow", 990, 1850, std::nullopt, true, TShown::ResetUnanswered},
     };
     for (const Case& c : cases) {
         TFakeDecoderHost h;
-        TTestDecoder d(h);
+        TResettingDecoder d(h);
         d.Config = &config;
         d.SetOnline(true);
         const qint64 s0 = clock.SteadyMs();
-        const auto device = [&](qint64 steady) { return 5000000 + (steady - s0) * c.PerMille / 1000; };
+        const qint64 from = c.Shown == TShown::Time ? 5000000 : 0;
+        const auto device = [&](qint64 steady) { return from + (steady - s0) * c.PerMille / 1000; };
         h.State = 5;
-        d.NoteDeviceTime(device(clock.SteadyMs()));
-        clock.Advance(c.SilentMs);
+        if (c.Shown == TShown::Time) {
+            d.NoteDeviceTime(device(clock.SteadyMs()));
+        } else {
+            // The device class at its start: the reset goes out (and is answered).
+            d.BeginClockReset();
+            if (c.Shown == TShown::ResetConfirmed) {
+                d.SetTimeBase(0);
+                clock.Advance(1);
+                d.DropTimeBase();
+            }
+        }
+        clock.Advance(s0 + c.SilentMs - clock.SteadyMs());
         const qint64 zero = clock.SteadyMs();
         h.State = 0;
         d.MarkHeatStart();
+        if (c.Shown != TShown::Time) {
+            d.BeginClockReset();
+            if (c.Shown == TShown::ResetConfirmed) {
+                d.SetTimeBase(0);
+                d.KeepClockAtReset();
+            }
+        }
         if (c.AnswerMs) {
             clock.Advance(*c.AnswerMs);
             d.NoteDeviceTime(device(clock.SteadyMs()));

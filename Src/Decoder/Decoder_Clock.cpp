@@ -613,7 +613,7 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
         if (FZeroReset && FZero && !FZeroOpen) {
             const qint64 since = x.Arrival - *FZeroReset;
             const qint64 past = FCurrentCandidate.OffsetFor(x.Arrival) + *FZeroReset;
-            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kOnTimeMs + since / kDriftDivisor)) {
+            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor)) {
                 FZeroOpen = true;
                 FZeroClock = FCurrent.Id;
                 FZeroAge = *FZero - *FZeroReset;

@@ -861,9 +861,10 @@ TEST_F(BaseDecoderTest, HeatStartedLongAfterTheDecoderIsTimedFromItsStart) {
     }
 }
 
-// A clock the device keeps, of unknown drift, last seen seconds before the heat's start: the start's
-// moment on it is placed from its times after the start as well. Its passings wait until then,
-// unless the first of them puts the start where the times before it did.
+// A clock the device keeps, of unknown drift, last seen seconds before the heat's start (or known
+// only from the reset that started it then): the start's moment on it is placed from its times
+// after the start as well. Its passings wait until then, unless the first of them puts the start
+// where the times (or the reset) before it did.
 TEST_F(BaseDecoderTest, HeatStartOnAClockOfUnknownDriftIsPlacedByItsTimesAfterIt) {
     // What showed the clock before the start: a time of it, or only the reset that started it,
     // confirmed (the start's own reset then refused) or unanswered (the start's own ignored).

@@ -1016,8 +1016,9 @@ class ScenarioDevice:
         kind = f["kind"]
         f["state"] = 2
         self.event(kind="fault", fault=kind, phase="end")
+        # the clock starts when the power comes back, however late this loop saw it
         if kind == "cut":
-            self.new_clock(self.clock_after(f.get("clock", {}), now), "cut", False, now)
+            self.new_clock(self.clock_after(f.get("clock", {}), f["end"]), "cut", False, f["end"])
             self.powered = True
             self.next_traffic = now
             if self.tcp:
@@ -1026,7 +1027,7 @@ class ScenarioDevice:
                     self.event(kind="connection-reset")
                 self.open_line()
         elif kind == "unplug":
-            self.new_clock(self.clock_after(f.get("clock", {}), now), "plug", False, now)
+            self.new_clock(self.clock_after(f.get("clock", {}), f["end"]), "plug", False, f["end"])
             self.plugged = True
             self.next_traffic = now
             if (f.get("readable") or f.get("late")) and f.get("keep", True):

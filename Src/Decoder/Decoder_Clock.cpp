@@ -460,22 +460,36 @@ std::vector<const TDecoder_Clock::TTime*> TDecoder_Clock::OnTimeAfterZero() cons
         const auto [it, added] = spans.try_emplace(x->Batch, x->T, x->T);
         it->second = {std::min(it->second.first, x->T), std::max(it->second.second, x->T)};
     }
+    const auto held = [&spans](const TTime* x) {
+        const auto& [lowest, highest] = spans.at(x->Batch);
+        return highest - lowest > kOnTimeMs;
+    };
     const auto lead = [](const TTime* a, const TTime* b) { return (a->T - a->Arrival) - (b->T - b->Arrival); };
     std::vector<const TTime*> onTime;
     for (const TTime* x : after) {
-        const auto& [lowest, highest] = spans[x->Batch];
-        const bool held = highest - lowest > kOnTimeMs;
         const bool least = std::none_of(after.begin(), after.end(), [&](const TTime* y) {
             return lead(y, x) > kAgreeMs + std::abs(y->Arrival - x->Arrival) / kDriftDivisor;
         });
         const bool agrees = std::any_of(after.begin(), after.end(), [&](const TTime* y) {
-            return y->Batch != x->Batch && spans[y->Batch].second - spans[y->Batch].first <= kOnTimeMs &&
+            return y->Batch != x->Batch && !held(y) &&
                    std::abs(lead(y, x)) <= kAgreeMs + std::abs(y->Arrival - x->Arrival) / (4 * kDriftDivisor);
         });
-        if (!held && least && agrees)
+        if (!held(x) && least && agrees)
             onTime.push_back(x);
     }
     return onTime;
+}
+
+void TDecoder_Clock::OpenZero(qint64 age, qint64 offset) {
+    FZeroOpen = true;
+    FZeroClock = FCurrent.Id;
+    FZeroAge = age;
+    FZeroOffset = offset;
+}
+
+void TDecoder_Clock::SettleZeroWithWhatCame(TResult& result) {
+    if (FZeroOpen)
+        SettleZero(result, OffsetAcrossZero(OnTimeAfterZero()));
 }
 
 void TDecoder_Clock::SettleZero(TResult& result, qint64 offset) {
@@ -573,8 +587,7 @@ void TDecoder_Clock::Adopt(int id, TResult& result) {
     const TPending p = *it;
     FPending.erase(it);
     // The clock the zero lies on ends: it is placed with what its times told.
-    if (FZeroOpen)
-        SettleZero(result, OffsetAcrossZero(OnTimeAfterZero()));
+    SettleZeroWithWhatCame(result);
     const bool changed = FKnown;
     if (changed) {
         const TCandidate& c = p.Candidate;
@@ -613,14 +626,10 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
         if (FZeroReset && FZero && !FZeroOpen) {
             const qint64 since = x.Arrival - *FZeroReset;
             const qint64 past = FCurrentCandidate.OffsetFor(x.Arrival) + *FZeroReset;
-            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor)) {
-                FZeroOpen = true;
-                FZeroClock = FCurrent.Id;
-                FZeroAge = *FZero - *FZeroReset;
-                FZeroOffset = FCurrentCandidate.OffsetFor(*FZero);
-            } else {
+            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor))
+                OpenZero(*FZero - *FZeroReset, FCurrentCandidate.OffsetFor(*FZero));
+            else
                 FZeroReset.reset();
-            }
         }
     }
     const bool previous = index < reading.OnPrevious.size() && reading.OnPrevious[index];
@@ -829,13 +838,13 @@ void TDecoder_Clock::MarkZero(qint64 zero) {
     }
     // Along an unknown drift the clock's offset is known only near its latest time.
     // Times older than the history are gone before times after the zero could tell the drift.
-    const qint64 age = FRecent.empty() ? FZeroReset ? zero - *FZeroReset : 0 : zero - FRecent.back().Arrival;
-    if (FKnown && FCurrentCandidate.Rate == 0 && age > kZeroSureMs && age < kHistoryMs - kZeroSettleMs) {
-        FZeroOpen = true;
-        FZeroClock = FCurrent.Id;
-        FZeroAge = age;
-        FZeroOffset = *OffsetAt(zero);
-    }
+    qint64 age = 0;
+    if (!FRecent.empty())
+        age = zero - FRecent.back().Arrival;
+    else if (FZeroReset)
+        age = zero - *FZeroReset;
+    if (FKnown && FCurrentCandidate.Rate == 0 && age > kZeroSureMs && age < kHistoryMs - kZeroSettleMs)
+        OpenZero(age, *OffsetAt(zero));
 }
 
 void TDecoder_Clock::ResetSent(qint64 at) {
@@ -869,8 +878,7 @@ TDecoder_Clock::TResult TDecoder_Clock::ResetRefused() {
 TDecoder_Clock::TResult TDecoder_Clock::DecideAll() {
     TResult result;
     Decide(result, true);
-    if (FZeroOpen)
-        SettleZero(result, OffsetAcrossZero(OnTimeAfterZero()));
+    SettleZeroWithWhatCame(result);
     return result;
 }
 

@@ -255,8 +255,12 @@ private:
     std::optional<TAcross> AcrossZero(const std::vector<const TTime*>& after) const;
     // The offset at the zero from the times before it and those after it that came on time.
     qint64 OffsetAcrossZero(const std::vector<const TTime*>& onTime) const;
+    // Opens the zero on the current clock: its place waits for the clock's times after it.
+    void OpenZero(qint64 age, qint64 offset);
     // Places the open zero at offset and decides the times that waited for it.
     void SettleZero(TResult& result, qint64 offset);
+    // Places the open zero, if any, where the times that came tell.
+    void SettleZeroWithWhatCame(TResult& result);
     // A clock of times from their least late one along their drift; settled when two agree.
     TCandidate FromTimes(const std::vector<const TTime*>& times, TCandidate::TKind kind) const;
     TCandidate ResetCandidate() const;

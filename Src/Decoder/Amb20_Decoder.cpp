@@ -32,16 +32,16 @@ bool TAmb20_Decoder::InitDecoder() {
     if (!SendText(QString::fromLatin1(TAmbRC_Protocol::Command(id, TAmbRC_Protocol::kStartAmb20))))
         return false;
     SetModemLines(true);
+    // The thread runs before the wait: a port lost while the device starts is opened again, and
+    // the device started again, once it is back.
+    if (!isRunning() && !Terminated())
+        start();
     // The device takes its time to start; nothing answers the command.
     QElapsedTimer wait;
     wait.start();
     while (wait.elapsed() < kStartWaitMs && !Terminated())
         Delay(10);
-    if (!PortOpen())
-        return false;
-    if (!isRunning())
-        start();
-    return true;
+    return PortOpen();
 }
 
 void TAmb20_Decoder::OnTransportReopened() {

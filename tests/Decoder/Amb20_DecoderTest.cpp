@@ -7,6 +7,7 @@
 #include "RobiLapSimulator.h"
 
 #include <QElapsedTimer>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +120,25 @@ TEST_F(Amb20Test, CountsPassingsLiveStaysOnlineWhileQuietAndRestartsAReplugged) 
     EXPECT_TRUE(decoder->Changes().last().On);
     sim.Send(TSim::Passing("05", 12 * 3600000 + 9000, 2));
     ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 4; }));
+    EXPECT_TRUE(decoder->Online());
+}
+
+// Unplugged while the device takes its time to start: the port is opened again once it is back,
+// the device started again, and its passings count.
+TEST_F(Amb20Test, PortLostWhileTheDeviceStartsIsTakenUpOnceItIsBack) {
+    ASSERT_TRUE(decoder->Connect());
+    auto init = std::async(std::launch::async, [&] { return decoder->InitDecoder(); });
+    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 1; }));
+    sim.Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return !decoder->Connected(); }));
+    ASSERT_TRUE(sim.Plug());
+    clock.Advance(1001);
+    ASSERT_TRUE(WaitUntil([&] { return decoder->Connected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return sim.StartCommands == 2; }));
+    init.wait();
+    host.State = 5;
+    sim.Send(TSim::Passing("01", 3600000, 1));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 1; }));
     EXPECT_TRUE(decoder->Online());
 }
 

@@ -65,10 +65,8 @@ struct TGiroZCounter : TGiroZ_RecordHandler {
 };
 
 struct TKyoshoCounter : TKyoshoIcTag_RecordHandler {
-    bool Online = true;
     qint64 Records = 0;
     quint64 Sum = 0;
-    bool IsOnline() const override { return Online; }
     void OnAlive() override {}
     void OnTag(quint32 tag) override { ++Records, Sum += tag; }
 };

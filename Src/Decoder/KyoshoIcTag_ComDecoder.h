@@ -7,8 +7,6 @@
 #include "Base_PcClockDecoder.h"
 #include "KyoshoIcTag_Protocol.h"
 
-#include <atomic>
-
 class TKyoshoIcTag_ComDecoder : public TBase_PcClockDecoder, private TKyoshoIcTag_RecordHandler {
 public:
     static constexpr quint16 kSource = 5;
@@ -24,14 +22,8 @@ protected:
     void SayGoodbye() override;
 
 private:
-    // Records count once the device was heard, whatever the link's state since (a replugged
-    // device's records come before its next alive byte).
-    bool IsOnline() const override { return FHeard; }
-    void OnAlive() override {
-        FHeard = true;
-        MarkAlive();
-    }
+    // Records count whatever the link's state: a device that comes back from a power cut or a
+    // replug sends them before its next alive byte.
+    void OnAlive() override { MarkAlive(); }
     void OnTag(quint32 tag) override;
-
-    std::atomic<bool> FHeard{false};
 };

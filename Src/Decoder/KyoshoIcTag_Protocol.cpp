@@ -13,7 +13,7 @@ int TKyoshoIcTag_Protocol::Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler
             handler.OnAlive();
             continue;
         }
-        if (front == kRecordStart && handler.IsOnline()) {
+        if (front == kRecordStart) {
             if (buffer.Count() < 2)
                 break;
             const int length = buffer.PeekByte(1);

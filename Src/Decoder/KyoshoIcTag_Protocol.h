@@ -12,7 +12,6 @@
 class TKyoshoIcTag_RecordHandler {
 public:
     virtual ~TKyoshoIcTag_RecordHandler() = default;
-    virtual bool IsOnline() const = 0;
     // The alive byte came.
     virtual void OnAlive() = 0;
     virtual void OnTag(quint32 tag) = 0;
@@ -32,10 +31,10 @@ public:
     static QString TagText(quint32 tag);
 
     // Takes the units at the front of buffer one after another and consumes them; returns the
-    // number of tag records handled. Before the first alive byte everything is dropped. A record
-    // start with a length a record can have begins a record, taken as soon as its last byte is
-    // there, whatever stands before or behind it; its bytes are its own, so a record start inside
-    // its tag starts nothing. Any other byte, and a record start with a length no record can have,
-    // is dropped alone, so that a unit right behind it is found.
+    // number of tag records handled. A record start with a length a record can have begins a
+    // record, taken as soon as its last byte is there, whatever stands before or behind it; its
+    // bytes are its own, so a record start inside its tag starts nothing. Any other byte, and a
+    // record start with a length no record can have, is dropped alone, so that a unit right behind
+    // it is found.
     static int Parse(TByteBuffer& buffer, TKyoshoIcTag_RecordHandler& handler);
 };

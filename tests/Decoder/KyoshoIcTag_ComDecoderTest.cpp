@@ -164,6 +164,24 @@ TEST_F(KyoshoComTest, QuietDeviceIsNoFailedStartAndSilenceLeavesItAsItWas) {
     EXPECT_EQ(host.CountNotices("T21028 T16534"), 0);
 }
 
+// Without power when its port opened, the device comes back and sends its records before any
+// alive byte: they count, and the device is online from them.
+TEST_F(KyoshoComTest, RecordsOfADeviceNotYetHeardCount) {
+    sim.Answer = false;
+    ASSERT_TRUE(decoder->Connect());
+    EXPECT_TRUE(Init(5001));
+    EXPECT_FALSE(decoder->Online());
+    ASSERT_TRUE(decoder->ResetDecoderTime());
+    clock.Advance(1200);
+    sim.Send(TKyoshoIcTagSimulator::TagRecord(31) + TKyoshoIcTagSimulator::TagRecord(32));
+    ASSERT_TRUE(WaitUntil([&] { return host.PassingCount() == 2; }));
+    const auto p = host.Passings();
+    EXPECT_EQ(p[0].TxNr, "0000001F");
+    EXPECT_EQ(p[0].Time, 1200u);
+    EXPECT_EQ(p[1].TxNr, "00000020");
+    EXPECT_TRUE(decoder->Online());
+}
+
 TEST_F(KyoshoComTest, LostPortIsReopenedAndTheDeviceStartedAgain) {
     ASSERT_TRUE(decoder->Connect());
     ASSERT_TRUE(Init());

@@ -8,14 +8,9 @@
 namespace {
 
 struct TRecorder : TKyoshoIcTag_RecordHandler {
-    bool Online = false;
     int Alive = 0;
     QList<quint32> Tags;
-    bool IsOnline() const override { return Online; }
-    void OnAlive() override {
-        Online = true;
-        ++Alive;
-    }
+    void OnAlive() override { ++Alive; }
     void OnTag(quint32 tag) override { Tags << tag; }
 };
 
@@ -37,7 +32,7 @@ TEST(KyoshoIcTag_ProtocolTest, TagTextIsEightUpperCaseHexDigits) {
 TEST(KyoshoIcTag_ProtocolTest, StreamFedInEverySplitGivesTheSameTags) {
     const QByteArray stream = Tag(9) + QByteArray("\x01\x02", 2) + Alive() + Tag(123456) + Alive() + Alive() +
                               Tag(0xA35FA35F, 11) + Tag(7, 6) + Alive();
-    const QList<quint32> expected = {123456, 0xA35FA35F, 7}; // the record before the first alive byte is dropped
+    const QList<quint32> expected = {9, 123456, 0xA35FA35F, 7}; // the first before any alive byte too
     for (int cut = 0; cut <= stream.size(); ++cut) {
         for (int cut2 = cut; cut2 <= stream.size(); cut2 += 3) {
             TRecorder recorder;
@@ -62,7 +57,6 @@ TEST(KyoshoIcTag_ProtocolTest, LengthsNoRecordCanHaveDropTheStartByteOnly) {
                           {8, true},  {11, true}, {12, false}, {255, false}};
     for (const Case& c : cases) {
         TRecorder recorder;
-        recorder.Online = true;
         TByteBuffer buffer;
         QByteArray record = Tag(0x11223344, 8);
         record[1] = char(c.Length);
@@ -98,7 +92,6 @@ TEST(KyoshoIcTag_ProtocolTest, RecordsAfterDroppedBytesCountWhateverFollowsThem)
     };
     for (const Case& c : cases) {
         TRecorder recorder;
-        recorder.Online = true;
         TByteBuffer buffer;
         buffer.Append(c.Stream);
         TKyoshoIcTag_Protocol::Parse(buffer, recorder);
@@ -109,7 +102,6 @@ TEST(KyoshoIcTag_ProtocolTest, RecordsAfterDroppedBytesCountWhateverFollowsThem)
 
 TEST(KyoshoIcTag_ProtocolTest, IncompleteRecordWaitsForTheRest) {
     TRecorder recorder;
-    recorder.Online = true;
     TByteBuffer buffer;
     const QByteArray record = Tag(5, 10);
     buffer.Append(record.left(9));
@@ -147,7 +139,6 @@ TEST(KyoshoIcTag_ProtocolTest, RecordStartInsideARecordStartsNothing) {
     for (const Case& c : cases) {
         for (int cut = 0; cut <= c.Stream.size(); ++cut) {
             TRecorder recorder;
-            recorder.Online = true;
             TByteBuffer buffer;
             buffer.Append(c.Stream.left(cut));
             TKyoshoIcTag_Protocol::Parse(buffer, recorder);

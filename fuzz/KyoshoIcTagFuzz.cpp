@@ -18,14 +18,9 @@
 namespace {
 
 struct TTags : TKyoshoIcTag_RecordHandler {
-    bool Online = false;
     int Alive = 0;
     QList<quint32> Tags;
-    bool IsOnline() const override { return Online; }
-    void OnAlive() override {
-        Online = true;
-        ++Alive;
-    }
+    void OnAlive() override { ++Alive; }
     void OnTag(quint32 tag) override { Tags.append(tag); }
 };
 

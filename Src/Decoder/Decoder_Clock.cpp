@@ -145,10 +145,9 @@ bool TDecoder_Clock::Fits(const TTime& x, const TCandidate& c, bool overtaken, q
     const qint64 onTime = kOnTimeMs + drift;
     if (late <= onTime)
         return true;
-    // Held on its way: nothing the device sent after it came before it. A passing may also come
-    // late by itself, whether later ones overtook it or not; a time answer may not.
+    // Held on its way: nothing the device sent after it came before it.
     const qint64 held = std::max<qint64>(0, x.Arrival - fresh);
-    const qint64 outOfOrder = overtaken || x.Passing ? kOutOfOrderMs : 0;
+    const qint64 outOfOrder = overtaken ? kOutOfOrderMs : 0;
     if (late > onTime + held + outOfOrder)
         return false;
     ++fit.Excuses;

@@ -30,7 +30,7 @@ public:
     // Serial and thread delay a time may have without other excuse; a clock known from its times
     // may also show a time this far ahead of its arrival.
     static constexpr qint64 kOnTimeMs = 1000;
-    // A passing may be reported this much later still, after later ones or by itself.
+    // A passing reported after later ones may come this much later still.
     static constexpr qint64 kOutOfOrderMs = 5000;
     // A device clock may run this much faster or slower than the PC's (1/50 = 2 %).
     static constexpr qint64 kDriftDivisor = 50;

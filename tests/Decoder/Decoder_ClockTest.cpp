@@ -76,12 +76,6 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {515, "reset ignored, two cars"},
         {1864, "reset ignored, one car"},
         {2108, "reset refused, the line held later"},
-        // A passing that came seconds late with nothing of the device's later ones before it (two
-        // held lines one over the other, out of order, a stall): late on the clock, not another one.
-        {5359, "two held lines, 10.5 s and 7.1 s"},
-        {9330, "two held lines, then passings out of order"},
-        {12533, "two held lines, 10.4 s and 13.8 s, one car"},
-        {19078, "a held line across a stall"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

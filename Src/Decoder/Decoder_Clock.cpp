@@ -214,24 +214,23 @@ TDecoder_Clock::TCandidate TDecoder_Clock::ResetCandidate() const {
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector<TTime>& times, int level) const {
     std::vector<TReading> readings;
     const size_t n = times.size();
-    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone) {
+    TCandidate restart;
+    restart.Kind = TCandidate::kRestart;
+    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone, bool reset2 = false) {
         TReading reading;
         reading.Switch = at;
         reading.New = c;
         reading.Switch2 = at2;
-        reading.New2.Kind = TCandidate::kRestart;
+        reading.New2 = reset2 ? ResetCandidate() : restart;
         readings.push_back(reading);
     };
-    TCandidate restart;
-    restart.Kind = TCandidate::kRestart;
     TCandidate resumed;
     resumed.Kind = TCandidate::kResumed;
     if (level == 0)
         add(n, {});
-    // Two changes are looked for among the last times only.
+    // The second of two changes is looked for among the last times only.
     constexpr size_t kMaxTwice = 32;
-    if (level == 1 && n > kMaxTwice)
-        return readings;
+    const size_t second = n > kMaxTwice ? n - kMaxTwice : 0;
     for (size_t j = 0; j < n; ++j) {
         if (level == 2) {
             add(j, resumed);
@@ -244,11 +243,16 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
         if (FKnown || j > 0)
             news.push_back(restart);
         for (const TCandidate& c : news) {
-            if (level == 0)
+            if (level == 0) {
                 add(j, c);
-            else
-                for (size_t k = j + 1; k < n; ++k)
-                    add(j, c, k);
+                continue;
+            }
+            // The second a restart, or the reset's clock after a restart before it.
+            for (size_t k = std::max(j + 1, second); k < n; ++k) {
+                add(j, c, k);
+                if (FReset && c.Kind == TCandidate::kRestart)
+                    add(j, c, k, true);
+            }
         }
     }
     return readings;
@@ -300,10 +304,15 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
     }
     // The new clocks: each started after the last time on the clock before.
     bool after = FKnown || !onCurrent.empty(); // a clock ran before the part
+    std::optional<qint64> began;               // where the new clock before the part began
     const auto holdsOn = [&](const std::vector<const TTime*>& part, TCandidate& c) {
         if (part.empty())
             return true;
         const bool constrained = std::exchange(after, true);
+        // A reset's clock after a restart: the restart began before the reset, and its times
+        // came before the reset's clock.
+        if (c.Kind == TCandidate::kReset && began && (*began > c.ResetAt || lastMoment >= c.ResetAt + kOnTimeMs))
+            return false;
         if (c.Kind == TCandidate::kRestart || c.Kind == TCandidate::kResumed) {
             // From 0 then, or from where it went on.
             c = FromTimes(part, c.Kind);
@@ -324,6 +333,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
             lastMoment = std::max(lastMoment, x->T - c.OffsetFor(x->Arrival));
         if (c.Kind != TCandidate::kReset)
             ++reading.Restarts;
+        began = c.Began();
         return true;
     };
     if (!holdsOn(onNew, reading.New) || !holdsOn(onNew2, reading.New2))

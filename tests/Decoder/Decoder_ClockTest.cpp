@@ -76,6 +76,21 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {515, "reset ignored, two cars"},
         {1864, "reset ignored, one car"},
         {2108, "reset refused, the line held later"},
+        // The device restarted while the program stalled, then took the reset: the times of the
+        // restart's clock come in one batch as the stall ends, the reset's clock follows them.
+        {3331, "power cut before the start, the program stopped 48 s across it"},
+        {7592, "power cut before the start, the program stopped 38 s across it, reset answered"},
+        {18048, "power cut at the start, the program stopped 60 s across it"},
+        {24535, "the program stopped 43 s across the start, an unplug within"},
+        {24573, "the program stopped 53 s from 4 s after the start, an unplug within, reset after it"},
+        {29024, "power cut 4.6 s before the start, the program stopped 45 s across it"},
+        {31793, "unplug before the start, the program stopped 51 s across it"},
+        {32992, "the program stopped 44 s across the start, a power cut within"},
+        {35471, "unplug before the start, the program stopped 50 s across it, the line held"},
+        {36779, "the program stopped twice across the start, an unplug within"},
+        {38095, "power cut before the start, the program stopped 31 s across it"},
+        {38803, "power cut after the reset, an unplug later"},
+        {39230, "unplug before the start, the program stopped 57 s across it"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

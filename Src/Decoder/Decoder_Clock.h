@@ -41,7 +41,7 @@ public:
     static constexpr qint64 kAgreeMs = 100;
     // Times this late on a clock come now and then; two of separate batches, equally late, show
     // another clock.
-    static constexpr qint64 kLateMs = 400;
+    static constexpr qint64 kLateMs = 250;
     // Two readings that put a time at moments this close agree.
     static constexpr qint64 kNearMs = 100;
     // A heat's zero on a clock of unknown drift whose latest time lies more than this before it is

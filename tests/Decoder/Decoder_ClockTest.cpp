@@ -91,6 +91,14 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {38095, "power cut before the start, the program stopped 31 s across it"},
         {38803, "power cut after the reset, an unplug later"},
         {39230, "unplug before the start, the program stopped 57 s across it"},
+        // The device was off as the reset went out and came back with a clock 0.3-0.5 s behind the
+        // reset's: its times lie that much behind the reset's clock, every one.
+        {10476, "unplug 1.9 s before the start for 2.3 s"},
+        {13027, "unplug 1.2 s before the start for 1.6 s, the line held"},
+        {20111, "power cut across the start for 22 s, its clock back 0.5 s behind the reset's"},
+        {25092, "power cut 3.6 s before the start for 4.1 s"},
+        {25285, "power cut 3 s before the start for 3.3 s"},
+        {29031, "unplug across the start for 6 s, its clock back 0.4 s behind the reset's"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

@@ -506,6 +506,10 @@ void TDecoder_Clock::SettleZero(TResult& result, qint64 offset) {
     if (!FZeroOpen)
         return;
     FZeroOpen = false;
+    // No time came before it was sent: its lead, carried to the zero along any drift a clock may
+    // have, is the least the offset there can be.
+    for (const TTime& x : FRecent)
+        offset = std::max(offset, x.T - x.Arrival - std::abs(x.Arrival - *FZero) / kDriftDivisor);
     result.ZeroAt = *FZero + offset;
     result.ZeroClock = FZeroClock;
     result.Decided.insert(result.Decided.end(), FZeroHeld.begin(), FZeroHeld.end());

@@ -257,7 +257,8 @@ private:
     qint64 OffsetAcrossZero(const std::vector<const TTime*>& onTime) const;
     // Opens the zero on the current clock: its place waits for the clock's times after it.
     void OpenZero(qint64 age, qint64 offset);
-    // Places the open zero at offset and decides the times that waited for it.
+    // Places the open zero at offset, or higher where a time's lead demands, and decides the times
+    // that waited for it.
     void SettleZero(TResult& result, qint64 offset);
     // Places the open zero, if any, where the times that came tell.
     void SettleZeroWithWhatCame(TResult& result);

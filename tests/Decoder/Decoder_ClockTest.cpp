@@ -99,6 +99,23 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {25092, "power cut 3.6 s before the start for 4.1 s"},
         {25285, "power cut 3 s before the start for 3.3 s"},
         {29031, "unplug across the start for 6 s, its clock back 0.4 s behind the reset's"},
+        // The program stopped across the start, which it took as it ran again: the device's times
+        // of the stop come with it, and the last of them bounds the start's moment on its clock.
+        {3515, "stopped 49 s, a clock 0.8 % fast"},
+        {6055, "stopped 22 s, a clock 0.6 % fast"},
+        {7450, "stopped 49 s, a clock 0.5 % fast, the reset 4.9 s after the start"},
+        {9196, "stopped 54 s, a clock 0.9 % fast, a bad frame"},
+        {9264, "stopped twice, the line held"},
+        {12698, "stopped 52 s, a clock 0.9 % fast, passings out of order later"},
+        {13503, "stopped 15 s, a clock 0.5 % fast, a power cut later"},
+        {14879, "stopped 22 s, a clock 0.8 % fast"},
+        {14959, "stopped 37 s, a clock 0.4 % fast"},
+        {15910, "stopped 59 s, a clock 0.4 % fast, the line held, a bad frame"},
+        {31875, "stopped 31 s, a clock 0.5 % fast, a bad frame before the start"},
+        {32036, "stopped 42 s, a clock 1 % fast, an unplug later"},
+        {33773, "stopped 58 s, a clock 0.5 % fast, a bad frame"},
+        {34346, "stopped 48 s, a clock 1 % fast, passings out of order later"},
+        {34878, "stopped 55 s, a clock 0.7 % fast"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

@@ -13,8 +13,6 @@ constexpr qint64 kDriftSpanMs = 20000;
 // times this far apart at least: along none, its oldest times would set it.
 constexpr qint64 kZeroNearMs = 5000;
 constexpr qint64 kZeroDriftSpanMs = 10000;
-// A reset's clock may show a time this much ahead: the reset's moment is taken as it goes out.
-constexpr qint64 kResetAheadMs = 20;
 } // namespace
 
 std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
@@ -138,8 +136,9 @@ bool TDecoder_Clock::Fits(const TTime& x, const TCandidate& c, bool overtaken, q
     const qint64 late = x.Arrival - (x.T - c.OffsetFor(x.Arrival));
     const qint64 drift = std::max<qint64>(0, x.Arrival - c.OnTime) / kDriftDivisor;
     // A clock known from its times may show one a little ahead: its least late time came a little
-    // late. A reset's clock starts as the reset goes out, a restart's at its least late time.
-    const qint64 ahead = c.Kind == TCandidate::kCurrent ? kOnTimeMs : c.Kind == TCandidate::kReset ? kResetAheadMs : 0;
+    // late. A reset's clock starts no sooner than the reset goes out (its moment is taken then), a
+    // restart's at its least late time.
+    const qint64 ahead = c.Kind == TCandidate::kCurrent ? kOnTimeMs : 0;
     if (late < -(ahead + drift))
         return false;
     const qint64 onTime = kOnTimeMs + drift;
@@ -640,7 +639,7 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
         if (FZeroReset && FZero && !FZeroOpen) {
             const qint64 since = x.Arrival - *FZeroReset;
             const qint64 past = FCurrentCandidate.OffsetFor(x.Arrival) + *FZeroReset;
-            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor))
+            if (past <= since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor))
                 OpenZero(*FZero - *FZeroReset, FCurrentCandidate.OffsetFor(*FZero));
             else
                 FZeroReset.reset();

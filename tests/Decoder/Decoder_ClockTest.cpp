@@ -116,6 +116,14 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {33773, "stopped 58 s, a clock 0.5 % fast, a bad frame"},
         {34346, "stopped 48 s, a clock 1 % fast, passings out of order later"},
         {34878, "stopped 55 s, a clock 0.7 % fast"},
+        // The device first heard as the stall ends, with the start and the reset: its first time,
+        // a few ms on a clock that started while the program stood, is not the reset's.
+        {10805, "stopped 53 s, a bad frame later"},
+        {26771, "stopped 39 s"},
+        {29035, "stopped 48 s"},
+        {32399, "stopped twice, 45 s"},
+        {35575, "stopped 60 s, reset ignored, a bad frame"},
+        {39642, "stopped 33 s, passings out of order"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

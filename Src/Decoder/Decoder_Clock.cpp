@@ -13,8 +13,6 @@ constexpr qint64 kDriftSpanMs = 20000;
 // times this far apart at least: along none, its oldest times would set it.
 constexpr qint64 kZeroNearMs = 5000;
 constexpr qint64 kZeroDriftSpanMs = 10000;
-// A reset's clock may show a time this much ahead: the reset's moment is taken as it goes out.
-constexpr qint64 kResetAheadMs = 20;
 } // namespace
 
 std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
@@ -138,8 +136,9 @@ bool TDecoder_Clock::Fits(const TTime& x, const TCandidate& c, bool overtaken, q
     const qint64 late = x.Arrival - (x.T - c.OffsetFor(x.Arrival));
     const qint64 drift = std::max<qint64>(0, x.Arrival - c.OnTime) / kDriftDivisor;
     // A clock known from its times may show one a little ahead: its least late time came a little
-    // late. A reset's clock starts as the reset goes out, a restart's at its least late time.
-    const qint64 ahead = c.Kind == TCandidate::kCurrent ? kOnTimeMs : c.Kind == TCandidate::kReset ? kResetAheadMs : 0;
+    // late. A reset's clock starts no sooner than the reset goes out (its moment is taken then), a
+    // restart's at its least late time.
+    const qint64 ahead = c.Kind == TCandidate::kCurrent ? kOnTimeMs : 0;
     if (late < -(ahead + drift))
         return false;
     const qint64 onTime = kOnTimeMs + drift;
@@ -214,24 +213,23 @@ TDecoder_Clock::TCandidate TDecoder_Clock::ResetCandidate() const {
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector<TTime>& times, int level) const {
     std::vector<TReading> readings;
     const size_t n = times.size();
-    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone) {
+    TCandidate restart;
+    restart.Kind = TCandidate::kRestart;
+    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone, bool reset2 = false) {
         TReading reading;
         reading.Switch = at;
         reading.New = c;
         reading.Switch2 = at2;
-        reading.New2.Kind = TCandidate::kRestart;
+        reading.New2 = reset2 ? ResetCandidate() : restart;
         readings.push_back(reading);
     };
-    TCandidate restart;
-    restart.Kind = TCandidate::kRestart;
     TCandidate resumed;
     resumed.Kind = TCandidate::kResumed;
     if (level == 0)
         add(n, {});
-    // Two changes are looked for among the last times only.
+    // The second of two changes is looked for among the last times only.
     constexpr size_t kMaxTwice = 32;
-    if (level == 1 && n > kMaxTwice)
-        return readings;
+    const size_t second = n > kMaxTwice ? n - kMaxTwice : 0;
     for (size_t j = 0; j < n; ++j) {
         if (level == 2) {
             add(j, resumed);
@@ -244,11 +242,16 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
         if (FKnown || j > 0)
             news.push_back(restart);
         for (const TCandidate& c : news) {
-            if (level == 0)
+            if (level == 0) {
                 add(j, c);
-            else
-                for (size_t k = j + 1; k < n; ++k)
-                    add(j, c, k);
+                continue;
+            }
+            // The second a restart, or the reset's clock after a restart before it.
+            for (size_t k = std::max(j + 1, second); k < n; ++k) {
+                add(j, c, k);
+                if (FReset && c.Kind == TCandidate::kRestart)
+                    add(j, c, k, true);
+            }
         }
     }
     return readings;
@@ -300,10 +303,15 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
     }
     // The new clocks: each started after the last time on the clock before.
     bool after = FKnown || !onCurrent.empty(); // a clock ran before the part
+    std::optional<qint64> began;               // where the new clock before the part began
     const auto holdsOn = [&](const std::vector<const TTime*>& part, TCandidate& c) {
         if (part.empty())
             return true;
         const bool constrained = std::exchange(after, true);
+        // A reset's clock after a restart: the restart began before the reset, and its times
+        // came before the reset's clock.
+        if (c.Kind == TCandidate::kReset && began && (*began > c.ResetAt || lastMoment >= c.ResetAt + kOnTimeMs))
+            return false;
         if (c.Kind == TCandidate::kRestart || c.Kind == TCandidate::kResumed) {
             // From 0 then, or from where it went on.
             c = FromTimes(part, c.Kind);
@@ -324,6 +332,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
             lastMoment = std::max(lastMoment, x->T - c.OffsetFor(x->Arrival));
         if (c.Kind != TCandidate::kReset)
             ++reading.Restarts;
+        began = c.Began();
         return true;
     };
     if (!holdsOn(onNew, reading.New) || !holdsOn(onNew2, reading.New2))
@@ -496,6 +505,10 @@ void TDecoder_Clock::SettleZero(TResult& result, qint64 offset) {
     if (!FZeroOpen)
         return;
     FZeroOpen = false;
+    // No time came before it was sent: its lead, carried to the zero along any drift a clock may
+    // have, is the least the offset there can be.
+    for (const TTime& x : FRecent)
+        offset = std::max(offset, x.T - x.Arrival - std::abs(x.Arrival - *FZero) / kDriftDivisor);
     result.ZeroAt = *FZero + offset;
     result.ZeroClock = FZeroClock;
     result.Decided.insert(result.Decided.end(), FZeroHeld.begin(), FZeroHeld.end());
@@ -626,7 +639,7 @@ void TDecoder_Clock::DecideOne(TResult& result, const TReading& reading, size_t 
         if (FZeroReset && FZero && !FZeroOpen) {
             const qint64 since = x.Arrival - *FZeroReset;
             const qint64 past = FCurrentCandidate.OffsetFor(x.Arrival) + *FZeroReset;
-            if (past <= kResetAheadMs + since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor))
+            if (past <= since / kDriftDivisor && past >= -(kResetDelayMs + since / kDriftDivisor))
                 OpenZero(*FZero - *FZeroReset, FCurrentCandidate.OffsetFor(*FZero));
             else
                 FZeroReset.reset();

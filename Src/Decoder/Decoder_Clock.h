@@ -41,7 +41,7 @@ public:
     static constexpr qint64 kAgreeMs = 100;
     // Times this late on a clock come now and then; two of separate batches, equally late, show
     // another clock.
-    static constexpr qint64 kLateMs = 400;
+    static constexpr qint64 kLateMs = 250;
     // Two readings that put a time at moments this close agree.
     static constexpr qint64 kNearMs = 100;
     // A heat's zero on a clock of unknown drift whose latest time lies more than this before it is
@@ -180,8 +180,8 @@ private:
         }
     };
     // Times [0, Switch) on the current clock, [Switch, Switch2) on New, the rest on New2 (a
-    // second restart). Before the device's first clock is known, Current is the one its first
-    // times show.
+    // second restart, or the reset's clock after a restart). Before the device's first clock is
+    // known, Current is the one its first times show.
     struct TReading {
         static constexpr size_t kNone = ~size_t(0);
         size_t Switch = 0;
@@ -224,8 +224,8 @@ private:
     // Two times of separate batches, each reported in order (no higher time, priorMax among them,
     // came before it), that agree: their offset.
     std::optional<qint64> AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const;
-    // The readings of a level: 0 one change of clock, 1 two (the second a restart), 2 one to a
-    // clock that went on from another value.
+    // The readings of a level: 0 one change of clock, 1 two (the second a restart or the reset's),
+    // 2 one to a clock that went on from another value.
     std::vector<TReading> Readings(const std::vector<TTime>& times, int level) const;
     bool ReadingHolds(const std::vector<TTime>& times, TReading& reading) const;
     // The readings of the times that hold, the strict ones when any (only those: strict).
@@ -257,7 +257,8 @@ private:
     qint64 OffsetAcrossZero(const std::vector<const TTime*>& onTime) const;
     // Opens the zero on the current clock: its place waits for the clock's times after it.
     void OpenZero(qint64 age, qint64 offset);
-    // Places the open zero at offset and decides the times that waited for it.
+    // Places the open zero at offset, or higher where a time's lead demands, and decides the times
+    // that waited for it.
     void SettleZero(TResult& result, qint64 offset);
     // Places the open zero, if any, where the times that came tell.
     void SettleZeroWithWhatCame(TResult& result);

@@ -76,6 +76,54 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {515, "reset ignored, two cars"},
         {1864, "reset ignored, one car"},
         {2108, "reset refused, the line held later"},
+        // The device restarted while the program stalled, then took the reset: the times of the
+        // restart's clock come in one batch as the stall ends, the reset's clock follows them.
+        {3331, "power cut before the start, the program stopped 48 s across it"},
+        {7592, "power cut before the start, the program stopped 38 s across it, reset answered"},
+        {18048, "power cut at the start, the program stopped 60 s across it"},
+        {24535, "the program stopped 43 s across the start, an unplug within"},
+        {24573, "the program stopped 53 s from 4 s after the start, an unplug within, reset after it"},
+        {29024, "power cut 4.6 s before the start, the program stopped 45 s across it"},
+        {31793, "unplug before the start, the program stopped 51 s across it"},
+        {32992, "the program stopped 44 s across the start, a power cut within"},
+        {35471, "unplug before the start, the program stopped 50 s across it, the line held"},
+        {36779, "the program stopped twice across the start, an unplug within"},
+        {38095, "power cut before the start, the program stopped 31 s across it"},
+        {38803, "power cut after the reset, an unplug later"},
+        {39230, "unplug before the start, the program stopped 57 s across it"},
+        // The device was off as the reset went out and came back with a clock 0.3-0.5 s behind the
+        // reset's: its times lie that much behind the reset's clock, every one.
+        {10476, "unplug 1.9 s before the start for 2.3 s"},
+        {13027, "unplug 1.2 s before the start for 1.6 s, the line held"},
+        {20111, "power cut across the start for 22 s, its clock back 0.5 s behind the reset's"},
+        {25092, "power cut 3.6 s before the start for 4.1 s"},
+        {25285, "power cut 3 s before the start for 3.3 s"},
+        {29031, "unplug across the start for 6 s, its clock back 0.4 s behind the reset's"},
+        // The program stopped across the start, which it took as it ran again: the device's times
+        // of the stop come with it, and the last of them bounds the start's moment on its clock.
+        {3515, "stopped 49 s, a clock 0.8 % fast"},
+        {6055, "stopped 22 s, a clock 0.6 % fast"},
+        {7450, "stopped 49 s, a clock 0.5 % fast, the reset 4.9 s after the start"},
+        {9196, "stopped 54 s, a clock 0.9 % fast, a bad frame"},
+        {9264, "stopped twice, the line held"},
+        {12698, "stopped 52 s, a clock 0.9 % fast, passings out of order later"},
+        {13503, "stopped 15 s, a clock 0.5 % fast, a power cut later"},
+        {14879, "stopped 22 s, a clock 0.8 % fast"},
+        {14959, "stopped 37 s, a clock 0.4 % fast"},
+        {15910, "stopped 59 s, a clock 0.4 % fast, the line held, a bad frame"},
+        {31875, "stopped 31 s, a clock 0.5 % fast, a bad frame before the start"},
+        {32036, "stopped 42 s, a clock 1 % fast, an unplug later"},
+        {33773, "stopped 58 s, a clock 0.5 % fast, a bad frame"},
+        {34346, "stopped 48 s, a clock 1 % fast, passings out of order later"},
+        {34878, "stopped 55 s, a clock 0.7 % fast"},
+        // The device first heard as the stall ends, with the start and the reset: its first time,
+        // a few ms on a clock that started while the program stood, is not the reset's.
+        {10805, "stopped 53 s, a bad frame later"},
+        {26771, "stopped 39 s"},
+        {29035, "stopped 48 s"},
+        {32399, "stopped twice, 45 s"},
+        {35575, "stopped 60 s, reset ignored, a bad frame"},
+        {39642, "stopped 33 s, passings out of order"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

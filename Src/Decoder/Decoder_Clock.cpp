@@ -398,11 +398,14 @@ TDecoder_Clock::TPlace TDecoder_Clock::Place(const TTime& x, size_t index, const
 
 void TDecoder_Clock::NoteBatch(qint64 arrival, bool time) {
     if (!FHeardAny || arrival - FHeardLast > kTogetherMs) {
-        // A batch of frames without a time shows the device heard as it came; one with times only
-        // as late as their moments show (it may have been held on its way).
+        // A batch of frames without a time shows the device heard as the batch before it came: it
+        // may have been held itself through the silence before it. One with times shows it only as
+        // late as their moments do.
         if (FHeardAny && !FBatchTimes)
-            FHeard = FHeardLast;
+            FHeard = std::max(FHeard, FBatchBefore);
         FBatchSilent = FHeard;
+        if (FHeardAny)
+            FBatchBefore = FHeardLast;
         FBatchTimes = false;
         ++FBatch;
     }

@@ -146,7 +146,8 @@ private:
         quint32 HoldId = 0;
         qint64 T = 0;
         qint64 Arrival = 0;
-        // The device was last heard here (a frame without a time) before this time's batch.
+        // The device is known to have sent something here, by frames without a time before this
+        // time's batch.
         qint64 Silent = 0;
         quint32 Batch = 0;
         bool Passing = true;
@@ -298,8 +299,9 @@ private:
     // Batches: arrivals less than kTogetherMs apart.
     qint64 FHeardLast = 0;
     bool FHeardAny = false;
-    qint64 FHeard = kLongAgo; // the last batch of frames without a time
-    bool FBatchTimes = false; // the current batch holds a time
+    qint64 FHeard = kLongAgo;       // the device is known to have sent something then
+    qint64 FBatchBefore = kLongAgo; // the last arrival of the batch before the current one
+    bool FBatchTimes = false;       // the current batch holds a time
     qint64 FBatchSilent = kLongAgo;
     quint32 FBatch = 0;
     std::optional<qint64> FZero;

@@ -124,6 +124,26 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {32399, "stopped twice, 45 s"},
         {35575, "stopped 60 s, reset ignored, a bad frame"},
         {39642, "stopped 33 s, passings out of order"},
+        // Two stalls or held lines overlapping: frames without a time read between them were held
+        // too, so the times of the second backlog may be as late as the silence before the first.
+        {5359, "the line held twice, 7 s and 10 s"},
+        {9330, "the line held twice, 2.7 s and 6.7 s, passings out of order"},
+        {11164, "the program stopped 30 s, the line held twice, 29 s and 16 s"},
+        {12533, "the line held twice, 10 s and 14 s"},
+        {13641, "the line held twice, 27 s each"},
+        {18126, "reset refused, the program stopped twice, 45 s and 49 s"},
+        {19078, "the program stopped 8.6 s, the line held 9.9 s, a bad frame later"},
+        {20158, "the program stopped 23 s, the line held 23 s"},
+        {21353, "the line held twice, 6.5 s and 15 s"},
+        {23001, "reset refused, the program stopped twice, the line held 28 s"},
+        {24206, "the program stopped twice, 17 s and 22 s"},
+        {26073, "the program stopped three times"},
+        {28265, "the program stopped twice, the reset 2.7 s after the start"},
+        {28837, "the program stopped 7.4 s, the line held 7.8 s"},
+        {31789, "the line held twice across the start"},
+        {35011, "the program stopped twice, 8 s and 18 s, a bad frame before the start"},
+        {35545, "the program stopped 1.9 s, the line held twice"},
+        {39263, "the program stopped 30 s, the line held 28 s"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

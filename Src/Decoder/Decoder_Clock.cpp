@@ -155,7 +155,7 @@ bool TDecoder_Clock::Fits(const TTime& x, const TCandidate& c, bool overtaken, q
 }
 
 bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandidate& c, qint64 priorMax,
-                           qint64 priorMoment, TFit& fit) const {
+                           qint64 priorMoment, bool framesHeld, TFit& fit) const {
     qint64 highest = priorMax;
     qint64 lastMoment = priorMoment; // of a time of an earlier batch: the device sent it then at least
     qint64 batchMoment = kLongAgo;
@@ -179,7 +179,7 @@ bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandid
             batch = x->Batch;
         }
         const bool overtaken = highest > x->T;
-        if (!Fits(*x, c, overtaken, std::max(x->Silent, lastMoment), fit))
+        if (!Fits(*x, c, overtaken, std::max(framesHeld ? x->SilentIfHeld : x->Silent, lastMoment), fit))
             return false;
         if (!overtaken) {
             // Drift as a good crystal shows it, not as much as a time may show.
@@ -289,7 +289,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
     }
     if (!onCurrent.empty()) {
         const TCandidate& current = reading.Current;
-        if (!Holds(onCurrent, current, FHighest, FLastMoment, fit))
+        if (!Holds(onCurrent, current, FHighest, FLastMoment, reading.FramesHeld, fit))
             return false;
         // A reset the device took ends the clock before it.
         const bool resetTook =
@@ -326,7 +326,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
         }
         if (std::any_of(part.begin(), part.end(), [](const TTime* x) { return x->T < 0; }))
             return false;
-        if (!Holds(part, c, kLongAgo, lastMoment, fit))
+        if (!Holds(part, c, kLongAgo, lastMoment, reading.FramesHeld, fit))
             return false;
         for (const TTime* x : part)
             lastMoment = std::max(lastMoment, x->T - c.OffsetFor(x->Arrival));
@@ -363,16 +363,18 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
 
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
     // One change of clock or two are read alike; one that went on from another value only when
-    // nothing else reads.
+    // nothing else reads; frames without a time held on their way as well only when not even that
+    // reads.
     std::vector<TReading> holding;
-    for (int level = 0; level < (strict ? 2 : 3) && (holding.empty() || level == 1); ++level) {
-        for (TReading& reading : Readings(times, level)) {
+    for (int level = 0; level < (strict ? 2 : 4) && (holding.empty() || level == 1); ++level) {
+        for (TReading& reading : Readings(times, level == 3 ? 0 : level)) {
             // A first clock of one time that another follows at once is a bad frame rather.
             if (level == 2 && !FKnown && reading.Switch == 1)
                 continue;
+            reading.FramesHeld = level == 3;
             // A clock that went on from another value is believed only for times that came on it
             // on time.
-            if (ReadingHolds(times, reading) && (level < 2 || reading.Excuses == 0))
+            if (ReadingHolds(times, reading) && (level < 2 || level == 3 || reading.Excuses == 0))
                 holding.push_back(reading);
         }
     }
@@ -398,12 +400,15 @@ TDecoder_Clock::TPlace TDecoder_Clock::Place(const TTime& x, size_t index, const
 
 void TDecoder_Clock::NoteBatch(qint64 arrival, bool time) {
     if (!FHeardAny || arrival - FHeardLast > kTogetherMs) {
-        // A batch of frames without a time shows the device heard as the batch before it came: it
-        // may have been held itself through the silence before it. One with times shows it only as
-        // late as their moments do.
-        if (FHeardAny && !FBatchTimes)
-            FHeard = std::max(FHeard, FBatchBefore);
+        // A batch of frames without a time shows the device heard as it came; one with times only
+        // as late as their moments show (it may have been held on its way). Held itself, such a
+        // batch shows the device heard only as the batch before it came.
+        if (FHeardAny && !FBatchTimes) {
+            FHeard = FHeardLast;
+            FHeardIfHeld = std::max(FHeardIfHeld, FBatchBefore);
+        }
         FBatchSilent = FHeard;
+        FBatchSilentIfHeld = FHeardIfHeld;
         if (FHeardAny)
             FBatchBefore = FHeardLast;
         FBatchTimes = false;
@@ -419,8 +424,10 @@ void TDecoder_Clock::Heard(qint64 arrival) {
 }
 
 void TDecoder_Clock::Listening(qint64 at) {
-    if (!FHeardAny)
+    if (!FHeardAny) {
         FHeard = std::max(FHeard, at);
+        FHeardIfHeld = std::max(FHeardIfHeld, at);
+    }
 }
 
 void TDecoder_Clock::TakeOnCurrent(const TTime& x, TResult& result) {
@@ -814,6 +821,7 @@ TDecoder_Clock::TResult TDecoder_Clock::Offer(qint64 t, qint64 arrival, bool pas
     x.T = t;
     x.Arrival = arrival;
     x.Silent = FBatchSilent;
+    x.SilentIfHeld = FBatchSilentIfHeld;
     x.Batch = FBatch;
     x.Passing = passing;
     x.HoldId = FNextHoldId++;

@@ -9,8 +9,10 @@
 // device ran on, from one of them on, on a new one. A reading holds when every time fits its clock:
 // - its moment lies not after its arrival, and
 // - it is late by no more than serial and thread delay, plus the silence before its batch (what a
-//   held line, a stalled program or a port read late kept), plus 5 s when a later time of its clock
-//   arrived before it (a passing reported out of order); and
+//   held line, a stalled program or a port read late kept; frames without a time end the silence as
+//   they come, or, when no reading holds otherwise, as the batch before them came, for they may
+//   have been held as well), plus 5 s when a later time of its clock arrived before it (a passing
+//   reported out of order); and
 // - the clock's times are not late together: two times of separate batches, reported in order, that
 //   agree with each other but not with the clock show another clock.
 // A time counts when every reading that holds puts it on the same clock at the same moment. A clock
@@ -146,9 +148,10 @@ private:
         quint32 HoldId = 0;
         qint64 T = 0;
         qint64 Arrival = 0;
-        // The device is known to have sent something here, by frames without a time before this
-        // time's batch.
+        // The device was last heard here (frames without a time) before this time's batch; or here,
+        // should those frames have been held on their way as well.
         qint64 Silent = 0;
+        qint64 SilentIfHeld = 0;
         quint32 Batch = 0;
         bool Passing = true;
         bool Decided = false; // decided while times before it still wait
@@ -195,6 +198,7 @@ private:
         int Restarts = 0;             // clocks started that no reset asked for
         bool CurrentSettled = false;  // the current clock's offset is known with its times here
         std::vector<bool> OnPrevious; // of the times before Switch: one the clock before took
+        bool FramesHeld = false;      // frames without a time may have been held too
     };
     struct TPlace {
         bool Known = false; // the clock's offset is settled
@@ -221,7 +225,7 @@ private:
     // Whether times on c hold: each fits, and no two came equally late. priorMax: the highest time
     // of the clock before them; priorMoment: the latest moment of a time before them.
     bool Holds(const std::vector<const TTime*>& times, const TCandidate& c, qint64 priorMax, qint64 priorMoment,
-               TFit& fit) const;
+               bool framesHeld, TFit& fit) const;
     // Two times of separate batches, each reported in order (no higher time, priorMax among them,
     // came before it), that agree: their offset.
     std::optional<qint64> AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const;
@@ -299,10 +303,12 @@ private:
     // Batches: arrivals less than kTogetherMs apart.
     qint64 FHeardLast = 0;
     bool FHeardAny = false;
-    qint64 FHeard = kLongAgo;       // the device is known to have sent something then
+    qint64 FHeard = kLongAgo;       // the last batch of frames without a time
+    qint64 FHeardIfHeld = kLongAgo; // the same, should each such batch have been held
     qint64 FBatchBefore = kLongAgo; // the last arrival of the batch before the current one
     bool FBatchTimes = false;       // the current batch holds a time
     qint64 FBatchSilent = kLongAgo;
+    qint64 FBatchSilentIfHeld = kLongAgo;
     quint32 FBatch = 0;
     std::optional<qint64> FZero;
     // A reset whose clock the device may take: where it reads 0; and whether the device confirmed it.

@@ -190,6 +190,7 @@ private:
         TCandidate New2;
         TCandidate Current;
         int Excuses = 0;              // times late beyond serial and thread delay
+        int LateBatches = 0;          // batches none of whose times came without an excuse
         qint64 Lateness = 0;          // by how much in all
         int Restarts = 0;             // clocks started that no reset asked for
         bool CurrentSettled = false;  // the current clock's offset is known with its times here
@@ -202,6 +203,7 @@ private:
     struct TFit {
         int Excuses = 0;
         qint64 Lateness = 0;
+        int LateBatches = 0;
     };
 
     // The drift of a clock from its times (in arrival order) that came on time, 0 when they span

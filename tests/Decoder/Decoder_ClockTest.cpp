@@ -124,6 +124,13 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {32399, "stopped twice, 45 s"},
         {35575, "stopped 60 s, reset ignored, a bad frame"},
         {39642, "stopped 33 s, passings out of order"},
+        // A power cut within a held line or a stop of the program, its clock back at a value far
+        // above the outage: the times of that clock come in one batch, all of which count.
+        {23850, "line held 19.9 s from 7.2 s, a power cut of 15.5 s within"},
+        {9857, "line held 18.9 s from 8.6 s, the power back within"},
+        {36452, "line held 23.7 s, the power back 1.6 s into it"},
+        {24834, "stopped 25 s, the power back within"},
+        {32318, "stopped 38 s, a power cut of 28.7 s within"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

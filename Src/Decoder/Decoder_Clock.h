@@ -227,7 +227,7 @@ private:
     // came before it), that agree: their offset.
     std::optional<qint64> AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const;
     // The readings of a level: 0 one change of clock, 1 two (the second a restart or the reset's),
-    // 2 one to a clock that went on from another value.
+    // 2 one to a clock that went on from another value, alone or beside the reset's clock.
     std::vector<TReading> Readings(const std::vector<TTime>& times, int level) const;
     bool ReadingHolds(const std::vector<TTime>& times, TReading& reading) const;
     // The readings of the times that hold, the strict ones when any (only those: strict).

@@ -131,6 +131,9 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {36452, "line held 23.7 s, the power back 1.6 s into it"},
         {24834, "stopped 25 s, the power back within"},
         {32318, "stopped 38 s, a power cut of 28.7 s within"},
+        // A batch held long whose earlier times waited behind its later ones on their clock.
+        {23001, "reset refused, the program stopped twice across 4-58 s, the line held later"},
+        {31586, "line held 25 s from the start, a power cut within, its clock back at 41 s"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

@@ -166,10 +166,12 @@ bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandid
     const TTime* least = nullptr;
     qint64 leastLate = 0;
     bool leastLateIsLate = false;
+    bool excused = false; // every time of the batch so far needed an excuse
     const auto endBatch = [&] {
         if (least && leastLateIsLate)
             late.push_back(least);
         least = nullptr;
+        fit.LateBatches += excused ? 1 : 0;
     };
     for (const TTime* x : times) {
         if (x->Batch != batch) {
@@ -177,10 +179,13 @@ bool TDecoder_Clock::Holds(const std::vector<const TTime*>& times, const TCandid
             lastMoment = std::max(lastMoment, batchMoment);
             batchMoment = kLongAgo;
             batch = x->Batch;
+            excused = true;
         }
         const bool overtaken = highest > x->T;
+        const int excuses = fit.Excuses;
         if (!Fits(*x, c, overtaken, std::max(framesHeld ? x->SilentIfHeld : x->Silent, lastMoment), fit))
             return false;
+        excused = excused && fit.Excuses > excuses;
         if (!overtaken) {
             // Drift as a good crystal shows it, not as much as a time may show.
             const qint64 drift = std::max<qint64>(0, x->Arrival - c.OnTime) / (4 * kDriftDivisor);
@@ -215,42 +220,49 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Readings(const std::vector
     const size_t n = times.size();
     TCandidate restart;
     restart.Kind = TCandidate::kRestart;
-    const auto add = [&](size_t at, const TCandidate& c, size_t at2 = TReading::kNone, bool reset2 = false) {
+    const auto add = [&](size_t at, const TCandidate& c, size_t at2, const TCandidate& c2) {
         TReading reading;
         reading.Switch = at;
         reading.New = c;
         reading.Switch2 = at2;
-        reading.New2 = reset2 ? ResetCandidate() : restart;
+        reading.New2 = c2;
         readings.push_back(reading);
     };
     TCandidate resumed;
     resumed.Kind = TCandidate::kResumed;
     if (level == 0)
-        add(n, {});
+        add(n, {}, TReading::kNone, restart);
     // The second of two changes is looked for among the last times only.
     constexpr size_t kMaxTwice = 32;
     const size_t second = n > kMaxTwice ? n - kMaxTwice : 0;
     for (size_t j = 0; j < n; ++j) {
-        if (level == 2) {
-            add(j, resumed);
-            continue;
-        }
         // Without a clock yet the first time starts one: a restart at it is that one.
         std::vector<TCandidate> news;
         if (FReset)
             news.push_back(ResetCandidate());
         if (FKnown || j > 0)
             news.push_back(restart);
+        if (level == 2) {
+            // Alone, or after the reset's clock, or before it with two times at least (one was a
+            // bad frame rather).
+            add(j, resumed, TReading::kNone, restart);
+            for (size_t k = std::max(j + 1, second); FReset && k < n; ++k) {
+                if (k > j + 1)
+                    add(j, resumed, k, ResetCandidate());
+                add(j, ResetCandidate(), k, resumed);
+            }
+            continue;
+        }
         for (const TCandidate& c : news) {
             if (level == 0) {
-                add(j, c);
+                add(j, c, TReading::kNone, restart);
                 continue;
             }
             // The second a restart, or the reset's clock after a restart before it.
             for (size_t k = std::max(j + 1, second); k < n; ++k) {
-                add(j, c, k);
+                add(j, c, k, restart);
                 if (FReset && c.Kind == TCandidate::kRestart)
-                    add(j, c, k, true);
+                    add(j, c, k, ResetCandidate());
             }
         }
     }
@@ -339,6 +351,7 @@ bool TDecoder_Clock::ReadingHolds(const std::vector<TTime>& times, TReading& rea
         return false;
     reading.Excuses = fit.Excuses;
     reading.Lateness = fit.Lateness;
+    reading.LateBatches = fit.LateBatches;
     return true;
 }
 
@@ -373,8 +386,8 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<
                 continue;
             reading.FramesHeld = level == 3;
             // A clock that went on from another value is believed only for times that came on it
-            // on time.
-            if (ReadingHolds(times, reading) && (level < 2 || level == 3 || reading.Excuses == 0))
+            // on time, or waited in their batch behind one that did.
+            if (ReadingHolds(times, reading) && (level != 2 || reading.LateBatches == 0))
                 holding.push_back(reading);
         }
     }
@@ -765,8 +778,9 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
                     return a.Switch > b.Switch;
                 });
             // A lone time on a clock that went on from another value was a bad frame rather.
-            if (best->New.Kind == TCandidate::kResumed && best->Switch + 1 == FWaiting.size() &&
-                !FWaiting.back().Decided) {
+            const bool twice = best->Switch2 != TReading::kNone;
+            if ((twice ? best->New2 : best->New).Kind == TCandidate::kResumed &&
+                (twice ? best->Switch2 : best->Switch) + 1 == FWaiting.size() && !FWaiting.back().Decided) {
                 result.Decided.push_back({FWaiting.back().HoldId, FWaiting.back().T, false, 0, true});
                 result.BadDecided = true;
                 FWaiting.pop_back();
@@ -792,8 +806,12 @@ void TDecoder_Clock::Decide(TResult& result, bool forced) {
                 const TPlace place = Place(FWaiting[i], i, reading);
                 agree = agree && (!moment || std::abs(*moment - place.Moment) <= kNearMs);
                 moment = moment.value_or(place.Moment);
-                if (place.Known && (!by || reading.Switch > by->Switch ||
-                                    (reading.Switch == by->Switch && reading.New.Kind < by->New.Kind)))
+                // A clock that went on from another value, after the reset's, known from one time
+                // tells nothing yet: that one was a bad frame rather.
+                const bool lone = reading.New2.Kind == TCandidate::kResumed && reading.Switch2 + 1 == FWaiting.size();
+                if (place.Known && !lone &&
+                    (!by || reading.Switch > by->Switch ||
+                     (reading.Switch == by->Switch && reading.New.Kind < by->New.Kind)))
                     by = &reading;
             }
             if ((!agree || !by) && FZero && FWaiting[i].Arrival < *FZero) {

@@ -194,6 +194,7 @@ private:
         TCandidate New2;
         TCandidate Current;
         int Excuses = 0;              // times late beyond serial and thread delay
+        int LateBatches = 0;          // batches none of whose times came without an excuse
         qint64 Lateness = 0;          // by how much in all
         int Restarts = 0;             // clocks started that no reset asked for
         bool CurrentSettled = false;  // the current clock's offset is known with its times here
@@ -207,6 +208,7 @@ private:
     struct TFit {
         int Excuses = 0;
         qint64 Lateness = 0;
+        int LateBatches = 0;
     };
 
     // The drift of a clock from its times (in arrival order) that came on time, 0 when they span
@@ -230,7 +232,7 @@ private:
     // came before it), that agree: their offset.
     std::optional<qint64> AgreeingPair(const std::vector<const TTime*>& times, qint64 priorMax) const;
     // The readings of a level: 0 one change of clock, 1 two (the second a restart or the reset's),
-    // 2 one to a clock that went on from another value.
+    // 2 one to a clock that went on from another value, alone or beside the reset's clock.
     std::vector<TReading> Readings(const std::vector<TTime>& times, int level) const;
     bool ReadingHolds(const std::vector<TTime>& times, TReading& reading) const;
     // The readings of the times that hold, the strict ones when any (only those: strict).

@@ -144,6 +144,15 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {35011, "the program stopped twice, 8 s and 18 s, a bad frame before the start"},
         {35545, "the program stopped 1.9 s, the line held twice"},
         {39263, "the program stopped 30 s, the line held 28 s"},
+        // A power cut within a held line or a stop of the program, its clock back at a value far
+        // above the outage: the times of that clock come in one batch, all of which count.
+        {23850, "line held 19.9 s from 7.2 s, a power cut of 15.5 s within"},
+        {9857, "line held 18.9 s from 8.6 s, the power back within"},
+        {36452, "line held 23.7 s, the power back 1.6 s into it"},
+        {24834, "stopped 25 s, the power back within"},
+        {32318, "stopped 38 s, a power cut of 28.7 s within"},
+        // A batch held long whose earlier times waited behind its later ones on their clock.
+        {31586, "line held 25 s from the start, a power cut within, its clock back at 41 s"},
     };
     for (const auto& c : cases) {
         const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));

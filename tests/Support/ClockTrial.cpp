@@ -222,6 +222,11 @@ TTrialScenario TClockTrial::Draw(std::uint64_t seed) {
         }
         s.Faults.push_back(f);
     }
+    // Drawn after the rest, so that the scenarios above stay as they were: now and then a clock
+    // comes back from a power cut at an arbitrary value, far above the outage.
+    for (TTrialFault& f : s.Faults)
+        if (f.Kind == TTrialFault::kPowerCut && chance(20))
+            f.ClockAfter = uniform(f.Length + 60000, 5000000);
     return s;
 }
 

@@ -7,7 +7,8 @@
 // Random scenarios of device faults from fixed seeds: every passing one row, counted once at its
 // heat time, every lap exact on one device clock and within 100 ms across a change of it. A
 // failing seed is shown shrunk to the fewest faults and cars that still fail. More seeds:
-// QUENDRA_CLOCK_TRIAL=<count>[:<first seed>].
+// QUENDRA_CLOCK_TRIAL=<count>[:<first seed>]. Clocks that come back near where the one before would
+// read, which the decoder does not tell from the one before yet: QUENDRA_CLOCK_TRIAL_CLOCK_BACK=1.
 TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     std::uint64_t count = 500;
     std::uint64_t first = 1;
@@ -20,9 +21,10 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     }
     // Failing seeds listed one a line, none shrunk: QUENDRA_CLOCK_TRIAL_QUICK=1.
     const bool quick = !qgetenv("QUENDRA_CLOCK_TRIAL_QUICK").isEmpty();
+    const bool clockBack = !qgetenv("QUENDRA_CLOCK_TRIAL_CLOCK_BACK").isEmpty();
     // One seed shown whole: QUENDRA_CLOCK_TRIAL_SEED=<seed> (unshrunk with QUENDRA_CLOCK_TRIAL_QUICK).
     if (const QByteArray one = qgetenv("QUENDRA_CLOCK_TRIAL_SEED"); !one.isEmpty()) {
-        const TTrialScenario drawn = TClockTrial::Draw(one.toULongLong());
+        const TTrialScenario drawn = TClockTrial::Draw(one.toULongLong(), clockBack);
         const TTrialScenario scenario = quick ? drawn : TClockTrial::Shrink(drawn);
         const TTrialOutcome outcome = TClockTrial::Run(scenario);
         std::cout << scenario.Describe().toStdString() << "\n"
@@ -33,7 +35,7 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     int failed = 0;
     int forced = 0;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        const TTrialScenario scenario = TClockTrial::Draw(seed);
+        const TTrialScenario scenario = TClockTrial::Draw(seed, clockBack);
         const TTrialOutcome outcome = TClockTrial::Run(scenario);
         forced += outcome.Forced;
         if (outcome.Passed)

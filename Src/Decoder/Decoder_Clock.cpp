@@ -13,6 +13,10 @@ constexpr qint64 kDriftSpanMs = 20000;
 // times this far apart at least: along none, its oldest times would set it.
 constexpr qint64 kZeroNearMs = 5000;
 constexpr qint64 kZeroDriftSpanMs = 10000;
+// The latest batches of a clock that tell where a time of it should lie.
+constexpr size_t kJumpYardstick = 4;
+// A clock may go on from another value this near where the one before reads.
+constexpr qint64 kJumpMs = 5000;
 } // namespace
 
 std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
@@ -361,18 +365,87 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
     return c;
 }
 
+int TDecoder_Clock::OffRecent(const TTime& x) const {
+    // The least late time of each of the latest batches; not of one whose times lie more than
+    // kOnTimeMs apart (a held line or a stalled program kept it).
+    bool ahead = true;
+    bool behind = true;
+    size_t seen = 0;
+    for (size_t end = FRecent.size(); end > 0 && seen < kJumpYardstick;) {
+        size_t begin = end - 1;
+        while (begin > 0 && FRecent[begin - 1].Batch == FRecent[end - 1].Batch)
+            --begin;
+        const auto [low, high] =
+            std::minmax_element(FRecent.begin() + qsizetype(begin), FRecent.begin() + qsizetype(end),
+                                [](const TTime& a, const TTime& b) { return a.T < b.T; });
+        const auto r =
+            std::max_element(FRecent.begin() + qsizetype(begin), FRecent.begin() + qsizetype(end),
+                             [](const TTime& a, const TTime& b) { return a.T - a.Arrival < b.T - b.Arrival; });
+        end = begin;
+        if (high->T - low->T > kOnTimeMs)
+            continue;
+        ++seen;
+        const qint64 lead = (x.T - x.Arrival) - (r->T - r->Arrival);
+        const qint64 margin = kLateMs + std::abs(x.Arrival - r->Arrival) / kDriftDivisor;
+        ahead = ahead && lead > margin && lead < kJumpMs;
+        behind = behind && lead < -margin && lead > -kJumpMs;
+    }
+    return seen < kJumpYardstick ? 0 : ahead ? 1 : behind ? -1 : 0;
+}
+
+std::optional<size_t> TDecoder_Clock::Jumped(const std::vector<TTime>& times) const {
+    // Only a clock whose own times agree tells; a reset's known from its answer alone does not.
+    if (!FKnown || FRecent.size() < kJumpYardstick || FZeroOpen || !FPending.empty() ||
+        !AgreeingPair(RecentTimes(), kLongAgo))
+        return std::nullopt;
+    // Alone in its batch: of a held line's, the first is late by the hold only.
+    qint64 highest = FHighest;
+    for (size_t j = 0; j < times.size(); ++j) {
+        const TTime& x = times[j];
+        const bool alone = (j == 0 ? FRecent.back().Batch : times[j - 1].Batch) != x.Batch &&
+                           (j + 1 == times.size() || times[j + 1].Batch != x.Batch);
+        if (x.T > highest && alone && OffRecent(x) != 0)
+            return j;
+        highest = std::max(highest, x.T);
+    }
+    return std::nullopt;
+}
+
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
     // One change of clock or two are read alike; one that went on from another value only when
-    // nothing else reads.
+    // nothing else reads, or from a time that lies off the clock's latest times: then two times
+    // of separate batches that lie off alike show the clock went on from another value.
+    const size_t jumped = strict ? TReading::kNone : Jumped(times).value_or(TReading::kNone);
+    const auto offAlike = [&](const TReading& reading) {
+        const size_t j = jumped;
+        const int off = OffRecent(times[j]);
+        for (size_t k = j + 1; k < std::min(reading.Switch, times.size()); ++k) {
+            const TTime& x = times[k];
+            const qint64 apart = std::abs((x.T - x.Arrival) - (times[j].T - times[j].Arrival));
+            if (x.Batch != times[j].Batch && x.T > times[j].T && OffRecent(x) == off &&
+                apart <= kAgreeMs + (x.Arrival - times[j].Arrival) / (4 * kDriftDivisor))
+                return true;
+        }
+        return false;
+    };
     std::vector<TReading> holding;
     for (int level = 0; level < (strict ? 2 : 3) && (holding.empty() || level == 1); ++level) {
-        for (TReading& reading : Readings(times, level)) {
+        std::vector<TReading> readings = Readings(times, level);
+        if (level == 0 && jumped != TReading::kNone) {
+            TReading resumed;
+            resumed.Switch = jumped;
+            resumed.New.Kind = TCandidate::kResumed;
+            readings.push_back(resumed);
+        }
+        for (TReading& reading : readings) {
             // A first clock of one time that another follows at once is a bad frame rather.
             if (level == 2 && !FKnown && reading.Switch == 1)
                 continue;
+            if (jumped != TReading::kNone && reading.New.Kind != TCandidate::kResumed && offAlike(reading))
+                continue;
             // A clock that went on from another value is believed only for times that came on it
             // on time.
-            if (ReadingHolds(times, reading) && (level < 2 || reading.Excuses == 0))
+            if (ReadingHolds(times, reading) && (reading.New.Kind != TCandidate::kResumed || reading.Excuses == 0))
                 holding.push_back(reading);
         }
     }

@@ -59,6 +59,7 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
     const struct {
         std::uint64_t Seed;
         const char* What;
+        bool ClockBack = false; // drawn with clocks that come back near where the one before reads
     } cases[] = {
         // A clock about 1 % slow, its drift not yet known: a passing 0.08-0.15 s after the start.
         {964, "clock kept through the start, a power cut later"},
@@ -126,9 +127,16 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {32399, "stopped twice, 45 s"},
         {35575, "stopped 60 s, reset ignored, a bad frame"},
         {39642, "stopped 33 s, passings out of order"},
+        // The device's clock came back near where the one before would read: its first time lies a
+        // little off and waits, the next one lying off alike shows the clock went on from there.
+        {166, "power cut 9 s, the clock back 0.6 s ahead", true},
+        {230, "power cut 15 s, a clock 0.3 % slow back 1.5 s ahead", true},
+        {710, "unplug 32 s, the clock back 1.6 s behind", true},
+        {1115, "power cut 16 s, the clock back 1.1 s behind", true},
+        {2051, "power cut 6 s, a clock 0.9 % fast back 1.3 s behind", true},
     };
     for (const auto& c : cases) {
-        const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));
+        const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed, c.ClockBack));
         EXPECT_TRUE(outcome.Passed) << c.What << " (seed " << c.Seed << ")\n"
                                     << outcome.Failures.mid(0, 4).join(QLatin1Char('\n')).toStdString();
     }

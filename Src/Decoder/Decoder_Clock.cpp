@@ -398,17 +398,25 @@ std::optional<size_t> TDecoder_Clock::Jumped(const std::vector<TTime>& times) co
     if (!FKnown || FRecent.size() < kJumpYardstick || FZeroOpen || !FPending.empty() ||
         !AgreeingPair(RecentTimes(), kLongAgo))
         return std::nullopt;
-    // Alone in its batch: of a held line's, the first is late by the hold only.
+    // The first of its batch, by the least late time of it: of a held line's, the first is late
+    // by the hold only.
     qint64 highest = FHighest;
     for (size_t j = 0; j < times.size(); ++j) {
         const TTime& x = times[j];
-        const bool alone = (j == 0 ? FRecent.back().Batch : times[j - 1].Batch) != x.Batch &&
-                           (j + 1 == times.size() || times[j + 1].Batch != x.Batch);
-        if (x.T > highest && alone && OffRecent(x) != 0)
+        if ((j == 0 ? FRecent.back().Batch : times[j - 1].Batch) != x.Batch && x.T > highest &&
+            OffRecent(times[LeastLateOfBatch(times, j)]) != 0)
             return j;
         highest = std::max(highest, x.T);
     }
     return std::nullopt;
+}
+
+size_t TDecoder_Clock::LeastLateOfBatch(const std::vector<TTime>& times, size_t j) {
+    size_t least = j;
+    for (size_t k = j + 1; k < times.size() && times[k].Batch == times[j].Batch; ++k)
+        if (times[k].T - times[k].Arrival > times[least].T - times[least].Arrival)
+            least = k;
+    return least;
 }
 
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
@@ -417,13 +425,13 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<
     // of separate batches that lie off alike show the clock went on from another value.
     const size_t jumped = strict ? TReading::kNone : Jumped(times).value_or(TReading::kNone);
     const auto offAlike = [&](const TReading& reading) {
-        const size_t j = jumped;
-        const int off = OffRecent(times[j]);
-        for (size_t k = j + 1; k < std::min(reading.Switch, times.size()); ++k) {
+        const TTime& y = times[LeastLateOfBatch(times, jumped)];
+        const int off = OffRecent(y);
+        for (size_t k = jumped + 1; k < std::min(reading.Switch, times.size()); ++k) {
             const TTime& x = times[k];
-            const qint64 apart = std::abs((x.T - x.Arrival) - (times[j].T - times[j].Arrival));
-            if (x.Batch != times[j].Batch && x.T > times[j].T && OffRecent(x) == off &&
-                apart <= kAgreeMs + (x.Arrival - times[j].Arrival) / (4 * kDriftDivisor))
+            const qint64 apart = std::abs((x.T - x.Arrival) - (y.T - y.Arrival));
+            if (x.Batch != y.Batch && x.T > y.T && OffRecent(x) == off &&
+                apart <= kAgreeMs + (x.Arrival - y.Arrival) / (4 * kDriftDivisor))
                 return true;
         }
         return false;

@@ -13,6 +13,10 @@ constexpr qint64 kDriftSpanMs = 20000;
 // times this far apart at least: along none, its oldest times would set it.
 constexpr qint64 kZeroNearMs = 5000;
 constexpr qint64 kZeroDriftSpanMs = 10000;
+// The latest batches of a clock that tell where a time of it should lie.
+constexpr size_t kJumpYardstick = 4;
+// A clock may go on from another value this near where the one before reads.
+constexpr qint64 kJumpMs = 5000;
 } // namespace
 
 std::optional<TDecoder_Clock::TClockInfo> TDecoder_Clock::Current() const {
@@ -374,20 +378,98 @@ TDecoder_Clock::TCandidate TDecoder_Clock::FromTimes(const std::vector<const TTi
     return c;
 }
 
+int TDecoder_Clock::OffRecent(const TTime& x) const {
+    // The least late time of each of the latest batches; not of one whose times lie more than
+    // kOnTimeMs apart (a held line or a stalled program kept it).
+    bool ahead = true;
+    bool behind = true;
+    size_t seen = 0;
+    for (size_t end = FRecent.size(); end > 0 && seen < kJumpYardstick;) {
+        size_t begin = end - 1;
+        while (begin > 0 && FRecent[begin - 1].Batch == FRecent[end - 1].Batch)
+            --begin;
+        const auto [low, high] =
+            std::minmax_element(FRecent.begin() + qsizetype(begin), FRecent.begin() + qsizetype(end),
+                                [](const TTime& a, const TTime& b) { return a.T < b.T; });
+        const auto r =
+            std::max_element(FRecent.begin() + qsizetype(begin), FRecent.begin() + qsizetype(end),
+                             [](const TTime& a, const TTime& b) { return a.T - a.Arrival < b.T - b.Arrival; });
+        end = begin;
+        if (high->T - low->T > kOnTimeMs)
+            continue;
+        ++seen;
+        const qint64 lead = (x.T - x.Arrival) - (r->T - r->Arrival);
+        const qint64 margin = kLateMs + std::abs(x.Arrival - r->Arrival) / kDriftDivisor;
+        ahead = ahead && lead > margin && lead < kJumpMs;
+        behind = behind && lead < -margin && lead > -kJumpMs;
+    }
+    return seen < kJumpYardstick ? 0 : ahead ? 1 : behind ? -1 : 0;
+}
+
+std::optional<size_t> TDecoder_Clock::Jumped(const std::vector<TTime>& times) const {
+    // Only a clock whose own times agree tells; a reset's known from its answer alone does not.
+    if (!FKnown || FRecent.size() < kJumpYardstick || FZeroOpen || !FPending.empty() ||
+        !AgreeingPair(RecentTimes(), kLongAgo))
+        return std::nullopt;
+    // The first of its batch, by the least late time of it: of a held line's, the first is late
+    // by the hold only.
+    qint64 highest = FHighest;
+    for (size_t j = 0; j < times.size(); ++j) {
+        const TTime& x = times[j];
+        if ((j == 0 ? FRecent.back().Batch : times[j - 1].Batch) != x.Batch && x.T > highest &&
+            OffRecent(times[LeastLateOfBatch(times, j)]) != 0)
+            return j;
+        highest = std::max(highest, x.T);
+    }
+    return std::nullopt;
+}
+
+size_t TDecoder_Clock::LeastLateOfBatch(const std::vector<TTime>& times, size_t j) {
+    size_t least = j;
+    for (size_t k = j + 1; k < times.size() && times[k].Batch == times[j].Batch; ++k)
+        if (times[k].T - times[k].Arrival > times[least].T - times[least].Arrival)
+            least = k;
+    return least;
+}
+
 std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<TTime>& times, bool strict) const {
     // One change of clock or two are read alike; one that went on from another value only when
-    // nothing else reads; frames without a time held on their way as well only when not even that
-    // reads.
+    // nothing else reads, or from a time that lies off the clock's latest times: then two times
+    // of separate batches that lie off alike show the clock went on from another value. Frames
+    // without a time held on their way as well are read only when nothing else reads.
+    const size_t jumped = strict ? TReading::kNone : Jumped(times).value_or(TReading::kNone);
+    const auto offAlike = [&](const TReading& reading) {
+        const TTime& y = times[LeastLateOfBatch(times, jumped)];
+        const int off = OffRecent(y);
+        for (size_t k = jumped + 1; k < std::min(reading.Switch, times.size()); ++k) {
+            const TTime& x = times[k];
+            const qint64 apart = std::abs((x.T - x.Arrival) - (y.T - y.Arrival));
+            if (x.Batch != y.Batch && x.T > y.T && OffRecent(x) == off &&
+                apart <= kAgreeMs + (x.Arrival - y.Arrival) / (4 * kDriftDivisor))
+                return true;
+        }
+        return false;
+    };
     std::vector<TReading> holding;
     for (int level = 0; level < (strict ? 2 : 4) && (holding.empty() || level == 1); ++level) {
-        for (TReading& reading : Readings(times, level == 3 ? 0 : level)) {
+        std::vector<TReading> readings = Readings(times, level == 3 ? 0 : level);
+        if (level == 0 && jumped != TReading::kNone) {
+            TReading resumed;
+            resumed.Switch = jumped;
+            resumed.New.Kind = TCandidate::kResumed;
+            readings.push_back(resumed);
+        }
+        for (TReading& reading : readings) {
             // A first clock of one time that another follows at once is a bad frame rather.
             if (level == 2 && !FKnown && reading.Switch == 1)
+                continue;
+            if (jumped != TReading::kNone && reading.New.Kind != TCandidate::kResumed && offAlike(reading))
                 continue;
             reading.FramesHeld = level == 3;
             // A clock that went on from another value is believed only for times that came on it
             // on time, or waited in their batch behind one that did.
-            if (ReadingHolds(times, reading) && (level != 2 || reading.LateBatches == 0))
+            const bool resumed = level == 2 || reading.New.Kind == TCandidate::kResumed;
+            if (ReadingHolds(times, reading) && (!resumed || reading.LateBatches == 0))
                 holding.push_back(reading);
         }
     }

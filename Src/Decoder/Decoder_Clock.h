@@ -18,7 +18,10 @@
 // A time counts when every reading that holds puts it on the same clock at the same moment. A clock
 // started at a restart has its offset from its times, settled once two of them agree. Anything else
 // waits for later times; the heat's end decides what still waits by the reading that asks the
-// fewest excuses. A time that fits none of the clocks is a bad frame.
+// fewest excuses. A time that fits none of the clocks is a bad frame. A batch whose least late time
+// lies a little off the latest times of a clock known from its own may be on a clock that went on
+// from another value (a device that kept its time through a power cut, roughly): it waits, and a
+// later time lying off alike shows that clock.
 // Pure logic: steady times come in as arguments. Threads: none; the owner guards it.
 
 #include <QtGlobal>
@@ -235,6 +238,15 @@ private:
     // 2 one to a clock that went on from another value, alone or beside the reset's clock.
     std::vector<TReading> Readings(const std::vector<TTime>& times, int level) const;
     bool ReadingHolds(const std::vector<TTime>& times, TReading& reading) const;
+    // How a time lies against the latest batches of the clock the device runs on, along any drift
+    // since: 1 ahead of all of them by more than kLateMs (a few seconds at most), -1 behind all of
+    // them so, else 0.
+    int OffRecent(const TTime& x) const;
+    // The first waiting time of its batch, reported in order, whose batch lies off the latest
+    // times of a clock known from its own: the clock may have gone on from another value there.
+    std::optional<size_t> Jumped(const std::vector<TTime>& times) const;
+    // The least late of the waiting times of the batch of the one at j, from it on.
+    static size_t LeastLateOfBatch(const std::vector<TTime>& times, size_t j);
     // The readings of the times that hold, the strict ones when any (only those: strict).
     std::vector<TReading> Holding(const std::vector<TTime>& times, bool strict = false) const;
     TPlace Place(const TTime& x, size_t index, const TReading& reading) const;

@@ -7,7 +7,8 @@
 // Random scenarios of device faults from fixed seeds: every passing one row, counted once at its
 // heat time, every lap exact on one device clock and within 100 ms across a change of it. A
 // failing seed is shown shrunk to the fewest faults and cars that still fail. More seeds:
-// QUENDRA_CLOCK_TRIAL=<count>[:<first seed>].
+// QUENDRA_CLOCK_TRIAL=<count>[:<first seed>]. Clocks that come back near where the one before would
+// read, which the decoder does not tell from the one before yet: QUENDRA_CLOCK_TRIAL_CLOCK_BACK=1.
 TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     std::uint64_t count = 500;
     std::uint64_t first = 1;
@@ -20,9 +21,10 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     }
     // Failing seeds listed one a line, none shrunk: QUENDRA_CLOCK_TRIAL_QUICK=1.
     const bool quick = !qgetenv("QUENDRA_CLOCK_TRIAL_QUICK").isEmpty();
+    const bool clockBack = !qgetenv("QUENDRA_CLOCK_TRIAL_CLOCK_BACK").isEmpty();
     // One seed shown whole: QUENDRA_CLOCK_TRIAL_SEED=<seed> (unshrunk with QUENDRA_CLOCK_TRIAL_QUICK).
     if (const QByteArray one = qgetenv("QUENDRA_CLOCK_TRIAL_SEED"); !one.isEmpty()) {
-        const TTrialScenario drawn = TClockTrial::Draw(one.toULongLong());
+        const TTrialScenario drawn = TClockTrial::Draw(one.toULongLong(), clockBack);
         const TTrialScenario scenario = quick ? drawn : TClockTrial::Shrink(drawn);
         const TTrialOutcome outcome = TClockTrial::Run(scenario);
         std::cout << scenario.Describe().toStdString() << "\n"
@@ -33,7 +35,7 @@ TEST(DecoderClockTrialTest, RandomDeviceFaultsLoseAndShiftNoPassing) {
     int failed = 0;
     int forced = 0;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        const TTrialScenario scenario = TClockTrial::Draw(seed);
+        const TTrialScenario scenario = TClockTrial::Draw(seed, clockBack);
         const TTrialOutcome outcome = TClockTrial::Run(scenario);
         forced += outcome.Forced;
         if (outcome.Passed)
@@ -57,6 +59,7 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
     const struct {
         std::uint64_t Seed;
         const char* What;
+        bool ClockBack = false; // drawn with clocks that come back near where the one before reads
     } cases[] = {
         // A clock about 1 % slow, its drift not yet known: a passing 0.08-0.15 s after the start.
         {964, "clock kept through the start, a power cut later"},
@@ -153,9 +156,16 @@ TEST(DecoderClockTrialTest, ScenariosThatOnceFailedPass) {
         {32318, "stopped 38 s, a power cut of 28.7 s within"},
         // A batch held long whose earlier times waited behind its later ones on their clock.
         {31586, "line held 25 s from the start, a power cut within, its clock back at 41 s"},
+        // The device's clock came back near where the one before would read: its first time lies a
+        // little off and waits, the next one lying off alike shows the clock went on from there.
+        {166, "power cut 9 s, the clock back 0.6 s ahead", true},
+        {230, "power cut 15 s, a clock 0.3 % slow back 1.5 s ahead", true},
+        {710, "unplug 32 s, the clock back 1.6 s behind", true},
+        {1115, "power cut 16 s, the clock back 1.1 s behind", true},
+        {2051, "power cut 6 s, a clock 0.9 % fast back 1.3 s behind", true},
     };
     for (const auto& c : cases) {
-        const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed));
+        const TTrialOutcome outcome = TClockTrial::Run(TClockTrial::Draw(c.Seed, c.ClockBack));
         EXPECT_TRUE(outcome.Passed) << c.What << " (seed " << c.Seed << ")\n"
                                     << outcome.Failures.mid(0, 4).join(QLatin1Char('\n')).toStdString();
     }

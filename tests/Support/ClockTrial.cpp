@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -156,12 +157,13 @@ QString TTrialScenario::Describe() const {
                      .arg(FaultName(f.Kind))
                      .arg(f.At)
                      .arg(f.Length)
-                     .arg(f.ClockAfter)
+                     .arg(f.FromOld ? QStringLiteral("old%1%2").arg(f.ClockAfter < 0 ? "" : "+").arg(f.ClockAfter)
+                                    : QString::number(f.ClockAfter))
                      .arg(f.Extra);
     return lines.join(QLatin1Char('\n'));
 }
 
-TTrialScenario TClockTrial::Draw(std::uint64_t seed) {
+TTrialScenario TClockTrial::Draw(std::uint64_t seed, bool clockBack) {
     std::mt19937_64 rnd(seed);
     const auto uniform = [&](qint64 lo, qint64 hi) { return std::uniform_int_distribution<qint64>(lo, hi)(rnd); };
     const auto chance = [&](int percent) { return uniform(0, 99) < percent; };
@@ -222,10 +224,18 @@ TTrialScenario TClockTrial::Draw(std::uint64_t seed) {
         }
         s.Faults.push_back(f);
     }
+    // A clock back near where the one before would read now (a device that keeps its time through
+    // a power cut, roughly).
+    for (TTrialFault& f : s.Faults) {
+        if (clockBack && (f.Kind == TTrialFault::kPowerCut || f.Kind == TTrialFault::kUnplug) && chance(15)) {
+            f.FromOld = true;
+            f.ClockAfter = chance(20) ? uniform(-150, 150) : uniform(-4000, 4000);
+        }
+    }
     // Drawn after the rest, so that the scenarios above stay as they were: now and then a clock
     // comes back from a power cut at an arbitrary value, far above the outage.
     for (TTrialFault& f : s.Faults)
-        if (f.Kind == TTrialFault::kPowerCut && chance(20))
+        if (f.Kind == TTrialFault::kPowerCut && !f.FromOld && chance(20))
             f.ClockAfter = uniform(f.Length + 60000, 5000000);
     return s;
 }
@@ -248,21 +258,27 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
     if (!s.HeardBefore)
         w.Off.emplace_back(kStart - 3600000, kZero + uniform(300, 5000));
     // Power-ons: the device's clock starts again (or goes on); sorted by time.
-    std::vector<std::pair<qint64, qint64>> powerOns; // steady time, clock value (-1: kept)
+    struct TRestart {
+        qint64 At = 0;
+        qint64 Value = 0;
+        bool FromOld = false; // Value is added to what the clock before reads then
+        bool operator<(const TRestart& o) const { return std::tie(At, Value) < std::tie(o.At, o.Value); }
+    };
+    std::vector<TRestart> powerOns;
     if (!s.HeardBefore)
-        powerOns.emplace_back(w.Off.back().second, 0);
+        powerOns.push_back({w.Off.back().second, 0});
     for (const TTrialFault& f : s.Faults) {
         const qint64 at = kZero + f.At;
         switch (f.Kind) {
         case TTrialFault::kPowerCut:
             w.Off.emplace_back(at, at + f.Length);
-            powerOns.emplace_back(at + f.Length, f.ClockAfter < 0 ? 0 : f.ClockAfter);
+            powerOns.push_back({at + f.Length, f.ClockAfter < 0 && !f.FromOld ? 0 : f.ClockAfter, f.FromOld});
             break;
         case TTrialFault::kUnplug:
-            if (f.ClockAfter >= 0) {
+            if (f.ClockAfter >= 0 || f.FromOld) {
                 // Powered by its cable: off until the plug, its port readable Extra later.
                 w.Off.emplace_back(at, at + f.Length);
-                powerOns.emplace_back(at + f.Length, f.ClockAfter);
+                powerOns.push_back({at + f.Length, f.ClockAfter, f.FromOld});
                 w.Closed.push_back({at, at + f.Length + f.Extra, at + f.Length});
             } else {
                 w.Closed.push_back({at, at + f.Length, at + f.Length});
@@ -288,17 +304,17 @@ TTrialOutcome TClockTrial::Run(const TTrialScenario& s) {
     // The heat is finished once its last passings came in.
     qint64 heatEnd = w.Awake(end);
     // The reset takes where it reaches a powered device.
-    std::vector<std::pair<qint64, qint64>> restarts = powerOns;
+    std::vector<TRestart> restarts = powerOns;
     const qint64 resetTakes = w.ResetSent + s.SerialMs + uniform(0, 10);
     const bool portOpenAtReset = std::none_of(w.Closed.begin(), w.Closed.end(), [&](const auto& c) {
         return w.ResetSent >= c.From && w.ResetSent < c.To;
     });
     w.ResetReached = s.Resets && !w.IsOff(resetTakes) && portOpenAtReset;
     if (w.ResetReached && s.Reset == TTrialScenario::kTaken)
-        restarts.emplace_back(resetTakes, 0);
+        restarts.push_back({resetTakes, 0});
     std::sort(restarts.begin(), restarts.end());
-    for (const auto& [at, value] : restarts)
-        w.Segments.push_back({at, value, perMille});
+    for (const TRestart& r : restarts)
+        w.Segments.push_back({r.At, r.FromOld ? std::max<qint64>(0, w.DeviceTime(r.At) + r.Value) : r.Value, perMille});
 
     // What the device sends.
     std::vector<TUnit> units;

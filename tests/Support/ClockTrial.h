@@ -26,7 +26,9 @@ struct TTrialFault {
     qint64 At = 0;     // ms from the heat's start (negative: before it)
     qint64 Length = 0; // ms
     // kPowerCut, kUnplug: the device's clock when it starts again, at its power-on; -1 keeps it.
+    // FromOld: ClockAfter is added to what the clock before would read then.
     qint64 ClockAfter = 0;
+    bool FromOld = false;
     // kUnplug: the port is readable this long after the plug (what came meanwhile comes at once);
     // kOutOfOrder: passings affected.
     qint64 Extra = 0;
@@ -68,8 +70,9 @@ struct TTrialOutcome {
 
 class TClockTrial {
 public:
-    // Draws a scenario from the seed.
-    static TTrialScenario Draw(std::uint64_t seed);
+    // Draws a scenario from the seed; clockBack: a power cut or unplug may bring the clock back
+    // near where the one before would read (drawn after the rest, which stays as it was).
+    static TTrialScenario Draw(std::uint64_t seed, bool clockBack = false);
     // Plays the scenario against a fresh decoder (fake clock and host) and judges it.
     static TTrialOutcome Run(const TTrialScenario& scenario);
     // The smallest variant of a failing scenario that still fails.

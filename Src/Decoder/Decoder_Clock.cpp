@@ -468,8 +468,8 @@ std::vector<TDecoder_Clock::TReading> TDecoder_Clock::Holding(const std::vector<
             reading.FramesHeld = level == 3;
             // A clock that went on from another value is believed only for times that came on it
             // on time, or waited in their batch behind one that did.
-            const bool resumed = level == 2 || reading.New.Kind == TCandidate::kResumed;
-            if (ReadingHolds(times, reading) && (!resumed || reading.LateBatches == 0))
+            if (ReadingHolds(times, reading) && (level != 2 || reading.LateBatches == 0) &&
+                (level == 2 || reading.New.Kind != TCandidate::kResumed || reading.Excuses == 0))
                 holding.push_back(reading);
         }
     }
